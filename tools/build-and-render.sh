@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The main job on a fresh machine: installs dependencies, builds every format, installs the VST3 and LV2 bundles into
+# ~/.vst3 and ~/.lv2, and renders the demo signal through factory preset 0 ("Velora Hall") into velora-hall-demo.wav.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+bash tools/install-deps.sh
+
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}" CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+# The LV2 manifest step runs the processor, which writes its preset library: keep that out of the real home folder.
+HOME="$root/build/home" XDG_DOCUMENTS_DIR="$root/build/home/Documents" cmake --build build -j "$(nproc)"
+
+artefacts=build/VeloraReverb_artefacts/Release
+mkdir -p ~/.vst3 ~/.lv2
+rm -rf ~/.vst3/"Velora Reverb.vst3" ~/.lv2/"Velora Reverb.lv2"
+cp -r "$artefacts/VST3/Velora Reverb.vst3" ~/.vst3/
+cp -r "$artefacts/LV2/Velora Reverb.lv2" ~/.lv2/
+
+build/velora_render_artefacts/Release/velora_render --plugin ~/.vst3/"Velora Reverb.vst3" --program 0 \
+  --noise demo --seconds 4 --tail 4 --out velora-hall-demo.wav
+echo "wrote $root/velora-hall-demo.wav"

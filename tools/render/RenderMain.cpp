@@ -1,0 +1,370 @@
+// velora_render: renders audio through a built VST3 or LV2 plug-in, offline, and reports the processing cost.
+//
+//   velora_render --plugin build/VeloraReverb_artefacts/Release/VST3/Velora\ Reverb.vst3 --program 0 --out hall.wav
+//   velora_render --plugin http://calf.sourceforge.net/plugins/Reverb --noise pink --seconds 60 --out /dev/null
+//
+// Only the time spent inside the plug-in's processBlock is counted (thread CPU time), so file I/O and signal generation
+// never blur a comparison between plug-ins.
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <ctime>
+#include <iostream>
+#include <random>
+#include <xmmintrin.h>
+#include <pmmintrin.h>
+
+namespace
+{
+struct Options
+{
+    juce::String plugin, inFile, outFile, noise = "demo", presetName, snapshot, stateIn, stateOut;
+    int program = -1, block = 512, channels = 2;
+    double rate = 48000.0, seconds = 8.0, tailSeconds = 0.0;
+    juce::StringPairArray sets;
+    bool listParams = false, listPrograms = false, quiet = false, randomBlocks = false;
+    unsigned seed = 1;
+};
+
+void usage()
+{
+    std::cout <<
+R"(usage: velora_render --plugin PATH_OR_URI [options]
+  --plugin P          VST3 bundle path, or an LV2 plug-in URI
+  --in FILE.wav       input file (default: a built-in demo signal)
+  --noise demo|pink|silence|impulse   built-in input when --in is absent (default demo)
+  --seconds S         length of the built-in input (default 8)
+  --tail S            extra silence appended to the input (default 0)
+  --out FILE.wav      output file (24-bit WAV); omit to discard
+  --rate HZ           sample rate (default 48000; an --in file's own rate wins)
+  --block N           block size (default 512)
+  --random-blocks     random block sizes 1..N (stress)
+  --seed N            random seed for --random-blocks and pink noise
+  --program N         select host program N before rendering
+  --preset NAME       select the host program whose name is NAME
+  --set ID=VALUE      set a parameter by ID (or name) to a plain VALUE; ID=@x sets the normalised value x
+  --state-in FILE     restore the plug-in state from FILE before rendering
+  --state-out FILE    save the plug-in state to FILE after rendering
+  --snapshot FILE.png render the plug-in's editor to a PNG
+  --list-params       print the parameters and exit
+  --list-programs     print the programs and exit
+  --quiet             print only the summary line
+)";
+}
+
+bool parseArgs (const juce::StringArray& args, Options& o)
+{
+    for (int i = 1; i < args.size(); ++i)
+    {
+        const auto a = args[i];
+        auto next = [&]() -> juce::String { return i + 1 < args.size() ? args[++i] : juce::String(); };
+        if (a == "--plugin") o.plugin = next();
+        else if (a == "--in") o.inFile = next();
+        else if (a == "--out") o.outFile = next();
+        else if (a == "--noise") o.noise = next();
+        else if (a == "--seconds") o.seconds = next().getDoubleValue();
+        else if (a == "--tail") o.tailSeconds = next().getDoubleValue();
+        else if (a == "--rate") o.rate = next().getDoubleValue();
+        else if (a == "--block") o.block = next().getIntValue();
+        else if (a == "--random-blocks") o.randomBlocks = true;
+        else if (a == "--seed") o.seed = (unsigned) next().getIntValue();
+        else if (a == "--program") o.program = next().getIntValue();
+        else if (a == "--preset") o.presetName = next();
+        else if (a == "--set") { auto kv = next(); o.sets.set (kv.upToFirstOccurrenceOf ("=", false, false), kv.fromFirstOccurrenceOf ("=", false, false)); }
+        else if (a == "--state-in") o.stateIn = next();
+        else if (a == "--state-out") o.stateOut = next();
+        else if (a == "--snapshot") o.snapshot = next();
+        else if (a == "--list-params") o.listParams = true;
+        else if (a == "--list-programs") o.listPrograms = true;
+        else if (a == "--quiet") o.quiet = true;
+        else if (a == "--help" || a == "-h") return false;
+        else { std::cerr << "unknown option " << a << "\n"; return false; }
+    }
+    return o.plugin.isNotEmpty() && o.block > 0 && o.rate >= 1000.0;
+}
+
+double threadCpuSeconds()
+{
+    timespec ts {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec + 1.0e-9 * (double) ts.tv_nsec;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& where, double rate, int block, juce::String& error)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    for (auto* format : formats.getFormats())
+    {
+        const bool isVst3 = format->getName() == "VST3";
+        const bool isLv2 = format->getName() == "LV2";
+        if (isVst3 && juce::File::isAbsolutePath (juce::File::getCurrentWorkingDirectory().getChildFile (where).getFullPathName())
+            && where.endsWithIgnoreCase (".vst3"))
+            format->findAllTypesForFile (found, juce::File::getCurrentWorkingDirectory().getChildFile (where).getFullPathName());
+        else if (isLv2 && ! where.endsWithIgnoreCase (".vst3"))
+        {
+            // JUCE's LV2 host ignores LV2_PATH: search the standard folders plus LV2_PATH ourselves.
+            juce::FileSearchPath paths (format->getDefaultLocationsToSearch());
+            for (auto p : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("LV2_PATH", {}), ":", {}))
+                if (p.isNotEmpty()) paths.add (juce::File (p));
+            for (auto id : format->searchPathsForPlugins (paths, true, false))
+                if (id == where)
+                    format->findAllTypesForFile (found, id);
+        }
+    }
+    if (found.isEmpty())
+    {
+        error = "no plug-in found at " + where;
+        return {};
+    }
+    return formats.createPluginInstance (*found[0], rate, block, error);
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& p, const juce::String& id)
+{
+    // A VST3 host sees a JUCE parameter under the 31-bit hash of its ID string.
+    const auto hashed = juce::String ((int) (id.hashCode() & 0x7fffffff));
+    for (auto* param : p.getParameters())
+    {
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
+        {
+            const auto pid = hosted->getParameterID();
+            if (pid == id || pid == hashed || pid.endsWith ("#" + id) || pid.endsWith (":" + id))
+                return param;
+        }
+    }
+    for (auto* param : p.getParameters())
+        if (param->getName (256).equalsIgnoreCase (id))
+            return param;
+    return nullptr;
+}
+
+void fillInput (juce::AudioBuffer<float>& in, const Options& o, double rate)
+{
+    in.clear();
+    std::mt19937 rng (o.seed);
+    std::uniform_real_distribution<float> white (-1.0f, 1.0f);
+    const int n = in.getNumSamples();
+    if (o.noise == "silence")
+        return;
+    if (o.noise == "impulse")
+    {
+        for (int ch = 0; ch < in.getNumChannels(); ++ch) in.setSample (ch, 0, 1.0f);
+        return;
+    }
+    if (o.noise == "pink")
+    {
+        // Paul Kellet's economy pink filter, independent per channel, at about -12 dBFS RMS.
+        for (int ch = 0; ch < in.getNumChannels(); ++ch)
+        {
+            float b0 = 0, b1 = 0, b2 = 0;
+            auto* d = in.getWritePointer (ch);
+            for (int i = 0; i < n; ++i)
+            {
+                const float w = white (rng);
+                b0 = 0.99765f * b0 + w * 0.0990460f;
+                b1 = 0.96300f * b1 + w * 0.2965164f;
+                b2 = 0.57000f * b2 + w * 1.0526913f;
+                d[i] = 0.12f * (b0 + b1 + b2 + w * 0.1848f);
+            }
+        }
+        return;
+    }
+    // Demo: plucked notes of a small phrase, a snare-like burst and a held chord, so the tail can be heard.
+    const double notes[] = { 220.0, 277.18, 329.63, 440.0, 329.63, 277.18 };
+    const int step = (int) (0.5 * rate);
+    for (int k = 0; k < 6; ++k)
+    {
+        const int start = k * step;
+        for (int i = 0; i < (int) (0.4 * rate) && start + i < n; ++i)
+        {
+            const double t = i / rate;
+            const float env = (float) std::exp (-t * 7.0);
+            const float s = env * 0.45f * (float) (std::sin (2.0 * juce::MathConstants<double>::pi * notes[k] * t)
+                                                   + 0.3 * std::sin (4.0 * juce::MathConstants<double>::pi * notes[k] * t));
+            for (int ch = 0; ch < in.getNumChannels(); ++ch) in.addSample (ch, start + i, s);
+        }
+    }
+    const int burst = 3 * step + step / 2;
+    for (int i = 0; i < (int) (0.08 * rate) && burst + i < n; ++i)
+    {
+        const float env = (float) std::exp (-(i / rate) * 40.0);
+        for (int ch = 0; ch < in.getNumChannels(); ++ch) in.addSample (ch, burst + i, 0.5f * env * white (rng));
+    }
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON);
+    _MM_SET_DENORMALS_ZERO_MODE (_MM_DENORMALS_ZERO_ON);
+
+    juce::StringArray args;
+    for (int i = 0; i < argc; ++i) args.add (juce::String::fromUTF8 (argv[i]));
+    Options o;
+    if (! parseArgs (args, o)) { usage(); return 2; }
+
+    juce::AudioBuffer<float> input;
+    double rate = o.rate;
+    if (o.inFile.isNotEmpty())
+    {
+        juce::AudioFormatManager fm;
+        fm.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (fm.createReaderFor (juce::File::getCurrentWorkingDirectory().getChildFile (o.inFile)));
+        if (reader == nullptr) { std::cerr << "cannot read " << o.inFile << "\n"; return 1; }
+        rate = reader->sampleRate;
+        input.setSize (2, (int) reader->lengthInSamples);
+        reader->read (&input, 0, (int) reader->lengthInSamples, 0, true, true);
+    }
+    else
+    {
+        input.setSize (2, juce::jmax (1, (int) std::lround (o.seconds * rate)));
+        fillInput (input, o, rate);
+    }
+    const int tail = (int) std::lround (o.tailSeconds * rate);
+    const int total = input.getNumSamples() + tail;
+
+    juce::String error;
+    auto plugin = loadPlugin (o.plugin, rate, o.block, error);
+    if (plugin == nullptr) { std::cerr << "error: " << error << "\n"; return 1; }
+
+    if (o.listParams)
+    {
+        for (auto* p : plugin->getParameters())
+        {
+            auto* h = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
+            std::cout << p->getParameterIndex() << "\t" << (h ? h->getParameterID() : juce::String()) << "\t"
+                      << p->getName (64) << "\t" << p->getCurrentValueAsText() << "\n";
+        }
+        return 0;
+    }
+    if (o.listPrograms)
+    {
+        for (int i = 0; i < plugin->getNumPrograms(); ++i)
+            std::cout << i << "\t" << plugin->getProgramName (i) << "\n";
+        return 0;
+    }
+
+    // Stereo in and out where the plug-in allows it, otherwise its default layout.
+    auto layout = plugin->getBusesLayout();
+    if (layout.inputBuses.size() > 0) layout.inputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+    if (layout.outputBuses.size() > 0) layout.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+    plugin->setBusesLayout (layout);
+
+    if (o.stateIn.isNotEmpty())
+    {
+        juce::MemoryBlock mb;
+        if (! juce::File::getCurrentWorkingDirectory().getChildFile (o.stateIn).loadFileAsData (mb)) { std::cerr << "cannot read state\n"; return 1; }
+        plugin->setStateInformation (mb.getData(), (int) mb.getSize());
+    }
+    if (o.presetName.isNotEmpty())
+    {
+        int found = -1;
+        for (int i = 0; i < plugin->getNumPrograms() && found < 0; ++i)
+            if (plugin->getProgramName (i).equalsIgnoreCase (o.presetName)) found = i;
+        if (found < 0) { std::cerr << "no program named " << o.presetName << "\n"; return 1; }
+        plugin->setCurrentProgram (found);
+    }
+    if (o.program >= 0)
+    {
+        if (o.program >= plugin->getNumPrograms()) { std::cerr << "program out of range\n"; return 1; }
+        plugin->setCurrentProgram (o.program);
+    }
+    for (auto& key : o.sets.getAllKeys())
+    {
+        auto* p = findParameter (*plugin, key);
+        if (p == nullptr) { std::cerr << "no parameter " << key << "\n"; return 1; }
+        const auto v = o.sets[key];
+        const float norm = v.startsWith ("@") ? v.substring (1).getFloatValue() : p->getValueForText (v);
+        p->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, norm));
+    }
+
+    if (o.snapshot.isNotEmpty())
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        if (editor == nullptr) { std::cerr << "plug-in has no editor\n"; return 1; }
+        auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile (o.snapshot);
+        out.deleteFile();
+        juce::FileOutputStream stream (out);
+        juce::PNGImageFormat png;
+        if (! stream.openedOk() || ! png.writeImageToStream (image, stream)) { std::cerr << "cannot write snapshot\n"; return 1; }
+        plugin->editorBeingDeleted (editor.get());
+        std::cout << "snapshot " << image.getWidth() << "x" << image.getHeight() << " -> " << out.getFullPathName() << "\n";
+        return 0;
+    }
+
+    const int numIn = plugin->getTotalNumInputChannels(), numOut = plugin->getTotalNumOutputChannels();
+    const int bufChannels = juce::jmax (numIn, numOut, 2);
+    plugin->setRateAndBufferSizeDetails (rate, o.block);
+    plugin->prepareToPlay (rate, o.block);
+
+    juce::AudioBuffer<float> output (juce::jmax (2, numOut), total);
+    juce::AudioBuffer<float> work (bufChannels, o.block);
+    juce::MidiBuffer midi;
+    std::mt19937 rng (o.seed);
+    double cpu = 0.0;
+    long blocks = 0;
+    long nonFinite = 0;
+    float peak = 0.0f;
+
+    for (int pos = 0; pos < total;)
+    {
+        const int n = juce::jmin (o.randomBlocks ? (int) (rng() % (unsigned) o.block) + 1 : o.block, total - pos);
+        work.setSize (bufChannels, n, false, false, true);
+        work.clear();
+        for (int ch = 0; ch < juce::jmin (numIn, 2); ++ch)
+            if (pos < input.getNumSamples())
+                work.copyFrom (ch, 0, input, juce::jmin (ch, input.getNumChannels() - 1), pos, juce::jmin (n, input.getNumSamples() - pos));
+        midi.clear();
+        const double t0 = threadCpuSeconds();
+        plugin->processBlock (work, midi);
+        cpu += threadCpuSeconds() - t0;
+        ++blocks;
+        for (int ch = 0; ch < output.getNumChannels(); ++ch)
+        {
+            const int src = juce::jmin (ch, numOut - 1);
+            for (int i = 0; i < n; ++i)
+            {
+                const float s = work.getSample (src, i);
+                if (! std::isfinite (s)) ++nonFinite;
+                else peak = juce::jmax (peak, std::abs (s));
+                output.setSample (ch, pos + i, s);
+            }
+        }
+        pos += n;
+    }
+    plugin->releaseResources();
+
+    if (o.stateOut.isNotEmpty())
+    {
+        juce::MemoryBlock mb;
+        plugin->getStateInformation (mb);
+        juce::File::getCurrentWorkingDirectory().getChildFile (o.stateOut).replaceWithData (mb.getData(), mb.getSize());
+    }
+
+    if (o.outFile.isNotEmpty() && o.outFile != "/dev/null")
+    {
+        juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile (o.outFile);
+        out.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (out), rate,
+                                                                              (unsigned) output.getNumChannels(), 24, {}, 0));
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples()))
+        {
+            std::cerr << "cannot write " << o.outFile << "\n";
+            return 1;
+        }
+    }
+
+    const double audioSeconds = total / rate;
+    std::cout << "plugin=\"" << plugin->getName() << "\" rate=" << rate << " block=" << o.block << " blocks=" << blocks
+              << " audio_s=" << audioSeconds << " cpu_s=" << cpu << " realtime_x=" << (cpu > 0 ? audioSeconds / cpu : 0.0)
+              << " peak=" << peak << " nonfinite=" << nonFinite << "\n";
+    return nonFinite == 0 ? 0 : 3;
+}

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds everything (plug-in formats, render tool, tests, benchmarks) into build/ and runs the whole test suite.
+# The same script runs in CI and on a developer's machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+
+# ccache keeps rebuilds cheap; it must keep its real folder even though tests run with a scratch HOME.
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}" CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
+# Neither the build (the LV2 manifest step runs the processor) nor the tests may write into the real home folder.
+export HOME="$root/build/home" XDG_DOCUMENTS_DIR="$root/build/home/Documents"
+mkdir -p "$HOME"
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="-UNDEBUG" \
+      -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+cmake --build build -j "$jobs"
+
+# Windows and the standalone need a display: a private X server, started only when none is there.
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+  Xvfb :97 -screen 0 2560x1600x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+  export DISPLAY=:97
+  sleep 1
+fi
+
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
