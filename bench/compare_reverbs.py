@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Whole-plug-in benchmark: renders the same 60 s of stereo 48 kHz pink noise in 512-sample blocks through the BUILT
+Velora Reverb (VST3) and through other reverbs from Debian's packages (LV2), all in the same render tool, alternating,
+several runs each. Prints the median processing CPU time, the ratio to each reference, peak memory, and writes
+bench/RESULTS.md.
+
+usage: bench/compare_reverbs.py [--build build] [--runs 5] [--seconds 60] [--quick]
+"""
+import argparse, datetime, os, re, resource, statistics, subprocess, sys
+
+REFERENCES = [
+    ("Dragonfly Hall", "https://github.com/michaelwillis/dragonfly-reverb"),
+    ("Dragonfly Room", "urn:dragonfly:room"),
+    ("Calf Reverb", "http://calf.sourceforge.net/plugins/Reverb"),
+    ("zita-rev1 (guitarix)", "http://guitarix.sourceforge.net/plugins/gx_zita_rev1_stereo#_zita_rev1_stereo"),
+    ("freeverb (guitarix)", "http://guitarix.sourceforge.net/plugins/gx_reverb_stereo#_reverb_stereo"),
+]
+
+def norm_choice(index, count):
+    return f"@{index / (count - 1):.9f}"
+
+def velora_cases(quick):
+    fx_off = ["--set", "fxEnabled=@0", "--set", "fx2Enabled=@0"]
+    cases = [("Velora preset 0 (Velora Hall)", ["--program", "0"], 48000)]
+    algos = range(1, 23) if not quick else [1, 4, 12, 19]
+    for n in algos:
+        bank, algo = (0, n - 1) if n <= 11 else (1, n - 12)
+        cases.append((f"Velora algorithm {n}", ["--program", "0", "--set", f"algoBank=@{bank}",
+                      "--set", f"algo={norm_choice(algo, 11)}", "--set", "charMode=@0.5"] + fx_off, 48000))
+    cases.append(("Velora preset 0, 2x oversampling", ["--program", "0", "--set", "oversampling=@0.5"], 48000))
+    cases.append(("Velora preset 0, 4x oversampling", ["--program", "0", "--set", "oversampling=@1"], 48000))
+    cases.append(("Velora worst case: algorithm 19, 4x, both FX Vortex Ping-Pong",
+                  ["--program", "0", "--set", "algoBank=@1", "--set", f"algo={norm_choice(7, 11)}",
+                   "--set", "oversampling=@1", "--set", "fxEnabled=@1", "--set", "fx2Enabled=@1",
+                   "--set", "fxType=@0", "--set", "fx2Type=@0", "--set", "fxDepth=@1", "--set", "fx2Depth=@1"], 48000))
+    cases.append(("Velora preset 0 at 96 kHz", ["--program", "0"], 96000))
+    return cases
+
+def run(render, plugin, extra, seconds, rate):
+    cmd = [render, "--plugin", plugin, "--noise", "pink", "--seconds", str(seconds), "--rate", str(rate),
+           "--block", "512", "--out", "/dev/null", "--quiet"] + extra
+    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    p = subprocess.run(cmd, capture_output=True, text=True)
+    m = re.search(r"cpu_s=([0-9.eE+-]+)", p.stdout)
+    if p.returncode != 0 or not m:
+        raise RuntimeError(f"{' '.join(cmd)} failed: {p.stdout}{p.stderr}")
+    return float(m.group(1))
+
+def peak_rss_kib(render, plugin, extra, rate):
+    cmd = [render, "--plugin", plugin, "--noise", "pink", "--seconds", "2", "--rate", str(rate), "--out", "/dev/null",
+           "--quiet"] + extra
+    pid = os.fork()
+    if pid == 0:
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, 1); os.dup2(devnull, 2)
+        os.execv(render, cmd)
+    _, _, usage = os.wait4(pid, 0)
+    return usage.ru_maxrss
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default="build")
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--seconds", type=float, default=60)
+    ap.add_argument("--quick", action="store_true", help="fewer cases and runs, for a smoke check")
+    ap.add_argument("--out", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "RESULTS.md"))
+    a = ap.parse_args()
+    if a.quick:
+        a.runs, a.seconds = 1, 5
+    render = os.path.join(a.build, "tools/velora_render_artefacts/Release/velora_render")
+    velora = os.path.abspath(os.path.join(a.build, "VeloraReverb_artefacts/Release/VST3/Velora Reverb.vst3"))
+    os.environ.setdefault("XDG_DOCUMENTS_DIR", os.path.join(os.path.abspath(a.build), "home", "Documents"))
+
+    cases = [(name, velora, extra, rate) for name, extra, rate in velora_cases(a.quick)]
+    cases += [(name, uri, [], 48000) for name, uri in REFERENCES]
+    times = {name: [] for name, *_ in cases}
+    for r in range(a.runs):                      # alternate the plug-ins run by run so drift hits all alike
+        for name, plugin, extra, rate in cases:
+            try:
+                times[name].append(run(render, plugin, extra, a.seconds, rate))
+            except RuntimeError as e:
+                print(e, file=sys.stderr)
+        print(f"run {r + 1}/{a.runs} done", file=sys.stderr)
+    med = {k: statistics.median(v) for k, v in times.items() if v}
+    hall = med.get("Dragonfly Hall")
+    zita = med.get("zita-rev1 (guitarix)")
+    rss48 = peak_rss_kib(render, velora, ["--program", "0"], 48000)
+    rss96 = peak_rss_kib(render, velora, ["--program", "0"], 96000)
+
+    lines = [
+        "# Whole-plug-in benchmark",
+        "",
+        f"Generated by `bench/compare_reverbs.py` on {datetime.date.today().isoformat()}, {os.cpu_count()} cores; "
+        f"{a.seconds:g} s of stereo pink noise in 512-sample blocks, {a.runs} runs each, alternating; median processing "
+        "CPU time inside processBlock, all plug-ins in the same render tool.",
+        "",
+        "| case | median CPU s | x real time | / Dragonfly Hall | / zita-rev1 |",
+        "|---|---:|---:|---:|---:|",
+    ]
+    for name, *_ in cases:
+        if name not in med:
+            lines.append(f"| {name} | failed | | | |")
+            continue
+        t = med[name]
+        lines.append(f"| {name} | {t:.3f} | {a.seconds / t:.0f} | {t / hall:.2f} | {t / zita:.2f} |" if hall and zita
+                     else f"| {name} | {t:.3f} | {a.seconds / t:.0f} | | |")
+    lines += ["", f"Peak memory (RSS) of the render tool with one Velora instance: {rss48 / 1024:.1f} MiB at 48 kHz, "
+              f"{rss96 / 1024:.1f} MiB at 96 kHz.", ""]
+    text = "\n".join(lines)
+    print(text)
+    with open(a.out, "w") as f:
+        f.write(text)
+
+if __name__ == "__main__":
+    main()

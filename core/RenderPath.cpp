@@ -1,0 +1,328 @@
+// Render path: prepare, block slicing, the per-slice parameter snapshot, tempo sync, oversampling, the call into
+// the reverb engine, the output safety limiter, gain-match levels and the values published for the editor.
+// Everything below prepareToPlay runs on the host's render thread: no allocation, no locks, no logging.
+#include "core/VeloraReverb.h"
+#include "core/SafetyLimiter.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float kPercent = 0.01f;
+constexpr double kMinBpm = 20.0, kMaxBpm = 400.0, kDefaultBpm = 120.0;
+
+inline bool isOn (const std::atomic<float>* p) noexcept { return p->load() > 0.5f; }
+inline int toInt (const std::atomic<float>* p) noexcept { return (int) p->load(); }
+inline int clampInt (int v, int lo, int hi) noexcept { return v < lo ? lo : (v > hi ? hi : v); }
+inline bool finite (float v) noexcept { return std::isfinite (v); }
+} // namespace
+
+void VeloraReverbAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    baseRate = juce::jmax (sampleRate, 8000.0);
+    const int fourBlocks = 4 * juce::jmax (0, maximumExpectedSamplesPerBlock);
+    maxSliceSamples = fourBlocks > 4096 ? fourBlocks : 4096;
+
+    for (auto& os : oversamplers)
+    {
+        os->initProcessing ((size_t) maxSliceSamples);
+        os->reset();
+    }
+
+    if (scratchBuffer.getNumChannels() != 2 || scratchBuffer.getNumSamples() != maxSliceSamples)
+        scratchBuffer.setSize (2, maxSliceSamples, false, true, false);
+    scratchBuffer.clear();
+
+    // Sizes every engine buffer for max(4 x base rate, 48 kHz) so that an oversampling switch never allocates,
+    // clears them and returns the engine's block state to "running, no algorithm yet".
+    reverbEngine.prepare (baseRate);
+
+    oversamplingPower = clampInt (toInt (rp.oversampling), 0, 2);
+    applyEngineRate (juce::jmax (8000.0, (double) (1 << oversamplingPower) * baseRate));
+    limiterGain = 1.0f;
+
+    const int latency = latencyForOversamplingParameter();
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
+void VeloraReverbAudioProcessor::applyEngineRate (double rate)
+{
+    reverbEngine.setRunningRate (rate);
+}
+
+void VeloraReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int n = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    if (n <= 0 || numChannels <= 0)
+        return;
+
+    lastBlockSliceCount = 0;
+    auto record = [this] (int length) {
+        if (lastBlockSliceCount < kMaxRecordedSlices)
+            lastBlockSliceLengths[lastBlockSliceCount] = length;
+        ++lastBlockSliceCount;
+    };
+
+    if (n <= maxSliceSamples)
+    {
+        record (n);
+        processSlice (buffer);
+        return;
+    }
+
+    // Slices refer to the host's memory (no copy); a buffer of fewer than 32 channels refers without allocating.
+    for (int start = 0; start < n; start += maxSliceSamples)
+    {
+        const int length = juce::jmin (n - start, maxSliceSamples);
+        juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), numChannels, start, length);
+        record (length);
+        processSlice (slice);
+    }
+}
+
+void VeloraReverbAudioProcessor::processSlice (juce::AudioBuffer<float>& slice)
+{
+    const int n = slice.getNumSamples();
+    const int ins = getTotalNumInputChannels();
+    const int outs = getTotalNumOutputChannels();
+    const int sliceChannels = slice.getNumChannels();
+    if (n <= 0 || outs <= 0 || sliceChannels <= 0)
+        return;
+
+    // 1. Channel fix-up: a mono input feeds both sides; outputs without an input start silent.
+    if (ins == 1 && outs >= 2)
+    {
+        if (sliceChannels >= 2)
+            slice.copyFrom (1, 0, slice, 0, 0, n);
+        for (int ch = 2; ch < juce::jmin (outs, sliceChannels); ++ch)
+            slice.clear (ch, 0, n);
+    }
+    else
+    {
+        for (int ch = juce::jmax (ins, 0); ch < juce::jmin (outs, sliceChannels); ++ch)
+            slice.clear (ch, 0, n);
+    }
+
+    // 2. Work buffer: the slice itself, or the stereo scratch buffer for a one-channel (mono to mono) slice.
+    const bool monoSlice = sliceChannels == 1;
+    float* left = nullptr;
+    float* right = nullptr;
+    if (monoSlice)
+    {
+        if (scratchBuffer.getNumChannels() < 2 || scratchBuffer.getNumSamples() < n)
+            return;
+        scratchBuffer.copyFrom (0, 0, slice, 0, 0, n);
+        scratchBuffer.copyFrom (1, 0, slice, 0, 0, n);
+        left = scratchBuffer.getWritePointer (0);
+        right = scratchBuffer.getWritePointer (1);
+    }
+    else
+    {
+        left = slice.getWritePointer (0);
+        right = slice.getWritePointer (1);
+    }
+
+    // 3. Clean and measure the input.
+    double inSum = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        if (! finite (left[i]))
+            left[i] = 0.0f;
+        if (! finite (right[i]))
+            right[i] = 0.0f;
+        inSum += 0.5 * ((double) left[i] * left[i] + (double) right[i] * right[i]);
+    }
+    const double inputRms = std::sqrt (inSum / n);
+
+    // 4. Host tempo; a missing or non-finite tempo counts as 120.
+    double bpm = kDefaultBpm;
+    if (auto* hostPlayHead = getPlayHead())
+        if (auto position = hostPlayHead->getPosition())
+            if (auto hostTempo = position->getBpm())
+                if (std::isfinite (*hostTempo))
+                    bpm = juce::jlimit (kMinBpm, kMaxBpm, *hostTempo);
+    hostBpm.store ((float) bpm);
+
+    // 5. Parameter snapshot: every value is read once per slice.
+    const int uiAlgo = uiAlgorithmIndex (rp.algo->load(), rp.algoBank->load());
+    const int position = charPositionIndex (rp.charMode->load());
+    const float dry = rp.dryLevel->load() * kPercent;
+    const float reverb = rp.reverbLevel->load() * kPercent;
+    float decayKnob = rp.decay->load();
+    float preDelayMs = rp.preDelay->load();
+    const float early = rp.early->load() * kPercent;
+    const float late = rp.late->load() * kPercent;
+    const float lowPassHz = rp.lpHz->load();
+    const float highPassHz = rp.hpHz->load();
+    const int preampModel = toInt (rp.preampModel);
+    const float preampDrive = rp.preampDrive->load() * kPercent;
+    const bool dualMono = isOn (rp.dualMono);
+    const float width = rp.width->load() * kPercent;
+    const float gainDb = rp.gain->load();
+    const float gainLinear = gainDb > -96.0f ? std::pow (10.0f, 0.05f * gainDb) : 0.0f;
+    const float ducking = rp.ducking->load() * kPercent;
+    const float panX = rp.panX->load() * kPercent;
+    const float panY = rp.panY->load() * kPercent;
+    const float panZ = rp.panZ->load() * kPercent;
+    const float duckThreshDb = rp.duckThresh->load();
+    const float duckRangeDb = rp.duckRange->load();
+    const float duckReleaseMs = rp.duckRelease->load();
+    const float algoMod1 = rp.algoMod1->load() * kPercent;
+    const float algoMod2 = rp.algoMod2->load() * kPercent;
+    const float algoMod3 = rp.algoMod3->load() * kPercent;
+    const bool panReverbOnly = isOn (rp.panReverbOnly);
+    const bool panDryOnly = isOn (rp.panDryOnly);
+    const bool fxParallel = isOn (rp.fxParallel);
+
+    bool fxEnabled[2], fxLfoSync[2];
+    int fxType[2], fxLfoDiv[2], fxLfoWave[2];
+    float fxDepth[2], fxFeedback[2], fxTune[2], fxMod[2], fxTone[2];
+    for (int s = 0; s < 2; ++s)
+    {
+        fxEnabled[s] = isOn (rp.fxEnabled[s]);
+        fxType[s] = toInt (rp.fxType[s]);
+        fxLfoSync[s] = isOn (rp.fxLfoSync[s]);
+        fxLfoDiv[s] = toInt (rp.fxLfoDiv[s]);
+        fxLfoWave[s] = toInt (rp.fxLfoWave[s]);
+        fxDepth[s] = rp.fxDepth[s]->load() * kPercent;
+        fxFeedback[s] = rp.fxFeedback[s]->load() * kPercent;
+        fxTune[s] = rp.fxTune[s]->load() * kPercent;
+        fxMod[s] = rp.fxMod[s]->load() * kPercent;
+        fxTone[s] = rp.fxTone[s]->load() * kPercent;
+    }
+
+    // 6. Tempo-synced pre-delay (not clamped to the knob's range) and decay (through the inverse readout).
+    if (isOn (rp.syncPreDelay))
+        preDelayMs = (float) ((60000.0 / bpm) * kPreDelaySyncBeats[clampInt (toInt (rp.preDelayDiv), 0, 7)]);
+    if (isOn (rp.syncDecay))
+    {
+        const float seconds = (float) ((60.0 / bpm) * kDecaySyncBeats[clampInt (toInt (rp.decayDiv), 0, 7)]);
+        decayKnob = decayReadoutKnob (seconds, uiAlgo, position);
+    }
+
+    lastSliceSettings = { uiAlgo, position, decayKnob, preDelayMs, bpm, gainLinear };
+
+    // 7. Oversampling factor.
+    const int p = clampInt (toInt (rp.oversampling), 0, 2);
+    const bool oversamplingChanged = p != oversamplingPower;
+    if (oversamplingChanged)
+    {
+        oversamplingPower = p;
+        if (p > 0)
+            oversamplers[(size_t) (p - 1)]->reset();
+        applyEngineRate (juce::jmax (8000.0, (double) (1 << p) * baseRate));
+    }
+
+    // 8. Per-slot settings written straight into the engines.
+    for (int s = 0; s < 2; ++s)
+    {
+        auto& fx = reverbEngine.fxEngine[s];
+        fx.ringPitchMode = clampInt (toInt (rp.ringPitch[s]), 0, 4);
+        fx.ringKey = clampInt (toInt (rp.ringKey[s]), 0, 11);
+        fx.ringBloom = (float) clampInt (toInt (rp.ringBloom[s]), 0, 4) * 0.25f;
+        const int glide = clampInt (toInt (rp.ringGlide[s]), 0, 4);
+        if (glide != fx.ringGlideChoice)
+        {
+            fx.ringGlideChoice = glide;
+            fx.updateRingGlideCoeff();
+        }
+    }
+    for (int s = 0; s < 2; ++s)
+    {
+        auto& fx = reverbEngine.fxEngine[s];
+        fx.requestedStyle[0] = clampInt (toInt (rp.style[s][0]), 0, 2);
+        fx.requestedStyle[1] = clampInt (toInt (rp.style[s][1]), 0, 2);
+        fx.requestedStyle[2] = clampInt (toInt (rp.style[s][2]), 0, 3);
+        fx.requestedStyle[3] = clampInt (toInt (rp.style[s][3]), 0, 3);
+        reverbEngine.gateStyle[s] = clampInt (toInt (rp.style[s][4]), 0, 3);
+    }
+    for (int s = 0; s < 2; ++s)
+        reverbEngine.requestedFxPlace[s] = clampInt (toInt (rp.target[s]), 0, 2);
+
+    if (oversamplingChanged)
+        reverbEngine.resetRequested = true;
+
+    // 9. The engine, at the base rate or oversampled.
+    auto runEngine = [&] (float* l, float* r, int numSamples) {
+        reverbEngine.processBlock (l, r, numSamples, uiAlgo, position, dry, reverb, fxDepth[0], decayKnob, preDelayMs,
+                                   early, late, lowPassHz, highPassHz, preampModel, preampDrive, dualMono, width,
+                                   gainLinear, fxEnabled[0], fxType[0], fxLfoSync[0], fxLfoDiv[0], fxLfoWave[0], bpm,
+                                   ducking, panX, panY, panZ, fxFeedback[0], fxTune[0], fxMod[0], fxTone[0],
+                                   duckThreshDb, duckRangeDb, duckReleaseMs, algoMod1, algoMod2, algoMod3,
+                                   panReverbOnly, panDryOnly, fxEnabled[1], fxType[1], fxLfoSync[1], fxLfoDiv[1],
+                                   fxLfoWave[1], fxDepth[1], fxFeedback[1], fxTune[1], fxMod[1], fxTone[1], fxParallel);
+    };
+
+    if (p == 0)
+    {
+        runEngine (left, right, n);
+    }
+    else
+    {
+        float* channels[2] = { left, right };
+        juce::dsp::AudioBlock<float> block (channels, 2, (size_t) n);
+        auto& os = *oversamplers[(size_t) (p - 1)];
+        auto up = os.processSamplesUp (block);
+        runEngine (up.getChannelPointer (0), up.getChannelPointer (1), (int) up.getNumSamples());
+        os.processSamplesDown (block);
+    }
+
+    // 10. Safety limiter at the base rate.
+    double outSum = 0.0;
+    const bool bad = SafetyLimiter::process (left, right, n, baseRate, gainLinear, limiterGain, outSum);
+
+    if (bad)
+    {
+        reverbEngine.resetRequested = true;
+        if (p > 0)
+            oversamplers[(size_t) (p - 1)]->reset();
+    }
+
+    // 11. Gain-match levels, smoothed with a 250 ms time constant while both input and output carry signal.
+    const double outRms = std::sqrt (outSum / n);
+    if (inputRms > 0.0005 && outRms > 0.0002)
+    {
+        const float c = 1.0f - std::exp (-(float) n / (0.25f * (float) baseRate));
+        const float oldIn = gainMatchInputLevel.load();
+        const float oldOut = gainMatchOutputLevel.load();
+        gainMatchInputLevel.store (oldIn > 0.0005f ? oldIn + ((float) inputRms - oldIn) * c : (float) inputRms);
+        gainMatchOutputLevel.store (oldOut > 0.0002f ? oldOut + ((float) outRms - oldOut) * c : (float) outRms);
+    }
+
+    // 12. Mono output: the mean of both sides.
+    if (monoSlice)
+    {
+        auto* out = slice.getWritePointer (0);
+        for (int i = 0; i < n; ++i)
+            out[i] = (left[i] + right[i]) * 0.5f;
+    }
+
+    publishEngineValues();
+}
+
+void VeloraReverbAudioProcessor::publishEngineValues()
+{
+    const auto& lfo1 = reverbEngine.fxEngine[0].lfoState;
+    const auto& lfo2 = reverbEngine.fxEngine[1].lfoState;
+    fxLfoSnapshot[0][LfoPhase].store (lfo1.phase);
+    fxLfoSnapshot[0][LfoBeatPhase].store (lfo1.beatPhase);
+    fxGateOpening[0].store (reverbEngine.gateMeterPeak[0]);
+    reverbEngine.gateMeterPeak[0] = 0.0f;
+    fxGateOpening[1].store (reverbEngine.gateMeterPeak[1]);
+    reverbEngine.gateMeterPeak[1] = 0.0f;
+    fxLfoSnapshot[0][LfoX].store (lfo1.x);
+    fxLfoSnapshot[0][LfoY].store (lfo1.y);
+    fxLfoSnapshot[0][LfoZ].store (lfo1.z);
+    fxLfoSnapshot[0][LfoCycle].store ((float) lfo1.cycle);
+    fxLfoSnapshot[1][LfoPhase].store (lfo2.phase);
+    fxLfoSnapshot[1][LfoBeatPhase].store (lfo2.beatPhase);
+    fxLfoSnapshot[1][LfoX].store (lfo2.x);
+    fxLfoSnapshot[1][LfoY].store (lfo2.y);
+    fxLfoSnapshot[1][LfoZ].store (lfo2.z);
+    fxLfoSnapshot[1][LfoCycle].store ((float) lfo2.cycle);
+    lastProcessMs.store (juce::Time::getMillisecondCounter());
+}

@@ -1,0 +1,239 @@
+// Host state save/restore, the one function that applies a parameter tree, and the upgrade of older trees.
+#include "core/VeloraReverb.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr juce::uint32 kStateMagic = 0x21324356;   // the bytes "VC2!"
+const juce::Identifier kIdProperty ("id");
+const juce::Identifier kValueProperty ("value");
+const juce::Identifier kParamType ("PARAM");
+
+bool treeHasId (const juce::ValueTree& tree, const char* id)
+{
+    for (const auto& child : tree)
+        if (child.hasProperty (kIdProperty) && child.getProperty (kIdProperty).toString() == id)
+            return true;
+    return false;
+}
+
+void appendParam (juce::ValueTree& tree, const char* id, double value)
+{
+    juce::ValueTree param (kParamType);
+    param.setProperty (kIdProperty, juce::String (id), nullptr);
+    param.setProperty (kValueProperty, value, nullptr);
+    tree.appendChild (param, nullptr);
+}
+
+// Our own writer never emits a document type; a state that carries one (entity declarations, external files)
+// did not come from us and is not parsed.
+bool looksLikeXmlWithDocumentType (const juce::String& text)
+{
+    return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
+}
+} // namespace
+
+//======================================================================================================================
+void migrateRingModSettings (juce::ValueTree& tree)
+{
+    static constexpr const char* kIds[8] = { "fxRingPitch",  "fxRingKey",  "fxRingGlide",  "fxRingBloom",
+                                             "fx2RingPitch", "fx2RingKey", "fx2RingGlide", "fx2RingBloom" };
+    static constexpr float kDefaults[8] = { 0.0f, 9.0f, 0.0f, 0.0f, 0.0f, 9.0f, 0.0f, 0.0f };
+
+    auto find = [&tree] (const char* id) -> juce::ValueTree {
+        for (const auto& child : tree)
+            if (child.hasProperty (kIdProperty) && child.getProperty (kIdProperty).toString() == id)
+                return child;
+        return {};
+    };
+
+    // Older ring modulators tuned continuously; the current one steps through four musical ratios.
+    const char* slots[2][2] = { { "fxType", "fxTune" }, { "fx2Type", "fx2Tune" } };
+    for (auto& slot : slots)
+    {
+        auto type = find (slot[0]);
+        auto tune = find (slot[1]);
+        if (! type.isValid() || ! tune.isValid())
+            continue;
+
+        if (std::round ((double) type.getProperty (kValueProperty)) != 5.0)
+            continue;
+
+        const double t = (double) tune.getProperty (kValueProperty);
+        double q = 87.5;
+        if (t < 25.0)
+            q = 25.0;
+        else if (t < 50.0)
+            q = 37.5;
+        else if (t < 75.0)
+            q = 62.5;
+        tune.setProperty (kValueProperty, q, nullptr);
+    }
+
+    for (int i = 0; i < 8; ++i)
+        appendParam (tree, kIds[i], (double) kDefaults[i]);
+}
+
+juce::ValueTree withNovaBankDefault (juce::ValueTree tree)
+{
+    if (! tree.isValid())
+        return tree;
+
+    if (! treeHasId (tree, "fxRingPitch"))
+        migrateRingModSettings (tree);
+
+    // States from before the FX styles played the Classic style of every family (the gate style is left out on
+    // purpose: it keeps whatever the instance had).
+    if (! treeHasId (tree, "fxFilterStyle"))
+        for (int i : { 0, 1, 2, 3, 5, 6, 7, 8 })
+            appendParam (tree, kFxStyleIds[i], 0.0);
+
+    // Before the FX places the flanger had one more style; 0/1 -> Classic, 2 -> Endless Rise, 3+ -> Endless Fall.
+    if (! treeHasId (tree, "fxTarget"))
+    {
+        for (auto child : tree)
+        {
+            const auto id = child.getProperty (kIdProperty).toString();
+            if (id == "fxFlangerStyle" || id == "fx2FlangerStyle")
+            {
+                const double m = std::round ((double) child.getProperty (kValueProperty));
+                child.setProperty (kValueProperty, m < 2.0 ? 0.0 : (m == 2.0 ? 1.0 : 2.0), nullptr);
+            }
+        }
+        appendParam (tree, "fxTarget", 0.0);
+        appendParam (tree, "fx2Target", 0.0);
+    }
+
+    if (! treeHasId (tree, "algoBank"))
+        appendParam (tree, "algoBank", 0.0);
+
+    return tree;
+}
+
+//======================================================================================================================
+bool VeloraReverbAudioProcessor::applyStateTree (const juce::ValueTree& tree)
+{
+    if (! tree.isValid())
+        return false;
+
+    // A deep copy under the exact type: the caller's tree never becomes the live state, and a root spelt in
+    // another case is saved correctly afterwards.
+    juce::ValueTree state { juce::Identifier (kVeloraStateType) };
+    state.copyPropertiesAndChildrenFrom (tree, nullptr);
+
+    const auto& params = getParameters();
+    std::vector<bool> present ((size_t) params.size(), false);
+
+    for (auto child : state)
+    {
+        const auto id = child.getProperty (kIdProperty).toString();
+        for (int i = 0; i < params.size(); ++i)
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
+            if (ranged == nullptr || ranged->paramID != id)
+                continue;
+
+            present[(size_t) i] = true;
+            if (child.hasProperty (kValueProperty)
+                && ! std::isfinite ((double) child.getProperty (kValueProperty)))
+                child.setProperty (kValueProperty, (double) ranged->convertFrom0to1 (ranged->getDefaultValue()),
+                                   nullptr);
+            break;
+        }
+    }
+
+    // The framework resets a parameter that has no PARAM to its default; give each one its current value so
+    // it stays where it is.
+    juce::StringArray missing;
+    for (int i = 0; i < params.size(); ++i)
+        if (! present[(size_t) i])
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]))
+                missing.add (ranged->paramID);
+    missing.sort (false);
+
+    for (const auto& id : missing)
+    {
+        juce::ValueTree param (kParamType);
+        param.setProperty (kIdProperty, id, nullptr);
+        param.setProperty (kValueProperty, (double) parameterTree.getRawParameterValue (id)->load(), nullptr);
+        state.appendChild (param, nullptr);
+    }
+
+    parameterTree.replaceState (state);
+    return true;
+}
+
+//======================================================================================================================
+void VeloraReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameterTree.copyState();
+    std::unique_ptr<juce::XmlElement> xml (state.createXml());
+    destData.reset();
+    if (xml == nullptr)
+        return;
+
+    // "VC2!", the length, the single-line XML with its header, and a closing zero byte.
+    copyXmlToBinary (*xml, destData);
+}
+
+void VeloraReverbAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < 9)
+        return;
+
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != kStateMagic)
+        return;
+
+    const auto declaredLength = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (declaredLength <= 0)
+        return;
+
+    // Only the bytes present are used, and a zero byte ends the text early.
+    const int available = juce::jmin ((int) declaredLength, sizeInBytes - 8);
+    const char* text = reinterpret_cast<const char*> (bytes + 8);
+    int length = 0;
+    while (length < available && text[length] != 0)
+        ++length;
+
+    const auto xmlText = juce::String::fromUTF8 (text, length);
+    if (xmlText.isEmpty() || looksLikeXmlWithDocumentType (xmlText))
+        return;
+
+    auto xml = juce::parseXML (xmlText);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (kVeloraStateType))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return;
+
+    const bool hadDryLevel = treeHasId (tree, "dryLevel");
+
+    applyStateTree (withNovaBankDefault (tree));
+    ++presetGeneration;
+
+    // States from before the separate dry and reverb levels carry one mix: split it so the sound stays the same.
+    if (! hadDryLevel)
+    {
+        const float m = getParameterValue ("mix", 44.0f);
+        const float x = m < 0.0f ? 0.0f : juce::jmin (m, 100.0f) * 0.01f;
+        const float dry = x <= 0.5f ? 100.0f : (1.0f - (x - 0.5f) * 2.0f) * 100.0f;
+        const float wet = x <= 0.5f ? x * 2.0f * 100.0f : 100.0f;
+        setParameterValue ("dryLevel", dry, false);
+        setParameterValue ("reverbLevel", wet, false);
+    }
+
+    // On a track already recognised as an effects return, the first restore decides the mix padlock: it stays
+    // only when the restored sound is fully wet.
+    if (isFxReturnTrack && ! stateWasRestored)
+    {
+        const float dry = getParameterValue ("dryLevel", 100.0f);
+        const float wet = getParameterValue ("reverbLevel", 0.0f);
+        if (! (dry < 0.05f && wet > 99.95f))
+            padlockFlags[LockMix].store (false);
+    }
+
+    stateWasRestored = true;
+}

@@ -1,0 +1,280 @@
+// Processor shell: construction, host answers, host programs, bus layouts and the latency timer.
+#include "core/VeloraReverb.h"
+
+#include <cmath>
+
+#if __has_include("presets/FactoryPresets.h")
+ #include "presets/FactoryPresets.h"
+ #define VELORA_CORE_HAS_FACTORY_BANK 1
+#else
+ #define VELORA_CORE_HAS_FACTORY_BANK 0
+#endif
+
+#if __has_include("ui/editor/VeloraReverbEditor.h")
+ #include "ui/editor/VeloraReverbEditor.h"
+ #define VELORA_CORE_HAS_EDITOR 1
+#else
+ #define VELORA_CORE_HAS_EDITOR 0
+#endif
+
+namespace
+{
+std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler (int stages)
+{
+    return std::make_unique<juce::dsp::Oversampling<float>> (
+        2, (size_t) stages, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false);
+}
+} // namespace
+
+VeloraReverbAudioProcessor::VeloraReverbAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameterTree (*this, nullptr, juce::Identifier (kVeloraStateType), createParameterLayout())
+{
+    for (auto& flag : padlockFlags)
+        flag.store (false);
+
+    hostBpm.store (120.0f);
+    for (auto& slot : fxLfoSnapshot)
+        for (auto& v : slot)
+            v.store (0.0f);
+    for (auto& v : fxGateOpening)
+        v.store (0.0f);
+    lastProcessMs.store (0);
+    gainMatchInputLevel.store (0.0f);
+    gainMatchOutputLevel.store (0.0f);
+    autoGainMatch.store (false);
+
+    // Raw value pointers for the render path, looked up once so a slice never searches by ID.
+    auto raw = [this] (const juce::String& id) {
+        auto* p = parameterTree.getRawParameterValue (id);
+        jassert (p != nullptr);
+        return p;
+    };
+    rp.algo = raw ("algo");
+    rp.algoBank = raw ("algoBank");
+    rp.charMode = raw ("charMode");
+    rp.dryLevel = raw ("dryLevel");
+    rp.reverbLevel = raw ("reverbLevel");
+    rp.algoMod1 = raw ("algoMod1");
+    rp.algoMod2 = raw ("algoMod2");
+    rp.algoMod3 = raw ("algoMod3");
+    rp.ducking = raw ("ducking");
+    rp.duckThresh = raw ("duckThresh");
+    rp.duckRange = raw ("duckRange");
+    rp.duckRelease = raw ("duckRelease");
+    rp.decay = raw ("decay");
+    rp.preDelay = raw ("preDelay");
+    rp.early = raw ("early");
+    rp.late = raw ("late");
+    rp.lpHz = raw ("lpHz");
+    rp.hpHz = raw ("hpHz");
+    rp.panX = raw ("panX");
+    rp.panY = raw ("panY");
+    rp.panZ = raw ("panZ");
+    rp.panReverbOnly = raw ("panReverbOnly");
+    rp.panDryOnly = raw ("panDryOnly");
+    rp.preampModel = raw ("preampModel");
+    rp.preampDrive = raw ("preampDrive");
+    rp.dualMono = raw ("dualMono");
+    rp.syncPreDelay = raw ("syncPreDelay");
+    rp.preDelayDiv = raw ("preDelayDiv");
+    rp.syncDecay = raw ("syncDecay");
+    rp.decayDiv = raw ("decayDiv");
+    rp.width = raw ("width");
+    rp.gain = raw ("gain");
+    rp.fxParallel = raw ("fxParallel");
+    rp.oversampling = raw ("oversampling");
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        const juce::String s = slot == 0 ? "fx" : "fx2";
+        rp.fxEnabled[slot] = raw (s + "Enabled");
+        rp.fxType[slot] = raw (s + "Type");
+        rp.fxLfoSync[slot] = raw (s + "LfoSync");
+        rp.fxLfoDiv[slot] = raw (s + "LfoDiv");
+        rp.fxLfoWave[slot] = raw (s + "LfoWave");
+        rp.fxDepth[slot] = raw (s + "Depth");
+        rp.fxFeedback[slot] = raw (s + "Feedback");
+        rp.fxTune[slot] = raw (s + "Tune");
+        rp.fxMod[slot] = raw (s + "Mod");
+        rp.fxTone[slot] = raw (s + "Tone");
+        rp.ringPitch[slot] = raw (s + "RingPitch");
+        rp.ringKey[slot] = raw (s + "RingKey");
+        rp.ringGlide[slot] = raw (s + "RingGlide");
+        rp.ringBloom[slot] = raw (s + "RingBloom");
+        for (int f = 0; f < kNumFxStyleFamilies; ++f)
+            rp.style[slot][f] = raw (kFxStyleIds[slot * kNumFxStyleFamilies + f]);
+        rp.target[slot] = raw (s + "Target");
+    }
+
+    oversamplers[0] = makeOversampler (1);
+    oversamplers[1] = makeOversampler (2);
+
+    ensureFactoryPresetsOnDisk();
+    refreshUserPresetsFromDisk();
+    refreshUserFxPresetsFromDisk();
+
+    currentProgram = 0;
+    currentPresetName = getFactoryPresetName (0);
+#if VELORA_CORE_HAS_FACTORY_BANK
+    applyFactoryPreset (kFactoryPresets[0]);
+#endif
+
+    startTimer (100);
+}
+
+VeloraReverbAudioProcessor::~VeloraReverbAudioProcessor()
+{
+    stopTimer();
+}
+
+//======================================================================================================================
+const juce::String VeloraReverbAudioProcessor::getName() const { return "Velora Reverb"; }
+void VeloraReverbAudioProcessor::releaseResources() {}
+double VeloraReverbAudioProcessor::getTailLengthSeconds() const { return 25.0; }
+bool VeloraReverbAudioProcessor::acceptsMidi() const { return false; }
+bool VeloraReverbAudioProcessor::producesMidi() const { return false; }
+bool VeloraReverbAudioProcessor::isMidiEffect() const { return false; }
+bool VeloraReverbAudioProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* VeloraReverbAudioProcessor::createEditor()
+{
+#if VELORA_CORE_HAS_EDITOR
+    return new VeloraReverbAudioProcessorEditor (*this);
+#else
+    return new juce::GenericAudioProcessorEditor (*this);
+#endif
+}
+
+//======================================================================================================================
+juce::String VeloraReverbAudioProcessor::getFactoryPresetName (int row)
+{
+    if (row < 0 || row >= kNumFactoryPrograms)
+        return {};
+#if VELORA_CORE_HAS_FACTORY_BANK
+    return juce::String::fromUTF8 (kFactoryPresets[row].name);
+#else
+    return row == 0 ? juce::String ("Velora Hall") : juce::String();
+#endif
+}
+
+int VeloraReverbAudioProcessor::getNumPrograms()
+{
+    return kNumFactoryPrograms + userPresets.read ([] (const std::vector<UserPreset>& v) { return (int) v.size(); });
+}
+
+int VeloraReverbAudioProcessor::getCurrentProgram()
+{
+    const int p = currentProgram.load();
+    return p < 1 ? 0 : p;
+}
+
+void VeloraReverbAudioProcessor::setCurrentProgram (int index)
+{
+    if (index >= 0 && index < kNumFactoryPrograms)
+    {
+        currentProgram = index;
+        currentPresetName = getFactoryPresetName (index);
+#if VELORA_CORE_HAS_FACTORY_BANK
+        applyFactoryPreset (kFactoryPresets[index]);
+#endif
+        return;
+    }
+
+    if (index < kNumFactoryPrograms)
+        return;
+
+    // Copy the entry out under the list's lock: the message thread may rebuild the list meanwhile.
+    bool found = false;
+    UserPreset preset;
+    userPresets.read ([&] (const std::vector<UserPreset>& v) {
+        const auto k = (size_t) (index - kNumFactoryPrograms);
+        if (k < v.size())
+        {
+            preset = v[k];
+            found = true;
+        }
+        return 0;
+    });
+    if (! found)
+        return;
+
+    currentProgram = index;
+    applyStateTree (withNovaBankDefault (preset.state.createCopy()));
+    ++presetGeneration;
+    currentPresetName = "User: " + preset.name;
+}
+
+const juce::String VeloraReverbAudioProcessor::getProgramName (int index)
+{
+    if (index >= 0 && index < kNumFactoryPrograms)
+        return getFactoryPresetName (index);
+
+    if (index < kNumFactoryPrograms)
+        return {};
+
+    return userPresets.read ([index] (const std::vector<UserPreset>& v) {
+        const auto k = (size_t) (index - kNumFactoryPrograms);
+        return k < v.size() ? v[k].name : juce::String();
+    });
+}
+
+void VeloraReverbAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+//======================================================================================================================
+bool VeloraReverbAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const auto mono = juce::AudioChannelSet::mono();
+
+    return (out == stereo && (in == stereo || in == mono)) || (out == mono && in == mono);
+}
+
+int VeloraReverbAudioProcessor::latencyForOversamplingParameter() const
+{
+    const int p = (int) rp.oversampling->load();
+    if (p < 1)
+        return 0;
+
+    const auto latency = (double) oversamplers[(size_t) (juce::jmin (p, 2) - 1)]->getLatencyInSamples();
+    return (int) std::nearbyint (latency);   // the default rounding mode rounds ties to even
+}
+
+void VeloraReverbAudioProcessor::timerCallback()
+{
+    // Latency changes are reported from here, never from the render thread.
+    const int latency = latencyForOversamplingParameter();
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
+//======================================================================================================================
+bool VeloraReverbAudioProcessor::setParameterValue (const juce::String& parameterID, float plainValue,
+                                                    bool withGesture)
+{
+    auto* param = parameterTree.getParameter (parameterID);
+    if (param == nullptr || ! std::isfinite (plainValue))
+        return false;
+
+    const float normalised = param->convertTo0to1 (plainValue);
+    if (withGesture)
+        param->beginChangeGesture();
+    param->setValueNotifyingHost (normalised);
+    if (withGesture)
+        param->endChangeGesture();
+    return true;
+}
+
+float VeloraReverbAudioProcessor::getParameterValue (const juce::String& parameterID, float fallback) const
+{
+    if (auto* v = parameterTree.getRawParameterValue (parameterID))
+        return v->load();
+    return fallback;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VeloraReverbAudioProcessor();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+// One analog-style 3D panner voice: interaural delay, head shadow, a pinna band-pass for elevation, equal-power
+// pan with a little cross-feed, and distance attenuation. The FX engine holds six (spatial types, chorus, choir).
+
+#include "dsp/reverb/VeloraDelayLine.h"
+#if __has_include("dsp/reverb/VeloraFilters.h")
+#include "dsp/reverb/VeloraFilters.h"
+#else
+#include "dsp/reverb/Filters.h"
+#endif
+
+class VeloraAnalog3DPanner
+{
+public:
+    // Prepare step: sizes the ear buffers for `rate` (growing only) and resets everything.
+    void prepare(double rate);
+
+    // Running-rate change: rate and smoothing only.
+    void setSampleRate(double rate);
+
+    // Zeroes the ear buffers and filter states and re-centres the position.
+    void clear();
+
+    // x: azimuth -1 (left) .. +1 (right); y: elevation (the types pass 0..1, -1..1 accepted); distance >= 0.
+    void processSample(float inL, float inR, float x, float y, float distance, float& outL, float& outR);
+
+    double sampleRate = 48000.0;
+    VeloraDelayLine earDelayL, earDelayR;
+    OnePole6dB shadowL, shadowR;
+    ResonantBandpass pinnaL, pinnaR;
+    float smoothX = 0.0f, smoothY = 0.3f;
+    float smoothCoef = 0.0f; // 35 Hz position smoothing
+};

@@ -1,0 +1,209 @@
+#include "dsp/fx/VeloraGateExpander.h"
+
+#include "dsp/reverb/Sanitize.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace
+{
+constexpr float kPi = 3.14159274f;
+constexpr float kSqrt2 = 1.41421356f;
+
+inline float knob01(float v) { return v >= 0.0f ? std::min(v, 1.0f) : 0.0f; } // NaN reads as 0
+
+inline float onePoleCoef(double rate, double seconds) { return static_cast<float>(1.0 - std::exp(-1.0 / (seconds * rate))); }
+} // namespace
+
+void VeloraGateExpander::resetRunState()
+{
+    peak = meanSquare = gateLevel = gainDb = opening = releaseStartLevel = 0.0f;
+    std::fill(std::begin(svfState), std::end(svfState), 0.0f);
+    holdOffCounter = releaseCounter = 0;
+    isOpen = releasing = false;
+    sinceOpen = kSinceOpenSaturated;
+    amountSmoothed = -1.0f;
+    amountCached = -2.0f;
+}
+
+void VeloraGateExpander::setBlock(float sampleRate, int newStyle, float threshold, float hold, float release,
+                                  float tone, bool sync, double bpm)
+{
+    const double rate = std::isfinite(sampleRate) ? std::max(static_cast<double>(sampleRate), 8000.0) : 48000.0;
+    style = std::min(3, std::max(0, newStyle));
+
+    thresholdDb = 60.0f * knob01(threshold) - 60.0f;
+    openThreshold = std::pow(10.0f, thresholdDb / 20.0f);
+    closeThreshold = 0.63f * openThreshold;
+
+    const float h = knob01(hold);
+    double holdSeconds;
+    if (sync)
+    {
+        const double tempo = std::isfinite(bpm) ? std::max(bpm, 20.0) : 120.0;
+        const long idx = std::min(8L, std::max(0L, std::lround(8.0f * h)));
+        holdSeconds = kGateHoldBeats[idx] * 60.0 / tempo;
+    }
+    else
+    {
+        holdSeconds = 0.2 * std::pow(10.0, 2.0 * (h - 0.5)); // 0.02 s .. 2 s
+    }
+    const double releaseSeconds = 0.005 * std::pow(240.0, static_cast<double>(knob01(release))); // 5 ms .. 1.2 s
+
+    holdSamples = static_cast<int>(std::max(rate * holdSeconds, 1.0));
+    releaseSamples = static_cast<int>(std::max(rate * releaseSeconds, 8.0));
+    releaseCoef = static_cast<float>(std::exp(-1.0 / (rate * releaseSeconds)));
+    attackStep = static_cast<float>(1.0 / std::max(0.0004 * rate, 1.0)); // 0.4 ms linear attack
+    holdOffSamples = static_cast<int>(0.03 * rate);
+    fastCoef = static_cast<float>(std::exp(-1.0 / (0.001 * rate)));
+    peakDecay = static_cast<float>(std::exp(-1.0 / (0.01 * rate)));
+    msRise = onePoleCoef(rate, 0.001);
+    msFall = onePoleCoef(rate, 0.03);
+    amountCoef = onePoleCoef(rate, 0.01);
+    swellCoef = onePoleCoef(rate, 0.002);
+
+    // Sidechain tone: below 0.45 a low-pass (120 Hz at 0), above 0.55 a high-pass (6 kHz at 1), none between.
+    const float t = knob01(tone);
+    double cutoff = 0.0;
+    if (t < 0.45f)
+    {
+        filterMode = 1;
+        cutoff = 20000.0 * std::pow(0.006, (0.45 - t) / 0.45);
+    }
+    else if (t > 0.55f)
+    {
+        filterMode = 2;
+        cutoff = 20.0 * std::pow(300.0, (t - 0.55) / 0.45);
+    }
+    else
+    {
+        filterMode = 0;
+    }
+    if (filterMode != 0)
+    {
+        cutoff = std::min(cutoff, 0.45 * rate);
+        const float g = std::tan(kPi * static_cast<float>(cutoff / rate));
+        svfA1 = 1.0f / (1.0f + g * (g + kSqrt2));
+        svfA2 = g * svfA1;
+        svfA3 = g * svfA2;
+    }
+}
+
+float VeloraGateExpander::process(float sidechainL, float sidechainR, float amount)
+{
+    float in[2] = { sanitize(sidechainL), sanitize(sidechainR) };
+    if (filterMode != 0)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float& s1 = svfState[2 * ch];
+            float& s2 = svfState[2 * ch + 1];
+            const float x = in[ch];
+            const float t = x - s2;
+            const float band = svfA1 * s1 + svfA2 * t;
+            const float low = s2 + svfA2 * s1 + svfA3 * t;
+            s1 = sanitize(2.0f * band - s1);
+            s2 = sanitize(2.0f * low - s2);
+            in[ch] = filterMode == 1 ? low : x - kSqrt2 * band - low;
+        }
+    }
+    const float d = std::max(std::fabs(in[0]), std::fabs(in[1]));
+    peak = std::max(peak * peakDecay, d);
+
+    amount = knob01(amount);
+    if (amountSmoothed < 0.0f)
+        amountSmoothed = amount;
+    else
+        amountSmoothed += amountCoef * (amount - amountSmoothed);
+    const float a = amountSmoothed;
+    if (std::fabs(a - amountCached) > 0.00001f)
+    {
+        amountCached = a;
+        const float w = std::min(1.0f, std::max(0.0f, 10.0f * (a - 0.9f)));
+        rangeDb = -60.0f * a - 60.0f * w * w * (3.0f - 2.0f * w); // -54 dB at 0.9, -120 dB at 1
+        floorGain = rangeDb <= -119.0f ? 0.0f : std::pow(10.0f, rangeDb / 20.0f);
+    }
+
+    if (style <= 1)
+    {
+        if (peak > openThreshold && !isOpen)
+        {
+            isOpen = true;
+            sinceOpen = 0;
+        }
+        // The hold-off only re-arms while the gate is open: a level between the closing and the opening threshold
+        // keeps an open gate open but never opens a closed one.
+        if (peak > closeThreshold && isOpen)
+        {
+            holdOffCounter = holdOffSamples;
+        }
+        else
+        {
+            if (peak <= closeThreshold)
+                isOpen = false;
+            holdOffCounter = std::max(holdOffCounter, 1) - 1;
+        }
+        if (sinceOpen < kSinceOpenSaturated)
+            ++sinceOpen;
+
+        if (sinceOpen >= holdSamples && holdOffCounter <= 0)
+        {
+            if (!releasing)
+            {
+                releasing = true;
+                releaseCounter = 0;
+                releaseStartLevel = gateLevel;
+            }
+            if (releaseCounter < releaseSamples)
+            {
+                ++releaseCounter;
+                gateLevel = releaseStartLevel * 0.5f
+                            * (1.0f + std::cos(kPi * static_cast<float>(releaseCounter) / static_cast<float>(releaseSamples)));
+            }
+            else
+            {
+                gateLevel = 0.0f;
+            }
+        }
+        else
+        {
+            releasing = false;
+            if (style == 0)
+            {
+                gateLevel = std::min(gateLevel + attackStep, 1.0f);
+            }
+            else
+            {
+                // Reverse: the opening swells over the hold and is full at its end.
+                const float x = std::min(static_cast<float>(sinceOpen) / static_cast<float>(holdSamples), 1.0f);
+                gateLevel += swellCoef * (x * std::sqrt(x) - gateLevel);
+            }
+        }
+        opening = gateLevel;
+        return floorGain + (1.0f - floorGain) * gateLevel;
+    }
+
+    const float d2 = d * d;
+    meanSquare += (d2 - meanSquare) * (d2 > meanSquare ? msRise : msFall);
+    if (peak > openThreshold)
+        sinceOpen = 0;
+    else if (sinceOpen < kSinceOpenSaturated)
+        ++sinceOpen;
+
+    float reduction = 0.0f;
+    if (sinceOpen >= holdSamples)
+    {
+        const float slope = style == 2 ? 1.5f : 3.0f;
+        const float level = 10.0f * std::log10(meanSquare + 1e-20f) - thresholdDb;
+        if (level <= -3.0f)
+            reduction = slope * level;
+        else if (level < 3.0f)
+            reduction = -slope * (level - 3.0f) * (level - 3.0f) / 12.0f; // soft knee
+    }
+    const float target = std::max(rangeDb, reduction);
+    const float c = target > gainDb ? fastCoef : releaseCoef;
+    gainDb = target + (gainDb - target) * c;
+    opening = rangeDb < -0.01f ? std::min(1.0f, std::max(0.0f, 1.0f - gainDb / rangeDb)) : 1.0f;
+    return gainDb <= -119.0f ? 0.0f : std::pow(10.0f, gainDb / 20.0f);
+}

@@ -1,0 +1,118 @@
+#include "dsp/fx/VeloraSmoothLFOMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace VeloraSmoothLFOMath
+{
+namespace
+{
+constexpr float kTwoPi = 6.28318548f;
+constexpr float kPi = 3.14159274f;
+constexpr float kPhiInv = 0.618034f;      // cycle counter step, 1 / phi
+constexpr float kPhiInvSq = 0.381966f;    // 1 / phi^2
+constexpr float kPhi = 1.618034f;
+constexpr float kPhiSq = 2.618034f;
+
+// Pyramid staircase: up in four uneven steps, down in four.
+constexpr float kPyr[8] = { -1.0f, -0.42f, 0.18f, 0.85f, 1.0f, 0.42f, -0.18f, -0.75f };
+
+// Sample-and-hold values of the 16-step sequence; a scrambled order so no two neighbours are close.
+constexpr float kLfsr16[16] = { 0.68f, -0.82f, 0.92f, -0.35f, 0.48f, -0.95f, 0.15f, 0.84f,
+                                -0.62f, 0.32f, -0.88f, 0.76f, -0.18f, -0.72f, 0.96f, -0.45f };
+
+// exp(3.4) - 1: normalises the exponential ramps to -1..1.
+constexpr float kExpRampNorm = 28.9641037f;
+
+inline float clamp1(float v) { return std::min(1.0f, std::max(-1.0f, v)); }
+
+// The saw waves glide back to their start over the last 3 % of the cycle instead of jumping (no click).
+inline float sawReturnWeight(float p) { return p <= 0.97f ? 1.0f : (1.0f - p) / 0.03f; }
+} // namespace
+
+float evaluate(int wave, float phase, float cycle)
+{
+    wave = std::min(kNumWaves - 1, std::max(0, wave));
+    float p = phase - std::floor(phase);
+    // A phase a hair below an integer rounds to exactly 1.0 here; that is the start of the next cycle.
+    if (!(p >= 0.0f && p < 1.0f))
+        p = 0.0f;
+    if (!std::isfinite(cycle))
+        cycle = 0.0f;
+
+    switch (wave)
+    {
+        case 0: return std::sin(kTwoPi * p);
+        case 1: return 1.0f - 4.0f * std::fabs(p - 0.5f);
+        case 2:
+        {
+            const float w = sawReturnWeight(p);
+            return (2.0f * p - 1.0f) * w - (1.0f - w);
+        }
+        case 3:
+        {
+            const float w = sawReturnWeight(p);
+            return (1.0f - 2.0f * p) * w + (1.0f - w);
+        }
+        case 4: return std::tanh(18.0f * std::sin(kTwoPi * p));
+        case 5: return std::tanh(18.0f * (std::cos(kTwoPi * (p - 0.125f)) - 0.70710677f));
+        case 6: return 2.0f * (std::exp(3.4f * p) - 1.0f) / kExpRampNorm - 1.0f;
+        case 7: return 2.0f * (std::exp(3.4f * (1.0f - p)) - 1.0f) / kExpRampNorm - 1.0f;
+        case 8: return std::tanh(2.35f * std::sin(kTwoPi * p)) / 0.98198f;
+        case 9: return std::floor(4.0f * p) / 1.5f - 1.0f;
+        case 10: return std::floor(8.0f * p) / 3.5f - 1.0f;
+        case 11:
+        {
+            const int step = std::min(7, std::max(0, static_cast<int>(std::floor(8.0f * p))));
+            return kPyr[step];
+        }
+        case 12:
+            return clamp1((std::sin(kTwoPi * p) + 0.42f * std::sin(2.0f * kTwoPi * p + 0.785398f)) * 1.12f * 0.705f);
+        case 13:
+        {
+            const float s = std::sin(kPi * p);
+            return (std::sqrt(s * s + 0.0324f) - 0.18f) / 0.418f - 1.0f;
+        }
+        case 14:
+        {
+            // Sixteen held steps per cycle; each cycle starts at another entry (offset floor(7 x cycle)).
+            const long step = static_cast<long>(std::floor(16.0f * p)) + static_cast<long>(std::floor(7.0f * cycle));
+            return kLfsr16[static_cast<unsigned long>(step) & 15u];
+        }
+        default: break;
+    }
+
+    // Waves 15 and 16 run on a continuous time u = p + k in cycles, so their incommensurate partials never
+    // repeat from one cycle to the next.
+    const double k = static_cast<double>(std::lround(cycle / kPhiInv));
+    const double u = static_cast<double>(p) + k;
+    constexpr double twoPi = 6.283185307179586;
+
+    switch (wave)
+    {
+        case 15:
+        {
+            const double v = 0.48 * std::sin(twoPi * u) + 0.31 * std::sin(twoPi * (double(kPhi) * u + 0.23))
+                             + 0.21 * std::cos(twoPi * (double(kPhiSq) * u + 0.71));
+            return clamp1(1.18f * static_cast<float>(v));
+        }
+        case 16:
+        {
+            const double v = 0.42 * std::sin(twoPi * (double(kPhiInv) * u + 0.13))
+                             + 0.31 * std::sin(twoPi * (double(kPhiInvSq) * u + 0.47))
+                             + 0.17 * std::cos(twoPi * (1.27201962 * u + 0.83))
+                             + 0.1 * std::sin(twoPi * (2.05817103 * u + 0.29));
+            const float r = 0.5f * std::tanh(1.35f * static_cast<float>(v));
+            return std::min(0.5f, std::max(-0.5f, r));
+        }
+        case 17:
+        {
+            const float q = p - 0.145f * std::sin(kTwoPi * p);
+            const float r = 0.89f * (std::sin(kTwoPi * q) + 0.236068f * std::sin(2.0f * kTwoPi * q - kPhiInv));
+            return std::min(kPhiInvSq, std::max(-kPhiInvSq, kPhiInvSq * r));
+        }
+        case 18: return clamp1(1.05f * std::sin(2.0f * kTwoPi * p) * (kPhiInv + kPhiInvSq * std::cos(kTwoPi * p)));
+        default: return clamp1(1.08f * (0.68f * std::sin(kTwoPi * p) + 0.32f * std::sin(3.0f * kTwoPi * p)));
+    }
+}
+} // namespace VeloraSmoothLFOMath

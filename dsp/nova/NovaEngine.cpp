@@ -1,0 +1,344 @@
+// The Nova engine's frame: lines, preparation, clearing, the per-sample frame around the algorithms, and the control
+// plane that the reverb engine runs once per block (switch handling, budgeted clearing, set-up).
+
+#include "dsp/nova/VeloraNova.h"
+#include "dsp/nova/NovaCommon.h"
+#include "dsp/reverb/AlgoInfo.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace VeloraNova
+{
+
+using common::clampv;
+
+void Line::setSize(int minSamples)
+{
+    int n = 16;
+    while (n < minSamples)
+        n <<= 1;
+    buffer.assign((size_t) n, 0.0f);
+    mask = n - 1;
+    guard = (float) (n - 6);
+    writeIndex = 0;
+}
+
+void Line::clear()
+{
+    std::fill(buffer.begin(), buffer.end(), 0.0f);
+    writeIndex = 0;
+}
+
+Engine::Engine()
+{
+    // Everything else starts at its member initialiser (lines of 16 zeros, one-poles {0, 0.5}, state-variable slots
+    // {0, 0, 0, 0, 0, 1}, the setup block at its defaults, no algorithm requested).
+}
+
+void Engine::prepare(double baseRate)
+{
+    const double R = std::max(4.0 * baseRate, 48000.0);
+    for (int k = 0; k < kLineCount; ++k)
+    {
+        const double seconds = k < kLongLines ? 1.25 : (k < kLongLines + kShortLines ? 0.12 : 2.5);
+        lines[(size_t) k].setSize((int) (seconds * R) + 8);
+    }
+
+    preparePulsars();
+
+    rateClass = clampv((int) std::nearbyint(std::log2(R / 48000.0)), 0, 3);
+    clouds[0].prepare(12 + rateClass, 0x2545f491u);
+    clouds[1].prepare(14 + rateClass, 0x9e3779b9u);
+    clouds[2].prepare(15 + rateClass, 0x7f4a7c15u);
+    kilonovaShift = -1;
+
+    clearAll();
+}
+
+void Engine::clearAll()
+{
+    for (auto& line : lines)
+        line.clear();
+    for (auto& band : clouds)
+        band.clear();
+    resetFilterState();
+    clearLine = -1;
+    clearOffset = 0;
+    fadeOutGain = fadeInGain = 1.0f;
+    switchState = NovaRunning;
+    requestedIndex = -1;
+}
+
+void Engine::resetFilterState()
+{
+    for (auto& p : onePoles)
+        p.state = 0.0f;
+    for (auto& s : svfSlots)
+        s.s1 = s.s2 = 0.0f;
+    std::fill(std::begin(scratch), std::end(scratch), 0.0f);
+
+    std::fill(std::begin(pulsar.current), std::end(pulsar.current), 0.0f);
+    std::fill(std::begin(pulsar.target), std::end(pulsar.target), 0.0f);
+    std::fill(std::begin(pulsar.increment), std::end(pulsar.increment), 0.0f);
+    std::fill(std::begin(treg.regulation), std::end(treg.regulation), 0.0f);
+    std::fill(std::begin(treg.tailLevel), std::end(treg.tailLevel), 0.0f);
+    std::fill(std::begin(treg.musicLevel), std::end(treg.musicLevel), 0.0f);
+
+    mirror.age[0] = mirror.age[1] = 1e9f;
+    mirror.counter = 0.0f;
+    quantum = QuantumBlock {};
+
+    tapKey.position = -1;
+}
+
+void Engine::processSample(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR)
+{
+    earlyL = earlyR = lateL = lateR = 0.0f;
+    if (switchState == NovaSilent)
+        return;
+
+    if (fadeInGain < 1.0f)
+    {
+        if (switchState == NovaFadingIn)
+        {
+            fadeInGain += fadeStep;
+            if (fadeInGain >= 1.0f)
+            {
+                fadeInGain = 1.0f;
+                switchState = NovaRunning;
+            }
+        }
+        // A fade-out that began during a fade-in keeps the input at the gain reached.
+        inL *= fadeInGain;
+        inR *= fadeInGain;
+    }
+
+    switch (setup.algoIndex)
+    {
+        case HatMonotileRoom:       procMonotile(inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case RainbowMetamaterial:   procRainbow(inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case AcousticBlackHole:     procBlackHole(inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case GlymphaticTide:        procGlymphatic(inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case TimeReflectionHall:    procTimeMirror(inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case MofCrystalSponge:      procCrystalSponge(inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case PulsarTimingArray:     procPulsar(inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case KilonovaAfterglow:     procKilonova(inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case TregToleranceHall:     procTreg(inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case JosephsonQuantumWells: procQuantum(inL, inR, earlyL, earlyR, lateL, lateR); break;
+        default:                    procSeiche(inL, inR, earlyL, earlyR, lateL, lateR); break;
+    }
+
+    if (switchState == NovaFadingOut)
+    {
+        fadeOutGain -= fadeStep;
+        if (fadeOutGain <= 0.0f)
+        {
+            switchState = NovaSilent;
+            fadeOutGain = 0.0f;
+            clearLine = 0;
+        }
+        earlyL *= fadeOutGain;
+        earlyR *= fadeOutGain;
+        lateL *= fadeOutGain;
+        lateR *= fadeOutGain;
+    }
+
+    earlyL = sanitize(earlyL);
+    earlyR = sanitize(earlyR);
+    lateL = sanitize(lateL);
+    lateR = sanitize(lateR);
+}
+
+float Engine::novaDecaySeconds(int novaIndex, int position, float decayKnob)
+{
+    // The Nova rows of the decay table follow the eleven classic rows (user-facing index 11 + Nova index).
+    return realDecaySeconds(kNovaAlgoCount + clampv(novaIndex, 0, kNovaAlgoCount - 1), position, decayKnob);
+}
+
+int Engine::clearBudget(int numSamples, double rate)
+{
+    const float r = std::max((float) rate, 8000.0f);
+    const float budget = (float) numSamples / r * 2.0e8f;
+    if (! (budget >= 16384.0f))
+        return 16384;
+    if (budget >= 4194304.0f)
+        return 4194304;
+    return clampv((int) budget, 16384, 4194304);
+}
+
+void Engine::forceSilent()
+{
+    if (requestedIndex >= 0 && switchState != NovaSilent)
+    {
+        switchState = NovaSilent;
+        fadeOutGain = 0.0f;
+        clearLine = 0;
+        clearOffset = 0;
+    }
+}
+
+void Engine::runControlPlane(const BlockRequest& rq)
+{
+    if (rq.resetRequested)
+        forceSilent();
+    if (rq.hostFadeOutEnded)
+        forceSilent();
+
+    if (rq.novaIndex < 0 || rq.novaIndex >= kNovaAlgoCount)
+    {
+        // A classic algorithm plays: hold the engine silent so a return always starts from clean memory.
+        forceSilent();
+        return;
+    }
+
+    const int newIndex = rq.novaIndex;
+    const int pos = clampv(rq.position, 0, 2);
+
+    if (requestedIndex < 0)
+    {
+        // First selection since clearAll: the memory is clean already.
+        requestedIndex = newIndex;
+        requestedPosition = pos;
+        fadeOutGain = 1.0f;
+        if (rq.firstBlock)
+        {
+            switchState = NovaRunning;
+            fadeInGain = 1.0f;
+        }
+        else
+        {
+            switchState = NovaFadingIn;
+            fadeInGain = 0.0f;
+        }
+        runSetup(newIndex, rq);
+    }
+    else if (newIndex == requestedIndex && pos == requestedPosition)
+    {
+        if (switchState == NovaSilent)
+            clearForSwitch(newIndex, pos, rq);
+        else
+            runSetup(requestedIndex, rq);
+    }
+    else if (newIndex == KilonovaAfterglow && requestedIndex == KilonovaAfterglow && switchState == NovaRunning)
+    {
+        // The cloud's position only changes its tables: it acts at once, without a fade or clearing.
+        requestedPosition = pos;
+        runSetup(KilonovaAfterglow, rq);
+    }
+    else
+    {
+        if (switchState == NovaRunning || switchState == NovaFadingIn)
+        {
+            switchState = NovaFadingOut;
+            fadeOutGain = 1.0f;
+            runSetup(requestedIndex, rq);  // the old algorithm keeps playing while it fades
+        }
+        else if (switchState == NovaFadingOut)
+            runSetup(requestedIndex, rq);
+        else
+            clearForSwitch(newIndex, pos, rq);
+    }
+}
+
+void Engine::clearForSwitch(int newIndex, int newPosition, const BlockRequest& rq)
+{
+    int budget = clearBudget(rq.numSamples, rq.sampleRate);
+
+    if (clearLine < 0)
+        clearLine = 0;
+    if (requestedIndex == KilonovaAfterglow)
+        clearLine = kLineCount;  // the cloud uses no Lines; they are clean already
+
+    while (clearLine < kLineCount && budget > 0)
+    {
+        Line& line = lines[(size_t) clearLine];
+        const int n = line.size();
+        if (clearOffset == 0 && budget >= n)
+        {
+            std::fill(line.buffer.begin(), line.buffer.end(), 0.0f);
+            line.writeIndex = 0;
+            budget -= n;
+            ++clearLine;
+        }
+        else
+        {
+            const int c = std::min(n - clearOffset, budget);
+            std::fill(line.buffer.begin() + clearOffset, line.buffer.begin() + clearOffset + c, 0.0f);
+            clearOffset += c;
+            budget -= c;
+            if (clearOffset >= n)
+            {
+                clearOffset = 0;
+                line.writeIndex = 0;
+                ++clearLine;
+            }
+        }
+    }
+
+    bool finished = false;
+    if (clearLine >= kLineCount)
+        finished = clouds[0].clearSlice(budget) && clouds[1].clearSlice(budget) && clouds[2].clearSlice(budget);
+
+    if (finished)
+    {
+        requestedIndex = newIndex;
+        requestedPosition = newPosition;
+        clearLine = -1;
+        clearOffset = 0;
+        resetFilterState();
+        switchState = NovaFadingIn;
+        fadeOutGain = 1.0f;
+        fadeInGain = 0.0f;
+        runSetup(newIndex, rq);
+    }
+    else
+    {
+        runSetup(requestedIndex, rq);  // still silent; clearing resumes next block
+    }
+}
+
+void Engine::runSetup(int index, const BlockRequest& rq)
+{
+    const float rate = (float) std::max(rq.sampleRate, 8000.0);
+    setup.algoIndex = index;
+    setup.position = requestedPosition;
+    setup.sampleRate = rate;
+    setup.rateRatio = rate / 48000.0f;
+    setup.decayNorm = clampv((rq.decayKnob - 0.1f) / 24.9f, 0.0f, 1.0f);
+    if (! (setup.decayNorm == setup.decayNorm))
+        setup.decayNorm = 0.0f;
+    setup.decaySeconds = novaDecaySeconds(rq.novaIndex, rq.position, rq.decayKnob);
+    const float m1 = clampv(rq.macro1, 0.0f, 1.0f);
+    const float m2 = clampv(rq.macro2, 0.0f, 1.0f);
+    const float m3 = clampv(rq.macro3, 0.0f, 1.0f);
+    setup.macro1 = m1 == m1 ? m1 : 0.5f;
+    setup.macro2 = m2 == m2 ? m2 : 0.5f;
+    setup.macro3 = m3 == m3 ? m3 : 0.5f;
+    setup.scaledMacro1 = 0.25f + 1.5f * setup.macro1;
+    setup.scaledMacro2 = 0.25f + 1.5f * setup.macro2;
+    setup.scaledMacro3 = 0.25f + 1.5f * setup.macro3;
+    setup.bpm = rq.bpm;
+    fadeStep = 1.0f / (0.015f * rate);
+    setupAlgo();
+}
+
+void Engine::setupAlgo()
+{
+    switch (setup.algoIndex)
+    {
+        case HatMonotileRoom:       setupMonotile(); break;
+        case RainbowMetamaterial:   setupRainbow(); break;
+        case AcousticBlackHole:     setupBlackHole(); break;
+        case GlymphaticTide:        setupGlymphatic(); break;
+        case TimeReflectionHall:    setupTimeMirror(); break;
+        case MofCrystalSponge:      setupCrystalSponge(); break;
+        case PulsarTimingArray:     setupPulsar(); break;
+        case KilonovaAfterglow:     setupKilonovaBands(); break;
+        case TregToleranceHall:     setupTreg(); break;
+        case JosephsonQuantumWells: setupQuantum(); break;
+        default:                    setupSeiche(); break;
+    }
+}
+
+} // namespace VeloraNova

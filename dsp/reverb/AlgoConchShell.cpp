@@ -1,0 +1,56 @@
+// "7. Conch Shell": a twelve-tap true-stereo room cluster, warm air absorption, two allpass diffusers per side, then
+// the shared eight-line network.
+
+#include "dsp/reverb/VeloraReverbDSP.h"
+#include "dsp/reverb/VeloraTables.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr float kRoomGeomScale[5] = { 0.55f, 0.78f, 1.0f, 1.32f, 1.68f };
+constexpr float kRoomAirDampHz[5] = { 8200.0f, 6800.0f, 5600.0f, 4800.0f, 3900.0f };
+constexpr float kRoomTapsL[12] = { 179, 289, 467, 619, 797, 1009, 1291, 1597, 1931, 2311, 2749, 3251 };
+constexpr float kRoomTapsR[12] = { 193, 311, 491, 653, 839, 1063, 1361, 1667, 2017, 2417, 2879, 3389 };
+constexpr float kCrossFeed = 0.24f;
+} // namespace
+
+void VeloraReverbDSP::processConchShell(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
+                                        float& lateR)
+{
+    const int v = blk.voicing;
+    const float r = blk.rateRatio;
+    const float sr = blk.sr;
+    const float a = modSinA, a2 = modCosA, b = modSinB;
+
+    allpassBankA[0].write(inL);
+    allpassBankA[1].write(inR);
+
+    const float geometry = kRoomGeomScale[v] * (0.7f + 0.3f * blk.decayScale) * blk.scaledMacro1;
+    const float tapScale = geometry * r;
+    float sumL = 0.0f, sumR = 0.0f;
+    for (int k = 0; k < 12; ++k)
+    {
+        const float xL = allpassBankA[0].read(kRoomTapsL[k] * tapScale);
+        const float xR = allpassBankA[1].read(kRoomTapsR[k] * tapScale);
+        const float g = VeloraTables::pow086[k];
+        const float c = (k & 1) ? -kCrossFeed : kCrossFeed;
+        sumL += g * (xL + c * xR);
+        sumR += g * (xR + c * xL);
+    }
+
+    const float airHz = std::clamp(kRoomAirDampHz[v] * blk.scaledMacro3, 1200.0f, 18000.0f);
+    // The early low-passes share their state with the network's damping of lines 6 and 7.
+    earlyL = fdnDamping[6].processLP(sanitize(0.26f * sumL), 1.15f * airHz, sr);
+    earlyR = fdnDamping[7].processLP(sanitize(0.26f * sumR), 1.15f * airHz, sr);
+
+    const float h = std::clamp(0.382f * blk.scaledMacro2, 0.15f, 0.68f);
+    float xL = sanitize(0.5f * inL + 0.85f * earlyL);
+    xL = allpassBankB[0].process(xL, (173.0f + 2.5f * a) * r, h);
+    xL = allpassBankB[2].process(sanitize(xL), (347.0f + 3.0f * b) * r, h);
+    float xR = sanitize(0.5f * inR + 0.85f * earlyR);
+    xR = allpassBankB[1].process(xR, (229.0f + 2.5f * a2) * r, h);
+    xR = allpassBankB[3].process(sanitize(xR), (419.0f - 3.0f * b) * r, h);
+
+    processVeloraFDN(xL, xR, lateL, lateR, geometry, blk.feedbackGain, airHz, 2.4f * r * blk.scaledMacro2, a, a2);
+}

@@ -1,0 +1,220 @@
+// "10. Velora Studio Classics": the position selects one of three separate topologies.
+//   I   non-linear gate: sixteen taps growing louder with their delay, two allpasses per side, a held envelope with
+//       a sigmoid cut, and the shared eight-line network behind it;
+//   II  plate: tube input stage with iron resonances, a six-stage dispersion ladder per side, an eight-line tank
+//       with modulated lengths and four inner allpasses;
+//   III random hall: a four-phase wander oscillator, modulated input allpasses, twelve stereo taps and an eight-line
+//       tank with an allpass inside every line.
+
+#include "dsp/reverb/VeloraReverbDSP.h"
+#include "dsp/reverb/VeloraTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float kNonLinTapsMsL[16] = { 4.2f,  6.8f, 11.0f, 17.8f, 23.5f,  28.8f,  38.0f,  46.6f,
+                                       58.5f, 75.4f, 92.0f, 114.5f, 138.0f, 165.0f, 198.0f, 236.0f };
+constexpr float kNonLinTapsMsR[16] = { 4.7f,  7.4f,  11.9f, 18.9f,  25.1f,  30.6f,  40.2f,  49.3f,
+                                       61.8f, 79.2f, 96.8f, 120.2f, 145.0f, 173.5f, 208.0f, 248.0f };
+constexpr float kPlateDispSampsL[6] = { 29, 47, 76, 123, 199, 322 };
+constexpr float kPlateDispSampsR[6] = { 31, 53, 83, 131, 211, 337 };
+constexpr float kPlateTankLengths[8] = { 433, 701, 1134, 1835, 521, 843, 1364, 2207 };
+constexpr float kHallTankSamps[8] = { 787, 1273, 2060, 3333, 953, 1542, 2495, 4037 };
+constexpr float kHallTapsA[6] = { 211.0f, 342.0f, 553.0f, 895.0f, 1448.0f, 2343.0f };
+constexpr float kHallTapsB[6] = { 219.862f, 356.364f, 576.226f, 932.59f, 1508.816f, 2441.40625f };
+
+constexpr float kGateThreshold = 0.018f;
+constexpr float kInjectionPhi = 0.618034f;
+constexpr double kHallWanderWrap = 618.0;
+constexpr double kTwoPiD = 6.283185307179586;
+} // namespace
+
+void VeloraReverbDSP::processStudioClassics(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
+                                            float& lateR)
+{
+    const float sr = blk.sr;
+    const float r = blk.rateRatio;
+    const float t = blk.decayNorm;
+    const float L = blk.decayScale;
+    const float G = blk.feedbackGain;
+    const float F1 = blk.scaledMacro1, F2 = blk.scaledMacro2, F3 = blk.scaledMacro3;
+    VeloraAllpass& lineA = allpassBankA[0];
+    VeloraAllpass& lineB = allpassBankA[1];
+
+    if (blk.position == 0)
+    {
+        // ---- non-linear gate ----
+        const float S = (0.85f * t + 0.45f) * F2;
+        const float holdTime = std::clamp((0.28f * t + 0.08f) * F2, 0.04f, 0.95f);
+        const float drive = 1.8f + 1.4f * F1;
+        const float g = std::clamp(0.58f * F3, 0.35f, 0.72f);
+
+        lineA.write(inL);
+        lineB.write(inR);
+
+        const float peak = std::max(std::fabs(inL), std::fabs(inR));
+        if (peak > kGateThreshold)
+        {
+            gateHoldSeconds = holdTime;
+            gateEnvelope += (1.0f - gateEnvelope) * 0.08f;
+        }
+        else if (gateHoldSeconds > 0.0f)
+        {
+            gateHoldSeconds -= 1.0f / sr;
+            gateEnvelope += (1.0f - gateEnvelope) * 0.02f;
+        }
+        else
+            gateEnvelope *= blk.classicsGateRelease;
+
+        const float msToSamples = S * 0.001f * sr;
+        float sumL = 0.0f, sumR = 0.0f;
+        for (int k = 0; k < 16; ++k)
+        {
+            const float a = lineA.read(kNonLinTapsMsL[k] * msToSamples);
+            const float b = lineB.read(kNonLinTapsMsR[k] * msToSamples);
+            const float gk = 0.038f * VeloraTables::pow1118[k];
+            const float sk = (k & 1) ? -1.0f : 1.0f;
+            sumL += gk * (a + 0.28f * sk * b);
+            sumR += gk * (b - 0.28f * sk * a);
+        }
+
+        const float gateGain = std::tanh(gateEnvelope * drive);
+        float yL = allpassBankB[0].process(sanitize(sumL), 113.0f * r, g);
+        yL = allpassBankB[2].process(sanitize(yL), 296.0f * r, -g);
+        float yR = allpassBankB[1].process(sanitize(sumR), 183.0f * r, -g);
+        yR = allpassBankB[3].process(sanitize(yR), 479.0f * r, g);
+        earlyL = yL * gateGain * 1.15f;
+        earlyR = yR * gateGain * 1.15f;
+
+        float netL = 0.0f, netR = 0.0f;
+        processVeloraFDN(earlyL, earlyR, netL, netR, 0.52f * S, std::min(gateGain * 0.65f * G, 0.86f), 6400.0f * F3,
+                         0.8f * r, modSinA, modCosA);
+        lateL = netL * gateGain * 1.25f;
+        lateR = netR * gateGain * 1.25f;
+        return;
+    }
+
+    if (blk.position == 1)
+    {
+        // ---- plate ----
+        const float drive = 1.15f + 0.65f * F2;
+        const float c = std::clamp(0.64f * F1, 0.42f, 0.74f);
+        const float tankScale = (0.68f + 0.42f * L) * r;
+        const float modDepth = 1.65f * F3 * r;
+        const float dampHz = std::clamp(7200.0f * F3, 2200.0f, 15000.0f);
+
+        // Opposite even-order bias on the two channels.
+        const float tL = std::tanh(drive * inL) + 0.06f * inL * inL;
+        const float tR = std::tanh(drive * inR) - 0.06f * inR * inR;
+        const float r1 = resonators[0].process(sanitize(tL), 185.0f, 1.35f, sr);
+        const float r2 = resonators[1].process(sanitize(tL), 420.0f, 1.65f, sr);
+        const float r3 = resonators[8].process(sanitize(tR), 191.0f, 1.35f, sr);
+        const float r4 = resonators[9].process(sanitize(tR), 432.0f, 1.65f, sr);
+        float dL = tL + 0.24f * F2 * r1 + 0.18f * r2;
+        float dR = tR + 0.24f * F2 * r3 + 0.18f * r4;
+
+        for (int k = 0; k < 6; ++k)
+        {
+            const float h = (k & 1) ? -c : c;
+            dL = allpassBankB[k].process(sanitize(dL), kPlateDispSampsL[k] * r, h);
+            dR = allpassBankB[6 + k].process(sanitize(dR), kPlateDispSampsR[k] * r, h);
+        }
+        earlyL = 0.78f * dL;
+        earlyR = 0.78f * dR;
+
+        float out[8];
+        float sum = 0.0f;
+        for (int i = 0; i < 8; ++i)
+        {
+            const float m = (i & 1) ? modSinA : modCosA;
+            const float delay = kPlateTankLengths[i] * tankScale + (1.0f + 0.12f * static_cast<float>(i)) * modDepth * m;
+            float o = fdnLines[i].read(delay);
+            if (i < 4)
+                o = allpassBankB[12 + i].process(sanitize(o), (37.0f + 14.0f * static_cast<float>(i)) * r, 0.52f);
+            out[i] = sanitize(fdnDcBlock[i].processHP(fdnDamping[i].processLP(sanitize(o), dampHz, sr), 55.0f, sr));
+            sum += out[i];
+        }
+        const float avg = 0.25f * sum;
+        const float inject[8] = { dL, dR, dL, dR, kInjectionPhi * dL, kInjectionPhi * dR, kInjectionPhi * dL,
+                                  kInjectionPhi * dR };
+        for (int i = 0; i < 8; ++i)
+            fdnLines[i].write(1.06f * std::tanh(0.94f * (0.36f * inject[i] + G * (avg - out[i]))));
+
+        lateL = 0.62f * (out[0] - 0.82f * out[2] + 0.618f * out[4] - 0.52f * out[6]);
+        lateR = 0.62f * (out[1] - 0.82f * out[3] + 0.618f * out[5] - 0.52f * out[7]);
+        return;
+    }
+
+    // ---- random hall ----
+    const float D = 6.5f * F3 * r;
+    const float g1 = std::min(0.618f * F1, 0.95f);
+    const float g2 = std::min(0.55f * F1, 0.95f);
+    const float gi = 0.56f * F1;
+    const float W = (0.72f + 0.38f * L) * F2 * r;
+    const float tankScale = (0.95f + 0.35f * F2) * L * r;
+    const float tankMod = 9.5f * F3 * r;
+    const float dampHz = std::clamp(5800.0f / (0.35f * F2 + 0.65f), 1800.0f, 14000.0f);
+
+    double phase = hallWanderPhase + 0.42 * static_cast<double>(F3) / static_cast<double>(sr);
+    if (phase >= kHallWanderWrap)
+        phase -= kHallWanderWrap;
+    hallWanderPhase = phase;
+    float w[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        const double theta = kTwoPiD * (phase + 1.618 * k);
+        w[k] = static_cast<float>(0.45 * std::sin(0.381966 * theta) + 0.33 * std::cos(0.618034 * theta)
+                                  + 0.22 * std::sin(theta));
+    }
+
+    const float yA = allpassBankB[0].process(sanitize(inL), (149.0f + D * w[0]) * r, g1);
+    const float yB = allpassBankB[1].process(sanitize(inR), (197.0f + D * w[1]) * r, -g1);
+    const float yC = allpassBankB[2].process(sanitize(yA), (313.0f + D * w[2]) * r, g2);
+    const float yD = allpassBankB[3].process(sanitize(yB), (439.0f + D * w[3]) * r, -g2);
+
+    lineA.write(yC);
+    lineB.write(yD);
+
+    float sumL = 0.0f, sumR = 0.0f;
+    for (int k = 0; k < 6; ++k)
+    {
+        const float m = 1.4f * D * ((k & 1) ? w[0] : w[1]);
+        const float a = lineA.read(kHallTapsA[k] * W + m);
+        const float b = lineB.read(kHallTapsB[k] * W - m);
+        const float gk = 0.26f * VeloraTables::pow083[k];
+        sumL += gk * (a + 0.22f * b);
+        sumR += gk * (b - 0.22f * a);
+    }
+    earlyL = sumL;
+    earlyR = sumR;
+
+    float out[8];
+    float sum = 0.0f;
+    for (int i = 0; i < 8; ++i)
+    {
+        const float m = i < 4 ? w[i & 3] : -w[i & 3];
+        const float delay = kHallTankSamps[i] * tankScale + (1.0f + 0.15f * static_cast<float>(i)) * tankMod * m;
+        float o = sanitize(fdnLines[i].read(delay));
+        o = allpassBankB[4 + i].process(o, (89.0f + 23.0f * static_cast<float>(i) + 4.5f * m) * r, gi);
+        out[i] = sanitize(fdnDcBlock[i].processHP(fdnDamping[i].processLP(sanitize(o), dampHz, sr), 26.0f, sr));
+        sum += out[i];
+    }
+    const float injL = 0.45f * earlyL + yC;
+    const float injR = 0.45f * earlyR + yD;
+    const float avg = 0.25f * sum;
+    for (int i = 0; i < 8; ++i)
+    {
+        float inj = (i & 1) ? injR : injL;
+        if (i >= 4)
+            inj *= kInjectionPhi;
+        float v = sanitize(0.35f * inj + G * (0.78f * (avg - out[i]) + 0.22f * out[(i + 1) & 7]));
+        if (std::fabs(v) > 2.4f)
+            v = 2.4f * std::tanh(v / 2.4f);
+        fdnLines[i].write(v);
+    }
+
+    lateL = 0.58f * (0.9f * out[0] - 0.76f * out[2] + 0.68f * out[4] - 0.54f * out[6] + 0.32f * out[3]);
+    lateR = 0.58f * (0.9f * out[1] - 0.76f * out[3] + 0.68f * out[5] - 0.54f * out[7] + 0.32f * out[2]);
+}

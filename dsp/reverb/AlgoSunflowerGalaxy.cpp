@@ -1,0 +1,44 @@
+// "11. M63 Sunflower Galaxy": up to 34 early taps on a Fermat spiral of the golden angle (alternating input sides,
+// panned by the spiral angle), feeding a wide, Doppler-modulated pass of the shared eight-line network.
+
+#include "dsp/reverb/VeloraReverbDSP.h"
+#include "dsp/reverb/VeloraTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int kMaxSeeds = 34;
+constexpr int kCosWeights = 35; // offsets into VeloraTables::sunflower
+constexpr int kSinWeights = 70;
+} // namespace
+
+void VeloraReverbDSP::processSunflowerGalaxy(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
+                                             float& lateR)
+{
+    const float v = static_cast<float>(blk.voicing);
+    const float r = blk.rateRatio;
+    const float L = blk.decayScale;
+
+    allpassBankA[2].write(inL);
+    allpassBankA[3].write(inR);
+
+    const int seeds = std::clamp(static_cast<int>(std::lround((10.0f + 6.0f * v) * blk.scaledMacro1)), 6, kMaxSeeds);
+    const float tapGain = 1.35f / std::sqrt(static_cast<float>(seeds));
+    const float spacing = 4.5f * (1.0f + 0.25f * v) * 0.001f * blk.sr * (0.6f + 0.4f * L);
+    float sumL = 0.0f, sumR = 0.0f;
+    for (int j = 1; j <= seeds; ++j)
+    {
+        const VeloraAllpass& source = (j & 1) ? allpassBankA[2] : allpassBankA[3];
+        const float x = source.read(VeloraTables::sunflower[j] * spacing);
+        sumL += x * VeloraTables::sunflower[kCosWeights + j] * tapGain;
+        sumR += x * VeloraTables::sunflower[kSinWeights + j] * tapGain;
+    }
+    earlyL = sumL;
+    earlyR = sumR;
+
+    const float feedback = std::min((1.0f + 0.012f * (0.25f * v)) * blk.feedbackGain, 0.993f);
+    processVeloraFDN(0.35f * inL + earlyL, 0.35f * inR + earlyR, lateL, lateR, (1.1f + 0.22f * v) * L * blk.scaledMacro3,
+                     feedback, 8500.0f - 900.0f * v, (2.5f + 2.2f * v) * blk.scaledMacro2 * r, modSinA, modCosA);
+}

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "dsp/reverb/Sanitize.h"
+
+#include <cfloat>
+#include <cmath>
+
+// Filter primitives shared by the reverb and FX engines. Each caches its coefficients for the last
+// (cutoff, Q, rate) it saw, so tan and division run only when an argument changes; per-sample calls
+// allocate nothing. Inputs and states pass the sanitise rule, so one bad sample cannot stick.
+
+constexpr float kTwoPiF = 6.28318548f;
+constexpr float kPiF = 3.14159274f;
+
+// 6 dB/octave one-pole with a cached coefficient. The first call always computes the coefficient.
+struct OnePole6dB
+{
+    float state = 0.0f;       // last low-pass output
+    float cachedHz = -1.0f;   // cutoff the coefficient belongs to
+    float cachedRate = 0.0f;  // rate the coefficient belongs to
+    float coef = 0.0f;        // smoothing coefficient in (0, 1)
+
+    static float coefficientFor(float cutoffHz, float sampleRate) noexcept
+    {
+        float w = kTwoPiF * cutoffHz / sampleRate;
+        // Written so that a NaN (zero or non-finite rate) falls to the slowest setting.
+        if (! (w > 0.0005f))
+            w = 0.0005f;
+        else if (w > 0.99f)
+            w = 0.99f;
+        return w / (1.0f + w);
+    }
+
+    void updateCoefficient(float cutoffHz, float sampleRate) noexcept
+    {
+        if (cutoffHz == cachedHz && sampleRate == cachedRate)
+            return;
+        cachedHz = cutoffHz;
+        cachedRate = sampleRate;
+        coef = coefficientFor(cutoffHz, sampleRate);
+    }
+
+    float processLP(float x, float cutoffHz, float sampleRate) noexcept
+    {
+        updateCoefficient(cutoffHz, sampleRate);
+        state = sanitize(state + coef * (sanitize(x) - state));
+        return state;
+    }
+
+    // Returns the input minus the low-pass state. The input passes unclamped (a hot input stays hot),
+    // but a non-finite input counts as 0 so it can never escape through the high-pass path.
+    float processHP(float x, float cutoffHz, float sampleRate) noexcept
+    {
+        updateCoefficient(cutoffHz, sampleRate);
+        const float s = sanitize(x);
+        state = sanitize(state + coef * (s - state));
+        const float passed = (std::fabs(x) <= FLT_MAX) ? x : 0.0f;
+        return passed - state;
+    }
+
+    void reset() noexcept { state = 0.0f; }
+};
+
+namespace VeloraFilterDetail
+{
+    // Trapezoidal state-variable coefficients. Below `floorHz` the floor replaces the cutoff (the
+    // 0.42 x rate limit is not applied to it); above, the cutoff is limited to 0.42 x rate.
+    struct SvfCoefficients
+    {
+        float k, a1, a2, a3;
+    };
+
+    inline SvfCoefficients svfCoefficients(float cutoffHz, float q, float sampleRate, float floorHz) noexcept
+    {
+        float f = cutoffHz >= floorHz ? cutoffHz : floorHz;   // NaN cutoff -> floor
+        const float limit = 0.42f * sampleRate;
+        if (cutoffHz >= floorHz && f > limit)
+            f = limit;
+        float arg = kPiF * f / sampleRate;
+        // Keeps tan finite and positive for any rate, including zero or non-finite ones.
+        if (! (arg > 0.0f))
+            arg = 0.0f;
+        else if (arg > 1.55f)
+            arg = 1.55f;
+        const float w = std::tan(arg);
+        const float k = 1.0f / (q > 0.5f ? q : 0.5f);         // NaN Q -> 0.5
+        const float a1 = 1.0f / (1.0f + w * (w + k));
+        const float a2 = w * a1;
+        const float a3 = w * a2;
+        return { k, a1, a2, a3 };
+    }
+
+    // Integrator saturation: soft, bounded to +-1.05, and 0 for non-finite values.
+    inline float saturate(float t) noexcept
+    {
+        if (! (std::fabs(t) <= FLT_MAX))
+            return 0.0f;
+        const float c = t > 8.0f ? 8.0f : (t < -8.0f ? -8.0f : t);
+        return 1.05f * std::tanh(0.95f * c);
+    }
+}
+
+// Zero-delay-feedback state-variable filter whose two integrators saturate, so resonant settings
+// driven hard stay bounded and warm instead of blowing up.
+struct StateVariableMorphFilter
+{
+    static constexpr float kFloorHz = 30.0f;
+
+    float ic1 = 0.0f;          // band integrator
+    float ic2 = 0.0f;          // low integrator
+    float cachedHz = -1.0f;
+    float cachedQ = -1.0f;
+    float cachedRate = 0.0f;
+    float k = 0.0f;            // damping, 1 / max(Q, 0.5)
+    float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+
+    void updateCoefficients(float cutoffHz, float q, float sampleRate) noexcept
+    {
+        if (cutoffHz == cachedHz && q == cachedQ && sampleRate == cachedRate)
+            return;
+        cachedHz = cutoffHz;
+        cachedQ = q;
+        cachedRate = sampleRate;
+        const auto c = VeloraFilterDetail::svfCoefficients(cutoffHz, q, sampleRate, kFloorHz);
+        k = c.k;
+        a1 = c.a1;
+        a2 = c.a2;
+        a3 = c.a3;
+    }
+
+    void process(float x, float cutoffHz, float q, float sampleRate, float& low, float& band, float& high) noexcept
+    {
+        const float u = sanitize(x);
+        updateCoefficients(cutoffHz, q, sampleRate);
+        const float d = u - ic2;
+        const float b = a1 * ic1 + a2 * d;
+        const float l = ic2 + a2 * ic1 + a3 * d;
+        ic1 = VeloraFilterDetail::saturate(2.0f * b - ic1);
+        ic2 = VeloraFilterDetail::saturate(2.0f * l - ic2);
+        low = sanitize(l);
+        band = sanitize(b);
+        high = sanitize(u - k * b - l);
+    }
+
+    void reset() noexcept { ic1 = ic2 = 0.0f; }
+};
+
+// Linear state-variable band-pass (no saturation); the FX engine's band-pass and the reverb engine's
+// resonators.
+struct ResonantBandpass
+{
+    static constexpr float kFloorHz = 20.0f;
+
+    float ic1 = 0.0f;
+    float ic2 = 0.0f;
+    float cachedHz = -1.0f;
+    float cachedQ = -1.0f;
+    float cachedRate = 0.0f;
+    float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+
+    void updateCoefficients(float cutoffHz, float q, float sampleRate) noexcept
+    {
+        if (cutoffHz == cachedHz && q == cachedQ && sampleRate == cachedRate)
+            return;
+        cachedHz = cutoffHz;
+        cachedQ = q;
+        cachedRate = sampleRate;
+        const auto c = VeloraFilterDetail::svfCoefficients(cutoffHz, q, sampleRate, kFloorHz);
+        a1 = c.a1;
+        a2 = c.a2;
+        a3 = c.a3;
+    }
+
+    float process(float x, float cutoffHz, float q, float sampleRate) noexcept
+    {
+        const float u = sanitize(x);
+        updateCoefficients(cutoffHz, q, sampleRate);
+        const float d = u - ic2;
+        const float b = a1 * ic1 + a2 * d;
+        const float l = ic2 + a2 * ic1 + a3 * d;
+        ic1 = sanitize(2.0f * b - ic1);
+        ic2 = sanitize(2.0f * l - ic2);
+        return sanitize(b);
+    }
+
+    void reset() noexcept { ic1 = ic2 = 0.0f; }
+};

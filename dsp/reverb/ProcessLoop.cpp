@@ -1,0 +1,559 @@
+// The per-sample loop of VeloraReverbDSP::processBlock: input chain (smoothers, FX at place Both, preamp, ducker
+// detector, modulation oscillators, pre-delay, fade-in), the algorithm, and the output chain (fade-out, levels and
+// trim, filters, FX LFO clock and orbit, width, the two 3D spatialisers, FX at places Dry and Reverb, gates, soft
+// clip, ducker gains, dry/wet sum).
+
+#include "dsp/reverb/VeloraReverbDSP.h"
+
+#include "dsp/fx/VeloraSmoothLFOMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float kTwoPi = 6.28318548f;
+constexpr float kGoldenAngleRad = 2.39996314f;
+// The right pre-delay sits slightly later than the left so the two sides never start in step.
+constexpr float kRightPreDelayRatio = 1.00618005f;
+// A fade ends when its gain is within float rounding of its end, so a 15 ms fade is exactly 15 ms of samples
+// however the per-sample steps round.
+constexpr float kFadeEndTolerance = 1.0e-5f;
+
+float finiteOr(float x, float fallback) { return std::isfinite(x) ? x : fallback; }
+
+float clampFinite(float x, float lo, float hi, float fallback)
+{
+    return std::isfinite(x) ? std::clamp(x, lo, hi) : fallback;
+}
+
+void smooth(VeloraReverbDSP::LevelSmoother& s, float target, float coef)
+{
+    if (!s.initialised || !std::isfinite(s.value))
+    {
+        s.value = target;
+        s.initialised = true;
+        return;
+    }
+    const float v = s.value + (target - s.value) * coef;
+    s.value = std::fabs(target - v) < 1.0e-6f ? target : v;
+}
+
+// Per-block settings of one FX slot.
+struct SlotBlock
+{
+    bool on = false;
+    int type = 0;
+    bool sync = false;
+    int division = 0;
+    int wave = 0;
+    float depth = 0.0f;
+    float feedback = 0.0f, tune = 0.0f, mod = 0.0f, tone = 0.0f;
+    bool runnable = false; // has audio processing (types below 10)
+    bool slotOn = false;   // audible: a place change fades
+    bool gateOn = false;
+    bool gateActive = false; // on, or still ramping out
+    bool orbitType = false;  // drives the 3D orbit
+};
+} // namespace
+
+void VeloraReverbDSP::advanceFxLfoClock(int slot, bool synced, int wave, int division, double bpm)
+{
+    fxEngine[slot].advanceLfoClock(synced, division, wave, bpm);
+}
+
+void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const BlockParams& p, BlockMode mode)
+{
+    const float sr = blk.sr;
+    const float fadeStep = blk.fadeStep;
+
+    // ---- input chain: block set-up ----
+    const float cs = 1.0f - std::exp(-1.0f / (0.03f * sr));
+    const float dryTarget = clampFinite(p.dry, 0.0f, 1.5f, 0.0f);
+    const float reverbTarget = clampFinite(p.reverb, 0.0f, 1.5f, 0.0f);
+    const float gainTarget = finiteOr(p.gain, 0.0f);
+    const float widthTarget = finiteOr(p.width, 1.0f);
+    const float earlyTarget = finiteOr(p.early, 0.0f);
+    const float lateTarget = finiteOr(p.late, 0.0f);
+
+    const bool preampOn = p.preampModel > 0 && p.preampDrive > 0.001f;
+    const float preampDrive = preampOn ? p.preampDrive : 0.0f;
+    const float makeup = 1.0f / (1.0f + 1.35f * preampDrive);
+    preampLeft.setVoicing(p.dualMono);
+    preampRight.setVoicing(p.dualMono);
+    const float c12 = smoothingCoefs[2];
+
+    const float pdL = std::clamp(finiteOr(p.preDelayMs, 0.0f) * 0.001f * sr, 0.0f, 2.2f * sr);
+    const float pdR = p.dualMono ? pdL : pdL * kRightPreDelayRatio;
+    const bool readPreDelay = pdL > 0.05f;
+
+    const float duckAmount = clampFinite(p.ducking, 0.0f, 1.0f, 0.0f);
+    const bool duckOn = duckAmount > 0.001f;
+    const float duckThreshold = (0.35f + 0.65f * duckAmount) * clampFinite(p.duckThreshDb, -36.0f, -0.5f, -18.0f);
+    const float duckFloor = -clampFinite(p.duckRangeDb, 0.0f, 36.0f, 0.0f) * duckAmount;
+    const float duckRelease = clampFinite(p.duckReleaseMs * 0.001f, 0.02f, 2.0f, 0.25f);
+    const float duckAttackFast = 1.0f - std::exp(-1.0f / (0.0012f * sr));
+    const float duckReleaseFast = 1.0f - std::exp(-1.0f / (duckRelease * sr));
+    const int duckHold = static_cast<int>(0.018f * sr);
+    const float normaliserRelease = std::exp(-1.0f / (2.4f * sr));
+    const float slowAttackExp = -1.0f / (0.038f * sr);
+    const float slowReleaseExp = -1.0f / (2.618034f * duckRelease * sr);
+
+    const float incA = 0.618033886f / sr;
+    const float incB = 1.61803389f / sr;
+    const float incT = static_cast<float>(blk.hurricaneRate) / sr;
+
+    // ---- FX slots and gates: block set-up ----
+    SlotBlock slot[2];
+    slot[0].on = p.fxEnabled;
+    slot[0].type = p.fxType;
+    slot[0].sync = p.fxLfoSync;
+    slot[0].division = p.fxLfoDiv;
+    slot[0].wave = p.fxLfoWave;
+    slot[0].depth = clampFinite(p.fxDepth, 0.0f, 1.0f, 0.0f);
+    slot[0].feedback = p.fxFeedback;
+    slot[0].tune = p.fxTune;
+    slot[0].mod = p.fxMod;
+    slot[0].tone = p.fxTone;
+    slot[1].on = p.fx2Enabled;
+    slot[1].type = p.fx2Type;
+    slot[1].sync = p.fx2LfoSync;
+    slot[1].division = p.fx2LfoDiv;
+    slot[1].wave = p.fx2LfoWave;
+    slot[1].depth = clampFinite(p.fx2Depth, 0.0f, 1.0f, 0.0f);
+    slot[1].feedback = p.fx2Feedback;
+    slot[1].tune = p.fx2Tune;
+    slot[1].mod = p.fx2Mod;
+    slot[1].tone = p.fx2Tone;
+    float orbitScale[2] = { 0.0f, 0.0f };
+    for (int k = 0; k < 2; ++k)
+    {
+        SlotBlock& s = slot[k];
+        s.runnable = s.on && s.type < PannerOrbit;
+        s.slotOn = s.on && s.depth > 0.0005f;
+        s.gateOn = s.on && s.type == GateExpander;
+        s.gateActive = s.gateOn || gateAmountRamp[k] > 0.0f;
+        if (s.gateOn && gateAmountRamp[k] <= 0.0f)
+            gateExpander[k].resetRunState();
+        if (s.gateActive)
+            gateExpander[k].setBlock(sr, gateStyle[k], s.feedback, s.tune, s.mod, s.tone, s.sync, p.bpm);
+        s.orbitType = s.on
+                      && (s.type == VortexPingPong || s.type == BinauralOrbit || s.type == ElevationHalo
+                          || s.type == PannerOrbit);
+        orbitScale[k] = clampFinite(2.0f * s.mod, 0.1f, 1.8f, 0.1f);
+    }
+    const FxPlacement::PlaceSteps placeSteps = FxPlacement::PlaceSteps::forRate(sr);
+    const float gateRampStep = 1.0f / (0.01f * sr);
+    const bool parallel = p.fxParallel;
+
+    // ---- output chain: block set-up ----
+    const float spatialStep = 1.0f / (0.01f * sr);
+    const bool dryPan = !p.panReverbOnly || p.panDryOnly;
+    const float panX = clampFinite(p.panX, -1.0f, 1.0f, 0.0f);
+    const float panY = clampFinite(p.panY, -1.0f, 1.0f, 0.0f);
+    const float panZ = clampFinite(p.panZ, -1.0f, 1.0f, 0.0f);
+    const float wetBase[3] = { p.panDryOnly ? 0.0f : panX, p.panDryOnly ? 0.0f : panY, p.panDryOnly ? 0.0f : panZ };
+    const float dryBase[3] = { dryPan ? panX : 0.0f, dryPan ? panY : 0.0f, dryPan ? panZ : 0.0f };
+    const bool wetWanted = !p.panDryOnly;
+    const bool dryWanted = dryPan;
+    const float lpHz = p.lowPassHz;
+    const float hpHz = p.highPassHz;
+    const float trim = blk.outputTrim;
+    const int algorithm = blk.internal;
+
+    float gIn = fadeInGain;
+    float gOut = fadeOutGain;
+    float d[2] = { 0.0f, 0.0f };
+    bool run[2] = { false, false };
+
+    // Slot k at place `place` on the pair, mixing its wet output back (places Both and Dry).
+    auto runSlot = [&](int k, float inL, float inR, float& outL, float& outR) {
+        outL = 0.0f;
+        outR = 0.0f;
+        const SlotBlock& s = slot[k];
+        fxEngine[k].processSample(inL, inR, s.type, s.sync, s.wave, s.depth, s.feedback, s.tune, s.mod, s.tone, outL,
+                                  outR);
+    };
+
+    auto applyFxSlotsAt = [&](int place, float& L, float& R) {
+        const bool s1 = run[0] && activeFxPlace[0] == place;
+        const bool s2 = run[1] && activeFxPlace[1] == place;
+        if (!s1 && !s2)
+            return;
+        const float m = 0.5f * (L + R);
+        float w1L = 0.0f, w1R = 0.0f, w2L = 0.0f, w2R = 0.0f;
+        if (s1 && s2 && parallel)
+        {
+            fxEngine[0].monoKey = m;
+            fxEngine[1].monoKey = m;
+            runSlot(0, L, R, w1L, w1R);
+            runSlot(1, L, R, w2L, w2R);
+            L = FxPlacement::mixParallel(L, d[0], w1L, d[1], w2L);
+            R = FxPlacement::mixParallel(R, d[0], w1R, d[1], w2R);
+            return;
+        }
+        if (s1)
+        {
+            fxEngine[0].monoKey = m;
+            runSlot(0, L, R, w1L, w1R);
+            L = FxPlacement::mixOne(L, d[0], w1L);
+            R = FxPlacement::mixOne(R, d[0], w1R);
+        }
+        if (s2)
+        {
+            fxEngine[1].monoKey = m;
+            runSlot(1, L, R, w2L, w2R);
+            L = FxPlacement::mixOne(L, d[1], w2L);
+            R = FxPlacement::mixOne(R, d[1], w2R);
+        }
+    };
+
+    // Place Reverb: the wet pair, which also takes the reverb level here.
+    auto applyFxSlotsAtReverb = [&](float rev, float& L, float& R) {
+        const bool s1 = run[0] && activeFxPlace[0] == FxPlace::Reverb;
+        const bool s2 = run[1] && activeFxPlace[1] == FxPlace::Reverb;
+        float w1L = 0.0f, w1R = 0.0f, w2L = 0.0f, w2R = 0.0f;
+        if (!s1 && !s2)
+        {
+            L *= rev;
+            R *= rev;
+        }
+        else if (s1 != s2)
+        {
+            const int k = s1 ? 0 : 1;
+            runSlot(k, L, R, w1L, w1R);
+            L = FxPlacement::reverbOne(L, rev, d[k], w1L);
+            R = FxPlacement::reverbOne(R, rev, d[k], w1R);
+        }
+        else if (parallel)
+        {
+            runSlot(0, L, R, w1L, w1R);
+            runSlot(1, L, R, w2L, w2R);
+            L = FxPlacement::reverbParallel(L, rev, d[0], w1L, d[1], w2L);
+            R = FxPlacement::reverbParallel(R, rev, d[0], w1R, d[1], w2R);
+        }
+        else
+        {
+            runSlot(0, L, R, w1L, w1R);
+            const float feedL = FxPlacement::reverbSerialFeed(L, d[0], w1L);
+            const float feedR = FxPlacement::reverbSerialFeed(R, d[0], w1R);
+            runSlot(1, feedL, feedR, w2L, w2R);
+            L = FxPlacement::reverbSerial(L, rev, d[0], w1L, d[1], w2L);
+            R = FxPlacement::reverbSerial(R, rev, d[0], w1R, d[1], w2R);
+        }
+    };
+
+    // Gates at a place, slot 1 first; `inL`, `inR` is the block's input pair (the usual sidechain).
+    auto gateHooks = [&](int place, float& L, float& R, float inL, float inR) {
+        for (int k = 0; k < 2; ++k)
+        {
+            if (!slot[k].gateActive || activeFxPlace[k] != place)
+                continue;
+            const bool selfKeyed = gateStyle[k] == 3; // Tail Tightener listens to the signal it gates
+            const float g = gateExpander[k].process(selfKeyed ? L : inL, selfKeyed ? R : inR, d[k] * gateAmountRamp[k]);
+            L *= g;
+            R *= g;
+            gateMeterPeak[k] = std::max(gateMeterPeak[k], slot[k].gateOn ? gateExpander[k].opening : 0.0f);
+        }
+    };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // ---- input chain ----
+        smooth(dryLevelSmoother, dryTarget, cs);
+        smooth(reverbLevelSmoother, reverbTarget, cs);
+        smooth(gainSmoother, gainTarget, cs);
+        smooth(widthSmoother, widthTarget, cs);
+        smooth(earlyLevelSmoother, earlyTarget, cs);
+        smooth(lateLevelSmoother, lateTarget, cs);
+
+        const float inL = sanitize(left[i]);
+        const float inR = sanitize(right[i]);
+
+        // Start of sample: gate ramps, place fades, per-sample depths.
+        for (int k = 0; k < 2; ++k)
+            if (slot[k].gateActive)
+                gateAmountRamp[k] = slot[k].gateOn ? std::min(gateAmountRamp[k] + gateRampStep, 1.0f)
+                                                   : std::max(gateAmountRamp[k] - gateRampStep, 0.0f);
+        for (int k = 0; k < 2; ++k)
+        {
+            if (FxPlacement::stepPlaceFade(placeFadeState[k], activeFxPlace[k], requestedFxPlace[k], placeGain[k],
+                                           placeHoldSamples[k], slot[k].slotOn, placeSteps))
+                fxEngine[k].freshStart(fxEngine[k].activeType);
+            d[k] = slot[k].depth * placeGain[k];
+            run[k] = slot[k].runnable && d[k] > 0.0005f;
+        }
+
+        float dryL = inL, dryR = inR;
+        applyFxSlotsAt(FxPlace::Both, dryL, dryR);
+        gateHooks(FxPlace::Both, dryL, dryR, inL, inR);
+
+        // Preamp on the reverb's feed only, level-matched to its input.
+        float pL = dryL, pR = dryR;
+        if (preampOn)
+        {
+            pL = preampLeft.processSample(dryL, p.preampModel, preampDrive) * makeup;
+            pR = preampRight.processSample(dryR, p.preampModel, preampDrive) * makeup;
+            const float rin = std::sqrt(0.5f * (dryL * dryL + dryR * dryR));
+            const float rout = std::sqrt(0.5f * (pL * pL + pR * pR));
+            preampLevelMatch[0] += (rin - preampLevelMatch[0]) * c12;
+            preampLevelMatch[1] += (rout - preampLevelMatch[1]) * c12;
+            if (preampLevelMatch[0] > 0.0002f && preampLevelMatch[1] > 0.0002f)
+            {
+                const float match = std::clamp(preampLevelMatch[0] / preampLevelMatch[1], 0.12f, 2.5f);
+                pL *= match;
+                pR *= match;
+            }
+        }
+
+        // Ducker detector, on the dry pair.
+        float duckGainSmooth = 1.0f, duckGainPhi = 1.0f;
+        if (duckOn)
+        {
+            const float mid = 0.5f * (dryL + dryR);
+            const float side = 0.5f * (dryL - dryR);
+            const float lo = duckDetectLow.processLP(mid, 180.0f, sr);
+            const float h = mid - lo;
+            const float pres = h + 0.85f * (h - duckPresenceLow.processLP(h, 1800.0f, sr));
+            const float det = std::fabs(pres) + 0.35f * std::fabs(side);
+            float e = duckNormaliser;
+            if (det > e)
+                e += 0.05f * (det - e);
+            else
+                e = std::max(e * normaliserRelease, 0.018f);
+            duckNormaliser = e;
+            const float r = std::clamp(det / std::max(e, 0.018f), 0.0f, 2.5f);
+            if (r > duckFast)
+            {
+                duckFast += (r - duckFast) * duckAttackFast;
+                duckHoldCount = duckHold;
+            }
+            else if (duckHoldCount > 0)
+                --duckHoldCount;
+            else
+                duckFast += (r - duckFast) * duckReleaseFast;
+            duckSlow += (r - duckSlow) * (1.0f - std::exp(r > duckSlow ? slowAttackExp : slowReleaseExp));
+            const float c = std::clamp(duckSlow / (duckFast + 0.001f), 0.0f, 1.0f);
+            const float level =
+                std::max(duckFast * (1.0f - 0.382f * c), duckSlow * (0.618f + 0.382f * c)) + 1.0e-6f;
+            const float over = 20.0f * std::log10(level) - duckThreshold;
+            // 6.5 : 1 with a 6 dB soft knee (11/13 of the overshoot removed).
+            float gr = 0.0f;
+            if (over > 3.0f)
+                gr = -0.846153855f * over;
+            else if (over > -3.0f)
+                gr = -0.846153855f * (over + 3.0f) * (over + 3.0f) / 12.0f;
+            const float gDb = std::max(gr * duckAmount, duckFloor);
+            const float u = std::pow(10.0f, gDb / 20.0f);
+            duckGainSmooth = u * u * (3.0f - 2.0f * u);
+            duckGainPhi = std::pow(10.0f, 0.618034f * gDb / 20.0f);
+        }
+        else
+        {
+            duckFast *= 0.995f;
+            duckSlow *= 0.998f;
+            duckNormaliser = std::max(duckNormaliser * 0.9995f, 0.018f);
+            duckHoldCount = 0;
+        }
+
+        // Modulation oscillators for the classic algorithms.
+        modPhaseA += incA;
+        if (modPhaseA >= 1.0f)
+            modPhaseA -= 1.0f;
+        modPhaseB += incB;
+        if (modPhaseB >= 1.0f)
+            modPhaseB -= 1.0f;
+        tempoPhase += incT;
+        if (tempoPhase >= 1.0f)
+            tempoPhase -= 1.0f;
+        modSinA = std::sin(kTwoPi * modPhaseA);
+        modCosA = std::cos(kTwoPi * modPhaseA + kGoldenAngleRad);
+        modSinB = std::sin(kTwoPi * modPhaseB);
+
+        // Pre-delay: always written, so raising it later reads material that is already there.
+        preDelayLeft.write(pL);
+        preDelayRight.write(pR);
+        float dL = pL, dR = pR;
+        if (readPreDelay)
+        {
+            dL = preDelayLeft.read(pdL);
+            dR = preDelayRight.read(pdR);
+        }
+
+        // Fade-in gain on the algorithm's feed (the one place it advances).
+        float feedL = dL, feedR = dR;
+        if (gIn < 1.0f)
+        {
+            if (mode == BlockMode::FadeIn)
+            {
+                gIn += fadeStep;
+                if (gIn >= 1.0f - kFadeEndTolerance)
+                {
+                    gIn = 1.0f;
+                    mode = BlockMode::Run;
+                }
+            }
+            feedL *= gIn;
+            feedR *= gIn;
+        }
+
+        fxEngine[0].monoKey = 0.5f * (dL + dR);
+        fxEngine[1].monoKey = 0.5f * (dL + dR);
+
+        float earlyL = 0.0f, earlyR = 0.0f, lateL = 0.0f, lateR = 0.0f;
+        if (mode != BlockMode::Switching)
+        {
+            if (novaActive)
+            {
+#if VELORA_ENGINE_HAS_NOVA
+                nova.processSample(feedL, feedR, earlyL, earlyR, lateL, lateR);
+#endif
+            }
+            else
+                processClassic(algorithm, feedL, feedR, earlyL, earlyR, lateL, lateR);
+        }
+
+        // ---- output chain ----
+        // Fade-out gain on the algorithm's outputs (the one place it advances).
+        if (mode == BlockMode::FadeOut)
+        {
+            gOut -= fadeStep;
+            if (gOut <= kFadeEndTolerance)
+            {
+                gOut = 0.0f;
+                mode = BlockMode::Switching;
+            }
+            earlyL *= gOut;
+            earlyR *= gOut;
+            lateL *= gOut;
+            lateR *= gOut;
+        }
+
+        const float earlyLevel = earlyLevelSmoother.value;
+        const float lateLevel = lateLevelSmoother.value;
+        float wetL = (earlyL * earlyLevel + lateL * lateLevel) * trim;
+        float wetR = (earlyR * earlyLevel + lateR * lateLevel) * trim;
+        wetL = outLowPass[0].processLP(sanitize(outHighPass[0].processHP(wetL, hpHz, sr)), lpHz, sr);
+        wetR = outLowPass[1].processLP(sanitize(outHighPass[1].processHP(wetR, hpHz, sr)), lpHz, sr);
+
+        // FX LFO clocks: slot 1 always, slot 2 only while it is on.
+        advanceFxLfoClock(0, slot[0].sync, slot[0].wave, slot[0].division, p.bpm);
+        if (slot[1].on)
+            advanceFxLfoClock(1, slot[1].sync, slot[1].wave, slot[1].division, p.bpm);
+
+        // Orbit: FX types that move the 3D position.
+        float wetOffset[3] = { 0.0f, 0.0f, 0.0f };
+        float dryOffset[3] = { 0.0f, 0.0f, 0.0f };
+        bool orbitMovesWet = false, orbitMovesDry = false;
+        for (int k = 0; k < 2; ++k)
+        {
+            if (!slot[k].orbitType || !(d[k] > 0.0005f))
+                continue;
+            const FxLfoState& lfo = fxEngine[k].lfoState;
+            const float s = d[k] * orbitScale[k];
+            float off[3];
+            if (slot[k].type == ElevationHalo)
+            {
+                off[0] = 0.75f * lfo.y * s;
+                off[1] = 0.35f * lfo.z * s;
+                off[2] = 0.95f * lfo.x * s;
+            }
+            else
+            {
+                off[0] = 0.9f * lfo.x * s;
+                off[1] = 0.9f * lfo.y * s;
+                off[2] = 0.8f * lfo.z * s;
+            }
+            if (activeFxPlace[k] != FxPlace::Dry)
+            {
+                orbitMovesWet = true;
+                for (int c = 0; c < 3; ++c)
+                    wetOffset[c] += off[c];
+            }
+            if (activeFxPlace[k] != FxPlace::Reverb)
+            {
+                orbitMovesDry = true;
+                for (int c = 0; c < 3; ++c)
+                    dryOffset[c] += off[c];
+            }
+        }
+
+        const bool wetOn = wetWanted || orbitMovesWet;
+        const bool dryOn = dryWanted || orbitMovesDry;
+        if (wetSpatialRamp < 0.0f)
+            wetSpatialRamp = wetOn ? 1.0f : 0.0f;
+        if (drySpatialRamp < 0.0f)
+            drySpatialRamp = dryOn ? 1.0f : 0.0f;
+        wetSpatialRamp = wetOn ? std::min(wetSpatialRamp + spatialStep, 1.0f) : std::max(wetSpatialRamp - spatialStep, 0.0f);
+        drySpatialRamp = dryOn ? std::min(drySpatialRamp + spatialStep, 1.0f) : std::max(drySpatialRamp - spatialStep, 0.0f);
+
+        // Width on the wet pair.
+        {
+            const float m = 0.5f * (wetL + wetR);
+            const float s = 0.5f * (wetL - wetR) * widthSmoother.value;
+            wetL = m + s;
+            wetR = m - s;
+        }
+
+        if (wetSpatialRamp > 0.0f)
+        {
+            float l = wetL, r = wetR;
+            wetSpatializer.processSample(l, r, std::clamp(wetBase[0] + wetOffset[0], -1.0f, 1.0f),
+                                         std::clamp(wetBase[1] + wetOffset[1], -1.0f, 1.0f),
+                                         std::clamp(wetBase[2] + wetOffset[2], -1.0f, 1.0f));
+            if (wetSpatialRamp < 1.0f)
+            {
+                l = wetL + (l - wetL) * wetSpatialRamp;
+                r = wetR + (r - wetR) * wetSpatialRamp;
+            }
+            wetL = l;
+            wetR = r;
+        }
+        if (drySpatialRamp > 0.0f)
+        {
+            float l = dryL, r = dryR;
+            drySpatializer.processSample(l, r, std::clamp(dryBase[0] + dryOffset[0], -1.0f, 1.0f),
+                                         std::clamp(dryBase[1] + dryOffset[1], -1.0f, 1.0f),
+                                         std::clamp(dryBase[2] + dryOffset[2], -1.0f, 1.0f));
+            if (drySpatialRamp < 1.0f)
+            {
+                l = dryL + (l - dryL) * drySpatialRamp;
+                r = dryR + (r - dryR) * drySpatialRamp;
+            }
+            dryL = l;
+            dryR = r;
+        }
+
+        applyFxSlotsAt(FxPlace::Dry, dryL, dryR);
+        gateHooks(FxPlace::Dry, dryL, dryR, inL, inR);
+
+        applyFxSlotsAtReverb(reverbLevelSmoother.value, wetL, wetR);
+        gateHooks(FxPlace::Reverb, wetL, wetR, inL, inR);
+
+        wetL = std::tanh(0.85f * sanitize(wetL)) * 1.12f;
+        wetR = std::tanh(0.85f * sanitize(wetR)) * 1.12f;
+
+        if (duckOn)
+        {
+            const float m = 0.5f * (wetL + wetR);
+            const float s = 0.5f * (wetL - wetR);
+            const float lo = duckBandSplit.processLP(m, 3200.0f, sr);
+            const float m2 = lo * duckGainSmooth + (m - lo) * duckGainPhi;
+            const float s2 = s * (0.618f * duckGainPhi + 0.382f * duckGainSmooth);
+            wetL = m2 + s2;
+            wetR = m2 - s2;
+        }
+
+        const float dryLevel = dryLevelSmoother.value;
+        const float outGain = gainSmoother.value;
+        left[i] = sanitize((dryL * dryLevel + wetL) * outGain);
+        right[i] = sanitize((dryR * dryLevel + wetR) * outGain);
+    }
+
+    fadeInGain = gIn;
+    fadeOutGain = gOut;
+    if (mode == BlockMode::Run)
+        algoSwitchState = 0;
+    else if (mode == BlockMode::FadeIn)
+        algoSwitchState = 3;
+}

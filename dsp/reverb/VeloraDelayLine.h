@@ -1,0 +1,177 @@
+#pragma once
+
+#include "dsp/reverb/Sanitize.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstddef>
+#include <vector>
+
+// Circular single-channel delay line with a four-point Catmull-Rom read, shared by the reverb engine,
+// its spatialisers and the FX engine. Storage is sized only by setSize() in the prepare step; every
+// per-sample call is allocation-free. A line that was never sized writes nothing and reads silence,
+// so an engine used before prepare stays quiet instead of touching memory it does not own.
+struct VeloraDelayLine
+{
+    static constexpr int kUnsizedLength = 1024;
+    // Four taps must fit in the ring, so no line is ever shorter than this.
+    static constexpr int kMinLength = 4;
+    // Delays at or below this read the newest sample directly instead of interpolating.
+    static constexpr float kMinInterpolatedDelay = 0.001f;
+
+    std::vector<float> buffer;     // holds at least `size` samples once sized (it may hold more)
+    int size = kUnsizedLength;     // samples in the ring
+    int writeIndex = 0;            // slot the next sample goes to; the newest sits just before it
+    int clearPosition = 0;         // progress of a piecewise clear: slots below it are already zero
+    bool dirty = false;            // set by every write, cleared once the whole ring has been zeroed
+
+    bool isReady() const noexcept
+    {
+        return size >= kMinLength && buffer.size() >= static_cast<std::size_t>(size);
+    }
+
+    // Prepare step only: grows the storage when it is too small (it is never shrunk, so a later,
+    // smaller rate reuses it), then zeroes all of it.
+    void setSize(int n)
+    {
+        n = std::max(n, kMinLength);
+        if (buffer.size() < static_cast<std::size_t>(n))
+            buffer.resize(static_cast<std::size_t>(n));
+        size = n;
+        clear();
+    }
+
+    void clear() noexcept
+    {
+        std::fill(buffer.begin(), buffer.end(), 0.0f);
+        dirty = false;
+        writeIndex = 0;
+        clearPosition = 0;
+    }
+
+    // Zeroes at most `budget` samples, lowers `budget` by the work done and reports whether the line
+    // is entirely clean. Lets an algorithm switch spread the zeroing of many seconds of memory over
+    // several blocks instead of doing it in one burst.
+    bool clearPiecewise(int& budget) noexcept
+    {
+        if (! dirty)
+            return true;
+
+        const int n = std::min(size - clearPosition, budget);
+        if (n > 0)
+        {
+            std::fill(buffer.begin() + clearPosition, buffer.begin() + clearPosition + n, 0.0f);
+            clearPosition += n;
+            budget -= n;
+        }
+
+        if (clearPosition >= size)
+        {
+            dirty = false;
+            writeIndex = 0;
+            clearPosition = 0;
+            return true;
+        }
+        return false;
+    }
+
+    void write(float x) noexcept
+    {
+        if (! isReady())
+            return;
+        buffer[static_cast<std::size_t>(writeIndex)] = sanitize(x);
+        if (++writeIndex >= size)
+            writeIndex = 0;
+        dirty = true;
+    }
+
+    float newest() const noexcept
+    {
+        if (! isReady())
+            return 0.0f;
+        return buffer[static_cast<std::size_t>(writeIndex == 0 ? size - 1 : writeIndex - 1)];
+    }
+
+    // The signal `delaySamples` behind the newest stored sample (a caller that reads before it writes
+    // hears its input delayed by delaySamples + 1). Tiny, infinite or NaN delays give the newest sample.
+    float read(float delaySamples) const noexcept
+    {
+        if (! isReady())
+            return 0.0f;
+        if (! (delaySamples > kMinInterpolatedDelay && delaySamples <= FLT_MAX))
+            return newest();
+
+        const float dc = std::min(delaySamples, static_cast<float>(size - 4));
+
+        // Whole and fractional parts are taken from the delay itself rather than from an absolute
+        // float position, so the fraction keeps full precision in lines millions of samples long.
+        const int whole = static_cast<int>(dc);
+        const float frac = dc - static_cast<float>(whole);
+        int i;
+        float f;
+        if (frac > 0.0f)
+        {
+            i = writeIndex - 2 - whole;
+            f = 1.0f - frac;
+        }
+        else
+        {
+            i = writeIndex - 1 - whole;
+            f = 0.0f;
+        }
+        if (i < 0)
+            i += size;
+        if (static_cast<unsigned>(i) >= static_cast<unsigned>(size))
+            i = 0;
+
+        const float* b = buffer.data();
+        int i1 = i + 1;
+        if (i1 >= size)
+            i1 -= size;
+        int i2 = i + 2;
+        if (i2 >= size)
+            i2 -= size;
+
+        const float xm1 = b[i == 0 ? size - 1 : i - 1];
+        const float x0 = b[i];
+        const float x1 = b[i1];
+        // Below one sample of delay the fourth tap would lie past the newest sample, which is the
+        // oldest slot of the ring: hold the newest sample there instead.
+        const float x2 = (whole == 0 && frac > 0.0f) ? x1 : b[i2];
+
+        const float c1 = 0.5f * (x1 - xm1);
+        const float c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
+        const float c3 = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
+        return ((c3 * f + c2) * f + c1) * f + x0;
+    }
+};
+
+// Allpass section on the delay-line layout; an element may also serve as a plain delay line.
+struct VeloraAllpass : VeloraDelayLine
+{
+    float process(float x, float delaySamples, float g) noexcept
+    {
+        if (! isReady())
+            return 0.0f;
+        const float delayed = read(delaySamples);
+        const float v = sanitize(x - g * delayed);
+        write(v);
+        return delayed + g * v;
+    }
+};
+
+// Samples an engine may zero per block while switching or resetting: about 2e8 per second of audio,
+// so no block does a burst of work however large the buffers are. Computed in single precision.
+constexpr int kClearBudgetMin = 16384;
+constexpr int kClearBudgetMax = 4194304;
+
+inline int computeClearBudget(int numSamples, double rate) noexcept
+{
+    const float r = rate > 8000.0 ? static_cast<float>(rate) : 8000.0f;
+    const float b = static_cast<float>(numSamples) / r * 2.0e8f;
+    if (! (b >= static_cast<float>(kClearBudgetMin)))
+        return kClearBudgetMin;
+    if (b >= static_cast<float>(kClearBudgetMax))
+        return kClearBudgetMax;
+    return static_cast<int>(b);
+}

@@ -1,0 +1,546 @@
+#include "dsp/reverb/VeloraReverbDSP.h"
+
+#include "core/AlgorithmTables.h"
+#include "dsp/reverb/AlgoInfo.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Line lengths, as factors of the largest rate: max(int(f R), 496) + 16 samples each.
+constexpr double kPreDelayFactor = 2.5;
+constexpr double kBankAFactor = 0.55;
+constexpr double kBankBFactor = 0.35;
+constexpr double kNetworkFactor = 1.1;
+constexpr int kMinLineSamples = 496;
+constexpr int kLineGuardSamples = 16;
+
+int lineLength(double factor, double maxRate)
+{
+    return std::max(static_cast<int>(factor * maxRate), kMinLineSamples) + kLineGuardSamples;
+}
+
+// Smoothing set of the classic algorithms, in milliseconds.
+constexpr float kSmoothingMs[10] = { 5.0f, 6.0f, 12.0f, 18.0f, 22.0f, 35.0f, 45.0f, 120.0f, 180.0f, 220.0f };
+
+// Beats per cycle of the tempo-locked "hurricane" oscillator, by voicing index.
+constexpr double kHurricaneBeatsPerCycle[5] = { 8.0, 4.0, 2.0, 1.0, 1.0 / 3.0 };
+
+// Internal index of Studio Classics, whose three positions are three separate topologies, and of the Nova algorithm
+// whose position changes need no fade.
+constexpr int kStudioClassicsInternal = 4;
+constexpr int kMobiusInternal = 5;
+constexpr int kKilonovaInternal = 18;
+
+constexpr float kPhiF = 1.618034f;
+constexpr float kPhiSquaredF = 2.618034f;
+
+void resetOnePoleState(OnePole6dB& f) { f.state = 0.0f; }
+void resetResonatorState(ResonantBandpass& r)
+{
+    r.ic1 = 0.0f;
+    r.ic2 = 0.0f;
+}
+
+void clearSpatializerState(VeloraReverb3DSpatializer& s) { s.clearState(); }
+} // namespace
+
+VeloraReverbDSP::VeloraReverbDSP()
+{
+    preampLeft.channelIndex = 0;
+    preampRight.channelIndex = 1;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Static helpers
+
+int VeloraReverbDSP::internalIndexOf(int uiAlgo)
+{
+    return kUiAlgoToInternalDsp[std::clamp(uiAlgo, 0, kNumAlgorithms - 1)];
+}
+
+int VeloraReverbDSP::changeKey(int uiAlgo, int position)
+{
+    const int i = internalIndexOf(uiAlgo);
+    const int p = std::clamp(position, 0, 2);
+    if (i < kNumClassicAlgorithms)
+        return i == kStudioClassicsInternal ? 36 + p : i;
+    return i == kKilonovaInternal ? 4 * i + 56 : 4 * i + 56 + p;
+}
+
+int VeloraReverbDSP::clearBudget(int numSamples, double rate)
+{
+    // Clamp while still in floating point: int(huge) is undefined, and a NaN rate must not produce a budget.
+    const float r = (rate > 8000.0 && rate <= 1.0e12) ? static_cast<float>(rate) : 8000.0f;
+    const float budget = static_cast<float>(std::max(numSamples, 0)) / r * 2.0e8f;
+    if (!(budget > static_cast<float>(kMinClearBudget)))
+        return kMinClearBudget;
+    if (budget >= static_cast<float>(kMaxClearBudget))
+        return kMaxClearBudget;
+    return static_cast<int>(budget);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Prepare, rate and clearing
+
+void VeloraReverbDSP::prepare(double baseRate)
+{
+    const double maxRate = std::max(4.0 * std::max(baseRate, 8000.0), 48000.0);
+
+    for (LevelSmoother* s : { &dryLevelSmoother, &reverbLevelSmoother, &gainSmoother, &widthSmoother,
+                              &earlyLevelSmoother, &lateLevelSmoother })
+        s->initialised = false;
+
+    preDelayLeft.setSize(lineLength(kPreDelayFactor, maxRate));
+    preDelayRight.setSize(lineLength(kPreDelayFactor, maxRate));
+    for (auto& line : allpassBankA)
+        line.setSize(lineLength(kBankAFactor, maxRate));
+    for (auto& line : allpassBankB)
+        line.setSize(lineLength(kBankBFactor, maxRate));
+    for (int k = 0; k < 8; ++k)
+    {
+        fdnLines[k].setSize(lineLength(kNetworkFactor, maxRate));
+        resetOnePoleState(fdnDamping[k]);
+        resetOnePoleState(fdnDcBlock[k]);
+        resetResonatorState(resonators[k]);
+        resetResonatorState(resonators[k + 8]);
+    }
+
+    wetSpatializer.prepare(maxRate);
+    drySpatializer.prepare(maxRate);
+    fxEngine[0].prepare(maxRate);
+    fxEngine[1].prepare(maxRate);
+    for (VeloraStereoPreampChannel* p : { &preampLeft, &preampRight })
+    {
+        p->sampleRate = std::max(maxRate, 8000.0);
+        p->setVoicing(false);
+        p->clearState();
+    }
+#if VELORA_ENGINE_HAS_NOVA
+    nova.prepare(baseRate);
+#endif
+
+    setRunningRate(maxRate);
+
+    preDelayLeft.clear();
+    preDelayRight.clear();
+    for (auto& line : allpassBankA)
+        line.clear();
+    for (auto& line : allpassBankB)
+        line.clear();
+    for (auto& line : fdnLines)
+        line.clear();
+    fxEngine[0].clear();
+    fxEngine[1].clear();
+#if VELORA_ENGINE_HAS_NOVA
+    nova.clearAll();
+#endif
+    clearSmallState();
+
+    for (int k = 0; k < 2; ++k)
+    {
+        placeFadeState[k] = FxPlacement::Steady;
+        placeHoldSamples[k] = 0;
+        activeFxPlace[k] = requestedFxPlace[k];
+        gateExpander[k].resetRunState();
+        gateAmountRamp[k] = 0.0f;
+        placeGain[k] = 1.0f;
+    }
+    wetSpatialRamp = -1.0f;
+    drySpatialRamp = -1.0f;
+    algoSwitchState = 0;
+    fadeInGain = 1.0f;
+    fadeOutGain = 1.0f;
+    activeUiAlgo = -1;
+    activePosition = 0;
+    resetRequested = false;
+}
+
+void VeloraReverbDSP::setRunningRate(double rate)
+{
+    sampleRate = rate;
+    wetSpatializer.setRunningRate(rate);
+    drySpatializer.setRunningRate(rate);
+    fxEngine[0].setSampleRate(rate);
+    fxEngine[1].setSampleRate(rate);
+    preampLeft.sampleRate = std::max(rate, 8000.0);
+    preampRight.sampleRate = std::max(rate, 8000.0);
+}
+
+void VeloraReverbDSP::resetClassicState()
+{
+    for (int k = 0; k < 8; ++k)
+    {
+        fdnLastFeed[k] = 0.0f;
+        resetOnePoleState(fdnDamping[k]);
+        resetOnePoleState(fdnDcBlock[k]);
+        pineCurvature[k] = 1.0f;
+        pineCurvatureTarget[k] = 1.0f;
+    }
+    for (auto& r : resonators)
+        resetResonatorState(r);
+    for (auto& b : berryAngles)
+        b = BerryAngle {};
+    pineFlowCounter = 0;
+    pineSurgeryEnvelope = 0.0f;
+    pineSurgeryBlend = 0.0f;
+    mobiusEnvelope = 0.0f;
+    mobiusTwist = 0.0f;
+    gateEnvelope = 0.0f;
+    gateHoldSeconds = 0.0f;
+    hallWanderPhase = 0.0;
+    penroseFastEnvelope = 0.0f;
+    penroseSlowEnvelope = 0.0f;
+    penrosePhasonPhase = 0.0f;
+}
+
+void VeloraReverbDSP::clearSmallState()
+{
+    resetClassicState();
+    clearSpatializerState(wetSpatializer);
+    clearSpatializerState(drySpatializer);
+    preampLeft.clearState();
+    preampRight.clearState();
+    resetOnePoleState(duckDetectLow);
+    resetOnePoleState(duckPresenceLow);
+    for (int c = 0; c < 2; ++c)
+    {
+        resetOnePoleState(outLowPass[c]);
+        resetOnePoleState(outHighPass[c]);
+        preampLevelMatch[c] = 0.0f;
+    }
+    duckFast = 0.0f;
+    duckSlow = 0.0f;
+}
+
+bool VeloraReverbDSP::clearClassicTank(int& budget)
+{
+    // Every line is visited even once the budget is spent: clean lines cost nothing and report clean.
+    bool clean = true;
+    for (auto& line : allpassBankA)
+        clean = line.clearPiecewise(budget) && clean;
+    for (auto& line : allpassBankB)
+        clean = line.clearPiecewise(budget) && clean;
+    for (auto& line : fdnLines)
+        clean = line.clearPiecewise(budget) && clean;
+    return clean;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Block control
+
+void VeloraReverbDSP::forceNovaSilent()
+{
+#if VELORA_ENGINE_HAS_NOVA
+    nova.forceSilent();
+#endif
+}
+
+VeloraReverbDSP::BlockPlan VeloraReverbDSP::runBlockControl(int uiAlgo, int position, int numSamples,
+                                                            const BlockParams& params)
+{
+    const int reqUi = std::clamp(uiAlgo, 0, kNumAlgorithms - 1);
+    const int reqPos = std::clamp(position, 0, 2);
+    const bool firstSelection = activeUiAlgo < 0 && algoSwitchState == 0;
+
+    BlockPlan plan;
+    auto adopt = [&] {
+        activeUiAlgo = reqUi;
+        activePosition = reqPos;
+    };
+
+    if (resetRequested)
+    {
+        resetRequested = false;
+        clearSmallState();
+        fxEngine[0].clearSmallState();
+        fxEngine[1].clearSmallState();
+        forceNovaSilent();
+        algoSwitchState = 4;
+    }
+
+    bool switching = false;
+    if (algoSwitchState == 4)
+    {
+        int budget = clearBudget(numSamples, sampleRate);
+        const bool cleanL = preDelayLeft.clearPiecewise(budget);
+        const bool cleanR = preDelayRight.clearPiecewise(budget);
+        const bool cleanTank = clearClassicTank(budget);
+        const bool cleanFx1 = fxEngine[0].clearDelayMemory(budget);
+        const bool cleanFx2 = fxEngine[1].clearDelayMemory(budget);
+        if (!(cleanL && cleanR && cleanTank && cleanFx1 && cleanFx2))
+        {
+            plan.dryOnly = true;
+            plan.ui = activeUiAlgo < 0 ? reqUi : activeUiAlgo;
+            plan.position = activePosition;
+            return plan;
+        }
+        algoSwitchState = 3;
+        fadeInGain = 0.0f;
+        fadeOutGain = 1.0f;
+        adopt();
+        plan.mode = BlockMode::FadeIn;
+    }
+    else if (algoSwitchState == 0 || algoSwitchState == 3)
+    {
+        const BlockMode steadyMode = algoSwitchState == 0 ? BlockMode::Run : BlockMode::FadeIn;
+        if (activeUiAlgo < 0 || changeKey(reqUi, reqPos) == changeKey(activeUiAlgo, activePosition))
+        {
+            adopt();
+            plan.mode = steadyMode;
+        }
+        else
+        {
+            algoSwitchState = 1;
+            fadeOutGain = 1.0f;
+            plan.mode = BlockMode::FadeOut;
+        }
+    }
+    else if (algoSwitchState == 1)
+    {
+        if (fadeOutGain <= 0.0f)
+        {
+            if (internalIndexOf(activeUiAlgo) >= kNumClassicAlgorithms)
+                forceNovaSilent();
+            algoSwitchState = 2;
+            switching = true;
+        }
+        else
+            plan.mode = BlockMode::FadeOut;
+    }
+    else if (algoSwitchState == 2)
+        switching = true;
+    else
+        plan.mode = BlockMode::Run;
+
+    int blockUi = activeUiAlgo;
+    int blockPos = activePosition;
+    if (switching)
+    {
+        int budget = clearBudget(numSamples, sampleRate);
+        if (internalIndexOf(reqUi) >= kNumClassicAlgorithms)
+        {
+            // The Nova engine fades and clears on its own.
+            adopt();
+            algoSwitchState = 0;
+            fadeInGain = 1.0f;
+            fadeOutGain = 1.0f;
+            plan.mode = BlockMode::Run;
+        }
+        else if (clearClassicTank(budget))
+        {
+            resetClassicState();
+            adopt();
+            algoSwitchState = 3;
+            fadeInGain = 0.0f;
+            fadeOutGain = 1.0f;
+            plan.mode = BlockMode::FadeIn;
+        }
+        else
+        {
+            plan.mode = BlockMode::Switching;
+            blockUi = reqUi;
+            blockPos = reqPos;
+        }
+        if (plan.mode != BlockMode::Switching)
+        {
+            blockUi = activeUiAlgo;
+            blockPos = activePosition;
+        }
+    }
+    else
+    {
+        blockUi = activeUiAlgo;
+        blockPos = activePosition;
+    }
+
+    plan.ui = blockUi;
+    plan.position = blockPos;
+    computeBlockConstants(blockUi, blockPos, params);
+    updateSmoothingSet();
+
+    novaActive = plan.mode != BlockMode::Switching && blk.internal >= kNumClassicAlgorithms;
+#if VELORA_ENGINE_HAS_NOVA
+    VeloraNova::BlockRequest request;
+    request.novaIndex = novaActive ? blk.internal - kNumClassicAlgorithms : -1;
+    request.position = blockPos;
+    request.decayKnob = params.decay;
+    request.macro1 = blk.macro1;
+    request.macro2 = blk.macro2;
+    request.macro3 = blk.macro3;
+    request.bpm = params.bpm;
+    request.sampleRate = sampleRate;
+    request.numSamples = numSamples;
+    request.firstBlock = firstSelection;
+    nova.runControlPlane(request);
+#else
+    (void) firstSelection;
+    novaActive = false; // without the Nova engine its algorithms stay silent
+#endif
+    return plan;
+}
+
+void VeloraReverbDSP::computeBlockConstants(int ui, int position, const BlockParams& params)
+{
+    BlockConstants& b = blk;
+    b.ui = std::clamp(ui, 0, kNumAlgorithms - 1);
+    b.position = std::clamp(position, 0, 2);
+    b.internal = internalIndexOf(b.ui);
+    b.voicing = std::clamp(kAlgoInfo[b.ui].voicing[b.position], 0, 4);
+    b.sr = static_cast<float>(sampleRate);
+    b.rateRatio = b.sr / 48000.0f;
+
+    const float decay = std::isfinite(params.decay) ? params.decay : 0.1f;
+    b.decay = decay;
+    b.decayNorm = std::clamp((decay - 0.1f) / 24.9f, 0.0f, 1.0f);
+    b.decayScale = std::pow(kPhiF, kPhiSquaredF * b.decayNorm - 1.0f);
+    b.feedbackGain = std::clamp(std::pow(10.0f, -3.0f * 0.045f * b.decayScale / std::max(decay, 0.12f)), 0.15f,
+                                0.9925f);
+
+    auto macro = [](float m) { return std::isfinite(m) ? std::clamp(m, 0.0f, 1.0f) : 0.5f; };
+    b.macro1 = macro(params.algoMod1);
+    b.macro2 = macro(params.algoMod2);
+    b.macro3 = macro(params.algoMod3);
+    b.scaledMacro1 = 0.25f + 1.5f * b.macro1;
+    b.scaledMacro2 = 0.25f + 1.5f * b.macro2;
+    b.scaledMacro3 = 0.25f + 1.5f * b.macro3;
+    b.outputTrim = kInternalAlgoOutputTrim[b.internal];
+    b.fadeStep = 1.0f / (0.015f * b.sr);
+    b.bpm = params.bpm;
+    b.hurricaneRate = (std::max(params.bpm, 20.0) / 60.0) / kHurricaneBeatsPerCycle[b.voicing];
+
+    b.mobiusLogFeedback = b.internal == kMobiusInternal ? std::log(std::clamp(b.feedbackGain, 0.15f, 0.9935f)) : 0.0f;
+    b.classicsGateRelease = b.internal == kStudioClassicsInternal
+                                ? std::exp(-std::clamp(14.0f / b.scaledMacro1, 3.5f, 38.0f) / b.sr)
+                                : 1.0f;
+}
+
+void VeloraReverbDSP::updateSmoothingSet()
+{
+    const float sr = static_cast<float>(sampleRate);
+    if (sr == smoothingRate)
+        return;
+    smoothingRate = sr;
+    for (int k = 0; k < 10; ++k)
+        smoothingCoefs[k] = 1.0f - std::exp(-1.0f / (kSmoothingMs[k] * 0.001f * sr));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Entry points
+
+void VeloraReverbDSP::processBlock(float* left, float* right, int numSamples, int uiAlgo, int position, float dry,
+                                   float reverb, float fxDepth, float decay, float preDelayMs, float early,
+                                   float late, float lowPassHz, float highPassHz, int preampModel, float preampDrive,
+                                   bool dualMono, float width, float gain, bool fxEnabled, int fxType,
+                                   bool fxLfoSync, int fxLfoDiv, int fxLfoWave, double bpm, float ducking, float panX,
+                                   float panY, float panZ, float fxFeedback, float fxTune, float fxMod, float fxTone,
+                                   float duckThreshDb, float duckRangeDb, float duckReleaseMs, float algoMod1,
+                                   float algoMod2, float algoMod3, bool panReverbOnly, bool panDryOnly,
+                                   bool fx2Enabled, int fx2Type, bool fx2LfoSync, int fx2LfoDiv, int fx2LfoWave,
+                                   float fx2Depth, float fx2Feedback, float fx2Tune, float fx2Mod, float fx2Tone,
+                                   bool fxParallel)
+{
+    BlockParams p;
+    p.uiAlgo = uiAlgo;
+    p.position = position;
+    p.dry = dry;
+    p.reverb = reverb;
+    p.fxDepth = fxDepth;
+    p.decay = decay;
+    p.preDelayMs = preDelayMs;
+    p.early = early;
+    p.late = late;
+    p.lowPassHz = lowPassHz;
+    p.highPassHz = highPassHz;
+    p.preampModel = preampModel;
+    p.preampDrive = preampDrive;
+    p.dualMono = dualMono;
+    p.width = width;
+    p.gain = gain;
+    p.fxEnabled = fxEnabled;
+    p.fxType = fxType;
+    p.fxLfoSync = fxLfoSync;
+    p.fxLfoDiv = fxLfoDiv;
+    p.fxLfoWave = fxLfoWave;
+    p.bpm = bpm;
+    p.ducking = ducking;
+    p.panX = panX;
+    p.panY = panY;
+    p.panZ = panZ;
+    p.fxFeedback = fxFeedback;
+    p.fxTune = fxTune;
+    p.fxMod = fxMod;
+    p.fxTone = fxTone;
+    p.duckThreshDb = duckThreshDb;
+    p.duckRangeDb = duckRangeDb;
+    p.duckReleaseMs = duckReleaseMs;
+    p.algoMod1 = algoMod1;
+    p.algoMod2 = algoMod2;
+    p.algoMod3 = algoMod3;
+    p.panReverbOnly = panReverbOnly;
+    p.panDryOnly = panDryOnly;
+    p.fx2Enabled = fx2Enabled;
+    p.fx2Type = fx2Type;
+    p.fx2LfoSync = fx2LfoSync;
+    p.fx2LfoDiv = fx2LfoDiv;
+    p.fx2LfoWave = fx2LfoWave;
+    p.fx2Depth = fx2Depth;
+    p.fx2Feedback = fx2Feedback;
+    p.fx2Tune = fx2Tune;
+    p.fx2Mod = fx2Mod;
+    p.fx2Tone = fx2Tone;
+    p.fxParallel = fxParallel;
+    render(left, right, numSamples, p);
+}
+
+void VeloraReverbDSP::render(float* left, float* right, int numSamples, const BlockParams& params)
+{
+    const BlockPlan plan = runBlockControl(params.uiAlgo, params.position, numSamples, params);
+    if (plan.dryOnly)
+    {
+        renderDryOnly(left, right, numSamples, params);
+        return;
+    }
+    runLoop(left, right, numSamples, params, plan.mode);
+}
+
+void VeloraReverbDSP::renderDryOnly(float* left, float* right, int numSamples, const BlockParams& params)
+{
+    // While all delay memory is cleared only the dry signal passes, at its level without smoothing.
+    const float dryLevel = std::isfinite(params.dry) ? std::clamp(params.dry, 0.0f, 1.5f) : 0.0f;
+    const float g = dryLevel * params.gain;
+    const bool panDry = !params.panReverbOnly || params.panDryOnly;
+    for (int k = 0; k < numSamples; ++k)
+    {
+        float l = sanitize(left[k]);
+        float r = sanitize(right[k]);
+        if (panDry)
+            drySpatializer.processSample(l, r, params.panX, params.panY, params.panZ);
+        left[k] = sanitize(l * g);
+        right[k] = sanitize(r * g);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Classic dispatch
+
+void VeloraReverbDSP::processClassic(int internal, float inL, float inR, float& earlyL, float& earlyR, float& lateL,
+                                     float& lateR)
+{
+    switch (internal)
+    {
+        case 0: processConchShell(inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case 1: processPineCone(inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case 2: processSpiralSpring(inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case 3: processBrutalistModulor(inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case 4: processStudioClassics(inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case 5: processMobiusCascade(inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case 6: processSunflowerGalaxy(inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case 7: processEdfuSanctum(inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case 8: processPenroseHyperbolic(inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case 9: processBerryHolonomy(inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case 10: processChartres(inL, inR, earlyL, earlyR, lateL, lateR); break;
+        default: break;
+    }
+}

@@ -1,0 +1,277 @@
+#pragma once
+
+// The reverb engine: one plain object holding every buffer and state of the audio path below the processor (input
+// chain and preamp, the eleven classic algorithms and their shared storage, the Nova engine, the two FX slots with
+// their gates, the two 3D spatialisers and the output chain). The processor sizes it in its prepare step and calls
+// processBlock once per slice with 52 plain values.
+//
+// The classic algorithms own no buffers: the two allpass banks, the eight network lines, their filters, the 16
+// resonators, `fdnLastFeed` and the state floats below serve several algorithms in different roles. Only one runs at
+// a time and a switch clears every line it dirtied (budgeted, a slice per block) and resets every filter and state.
+
+#include <cstdint>
+
+#include "dsp/fx/VeloraGateExpander.h"
+#include "dsp/fx/VeloraStereo3DFXEngine.h"
+#include "dsp/reverb/FxPlacement.h"
+#include "dsp/reverb/VeloraDelayLine.h"
+#include "dsp/reverb/Filters.h"
+#include "dsp/reverb/VeloraReverb3DSpatializer.h"
+#include "dsp/reverb/VeloraStereoPreampChannel.h"
+
+#if __has_include("dsp/nova/VeloraNova.h")
+#include "dsp/nova/VeloraNova.h"
+#define VELORA_ENGINE_HAS_NOVA 1
+#else
+#define VELORA_ENGINE_HAS_NOVA 0
+#endif
+
+class VeloraReverbDSP
+{
+public:
+    // The per-slice settings, in the order of processBlock's arguments 4 to 52 (the processor's conversions:
+    // percentages divided by 100, booleans on above 0.5, choices truncated). Tests fill this and call render().
+    struct BlockParams
+    {
+        int uiAlgo = 6;       // user-facing algorithm 0..21 (algo + 11 x bank)
+        int position = 1;     // character position 0..2
+        float dry = 1.0f;     // 0..1.5 where used
+        float reverb = 0.3f;  // 0..1.5 where used
+        float fxDepth = 0.0f; // FX 1 level 0..1
+        float decay = 9.86f;  // decay knob 0.1..25
+        float preDelayMs = 0.0f;
+        float early = 1.0f;
+        float late = 1.0f;
+        float lowPassHz = 20000.0f;
+        float highPassHz = 20.0f;
+        int preampModel = 0;
+        float preampDrive = 0.0f;
+        bool dualMono = false;
+        float width = 1.0f; // 0..2
+        float gain = 1.0f;  // linear output gain
+        bool fxEnabled = false;
+        int fxType = 0;
+        bool fxLfoSync = true;
+        int fxLfoDiv = 11;
+        int fxLfoWave = 0;
+        double bpm = 120.0;
+        float ducking = 0.0f;
+        float panX = 0.0f, panY = 0.0f, panZ = 0.0f;
+        float fxFeedback = 0.5f, fxTune = 0.5f, fxMod = 0.16f, fxTone = 0.5f;
+        float duckThreshDb = -18.0f, duckRangeDb = 12.0f, duckReleaseMs = 250.0f;
+        float algoMod1 = 0.5f, algoMod2 = 0.5f, algoMod3 = 0.5f;
+        bool panReverbOnly = false, panDryOnly = false;
+        bool fx2Enabled = false;
+        int fx2Type = 0;
+        bool fx2LfoSync = true;
+        int fx2LfoDiv = 11;
+        int fx2LfoWave = 0;
+        float fx2Depth = 0.0f;
+        float fx2Feedback = 0.5f, fx2Tune = 0.5f, fx2Mod = 0.16f, fx2Tone = 0.5f;
+        bool fxParallel = false;
+    };
+
+    // What the per-sample loop does with the algorithm-switch fades.
+    enum class BlockMode
+    {
+        Run,
+        FadeOut,
+        FadeIn,
+        Switching
+    };
+
+    // Outcome of the block control for one block.
+    struct BlockPlan
+    {
+        bool dryOnly = false; // resetting and not yet clean: only the dry signal passes
+        BlockMode mode = BlockMode::Run;
+        int ui = 0;       // user-facing algorithm of this block's constants
+        int position = 0; // its position
+    };
+
+    // Constants of one block, read by the algorithms under these names.
+    struct BlockConstants
+    {
+        int ui = 0, position = 0, internal = 0;
+        int voicing = 0;
+        float sr = 48000.0f;
+        float rateRatio = 1.0f;
+        float decay = 9.86f;
+        float decayNorm = 0.0f;
+        float decayScale = 1.0f;
+        float feedbackGain = 0.5f;
+        float macro1 = 0.5f, macro2 = 0.5f, macro3 = 0.5f;
+        float scaledMacro1 = 1.0f, scaledMacro2 = 1.0f, scaledMacro3 = 1.0f;
+        float outputTrim = 1.0f;
+        float fadeStep = 0.0f;
+        double bpm = 120.0;
+        double hurricaneRate = 0.0;
+        float mobiusLogFeedback = 0.0f;  // ln(feedbackGain), Mobius Cascade
+        float classicsGateRelease = 0.0f; // per-sample release factor of the Studio Classics gate
+    };
+
+    struct LevelSmoother
+    {
+        float value = 0.0f;
+        bool initialised = false;
+    };
+
+    struct BerryAngle
+    {
+        float angle = 0.0f;
+        bool recharging = false;
+    };
+
+    static constexpr int kNumClassicAlgorithms = 11;
+    static constexpr int kNumAlgorithms = 22;
+    static constexpr int kMinClearBudget = 16384;
+    static constexpr int kMaxClearBudget = 4194304;
+
+    VeloraReverbDSP();
+
+    // Sizes every buffer for the largest rate max(4 x baseRate, 48000), clears everything and returns the control
+    // state to "running, no algorithm yet". Allocates; audio must be stopped. The caller then sets the running rate.
+    void prepare(double baseRate);
+
+    // The rate the engine runs at (base rate x oversampling factor): the engine, both spatialisers, both FX slots and
+    // both preamp channels. Allocates nothing. A change while rendering must also raise `resetRequested`.
+    void setRunningRate(double rate);
+
+    // One block in place, with the 52 values of the render path.
+    void processBlock(float* left, float* right, int numSamples, int uiAlgo, int position, float dry, float reverb,
+                      float fxDepth, float decay, float preDelayMs, float early, float late, float lowPassHz,
+                      float highPassHz, int preampModel, float preampDrive, bool dualMono, float width, float gain,
+                      bool fxEnabled, int fxType, bool fxLfoSync, int fxLfoDiv, int fxLfoWave, double bpm,
+                      float ducking, float panX, float panY, float panZ, float fxFeedback, float fxTune, float fxMod,
+                      float fxTone, float duckThreshDb, float duckRangeDb, float duckReleaseMs, float algoMod1,
+                      float algoMod2, float algoMod3, bool panReverbOnly, bool panDryOnly, bool fx2Enabled,
+                      int fx2Type, bool fx2LfoSync, int fx2LfoDiv, int fx2LfoWave, float fx2Depth, float fx2Feedback,
+                      float fx2Tune, float fx2Mod, float fx2Tone, bool fxParallel);
+
+    // The same block with the settings in one record.
+    void render(float* left, float* right, int numSamples, const BlockParams& params);
+
+    // The block control alone: reset request, budgeted clearing, the switch state machine and the Nova control
+    // plane, for a block of numSamples with the given request. render() runs it first; tests drive it directly.
+    BlockPlan runBlockControl(int uiAlgo, int position, int numSamples, const BlockParams& params);
+
+    // Samples the engine may zero in one block while switching or resetting: about 2e8 per second of audio, within
+    // [16384, 4194304]. Clamped in floating point, so no block length or rate can overflow the conversion.
+    static int clearBudget(int numSamples, double rate);
+
+    // Two selections with equal keys are exchanged without a fade. Out-of-range inputs are clamped first.
+    static int changeKey(int uiAlgo, int position);
+
+    // Internal algorithm index (0..10 classic, 11..21 Nova) of a user-facing index, clamped to 0..21 first.
+    static int internalIndexOf(int uiAlgo);
+
+    void clearSmallState();
+    bool clearClassicTank(int& budget);
+    void resetClassicState();
+
+    // ---- classic algorithms: one per sample each; inputs are the faded, pre-delayed feed ----
+    void processVeloraFDN(float inL, float inR, float& outL, float& outR, float sizeScale, float feedback,
+                          float dampingHz, float modDepth, float modOdd, float modEven);
+    void processConchShell(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR);
+    void processPineCone(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR);
+    void processSpiralSpring(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR);
+    void processBrutalistModulor(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR);
+    void processStudioClassics(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR);
+    void processMobiusCascade(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR);
+    void processSunflowerGalaxy(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR);
+    void processEdfuSanctum(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR);
+    void processPenroseHyperbolic(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR);
+    void processBerryHolonomy(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR);
+    void processChartres(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR);
+
+    // Runs the classic algorithm of internal index 0..10.
+    void processClassic(int internal, float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR);
+
+    // ---- FX LFO clock and orbit (output chain) ----
+    void advanceFxLfoClock(int slot, bool synced, int wave, int division, double bpm);
+
+    // ---- members (declaration order follows the signal path's ownership; all start values as constructed) ----
+    int32_t requestedFxPlace[2] = { FxPlace::Reverb, FxPlace::Reverb };
+    int32_t activeFxPlace[2] = { FxPlace::Reverb, FxPlace::Reverb };
+    int32_t placeFadeState[2] = { FxPlacement::Steady, FxPlacement::Steady };
+    int32_t placeHoldSamples[2] = { 0, 0 };
+    float placeGain[2] = { 1.0f, 1.0f };
+    float wetSpatialRamp = -1.0f;
+    float drySpatialRamp = -1.0f;
+    BerryAngle berryAngles[3];
+    int32_t algoSwitchState = 0; // 0 running, 1 fading out, 2 switching, 3 fading in, 4 resetting
+    float fadeInGain = 1.0f;
+    float fadeOutGain = 1.0f;
+    int32_t activeUiAlgo = -1;
+    int32_t activePosition = 0;
+    bool resetRequested = false;
+    float smoothingRate = 0.0f;
+    // 1 - exp(-1 / (T rate)) for T = 5, 6, 12, 18, 22, 35, 45, 120, 180, 220 ms.
+    float smoothingCoefs[10] = {};
+    double sampleRate = 48000.0;
+    LevelSmoother dryLevelSmoother, reverbLevelSmoother, gainSmoother, widthSmoother, earlyLevelSmoother,
+        lateLevelSmoother;
+    VeloraDelayLine preDelayLeft, preDelayRight;
+    VeloraAllpass allpassBankA[16];
+    VeloraAllpass allpassBankB[16];
+    VeloraDelayLine fdnLines[8];
+    float fdnLastFeed[8] = {};
+    OnePole6dB fdnDamping[8];
+    OnePole6dB fdnDcBlock[8];
+    ResonantBandpass resonators[16];
+    VeloraReverb3DSpatializer wetSpatializer, drySpatializer;
+    VeloraStereo3DFXEngine fxEngine[2];
+    VeloraGateExpander gateExpander[2];
+    int32_t gateStyle[2] = { 0, 0 };
+    float gateAmountRamp[2] = { 0.0f, 0.0f };
+    float gateMeterPeak[2] = { 0.0f, 0.0f };
+    VeloraStereoPreampChannel preampLeft, preampRight;
+#if VELORA_ENGINE_HAS_NOVA
+    VeloraNova::Engine nova;
+#endif
+    OnePole6dB duckDetectLow, duckPresenceLow;
+    OnePole6dB outLowPass[2], outHighPass[2];
+
+    // Running state of the classic algorithms, reset by every switch to a classic algorithm.
+    float pineCurvature[8] = { 1, 1, 1, 1, 1, 1, 1, 1 };
+    float pineCurvatureTarget[8] = { 1, 1, 1, 1, 1, 1, 1, 1 };
+    int32_t pineFlowCounter = 0;
+    float pineSurgeryEnvelope = 0.0f;
+    float pineSurgeryBlend = 0.0f;
+    float mobiusEnvelope = 0.0f;
+    float mobiusTwist = 0.0f;
+    float gateEnvelope = 0.0f;
+    float gateHoldSeconds = 0.0f;
+    // Double: the per-sample step (about 2e-6 at 4x oversampling) would vanish against a float phase near 618.
+    double hallWanderPhase = 0.0;
+    float penroseFastEnvelope = 0.0f;
+    float penroseSlowEnvelope = 0.0f;
+    float penrosePhasonPhase = 0.0f;
+
+    // Modulation oscillators of the input chain; they run on across blocks, prepares and resets.
+    float modPhaseA = 0.0f;
+    float modPhaseB = 0.381966f;
+    float tempoPhase = 0.0f;
+
+    // Ducker and preamp level match.
+    float duckFast = 0.0f;
+    float duckSlow = 0.0f;
+    float duckNormaliser = 0.025f;
+    int32_t duckHoldCount = 0;
+    OnePole6dB duckBandSplit;
+    float preampLevelMatch[2] = { 0.0f, 0.0f };
+
+    // Per-block and per-sample values the algorithms read.
+    BlockConstants blk;
+    float modSinA = 0.0f, modCosA = 0.0f, modSinB = 0.0f;
+
+private:
+    void computeBlockConstants(int ui, int position, const BlockParams& params);
+    void updateSmoothingSet();
+    void renderDryOnly(float* left, float* right, int numSamples, const BlockParams& params);
+    void runLoop(float* left, float* right, int numSamples, const BlockParams& params, BlockMode mode);
+    void forceNovaSilent();
+    void runNovaControlPlane(bool firstSelection, int numSamples, const BlockParams& params);
+
+    bool novaActive = false; // the block's algorithm is a Nova algorithm and its engine runs
+};

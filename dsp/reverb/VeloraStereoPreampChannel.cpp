@@ -1,0 +1,116 @@
+#include "dsp/reverb/VeloraStereoPreampChannel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+struct Voicing
+{
+    float freqScale, bias, inputTrim;
+};
+constexpr Voicing kLeftVoicing { 0.962f, 0.026f, 1.024f };
+constexpr Voicing kRightVoicing { 1.038f, -0.031f, 0.976f };
+constexpr Voicing kDualMonoVoicing { 1.0f, 0.018f, 1.0f };
+
+// 2*pi*18: the DC blocker's corner.
+constexpr float kDcCornerRadians = 113.097336f;
+} // namespace
+
+void VeloraStereoPreampChannel::setVoicing(bool dualMono)
+{
+    const Voicing& v = dualMono ? kDualMonoVoicing : (channelIndex == 0 ? kLeftVoicing : kRightVoicing);
+    freqScale = v.freqScale;
+    bias = v.bias;
+    inputTrim = v.inputTrim;
+}
+
+void VeloraStereoPreampChannel::clearState()
+{
+    for (StateVariableMorphFilter* f : { &stageA, &stageB, &postBody, &postAir })
+    {
+        f->ic1 = 0.0f;
+        f->ic2 = 0.0f;
+    }
+    dcPrevIn = 0.0f;
+    dcState = 0.0f;
+    sag = 0.0f;
+    envelope = kEnvelopeStart;
+}
+
+float VeloraStereoPreampChannel::processSample(float in, int model, float drive)
+{
+    if (!(drive > 0.001f))
+        return in;
+
+    const float sr = static_cast<float>(sampleRate);
+    const float d = std::min(drive, 1.0f);
+    const float rr = std::clamp(44100.0f / sr, 0.005f, 4.0f);
+    const float u = (1.0f + 5.5f * d * d) * inputTrim * sanitize(in);
+    const float fs = freqScale;
+    float lp = 0.0f, bp = 0.0f, hp = 0.0f;
+    float g = 0.0f;
+
+    switch (model)
+    {
+        case 2: // tube
+        {
+            stageA.process(u, 380.0f * fs, 0.9f, sr, lp, bp, hp);
+            const float m = u + 0.35f * bp + 1.5f * bias;
+            const float t = std::tanh((1.15f + 1.5f * d) * m) + 0.09f * std::sin(2.2f * m);
+            stageB.process(t, 13800.0f * fs, 0.707f, sr, lp, bp, hp);
+            g = 0.95f * lp;
+            break;
+        }
+        case 3: // sagging transformer
+        {
+            sag += 0.012f * rr * (u - sag);
+            const float l = u + 0.16f * std::tanh((2.5f + 3.0f * d) * sag);
+            stageA.process(l, 720.0f * fs, 1.65f, sr, lp, bp, hp);
+            const float l2 = l + (0.52f + 0.45f * d) * bp;
+            const float r = std::tanh((1.28f + 1.95f * d) * (l2 + 0.03f * fs));
+            stageB.process(r, 10200.0f * fs, 1.1f, sr, lp, bp, hp);
+            g = 1.05f * (r + 0.3f * bp);
+            break;
+        }
+        case 4: // soft tape
+        {
+            stageA.process(u, 145.0f * fs, 1.25f, sr, lp, bp, hp);
+            const float v = (1.25f + 2.1f * d) * (u + 0.36f * bp);
+            const float y = v / std::sqrt(v * v + 1.0f) + 0.11f * std::sin(1.8f * v);
+            stageB.process(y, 3250.0f * fs, 1.35f, sr, lp, bp, hp);
+            g = 1.08f * (y + 0.34f * bp);
+            break;
+        }
+        case 5: // band-limited fuzz
+        {
+            stageA.process(u, 260.0f * fs, 1.1f, sr, lp, bp, hp);
+            const float hpA = hp;
+            stageB.process(hpA, 1180.0f * fs, 2.3f, sr, lp, bp, hp);
+            g = std::tanh((1.6f + 2.4f * d) * (0.45f * lp + 0.75f * bp + 0.14f * bias * (1.0f + 2.0f * d)));
+            break;
+        }
+        default: // model 1 and anything unknown: golden-ratio sine shaper
+            g = 0.92f * (0.85f * std::sin(0.618034f * u) + 0.45f * std::tanh(u));
+            break;
+    }
+
+    // Common tail: level-following even harmonics, body and air bands, a final soft saturation.
+    const float y = g / std::sqrt(1.0f + 1.8f * d);
+    envelope += (std::fabs(y) - envelope) * 0.004f * rr;
+    const float ev = std::max(envelope, 0.015f);
+    const float o = std::clamp(y / (2.2f * ev), -1.5f, 1.5f);
+    const float q = (o * o - 0.18f) * ev * 1.35f;
+
+    float lpC = 0.0f, bpC = 0.0f, bpD = 0.0f, hpD = 0.0f;
+    postBody.process(y, 145.0f * fs, 1.15f, sr, lpC, bpC, hp);
+    postAir.process(y, 8200.0f * fs, 1.1f, sr, lp, bpD, hpD);
+    const float a = std::tanh(2.09f * (lpC + 0.65f * bpC));
+    const float b = (1.0f + 0.75f * std::fabs(hpD)) * (bpD + hpD);
+    const float z = std::tanh(y + 0.252f * (0.48f * a + 0.34f * q + 0.42f * b));
+
+    const float w = (z - dcPrevIn) + (1.0f - kDcCornerRadians / sr) * dcState;
+    dcPrevIn = z;
+    dcState = w;
+    return std::clamp(sanitize(w), -1.0f, 1.0f);
+}

@@ -1,0 +1,573 @@
+// FX presets: the factory FX preset bank, matching, display names, loading, copying and swapping slots, and the
+// ".vfxpreset" files.
+#include "presets/FxPresets.h"
+#include "presets/PresetDna.h"
+#include "presets/PresetLibrary.h"
+
+#include <cmath>
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+ #include <sys/stat.h>
+#endif
+
+namespace
+{
+struct FxPresetRow
+{
+    const char* name;
+    int category, type, style, target, lfoDiv, lfoWave;
+    float depth, feedback, tune, mod, tone;
+    int ringPitch, ringKey, ringGlide, ringBloom;
+    const char* description;
+};
+
+constexpr FxPresetRow kRows[kNumFactoryFxPresets] = {
+{ "Ensemble", 0, 8, 1, 2, 12, 17, 42, 100, 55, 18, 48, 0, 9, 0, 0, "Eight Golden Section players before the reverb: one part becomes a section" },
+{ "Dream Swirl", 0, 8, 1, 0, 12, 17, 50, 100, 60, 30, 55, 0, 9, 0, 0, "A wide section that breathes and never repeats, on the reverb only" },
+{ "Vocal Doubler", 0, 8, 1, 1, 12, 17, 50, 33.3f, 25, 10, 55, 0, 9, 0, 0, "Four tight players double your dry sound; the reverb hears the clean voice" },
+{ "EP Chorus", 0, 8, 0, 0, 12, 17, 35, 40, 50, 25, 50, 0, 9, 0, 0, "The classic 3-voice BBD chorus on the reverb, made for electric piano" },
+{ "Analog Chorus", 0, 8, 0, 2, 11, 0, 45, 35, 45, 30, 45, 0, 9, 0, 0, "Lush BBD chorus as a pedal before the room, for guitars and synths" },
+{ "Velora Chorus", 0, 8, 0, 0, 12, 17, 50, 45, 60, 30, 55, 0, 9, 0, 0, "The classic BBD chorus, deep and slow, swirling the reverb only" },
+{ "80s Dimension", 0, 8, 2, 0, 12, 17, 50, 55, 66.7f, 20, 60, 0, 9, 0, 0, "Wide, still Dimension chorus straight from an 80s rack, safe in mono" },
+{ "Wide Keys", 0, 8, 2, 1, 12, 17, 55, 75, 100, 25, 55, 0, 9, 0, 0, "Dimension Mode IV on the dry sound: wide and moving, folds to mono cleanly" },
+{ "Endless Jet", 1, 7, 1, 0, 11, 0, 50, 60, 50, 50, 60, 0, 9, 0, 0, "A jet flanger on the reverb that climbs an octave every bar, forever" },
+{ "Falling Jet", 1, 7, 2, 0, 13, 0, 50, 55, 50, 50, 55, 0, 9, 0, 0, "A jet that falls an octave every two bars and never lands" },
+{ "Classic Flanger", 1, 7, 0, 2, 11, 1, 50, 60, 50, 60, 55, 0, 9, 0, 0, "Through-zero jet sweep before the reverb, for guitars, drums and synths" },
+{ "Endless Phaser", 1, 9, 1, 0, 13, 0, 60, 55, 55, 50, 50, 0, 9, 0, 0, "A barber-pole phaser on the reverb that climbs an octave every two bars" },
+{ "Falling Phaser", 1, 9, 2, 1, 13, 0, 55, 60, 50, 50, 60, 0, 9, 0, 0, "Endless falling notches on the dry sound, for leads and pads" },
+{ "Vibe Throb", 1, 9, 3, 0, 13, 0, 55, 60, 50, 55, 8, 0, 9, 0, 0, "The 60s lamp-and-photocell vibe on the reverb, one slow throb at a time" },
+{ "Vibe Pedal", 1, 9, 3, 2, 11, 0, 65, 55, 50, 60, 0, 0, 9, 0, 0, "A vibe pedal before the room, throbbing on every beat" },
+{ "Dawn Swell", 2, 4, 2, 0, 12, 17, 75, 30, 30, 75, 50, 0, 9, 0, 0, "Every chord's reverb opens from dark to bright in a half note" },
+{ "Sunrise", 2, 4, 2, 0, 12, 17, 80, 25, 20, 85, 87.5f, 0, 9, 0, 0, "A slow sunrise: each new chord's tail opens over two bars" },
+{ "Auto Wah", 2, 4, 2, 1, 12, 17, 70, 70, 35, 55, 12.5f, 0, 9, 0, 0, "Envelope wah on the dry sound: every note opens with a quick, vocal quack" },
+{ "Slow Sweep", 2, 4, 0, 0, 13, 1, 70, 55, 50, 60, 50, 0, 9, 0, 0, "A resonant filter sweeps the reverb up and down every two bars" },
+{ "Tempo Wah", 2, 4, 0, 2, 6, 0, 70, 70, 55, 70, 65, 0, 9, 0, 0, "A resonant wah sweep in quarter notes, before the reverb" },
+{ "Talking Filter", 2, 4, 0, 2, 9, 12, 65, 65, 50, 65, 85, 0, 9, 0, 0, "Vowel-like formant sweeps that talk in time, before the reverb" },
+{ "Octave Bell", 3, 5, 0, 0, 12, 17, 45, 40, 62.5f, 30, 60, 0, 9, 0, 2, "The tail rings like a bell an octave above each note you play" },
+{ "Sub Octave", 3, 5, 0, 0, 11, 0, 50, 45, 25, 0, 45, 0, 9, 1, 0, "An octave-down shadow that follows a mono lead or vocal line" },
+{ "Metal Bloom", 3, 5, 0, 0, 12, 17, 65, 60, 50, 55, 55, 0, 9, 0, 4, "Clean while you play, then the tail turns to ringing metal in the gaps" },
+{ "Velora Bell", 3, 5, 0, 0, 12, 17, 40, 35, 100, 20, 70, 0, 9, 0, 3, "An inharmonic golden-ratio bell that blooms in the tail" },
+{ "Overtone Singer", 3, 4, 1, 0, 11, 0, 45, 65, 55, 60, 75, 0, 9, 1, 2, "The tail sings the overtones of each note, like a throat singer" },
+{ "Overtone Arp", 3, 4, 1, 0, 11, 10, 50, 70, 50, 80, 85, 0, 9, 0, 1, "The tail plays your note's harmonics as an arpeggio, eight steps a bar" },
+{ "3D Orbit", 4, 10, 0, 0, 13, 19, 70, 50, 40, 60, 55, 0, 9, 0, 0, "The reverb circles around your head (best on headphones)" },
+{ "Circling Source", 4, 10, 0, 1, 13, 19, 60, 50, 40, 50, 55, 0, 9, 0, 0, "Your dry sound circles your head while the reverb stays in place" },
+{ "Binaural Orbit", 4, 1, 0, 0, 13, 0, 55, 50, 50, 60, 55, 0, 9, 0, 0, "The reverb tail turns a full circle around your head (headphones)" },
+{ "Overhead Halo", 4, 2, 0, 0, 12, 17, 55, 55, 65, 40, 60, 0, 9, 0, 0, "Lifts the reverb above your head and sways it gently" },
+{ "Vortex Echoes", 4, 0, 0, 0, 4, 16, 55, 45, 50, 60, 45, 0, 9, 0, 0, "Orbiting echo taps swirl inside the reverb" },
+{ "Vortex Into Hall", 4, 0, 0, 2, 4, 16, 50, 55, 70, 50, 40, 0, 9, 0, 0, "Orbiting echoes before the reverb, so the hall fills with them" },
+{ "Ghost Choir", 4, 6, 0, 0, 12, 17, 60, 55, 55, 60, 50, 0, 9, 0, 0, "A ghostly inhaling choir rises from the tail" },
+{ "Quarter Pump", 5, 3, 0, 0, 6, 7, 80, 70, 40, 40, 50, 0, 9, 0, 0, "The reverb pumps on every quarter note, like a sidechain" },
+{ "Dry Pump", 5, 3, 0, 1, 6, 7, 70, 60, 30, 20, 50, 0, 9, 0, 0, "Your dry sound pumps on the beat while the reverb flows freely" },
+{ "Eighth Gate", 5, 3, 0, 2, 3, 4, 80, 80, 50, 20, 50, 0, 9, 0, 0, "A choppy square gate in eighth notes, before the reverb" },
+{ "Stepped Filter", 5, 4, 0, 2, 1, 14, 65, 60, 55, 70, 50, 0, 9, 0, 0, "Random filter steps in sixteenth notes, before the reverb" },
+{ "Tape Wobble", 5, 8, 3, 0, 12, 15, 45, 35, 50, 30, 25, 0, 9, 0, 0, "A worn tape with wow and flutter on the reverb" },
+{ "Warm Tape", 5, 8, 3, 2, 12, 15, 60, 25, 65, 14, 45, 0, 9, 0, 0, "Gentle tape warmth and drift before the reverb, for keys and guitars" },
+{ "Worn Cassette", 5, 8, 3, 2, 12, 15, 70, 70, 80, 45, 10, 0, 9, 0, 0, "An old cassette before the room: dull, saturated and seasick" },
+{ "80s Gated Snare", 6, 11, 0, 0, 12, 17, 100, 45, 50, 22, 75, 0, 9, 0, 0, "The famous gated drum reverb: a big room that stops dead an eighth note after each hit" },
+{ "Reverse Gate", 6, 11, 1, 0, 12, 17, 100, 45, 75, 18, 70, 0, 9, 0, 0, "The reverb swells up backwards for a quarter note after each hit, then cuts" },
+{ "Tight Drum Room", 6, 11, 0, 0, 12, 17, 85, 50, 25, 35, 60, 0, 9, 0, 0, "A short, punchy room: each hit gets a sixteenth note of reverb" },
+{ "Clean Gaps", 6, 11, 2, 0, 12, 17, 60, 30, 50, 60, 50, 0, 9, 0, 0, "The reverb lives under your phrases and steps aside in the gaps, smoothly" },
+{ "Tail Tightener", 6, 11, 3, 0, 12, 17, 75, 35, 50, 45, 50, 0, 9, 0, 0, "A big bloom that clears out fast: the quiet end of the reverb's tail is pulled down" },
+{ "Staccato Dry", 6, 11, 0, 1, 12, 17, 100, 50, 25, 30, 50, 0, 9, 0, 0, "Your dry hits are cut short while the reverb blooms behind them" },
+};
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// Family of an FX type's style: 0 Filter (type 4), 1 Flanger (7), 2 Chorus (8), 3 Phaser (9), 4 Gate (11).
+int styleFamilyOfType (int type) noexcept
+{
+    switch (type)
+    {
+        case 4:  return 0;
+        case 7:  return 1;
+        case 8:  return 2;
+        case 9:  return 3;
+        case 11: return 4;
+        default: return -1;
+    }
+}
+
+// The FxSlotValues key of a style family's value.
+constexpr int kStyleKeyOfFamily[kNumFxStyleFamilies] = {
+    FxSlotValues::FilterStyle, FxSlotValues::FlangerStyle, FxSlotValues::ChorusStyle,
+    FxSlotValues::PhaserStyle, FxSlotValues::GateStyle,
+};
+
+FxSlotValues valuesFromFields (bool enabled, int type, bool lfoSync, int lfoDiv, int lfoWave, float depth,
+                               float feedback, float tune, float mod, float tone, int ringPitch, int ringKey,
+                               int ringGlide, int ringBloom, int style, int target)
+{
+    FxSlotValues v;
+    v[FxSlotValues::Enabled] = enabled ? 1.0f : 0.0f;
+    v[FxSlotValues::Type] = (float) type;
+    v[FxSlotValues::LfoSync] = lfoSync ? 1.0f : 0.0f;
+    v[FxSlotValues::LfoDiv] = (float) lfoDiv;
+    v[FxSlotValues::LfoWave] = (float) lfoWave;
+    v[FxSlotValues::Depth] = depth;
+    v[FxSlotValues::Feedback] = feedback;
+    v[FxSlotValues::Tune] = tune;
+    v[FxSlotValues::Mod] = mod;
+    v[FxSlotValues::Tone] = tone;
+    v[FxSlotValues::RingPitch] = (float) ringPitch;
+    v[FxSlotValues::RingKey] = (float) ringKey;
+    v[FxSlotValues::RingGlide] = (float) ringGlide;
+    v[FxSlotValues::RingBloom] = (float) ringBloom;
+
+    // Only the style of the type's own family is part of the preset; the other four stay unset.
+    const int family = styleFamilyOfType (type);
+    if (family >= 0)
+        v[kStyleKeyOfFamily[family]] = (float) juce::jlimit (0, kFxStyleCount[family] - 1, style);
+
+    v[FxSlotValues::Target] = (float) juce::jlimit (0, 2, target);
+    return v;
+}
+
+const std::array<FxSlotValues, kNumFactoryFxPresets>& factoryValueTable()
+{
+    static const auto table = [] {
+        std::array<FxSlotValues, kNumFactoryFxPresets> t;
+        for (int i = 0; i < kNumFactoryFxPresets; ++i)
+        {
+            const auto& r = kRows[i];
+            t[(size_t) i] = valuesFromFields (true, r.type, true, r.lfoDiv, r.lfoWave, r.depth, r.feedback, r.tune,
+                                              r.mod, r.tone, r.ringPitch, r.ringKey, r.ringGlide, r.ringBloom,
+                                              r.style, r.target);
+        }
+        return t;
+    }();
+    return table;
+}
+
+int slotIndex (int slot) noexcept { return slot > 0 ? 1 : 0; }
+
+// Order in which a slot's values are written: the type and styles first so the engine's crossfade starts from the
+// new type, the switch last so a slot that comes on starts with all its values in place.
+constexpr int kApplyOrder[kNumFxSlotKeys] = {
+    FxSlotValues::Type, FxSlotValues::FilterStyle, FxSlotValues::FlangerStyle, FxSlotValues::ChorusStyle,
+    FxSlotValues::PhaserStyle, FxSlotValues::GateStyle, FxSlotValues::LfoSync, FxSlotValues::LfoDiv,
+    FxSlotValues::LfoWave, FxSlotValues::Depth, FxSlotValues::Feedback, FxSlotValues::Tune, FxSlotValues::Mod,
+    FxSlotValues::Tone, FxSlotValues::RingPitch, FxSlotValues::RingKey, FxSlotValues::RingGlide,
+    FxSlotValues::RingBloom, FxSlotValues::Target, FxSlotValues::Enabled,
+};
+
+bool isRegularFile (const juce::File& file)
+{
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    // A FIFO or device named like a preset would block or never end; only plain files are read.
+    struct stat info;
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+#else
+    return file.existsAsFile();
+#endif
+}
+
+// Reads at most maxBytes + 1 bytes, so an oversized file is noticed without reading it whole.
+bool readBounded (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out)
+{
+    out.reset();
+    if (! isRegularFile (file))
+        return false;
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
+
+    char chunk[4096];
+    for (;;)
+    {
+        const int got = in.read (chunk, (int) sizeof (chunk));
+        if (got <= 0)
+            break;
+        out.append (chunk, (size_t) got);
+        if ((juce::int64) out.getSize() > maxBytes)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+#if VELORA_HAS_FACTORY_FX_SLOT
+namespace
+{
+constexpr FactoryFxSlot makeFactorySlot (const FxPresetRow& r)
+{
+    FactoryFxSlot s {};
+    s.enabled = true;
+    s.type = r.type;
+    s.lfoSync = true;
+    s.lfoDiv = r.lfoDiv;
+    s.lfoWave = r.lfoWave;
+    s.depth = r.depth;
+    s.feedback = r.feedback;
+    s.tune = r.tune;
+    s.mod = r.mod;
+    s.tone = r.tone;
+    s.ringPitch = r.ringPitch;
+    s.ringKey = r.ringKey;
+    s.ringGlide = r.ringGlide;
+    s.ringBloom = r.ringBloom;
+    s.style = r.style;
+    s.target = r.target;
+    return s;
+}
+
+constexpr FactoryFxPreset makeFactoryPreset (const FxPresetRow& r)
+{
+    return { r.name, r.category, makeFactorySlot (r), r.description };
+}
+
+template <size_t... I>
+constexpr std::array<FactoryFxPreset, sizeof...(I)> makeFactoryTable (std::index_sequence<I...>)
+{
+    return { { makeFactoryPreset (kRows[I])... } };
+}
+
+} // namespace
+
+const std::array<FactoryFxPreset, kNumFactoryFxPresets> kFactoryFxPresets =
+    makeFactoryTable (std::make_index_sequence<kNumFactoryFxPresets>());
+
+FxSlotValues VeloraReverbAudioProcessor::fxSlotValuesFromFactory (const FactoryFxSlot& s)
+{
+    return valuesFromFields (s.enabled, s.type, s.lfoSync, s.lfoDiv, s.lfoWave, s.depth, s.feedback, s.tune, s.mod,
+                             s.tone, s.ringPitch, s.ringKey, s.ringGlide, s.ringBloom, s.style, s.target);
+}
+#endif
+
+//======================================================================================================================
+juce::String VeloraReverbAudioProcessor::fxSlotKey (int slot, int keyIndex)
+{
+    if (keyIndex < 0 || keyIndex >= kNumFxSlotKeys)
+        return {};
+    return juce::String (slot > 0 ? "fx2" : "fx") + kFxSlotKeyNames[keyIndex];
+}
+
+FxSlotValues VeloraReverbAudioProcessor::fxSlotValuesNow (int slot) const
+{
+    FxSlotValues v;
+    for (int k = 0; k < kNumFxSlotKeys; ++k)
+        v[k] = getParameterValue (fxSlotKey (slot, k), kNaN);
+    return v;
+}
+
+bool VeloraReverbAudioProcessor::fxSlotValuesMatch (const FxSlotValues& reference, const FxSlotValues& current)
+{
+    // Skipped when the reference leaves the value unset; fails when the slot has no such value.
+    auto near = [&] (int key, float tolerance) {
+        if (! reference.isSet (key))
+            return true;
+        if (! current.isSet (key))
+            return false;
+        return std::abs (reference[key] - current[key]) <= tolerance;
+    };
+
+    constexpr float choiceTolerance = 0.5f;
+    // The knobs are in percent with a 0.1 step, so this is an exact match up to float rounding.
+    constexpr float knobTolerance = 0.06f;
+
+    if (! near (FxSlotValues::Type, choiceTolerance) || ! near (FxSlotValues::LfoSync, choiceTolerance)
+        || ! near (FxSlotValues::Target, choiceTolerance))
+        return false;
+
+    if (current.isSet (FxSlotValues::LfoSync) && current[FxSlotValues::LfoSync] > 0.5f)
+        if (! near (FxSlotValues::LfoDiv, choiceTolerance) || ! near (FxSlotValues::LfoWave, choiceTolerance))
+            return false;
+
+    for (int key = FxSlotValues::Depth; key <= FxSlotValues::Tone; ++key)
+        if (! near (key, knobTolerance))
+            return false;
+
+    const long type = current.isSet (FxSlotValues::Type) ? std::lround (current[FxSlotValues::Type]) : -1;
+    long style = -1;
+    const int family = styleFamilyOfType ((int) type);
+
+    if (family >= 0)
+    {
+        const int styleKey = kStyleKeyOfFamily[family];
+        if (! near (styleKey, choiceTolerance))
+            return false;
+        if (current.isSet (styleKey))
+            style = std::lround (current[styleKey]);
+    }
+
+    if (type == 5 || (type == 4 && style == 1))
+        for (int key : { (int) FxSlotValues::RingPitch, (int) FxSlotValues::RingKey, (int) FxSlotValues::RingGlide })
+            if (! near (key, choiceTolerance))
+                return false;
+
+    if (type == 4 || type == 5 || type == 7 || type == 8 || type == 9)
+        if (! near (FxSlotValues::RingBloom, choiceTolerance))
+            return false;
+
+    return true;
+}
+
+int VeloraReverbAudioProcessor::findFxPresetMatch (int slot) const
+{
+    const auto current = fxSlotValuesNow (slot);
+    const auto& factory = factoryValueTable();
+
+    for (int i = 0; i < kNumFactoryFxPresets; ++i)
+        if (fxSlotValuesMatch (factory[(size_t) i], current))
+            return i;
+
+    for (size_t j = 0; j < userFxPresets.size(); ++j)
+        if (fxSlotValuesMatch (userFxPresets[j].values, current))
+            return kNumFactoryFxPresets + (int) j;
+
+    return -1;
+}
+
+juce::String VeloraReverbAudioProcessor::getFxPresetDisplayName (int slot, int* index) const
+{
+    const int s = slotIndex (slot);
+    const int match = findFxPresetMatch (s);
+
+    if (match >= 0)
+    {
+        if (index != nullptr)
+            *index = match;
+        return FxPresets::presetName (*this, match);
+    }
+
+    const int last = lastFxPresetIndex[s];
+    if (index != nullptr)
+        *index = last;
+
+    // An edited preset keeps its name with " *" until the next whole-sound change moves the generation on.
+    if (last >= 0 && last < kNumFactoryFxPresets + (int) userFxPresets.size()
+        && fxPresetStamp[s] == presetGeneration.load())
+        return FxPresets::presetName (*this, last) + " *";
+
+    return "Custom";
+}
+
+void VeloraReverbAudioProcessor::applyFxSlotValues (int slot, const FxSlotValues& values)
+{
+    for (int key : kApplyOrder)
+        if (values.isSet (key))
+            setParameterValue (fxSlotKey (slot, key), values[key], true);
+}
+
+juce::File VeloraReverbAudioProcessor::getFxPresetsFolder()
+{
+    auto folder = VeloraConstants::getRootPresetsFolder().getChildFile ("FX Presets");
+    if (! folder.isDirectory())
+        folder.createDirectory();
+    return folder;
+}
+
+void VeloraReverbAudioProcessor::refreshUserFxPresetsFromDisk()
+{
+    std::vector<UserFxPreset> list;
+    const auto folder = getFxPresetsFolder();
+
+    if (folder.isDirectory())
+    {
+        auto files = folder.findChildFiles (juce::File::findFiles, false, kFxPresetFilePattern);
+        std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
+            return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
+        });
+
+        for (const auto& file : files)
+        {
+            UserFxPreset preset;
+            if (FxPresets::readFile (file, preset.values))
+            {
+                preset.name = file.getFileNameWithoutExtension();
+                preset.file = file.getFullPathName();
+                list.push_back (std::move (preset));
+            }
+        }
+    }
+
+    userFxPresets = std::move (list);
+}
+
+//======================================================================================================================
+namespace FxPresets
+{
+juce::String factoryName (int row)
+{
+    return row >= 0 && row < kNumFactoryFxPresets ? juce::String::fromUTF8 (kRows[row].name) : juce::String();
+}
+
+juce::String factoryDescription (int row)
+{
+    return row >= 0 && row < kNumFactoryFxPresets ? juce::String::fromUTF8 (kRows[row].description)
+                                                  : juce::String();
+}
+
+int factoryCategory (int row)
+{
+    return row >= 0 && row < kNumFactoryFxPresets ? juce::jlimit (0, kNumFxPresetCategories - 1, kRows[row].category)
+                                                  : 0;
+}
+
+FxSlotValues factoryValues (int row)
+{
+    return row >= 0 && row < kNumFactoryFxPresets ? factoryValueTable()[(size_t) row] : FxSlotValues();
+}
+
+juce::String presetName (const VeloraReverbAudioProcessor& processor, int presetIndex)
+{
+    if (presetIndex < kNumFactoryFxPresets)
+        return factoryName (presetIndex);
+
+    const auto j = (size_t) (presetIndex - kNumFactoryFxPresets);
+    return j < processor.userFxPresets.size() ? processor.userFxPresets[j].name : juce::String();
+}
+
+FxSlotValues presetValues (const VeloraReverbAudioProcessor& processor, int presetIndex)
+{
+    if (presetIndex < kNumFactoryFxPresets)
+        return factoryValues (presetIndex);
+
+    const auto j = (size_t) (presetIndex - kNumFactoryFxPresets);
+    return j < processor.userFxPresets.size() ? processor.userFxPresets[j].values : FxSlotValues();
+}
+
+bool loadIntoSlot (VeloraReverbAudioProcessor& processor, int slot, int presetIndex)
+{
+    const int userCount = (int) processor.userFxPresets.size();
+    if (presetIndex < 0 || presetIndex >= kNumFactoryFxPresets + userCount)
+        return false;
+
+    const int s = slotIndex (slot);
+    auto values = presetValues (processor, presetIndex);
+    values[FxSlotValues::Enabled] = 1.0f;   // loading a preset always switches the slot on
+    processor.applyFxSlotValues (s, values);
+    processor.lastFxPresetIndex[s] = presetIndex;
+    processor.fxPresetStamp[s] = processor.presetGeneration.load();
+    return true;
+}
+
+void copySlot (VeloraReverbAudioProcessor& processor, int fromSlot)
+{
+    const int from = slotIndex (fromSlot);
+    const int to = 1 - from;
+    processor.applyFxSlotValues (to, processor.fxSlotValuesNow (from));
+    processor.lastFxPresetIndex[to] = processor.lastFxPresetIndex[from];
+    processor.fxPresetStamp[to] = processor.fxPresetStamp[from];
+}
+
+void swapSlots (VeloraReverbAudioProcessor& processor)
+{
+    const auto first = processor.fxSlotValuesNow (0);
+    const auto second = processor.fxSlotValuesNow (1);
+    processor.applyFxSlotValues (0, second);
+    processor.applyFxSlotValues (1, first);
+    std::swap (processor.lastFxPresetIndex[0], processor.lastFxPresetIndex[1]);
+    std::swap (processor.fxPresetStamp[0], processor.fxPresetStamp[1]);
+}
+
+std::unique_ptr<juce::XmlElement> toXml (const FxSlotValues& values)
+{
+    auto xml = std::make_unique<juce::XmlElement> (kFxPresetRootTag);
+    xml->setAttribute ("version", "1");
+    for (int k = 0; k < kNumFxSlotKeys; ++k)
+        if (values.isSet (k))
+            xml->setAttribute (kFxSlotKeyNames[k], (double) values[k]);
+    return xml;
+}
+
+bool parseText (const juce::String& xmlText, FxSlotValues& values)
+{
+    auto xml = PresetDna::parseUntrustedXml (xmlText);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (kFxPresetRootTag) || ! xml->hasAttribute ("Type"))
+        return false;
+
+    FxSlotValues read;
+    for (int k = 0; k < kNumFxSlotKeys; ++k)
+    {
+        if (! xml->hasAttribute (kFxSlotKeyNames[k]))
+            continue;
+
+        // Text that is not a number reads as 0; so does "nan", "inf" or a number too large for a float, which
+        // would otherwise reach a parameter as NaN or infinity.
+        const auto v = (float) xml->getStringAttribute (kFxSlotKeyNames[k]).getDoubleValue();
+        read[k] = std::isfinite (v) ? v : 0.0f;
+    }
+
+    values = read;
+    return true;
+}
+
+bool readFile (const juce::File& file, FxSlotValues& values)
+{
+    juce::MemoryBlock bytes;
+    if (! readBounded (file, kMaxFxPresetFileBytes, bytes))
+        return false;
+
+    juce::String text;
+    if (! PresetDna::utf8TextUpToZero (bytes, text))
+        return false;
+
+    return parseText (text, values);
+}
+
+juce::String suggestedSaveName (const VeloraReverbAudioProcessor& processor, int slot)
+{
+    const auto name = processor.getFxPresetDisplayName (slotIndex (slot)).upToLastOccurrenceOf (" *", false, false);
+    return name.isEmpty() || name == "Custom" ? juce::String ("My FX") : name;
+}
+
+juce::File suggestedSaveFile (const VeloraReverbAudioProcessor& processor, int slot)
+{
+    return VeloraReverbAudioProcessor::getFxPresetsFolder()
+        .getChildFile (juce::File::createLegalFileName (suggestedSaveName (processor, slot)) + kFxPresetFileExtension);
+}
+
+juce::String saveDialogTitle (int slot)
+{
+    return "Save FX " + juce::String (slotIndex (slot) + 1) + " as an FX preset";
+}
+
+juce::File finalSaveFile (const juce::File& chosen)
+{
+    return chosen.withFileExtension (kFxPresetFileExtension);
+}
+
+SaveResult saveSlotAs (VeloraReverbAudioProcessor& processor, int slot, const juce::File& chosen, bool replaceExisting)
+{
+    SaveResult result;
+    if (chosen == juce::File())
+        return result;
+
+    const int s = slotIndex (slot);
+    result.file = finalSaveFile (chosen);
+
+    if (result.file.isDirectory())
+        return result;
+
+    // The chooser's overwrite warning was about the path the user chose; a different final path that already
+    // exists has not been confirmed.
+    if (result.file != chosen && result.file.exists() && ! replaceExisting)
+    {
+        result.outcome = SaveOutcome::needsReplaceConfirmation;
+        return result;
+    }
+
+    if (! result.file.getParentDirectory().createDirectory())
+        return result;
+
+    const auto xml = toXml (processor.fxSlotValuesNow (s));
+    juce::TemporaryFile temp (result.file);
+    if (! xml->writeTo (temp.getFile()) || ! temp.overwriteTargetFileWithTemporary())
+        return result;
+
+    processor.refreshUserFxPresetsFromDisk();
+
+    for (size_t j = 0; j < processor.userFxPresets.size(); ++j)
+    {
+        if (processor.userFxPresets[j].file.equalsIgnoreCase (result.file.getFullPathName()))
+        {
+            processor.lastFxPresetIndex[s] = kNumFactoryFxPresets + (int) j;
+            processor.fxPresetStamp[s] = processor.presetGeneration.load();
+        }
+    }
+
+    result.outcome = SaveOutcome::saved;
+    return result;
+}
+} // namespace FxPresets

@@ -1,0 +1,59 @@
+#include "presets/PresetDnaSharing.h"
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+void applyShortForm (VeloraReverbAudioProcessor& p, const PresetDna::Decoded& d)
+{
+    // Out-of-range numbers are clamped, never refused. A short form cannot reach the twelfth FX type.
+    const int algorithm = d.algorithmNumber <= 0 ? 0 : juce::jmin (d.algorithmNumber, kNumAlgorithms) - 1;
+    p.setParameterValue ("algo", (float) (algorithm % kAlgorithmsPerBank), true);
+    p.setParameterValue ("algoBank", algorithm >= kAlgorithmsPerBank ? 1.0f : 0.0f, true);
+    p.setParameterValue ("preampModel", (float) juce::jlimit (0, 5, d.preampModel), true);
+    p.setParameterValue ("fxEnabled", d.fxNumber > 0 ? 1.0f : 0.0f, true);
+    if (d.fxNumber > 0)
+        p.setParameterValue ("fxType", (float) juce::jmin (d.fxNumber - 1, 10), true);
+}
+} // namespace
+
+bool decodeQuarnPresetDna (VeloraReverbAudioProcessor& p, const juce::String& text)
+{
+    const auto decoded = PresetDna::decode (text);
+
+    if (decoded.form == PresetDna::Decoded::Form::shortForm)
+        applyShortForm (p, decoded);
+    else if (decoded.form != PresetDna::Decoded::Form::fullForm
+             || ! p.applyStateTree (withNovaBankDefault (decoded.state)))
+        return false;
+
+    p.currentPresetName = decoded.displayName();
+    ++p.presetGeneration;
+    return true;
+}
+
+juce::String copyPresetDnaToClipboard (VeloraReverbAudioProcessor& p, ClipboardAccess& clipboard)
+{
+    const auto dna = encodeQuarnPresetDna (p.parameterTree, p.currentPresetName.get());
+    if (dna.isNotEmpty())
+        clipboard.copyText (dna);
+    return dna;
+}
+
+bool pastePresetDnaFromClipboard (VeloraReverbAudioProcessor& p, ClipboardAccess& clipboard)
+{
+    return decodeQuarnPresetDna (p, clipboard.pasteText().trim());
+}
+
+bool sharePresetDna (VeloraReverbAudioProcessor& p, ClipboardAccess& clipboard, BrowserOpener& browser)
+{
+    const auto dna = copyPresetDnaToClipboard (p, clipboard);
+    if (dna.isEmpty())
+        return false;
+    return browser.open (PresetDna::shareLink (dna, p.currentPresetName.get()));
+}
+
+void showInvalidPresetDnaAlert()
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, PresetDna::kInvalidAlertTitle,
+                                            PresetDna::kInvalidAlertMessage);
+}

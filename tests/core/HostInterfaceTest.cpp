@@ -1,0 +1,165 @@
+// What the host asks the processor: programs, buses, MIDI, tail and latency.
+#include "tests/core/ProcessorTestAccess.h"
+
+#if __has_include("presets/FactoryPresets.h")
+ #define CORE_TEST_HAS_FACTORY_BANK 1
+#else
+ #define CORE_TEST_HAS_FACTORY_BANK 0
+#endif
+
+using coretest::get;
+using coretest::set;
+
+namespace
+{
+UserPreset userPreset (const char* name, std::initializer_list<std::pair<const char*, const char*>> params)
+{
+    UserPreset u;
+    u.name = name;
+    u.state = juce::ValueTree::fromXml (*juce::parseXML (coretest::stateXml (params)));
+    u.file = juce::String ("/tmp/") + name + ".vprpreset";
+    return u;
+}
+} // namespace
+
+TEST (HostPrograms, AFreshInstanceReportsTheFactoryBankAndProgramZero)
+{
+    VeloraReverbAudioProcessor p;
+    EXPECT_EQ (p.getNumPrograms(), 122 + (int) p.userPresets.get().size());
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), juce::String ("Velora Hall"));
+    EXPECT_EQ (p.currentPresetName.get(), juce::String ("Velora Hall"));
+    EXPECT_GE (p.presetGeneration.load(), CORE_TEST_HAS_FACTORY_BANK ? 1 : 0);
+#if CORE_TEST_HAS_FACTORY_BANK
+    EXPECT_EQ (p.getProgramName (121), juce::String ("Lo-Fi Radio"));
+#endif
+    for (int outside : { -1, -100, 122 + (int) p.userPresets.get().size(), 100000 })
+        EXPECT_TRUE (p.getProgramName (outside).isEmpty()) << outside;
+}
+
+TEST (HostPrograms, CurrentProgramIsNeverReportedNegative)
+{
+    VeloraReverbAudioProcessor p;
+    p.currentProgram = -1;   // what a dice roll leaves
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    p.currentProgram = 7;
+    EXPECT_EQ (p.getCurrentProgram(), 7);
+}
+
+TEST (HostPrograms, OutOfRangeProgramsChangeNothing)
+{
+    VeloraReverbAudioProcessor p;
+    p.userPresets.set ({});
+    set (p, "decay", 3.0f);
+    const int generation = p.presetGeneration.load();
+
+    for (int index : { -1, 122, 5000 })
+    {
+        p.setCurrentProgram (index);
+        EXPECT_EQ (p.getCurrentProgram(), 0) << index;
+        EXPECT_EQ (p.presetGeneration.load(), generation) << index;
+        EXPECT_FLOAT_EQ (get (p, "decay"), 3.0f) << index;
+        EXPECT_EQ (p.currentPresetName.get(), juce::String ("Velora Hall")) << index;
+    }
+}
+
+TEST (HostPrograms, UserProgramsFollowTheFactoryBank)
+{
+    VeloraReverbAudioProcessor p;
+    p.userPresets.set ({ userPreset ("Big Room", { { "decay", "4.5" }, { "dryLevel", "70" } }),
+                         userPreset ("Tiny", { { "decay", "0.5" } }) });
+    set (p, "width", 150.0f);
+
+    EXPECT_EQ (p.getNumPrograms(), 124);
+    EXPECT_EQ (p.getProgramName (122), juce::String ("Big Room"));
+    EXPECT_EQ (p.getProgramName (123), juce::String ("Tiny"));
+
+    const int generation = p.presetGeneration.load();
+    p.setCurrentProgram (122);
+    EXPECT_EQ (p.getCurrentProgram(), 122);
+    EXPECT_EQ (p.presetGeneration.load(), generation + 1);
+    EXPECT_EQ (p.currentPresetName.get(), juce::String ("User: Big Room"));
+    EXPECT_FLOAT_EQ (get (p, "decay"), 4.5f);
+    EXPECT_FLOAT_EQ (get (p, "dryLevel"), 70.0f);
+    // A parameter the preset does not name keeps its value (the framework alone would reset it).
+    EXPECT_FLOAT_EQ (get (p, "width"), 150.0f);
+    // The preset came through the upgrade: an old tree without a bank lands in the first bank.
+    EXPECT_FLOAT_EQ (get (p, "algoBank"), 0.0f);
+}
+
+TEST (HostPrograms, SelectingAUserProgramLeavesTheStoredTreeUntouched)
+{
+    VeloraReverbAudioProcessor p;
+    p.userPresets.set ({ userPreset ("Keep", { { "decay", "4.5" } }) });
+    p.setCurrentProgram (122);
+    set (p, "decay", 12.0f);
+
+    const auto stored = p.userPresets.get()[0].state;
+    EXPECT_EQ (stored.getNumChildren(), 1);
+    EXPECT_EQ (stored.getChild (0).getProperty ("value").toString(), juce::String ("4.5"));
+}
+
+TEST (HostInterface, AcceptsStereoAndMonoInputsButNoMonoOutputFromStereo)
+{
+    VeloraReverbAudioProcessor p;
+    using CS = juce::AudioChannelSet;
+    struct Case { CS in, out; bool supported; };
+    const Case cases[] = {
+        { CS::stereo(), CS::stereo(), true },   { CS::mono(), CS::stereo(), true },
+        { CS::mono(), CS::mono(), true },       { CS::stereo(), CS::mono(), false },
+        { CS::disabled(), CS::stereo(), false }, { CS::createLCR(), CS::stereo(), false },
+        { CS::stereo(), CS::quadraphonic(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (p.isBusesLayoutSupported (layout), c.supported)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+
+    juce::AudioProcessor::BusesLayout noInput;
+    noInput.outputBuses.add (CS::stereo());
+    EXPECT_FALSE (p.isBusesLayoutSupported (noInput));
+}
+
+TEST (HostInterface, IsAnAudioEffectWithoutMidiAndA25SecondTail)
+{
+    VeloraReverbAudioProcessor p;
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 25.0);
+    EXPECT_EQ (p.getName(), juce::String ("Velora Reverb"));
+}
+
+TEST (HostInterface, TimerReportsTheOversamplersLatencyWithoutRendering)
+{
+    VeloraReverbAudioProcessor p;
+    EXPECT_EQ (p.getLatencySamples(), 0);
+
+    struct Case { float choice; int latency; };
+    for (auto c : { Case { 1.0f, 49 }, Case { 2.0f, 60 }, Case { 0.0f, 0 }, Case { 2.0f, 60 } })
+    {
+        set (p, "oversampling", c.choice);
+        p.timerCallback();
+        EXPECT_EQ (p.getLatencySamples(), c.latency) << c.choice;
+    }
+}
+
+TEST (HostInterface, TheLatencyTimerRunsEvery100Ms)
+{
+    VeloraReverbAudioProcessor p;
+    EXPECT_TRUE (p.isTimerRunning());
+    EXPECT_EQ (p.getTimerInterval(), 100);
+}
+
+TEST (HostInterface, PrepareReportsTheLatencyOfTheActiveOversampler)
+{
+    VeloraReverbAudioProcessor p;
+    set (p, "oversampling", 2.0f);
+    p.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (p.getLatencySamples(), 60);
+}

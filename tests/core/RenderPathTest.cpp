@@ -1,0 +1,388 @@
+// The render path: slicing, prepare, tempo, tempo sync, the safety limiter, channel handling, oversampling
+// switches, and a render thread that never allocates.
+#include "tests/core/ProcessorTestAccess.h"
+#include "core/SafetyLimiter.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+using coretest::get;
+using coretest::set;
+using Access = VeloraProcessorTestAccess;
+
+//======================================================================================================================
+// Allocation counter for the render-thread guard: counts operator new calls made while the flag is up on this
+// thread.
+namespace
+{
+thread_local bool countAllocations = false;
+std::atomic<int> allocationCount { 0 };
+} // namespace
+
+void* operator new (std::size_t size)
+{
+    if (countAllocations)
+        ++allocationCount;
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[] (std::size_t size) { return operator new (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+namespace
+{
+class FakePlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<double> bpm;
+    bool hasPosition = true;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (! hasPosition)
+            return {};
+        PositionInfo info;
+        info.setBpm (bpm);
+        return info;
+    }
+};
+
+juce::AudioBuffer<float> sine (int channels, int n, float amplitude, double rate = 48000.0)
+{
+    juce::AudioBuffer<float> b (channels, n);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < n; ++i)
+            b.setSample (ch, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate));
+    return b;
+}
+
+void render (VeloraReverbAudioProcessor& p, juce::AudioBuffer<float>& buffer)
+{
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+}
+
+class RenderPath : public ::testing::Test
+{
+protected:
+    void SetUp() override { processor.prepareToPlay (48000.0, 512); }
+    VeloraReverbAudioProcessor processor;
+};
+} // namespace
+
+//======================================================================================================================
+TEST_F (RenderPath, LongHostBlocksAreCutIntoSlicesOfTheLargestSlice)
+{
+    struct Case { int n; std::vector<int> slices; };
+    const Case cases[] = { { 10000, { 4096, 4096, 1808 } }, { 4096, { 4096 } }, { 4097, { 4096, 1 } }, { 1, { 1 } } };
+    for (const auto& c : cases)
+    {
+        auto buffer = sine (2, c.n, 0.1f);
+        render (processor, buffer);
+        EXPECT_EQ (Access::lastSliceLengths (processor), c.slices) << c.n;
+    }
+
+    auto empty = sine (2, 0, 0.1f);
+    render (processor, empty);
+    EXPECT_TRUE (Access::lastSliceLengths (processor).empty());
+}
+
+TEST (RenderPrepare, FixesTheBaseRateAndTheLargestSlice)
+{
+    struct Case { double rate; int block; double baseRate; int maxSlice; };
+    const Case cases[] = { { 44100.0, 512, 44100.0, 4096 }, { 96000.0, 2048, 96000.0, 8192 },
+                           { 4000.0, 64, 8000.0, 4096 }, { 48000.0, 1025, 48000.0, 4100 } };
+    for (const auto& c : cases)
+    {
+        VeloraReverbAudioProcessor p;
+        p.prepareToPlay (c.rate, c.block);
+        EXPECT_DOUBLE_EQ (p.baseRate, c.baseRate) << c.rate;
+        EXPECT_EQ (p.maxSliceSamples, c.maxSlice) << c.block;
+        EXPECT_EQ (p.scratchBuffer.getNumChannels(), 2);
+        EXPECT_EQ (p.scratchBuffer.getNumSamples(), c.maxSlice);
+        EXPECT_FLOAT_EQ (p.limiterGain, 1.0f);
+        EXPECT_DOUBLE_EQ (p.reverbEngine.sampleRate, c.baseRate);
+    }
+}
+
+TEST_F (RenderPath, HostTempoIsClampedAndAMissingOrBrokenTempoCountsAs120)
+{
+    FakePlayHead head;
+    processor.setPlayHead (&head);
+
+    struct Case { const char* what; bool position; juce::Optional<double> bpm; float expected; };
+    const Case cases[] = {
+        { "no position", false, {}, 120.0f },     { "no tempo", true, {}, 120.0f },
+        { "slow", true, 10.0, 20.0f },            { "fast", true, 999.0, 400.0f },
+        { "normal", true, 93.5, 93.5f },          { "nan", true, std::nan (""), 120.0f },
+        { "infinite", true, HUGE_VAL, 120.0f },   { "negative", true, -50.0, 20.0f },
+    };
+    for (const auto& c : cases)
+    {
+        head.hasPosition = c.position;
+        head.bpm = c.bpm;
+        auto buffer = sine (2, 256, 0.1f);
+        render (processor, buffer);
+        EXPECT_FLOAT_EQ (processor.hostBpm.load(), c.expected) << c.what;
+        EXPECT_DOUBLE_EQ (Access::lastSlice (processor).bpm, (double) c.expected) << c.what;
+    }
+
+    processor.setPlayHead (nullptr);
+    auto buffer = sine (2, 256, 0.1f);
+    render (processor, buffer);
+    EXPECT_FLOAT_EQ (processor.hostBpm.load(), 120.0f);
+}
+
+TEST_F (RenderPath, TempoSyncedPreDelayAndDecayFollowTheBeat)
+{
+    set (processor, "syncPreDelay", 1.0f);
+    set (processor, "syncDecay", 1.0f);
+    set (processor, "algo", 1.0f);
+    set (processor, "algoBank", 0.0f);
+    set (processor, "charMode", 2.0f);
+
+    struct Case { float preDelayDiv; float preDelayMs; float decayDiv; float knob; };
+    const Case cases[] = { { 5.0f, 500.0f, 2.0f, 1.755f },    // one beat; one bar = 2 s on {0.37, 23.6, 0.98}
+                           { 0.0f, 31.25f, 0.0f, 0.1f },      // 1/64; a quarter note is below the curve's minimum
+                           { 7.0f, 1000.0f, 7.0f, 14.49f } }; // half note; 5 bars = 10 s
+    for (const auto& c : cases)
+    {
+        set (processor, "preDelayDiv", c.preDelayDiv);
+        set (processor, "decayDiv", c.decayDiv);
+        auto buffer = sine (2, 256, 0.1f);
+        render (processor, buffer);
+        EXPECT_NEAR (Access::lastSlice (processor).preDelayMs, c.preDelayMs, 1.0e-3f) << c.preDelayDiv;
+        EXPECT_NEAR (Access::lastSlice (processor).decayKnob, c.knob, 0.01f) << c.decayDiv;
+    }
+
+    // Sync off: the knobs pass as they are.
+    set (processor, "syncPreDelay", 0.0f);
+    set (processor, "syncDecay", 0.0f);
+    set (processor, "preDelay", 42.0f);
+    set (processor, "decay", 7.5f);
+    auto buffer = sine (2, 256, 0.1f);
+    render (processor, buffer);
+    EXPECT_FLOAT_EQ (Access::lastSlice (processor).preDelayMs, 42.0f);
+    EXPECT_FLOAT_EQ (Access::lastSlice (processor).decayKnob, 7.5f);
+}
+
+TEST_F (RenderPath, TheSnapshotConvertsAlgorithmPositionAndGain)
+{
+    set (processor, "algo", 4.0f);
+    set (processor, "algoBank", 1.0f);
+    set (processor, "charMode", 3.0f);
+    set (processor, "gain", -6.0f);
+    auto buffer = sine (2, 64, 0.1f);
+    render (processor, buffer);
+    EXPECT_EQ (Access::lastSlice (processor).uiAlgo, 15);
+    EXPECT_EQ (Access::lastSlice (processor).position, 2);
+    EXPECT_NEAR (Access::lastSlice (processor).gainLinear, 0.501187f, 1.0e-5f);
+}
+
+//======================================================================================================================
+TEST (SafetyLimiter, AConstantOfTwoComesOutAt098FromTheFirstSample)
+{
+    std::vector<float> l (4800, 2.0f), r (4800, -2.0f);
+    float gain = 1.0f;
+    double outSum = 0.0;
+    EXPECT_FALSE (SafetyLimiter::process (l.data(), r.data(), 4800, 48000.0, 1.0f, gain, outSum));
+    for (int i = 0; i < 4800; ++i)
+    {
+        ASSERT_NEAR (l[(size_t) i], 0.98f, 1.0e-6f) << i;
+        ASSERT_NEAR (r[(size_t) i], -0.98f, 1.0e-6f) << i;
+    }
+    EXPECT_FLOAT_EQ (gain, 0.49f);
+    EXPECT_NEAR (outSum, 4800.0 * 4.0, 1.0e-6);   // measured before the limiter, divided by the output gain
+
+    // When the loud part stops the gain recovers with a 50 ms time constant: after 2400 samples at 48 kHz it has
+    // closed 1 - 1/e of the distance to 1.
+    std::vector<float> quiet (2400, 0.1f), quietR (2400, 0.1f);
+    SafetyLimiter::process (quiet.data(), quietR.data(), 2400, 48000.0, 1.0f, gain, outSum);
+    EXPECT_NEAR (gain, 1.0f - 0.51f * std::exp (-1.0f), 1.0e-3f);
+    EXPECT_NEAR (quiet[0], 0.1f * (0.49f + 0.51f * (1.0f - std::exp (-1.0f / 2400.0f))), 1.0e-6f);
+}
+
+TEST (SafetyLimiter, NonFiniteSamplesBecomeSilenceAndRestartTheGain)
+{
+    float l[3] = { 2.0f, std::nanf (""), 0.5f };
+    float r[3] = { 2.0f, 0.5f, -HUGE_VALF };
+    float gain = 1.0f;
+    double outSum = 0.0;
+    EXPECT_TRUE (SafetyLimiter::process (l, r, 3, 48000.0, 1.0f, gain, outSum));
+    EXPECT_FLOAT_EQ (l[1], 0.0f);
+    EXPECT_FLOAT_EQ (r[1], 0.0f);
+    EXPECT_FLOAT_EQ (l[2], 0.0f);
+    EXPECT_FLOAT_EQ (gain, 1.0f);
+}
+
+TEST_F (RenderPath, OutputNeverLeavesPlusMinusOneAndNaNInputBecomesSilence)
+{
+    auto loud = sine (2, 4096, 20.0f);
+    loud.setSample (0, 100, std::nanf (""));
+    loud.setSample (1, 200, HUGE_VALF);
+    for (int block = 0; block < 4; ++block)
+    {
+        auto buffer = loud;
+        render (processor, buffer);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                const float v = buffer.getSample (ch, i);
+                ASSERT_TRUE (std::isfinite (v));
+                ASSERT_LE (std::abs (v), 1.0f);
+            }
+    }
+    EXPECT_GT (processor.lastProcessMs.load(), 0u);
+}
+
+TEST (RenderChannels, MonoToMonoGivesTheMeanOfTheStereoResult)
+{
+    VeloraReverbAudioProcessor mono, stereo;
+    ASSERT_TRUE (mono.setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
+    mono.prepareToPlay (48000.0, 512);
+    stereo.prepareToPlay (48000.0, 512);
+
+    for (int block = 0; block < 8; ++block)
+    {
+        auto in = sine (1, 512, 0.3f);
+        auto monoBuffer = in;
+        juce::AudioBuffer<float> stereoBuffer (2, 512);
+        stereoBuffer.copyFrom (0, 0, in, 0, 0, 512);
+        stereoBuffer.copyFrom (1, 0, in, 0, 0, 512);
+        render (mono, monoBuffer);
+        render (stereo, stereoBuffer);
+        for (int i = 0; i < 512; ++i)
+            ASSERT_NEAR (monoBuffer.getSample (0, i),
+                         0.5f * (stereoBuffer.getSample (0, i) + stereoBuffer.getSample (1, i)), 1.0e-6f)
+                << "block " << block << " sample " << i;
+    }
+}
+
+TEST (RenderChannels, AMonoInputFeedsBothSides)
+{
+    VeloraReverbAudioProcessor p;
+    ASSERT_TRUE (p.setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::stereo() } }));
+    p.prepareToPlay (48000.0, 512);
+    set (p, "dualMono", 0.0f);
+    set (p, "width", 0.0f);
+    set (p, "panX", 0.0f);
+    for (int block = 0; block < 4; ++block)
+    {
+        auto buffer = sine (2, 512, 0.3f);
+        buffer.clear (1, 0, 512);   // the host leaves the second channel with anything in it
+        render (p, buffer);
+        float sum = 0.0f;
+        for (int i = 0; i < 512; ++i)
+            sum += std::abs (buffer.getSample (1, i));
+        EXPECT_GT (sum, 1.0f) << block;
+    }
+}
+
+TEST (RenderChannels, AOneChannelSliceBeforePreparePassesUntouched)
+{
+    VeloraReverbAudioProcessor p;
+    ASSERT_TRUE (p.setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
+    auto buffer = sine (1, 256, 0.3f);
+    const auto original = buffer;
+    render (p, buffer);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ (buffer.getSample (0, i), original.getSample (0, i));
+}
+
+TEST_F (RenderPath, SwitchingOversamplingReratesTheEngines)
+{
+    auto buffer = sine (2, 512, 0.1f);
+    render (processor, buffer);
+    EXPECT_EQ (processor.oversamplingPower, 0);
+
+    set (processor, "oversampling", 2.0f);
+    buffer = sine (2, 512, 0.1f);
+    render (processor, buffer);
+    EXPECT_EQ (processor.oversamplingPower, 2);
+    EXPECT_DOUBLE_EQ (processor.reverbEngine.sampleRate, 192000.0);
+    EXPECT_DOUBLE_EQ (processor.reverbEngine.fxEngine[0].sampleRate, 192000.0);
+    EXPECT_DOUBLE_EQ (processor.reverbEngine.fxEngine[1].sampleRate, 192000.0);
+    // The render thread never reports latency itself; the timer does.
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    processor.timerCallback();
+    EXPECT_EQ (processor.getLatencySamples(), 60);
+
+    set (processor, "oversampling", 1.0f);
+    buffer = sine (2, 512, 0.1f);
+    render (processor, buffer);
+    EXPECT_DOUBLE_EQ (processor.reverbEngine.sampleRate, 96000.0);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
+}
+
+TEST_F (RenderPath, GainMatchLevelsFollowTheSignalAndHoldInSilence)
+{
+    for (int block = 0; block < 20; ++block)
+    {
+        auto buffer = sine (2, 512, 0.5f);
+        render (processor, buffer);
+    }
+    const float in = processor.gainMatchInputLevel.load();
+    const float out = processor.gainMatchOutputLevel.load();
+    EXPECT_NEAR (in, 0.5f / std::sqrt (2.0f), 0.02f);
+    EXPECT_GT (out, 0.0f);
+
+    juce::AudioBuffer<float> silence (2, 512);
+    silence.clear();
+    render (processor, silence);
+    EXPECT_FLOAT_EQ (processor.gainMatchInputLevel.load(), in);
+}
+
+TEST_F (RenderPath, PublishesTheGateOpeningsAndZeroesTheEnginesPeaks)
+{
+    processor.reverbEngine.gateMeterPeak[0] = 0.0f;
+    processor.reverbEngine.gateMeterPeak[1] = 0.0f;
+    auto buffer = sine (2, 256, 0.1f);
+    render (processor, buffer);
+    EXPECT_FLOAT_EQ (processor.fxGateOpening[0].load(), 0.0f);
+    EXPECT_FLOAT_EQ (processor.fxGateOpening[1].load(), 0.0f);
+    EXPECT_FLOAT_EQ (processor.reverbEngine.gateMeterPeak[0], 0.0f);
+    EXPECT_FLOAT_EQ (processor.reverbEngine.gateMeterPeak[1], 0.0f);
+}
+
+TEST_F (RenderPath, TheRenderThreadNeverAllocates)
+{
+    // Warm up once (the engine's first block adopts its algorithm), then count.
+    auto warm = sine (2, 512, 0.2f);
+    render (processor, warm);
+
+    set (processor, "fxEnabled", 1.0f);
+    set (processor, "fxType", 8.0f);
+    set (processor, "fx2Enabled", 1.0f);
+    set (processor, "fx2Type", 11.0f);
+    set (processor, "algoBank", 1.0f);
+    set (processor, "syncDecay", 1.0f);
+    set (processor, "syncPreDelay", 1.0f);
+
+    auto big = sine (2, 10000, 0.2f);
+    auto small = sine (2, 512, 0.2f);
+    juce::MidiBuffer midi;
+
+    allocationCount = 0;
+    countAllocations = true;
+    processor.processBlock (big, midi);
+    for (int block = 0; block < 10; ++block)
+        processor.processBlock (small, midi);
+    set (processor, "oversampling", 2.0f);   // (the parameter write itself happens on this thread too)
+    countAllocations = false;
+    const int beforeSwitch = allocationCount.load();
+
+    countAllocations = true;
+    for (int block = 0; block < 5; ++block)
+        processor.processBlock (small, midi);
+    countAllocations = false;
+
+    EXPECT_EQ (beforeSwitch, 0);
+    EXPECT_EQ (allocationCount.load(), beforeSwitch);
+}

@@ -1,0 +1,110 @@
+// Shared algorithm and FX tables, and the decay readout both ways.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include "core/AlgorithmTables.h"
+#include "core/FxTables.h"
+
+TEST (AlgorithmTables, ClassicsArePermutedAndNovaAlgorithmsMapToThemselves)
+{
+    std::set<int> classics (kUiAlgoToInternalDsp, kUiAlgoToInternalDsp + 11);
+    EXPECT_EQ (classics, (std::set<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }));
+    for (int u = 11; u < 22; ++u)
+        EXPECT_EQ (kUiAlgoToInternalDsp[u], u);
+
+    // Spot checks by name: Berry Holonomy (u 0) is internal 9 with trim 1.14, M63 (u 10) internal 6 with 1.85.
+    EXPECT_EQ (kUiAlgoToInternalDsp[0], 9);
+    EXPECT_FLOAT_EQ (kInternalAlgoOutputTrim[kUiAlgoToInternalDsp[0]], 1.14f);
+    EXPECT_FLOAT_EQ (kInternalAlgoOutputTrim[kUiAlgoToInternalDsp[10]], 1.85f);
+    EXPECT_FLOAT_EQ (kInternalAlgoOutputTrim[18], 0.61f);
+}
+
+TEST (AlgorithmTables, IndicesFromRawParameterValues)
+{
+    struct Case { float algo, bank; int expected; };
+    for (auto c : { Case { 1.0f, 0.0f, 1 }, Case { 10.9f, 0.0f, 10 }, Case { 3.0f, 1.0f, 14 }, Case { 12.0f, 1.0f, 21 },
+                    Case { -2.0f, 0.0f, 0 }, Case { 0.0f, 0.5f, 0 } })
+        EXPECT_EQ (uiAlgorithmIndex (c.algo, c.bank), c.expected) << c.algo << " " << c.bank;
+
+    struct PosCase { float charMode; int expected; };
+    for (auto c : { PosCase { 1.0f, 0 }, PosCase { 2.0f, 1 }, PosCase { 3.0f, 2 }, PosCase { 7.0f, 2 },
+                    PosCase { 0.0f, 0 }, PosCase { -3.0f, 0 } })
+        EXPECT_EQ (charPositionIndex (c.charMode), c.expected) << c.charMode;
+}
+
+TEST (DecayReadout, ForwardReadoutOfTheDefaultKnob)
+{
+    // u 1, position 2 {0.37, 23.6, 0.98}: the default knob 9.86 reads 9.65 s.
+    EXPECT_NEAR (decayReadoutSeconds (9.86f, 1, 1), 9.65f, 0.01f);
+    EXPECT_FLOAT_EQ (decayReadoutSeconds (0.1f, 1, 1), 0.37f);
+    EXPECT_FLOAT_EQ (decayReadoutSeconds (25.0f, 1, 1), 23.6f);
+}
+
+TEST (DecayReadout, InverseClampsAtTheCurveEnds)
+{
+    struct Case { float seconds; int u, p; float knob; };
+    const Case cases[] = {
+        { 2.0f, 7, 0, 25.0f },    // {0.11, 1.15, 0.41}: beyond the maximum
+        { 0.11f, 7, 0, 0.1f },    // at the minimum
+        { 0.01f, 3, 2, 0.1f },    // below the minimum
+        { 30.0f, 17, 2, 25.0f },  // the largest maximum (28 s) still ends at 25
+        { 2.0f, 1, 1, 1.755f },   // 1 bar at 120 BPM on u 1 / position 2
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (decayReadoutKnob (c.seconds, c.u, c.p), c.knob, 0.001f) << c.seconds << " s, u " << c.u;
+    EXPECT_FLOAT_EQ (decayReadoutKnob (std::nanf (""), 0, 0), 0.1f);
+}
+
+TEST (DecayReadout, ForwardThenInverseReturnsTheKnobForEveryEntry)
+{
+    for (int u = 0; u < kNumAlgorithms; ++u)
+        for (int p = 0; p < 3; ++p)
+            for (float knob : { 0.5f, 3.0f, 9.86f, 17.0f, 24.5f })
+                EXPECT_NEAR (decayReadoutKnob (decayReadoutSeconds (knob, u, p), u, p), knob, 0.01f)
+                    << "u " << u << " p " << p << " knob " << knob;
+}
+
+TEST (SyncTables, BeatLengthsGiveTheExpectedTimesAt120Bpm)
+{
+    EXPECT_DOUBLE_EQ (60000.0 / 120.0 * kPreDelaySyncBeats[0], 31.25);
+    EXPECT_DOUBLE_EQ (60000.0 / 120.0 * kPreDelaySyncBeats[7], 1000.0);
+    EXPECT_DOUBLE_EQ (kPreDelaySyncBeats[3], 0.333333333);
+    EXPECT_DOUBLE_EQ (kDecaySyncBeats[3], 2.0 + 2.0 * std::sqrt (5.0));
+    EXPECT_NEAR (60.0 / 120.0 * kDecaySyncBeats[3], 3.23607, 1.0e-5);
+}
+
+TEST (FxTables, StyleRecordsMatchTheirCountsAndDefaults)
+{
+    for (int f = 0; f < kNumFxStyleFamilies; ++f)
+    {
+        EXPECT_LT (kFxStyleDefault[f], kFxStyleCount[f]);
+        for (int s = 0; s < kFxStyleCount[f]; ++s)
+        {
+            EXPECT_STRNE (kFxStyles[f][s].name, "") << f << "/" << s;
+            EXPECT_STRNE (kFxStyles[f][s].blurb, "") << f << "/" << s;
+            // Classic keeps the knobs' own labels; every other style names all four.
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ (std::string (kFxStyles[f][s].labels[k]).empty(), s == 0) << f << "/" << s << "/" << k;
+        }
+        for (int s = kFxStyleCount[f]; s < kMaxFxStyles; ++s)
+            EXPECT_STREQ (kFxStyles[f][s].name, "");
+    }
+
+    EXPECT_STREQ (kFxStyles[0][2].name, "Dawn");
+    EXPECT_STREQ (kFxStyles[3][3].labels[3], "Chorus / Vibrato");
+    // The Endless Fall styles share the Endless Rise labels and tooltips.
+    EXPECT_STREQ (kFxStyles[1][2].tooltips[2], kFxStyles[1][1].tooltips[2]);
+    // Tooltips carry the arrows as UTF-8 (U+25C4 and U+25BA).
+    EXPECT_NE (std::string (kFxStyles[0][1].tooltips[0]).find ("\xE2\x97\x84 Left"), std::string::npos);
+    EXPECT_NE (std::string (kFxStyles[0][1].tooltips[0]).find ("Right \xE2\x96\xBA"), std::string::npos);
+}
+
+TEST (FxTables, NamesAreNumberedInOrder)
+{
+    for (int i = 0; i < kNumFxTypes; ++i)
+        EXPECT_EQ (std::string (kStereoFxNames[i]).rfind (std::to_string (i + 1) + ". ", 0), 0u) << i;
+    for (int i = 0; i < kNumFxLfoWaves; ++i)
+        EXPECT_EQ (std::stoi (kFxLfoWaveNames[i]), i + 1);
+    EXPECT_STREQ (kFxLfoDivNames[16], "8 Bars");
+}

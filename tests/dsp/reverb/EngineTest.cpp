@@ -1,0 +1,344 @@
+// Block control of the reverb engine: dry path, pre-delay, the algorithm-switch fades, budgeted clearing, resets,
+// clamping of the selection and the sanitising of its input.
+
+#include "EngineTestRig.h"
+
+#include "core/AlgorithmTables.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr int kConchShell = 6;     // user-facing index of "7. Conch Shell"
+constexpr int kStudioClassics = 9; // "10. Velora Studio Classics"
+constexpr int kSunflower = 10;     // "11. M63 Sunflower Galaxy"
+
+float centreSpatialised(float x) { return std::tanh(0.95f * x) * 1.052f; }
+
+// Sum of the sizes of every dirty line the reset has to clear.
+long dirtyResetSamples(const VeloraReverbDSP& d)
+{
+    long total = 0;
+    auto add = [&](const VeloraDelayLine& l) {
+        if (l.dirty)
+            total += l.size;
+    };
+    add(d.preDelayLeft);
+    add(d.preDelayRight);
+    for (const auto& l : d.allpassBankA)
+        add(l);
+    for (const auto& l : d.allpassBankB)
+        add(l);
+    for (const auto& l : d.fdnLines)
+        add(l);
+    for (const auto& fx : d.fxEngine)
+    {
+        add(fx.delayL);
+        add(fx.delayR);
+        for (const auto& l : fx.allpassA)
+            add(l);
+        for (const auto& l : fx.allpassB)
+            add(l);
+    }
+    return total;
+}
+} // namespace
+
+TEST(EngineBlockControl, DryPathWithReverbLevelZeroIsTheCentredSpatialisedInput)
+{
+    EngineRig rig;
+    rig.params.uiAlgo = kConchShell;
+    rig.params.reverb = 0.0f;
+    rig.params.dry = 0.8f;
+    rig.params.gain = 0.5f;
+    const auto in = noise(4096, 7u);
+    auto l = in, r = in;
+    rig.render(l, r);
+
+    // The dry spatialiser at the centre delays by two samples and saturates gently; the wet path adds tanh(0) = 0.
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        const float expected = i < 2 ? 0.0f : centreSpatialised(in[i - 2]) * 0.8f * 0.5f;
+        ASSERT_NEAR(l[i], expected, 1e-6f) << "sample " << i;
+        ASSERT_NEAR(r[i], expected, 1e-6f) << "sample " << i;
+    }
+}
+
+TEST(EngineBlockControl, PreDelayReadsTheFeedItsSamplesLateAndTheRightSideSlightlyLater)
+{
+    for (const bool dualMono : { false, true })
+    {
+        EngineRig rig;
+        rig.params.preDelayMs = 250.0f; // 12000 samples at 48 kHz
+        rig.params.dualMono = dualMono;
+        std::vector<float> l(11990, 0.0f), r(11990, 0.0f);
+        l[0] = r[0] = 1.0f;
+        rig.render(l, r, 11990);
+
+        // The FX key is half the sum of the pre-delayed pair, written every sample.
+        std::vector<double> key(12200, 0.0);
+        for (int i = 11990; i < 12200; ++i)
+        {
+            float a = 0.0f, b = 0.0f;
+            rig.dsp->render(&a, &b, 1, rig.params);
+            key[static_cast<size_t>(i)] = rig.dsp->fxEngine[0].monoKey;
+        }
+
+        if (dualMono)
+        {
+            EXPECT_NEAR(key[12000], 1.0, 1e-3);
+            continue;
+        }
+        EXPECT_NEAR(key[12000], 0.5, 1e-3);
+        // The cubic read reproduces straight lines, so the right impulse's centre of mass is its exact delay.
+        double mass = 0.0, moment = 0.0;
+        for (int i = 12010; i < 12200; ++i)
+        {
+            mass += 2.0 * key[static_cast<size_t>(i)];
+            moment += 2.0 * key[static_cast<size_t>(i)] * i;
+        }
+        EXPECT_NEAR(mass, 1.0, 1e-3);
+        EXPECT_NEAR(moment / mass, 12000.0 * 1.00618005, 0.01);
+    }
+}
+
+TEST(EngineBlockControl, FirstBlockAfterPrepareAdoptsTheAlgorithmAtFullLevel)
+{
+    EngineRig rig;
+    rig.params.uiAlgo = kSunflower;
+    rig.params.position = 2;
+    auto l = noise(256, 3u), r = noise(256, 4u);
+    rig.render(l, r);
+    EXPECT_EQ(rig.dsp->algoSwitchState, 0);
+    EXPECT_EQ(rig.dsp->activeUiAlgo, kSunflower);
+    EXPECT_EQ(rig.dsp->activePosition, 2);
+    EXPECT_EQ(rig.dsp->fadeInGain, 1.0f);
+    EXPECT_EQ(rig.dsp->fadeOutGain, 1.0f);
+}
+
+TEST(EngineBlockControl, AlgorithmSwitchFadesOutOver15msClearsThenFadesInOver15ms)
+{
+    EngineRig rig;
+    rig.params.uiAlgo = kConchShell;
+    auto l = noise(4800, 11u), r = noise(4800, 12u);
+    rig.render(l, r);
+
+    rig.params.uiAlgo = kStudioClassics;
+    auto l2 = noise(719, 13u), r2 = noise(719, 14u);
+    rig.dsp->render(l2.data(), r2.data(), 719, rig.params);
+    EXPECT_EQ(rig.dsp->algoSwitchState, 1);
+    EXPECT_EQ(rig.dsp->activeUiAlgo, kConchShell);
+    EXPECT_NEAR(rig.dsp->fadeOutGain, 1.0f / 720.0f, 1e-5f);
+
+    float a = 0.1f, b = 0.1f;
+    rig.dsp->render(&a, &b, 1, rig.params); // sample 720 of the fade: 15 ms at 48 kHz
+    EXPECT_EQ(rig.dsp->fadeOutGain, 0.0f);
+
+    // Conch Shell dirtied 2,169,824 samples; a 512-sample block may clear 2,133,333: one wet-silent block.
+    EXPECT_EQ(VeloraReverbDSP::clearBudget(512, 48000.0), 2133333);
+    auto l3 = noise(512, 15u), r3 = noise(512, 16u);
+    rig.dsp->render(l3.data(), r3.data(), 512, rig.params);
+    EXPECT_EQ(rig.dsp->algoSwitchState, 2);
+    EXPECT_EQ(rig.dsp->activeUiAlgo, kConchShell);
+
+    // The next block finishes the clearing and fades the new algorithm in from silence, one step per sample.
+    auto l4 = noise(360, 17u), r4 = noise(360, 18u);
+    rig.dsp->render(l4.data(), r4.data(), 360, rig.params);
+    EXPECT_EQ(rig.dsp->activeUiAlgo, kStudioClassics);
+    EXPECT_EQ(rig.dsp->algoSwitchState, 3);
+    EXPECT_NEAR(rig.dsp->fadeInGain, 0.5f, 1e-4f);
+    rig.dsp->render(l4.data(), r4.data(), 359, rig.params);
+    EXPECT_EQ(rig.dsp->algoSwitchState, 3);
+    EXPECT_LT(rig.dsp->fadeInGain, 1.0f);
+    rig.dsp->render(&a, &b, 1, rig.params);
+    EXPECT_EQ(rig.dsp->fadeInGain, 1.0f);
+    EXPECT_EQ(rig.dsp->algoSwitchState, 0);
+}
+
+TEST(EngineBlockControl, AlgorithmSwitchKeepsThePreDelayAndAResetClearsIt)
+{
+    EngineRig rig;
+    rig.params.uiAlgo = kConchShell;
+    auto l = noise(2048, 21u), r = noise(2048, 22u);
+    rig.render(l, r);
+
+    rig.params.uiAlgo = kStudioClassics;
+    rig.renderSilence(1024); // the 15 ms fade-out
+    rig.dsp->runBlockControl(rig.params.uiAlgo, 0, 4096, rig.params);
+    ASSERT_EQ(rig.dsp->activeUiAlgo, kStudioClassics);
+    EXPECT_TRUE(rig.dsp->preDelayLeft.dirty);
+    EXPECT_TRUE(rig.dsp->preDelayRight.dirty);
+
+    rig.dsp->resetRequested = true;
+    int blocks = 0;
+    do
+        rig.dsp->runBlockControl(rig.params.uiAlgo, 0, 4096, rig.params);
+    while (rig.dsp->algoSwitchState == 4 && ++blocks < 8);
+    EXPECT_EQ(rig.dsp->algoSwitchState, 3);
+    EXPECT_FALSE(rig.dsp->preDelayLeft.dirty);
+    EXPECT_FALSE(rig.dsp->preDelayRight.dirty);
+}
+
+TEST(EngineBlockControl, ChangeKeysFadeStudioClassicsPositionsAndNovaPositionsButNotOtherClassicPositions)
+{
+    struct Case
+    {
+        int ui, fromPosition, toPosition;
+        bool fades;
+    };
+    const Case cases[] = {
+        { kConchShell, 0, 2, false },     // a classic voicing change
+        { kSunflower, 1, 0, false },
+        { kStudioClassics, 0, 1, true },  // three topologies
+        { kStudioClassics, 2, 1, true },
+        { 18, 0, 2, false },              // "19. Kilonova Afterglow": its position needs no fade
+        { 11, 0, 1, true },               // other Nova algorithms fade
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(VeloraReverbDSP::changeKey(c.ui, c.fromPosition) != VeloraReverbDSP::changeKey(c.ui, c.toPosition),
+                  c.fades)
+            << "ui " << c.ui;
+
+        EngineRig rig;
+        rig.params.uiAlgo = c.ui;
+        rig.params.position = c.fromPosition;
+        rig.renderSilence(64);
+        rig.dsp->runBlockControl(c.ui, c.toPosition, 64, rig.params);
+        EXPECT_EQ(rig.dsp->algoSwitchState, c.fades ? 1 : 0) << "ui " << c.ui;
+        EXPECT_EQ(rig.dsp->activePosition, c.fades ? c.fromPosition : c.toPosition) << "ui " << c.ui;
+    }
+    EXPECT_EQ(VeloraReverbDSP::changeKey(kStudioClassics, 2), 38);
+    EXPECT_EQ(VeloraReverbDSP::changeKey(18, 1), 4 * 18 + 56);
+    EXPECT_EQ(VeloraReverbDSP::changeKey(11, 2), 4 * 11 + 56 + 2);
+}
+
+TEST(EngineBlockControl, SelectionOutsideItsRangeIsClampedBeforeAnyTableLookup)
+{
+    EXPECT_EQ(VeloraReverbDSP::internalIndexOf(-5), kUiAlgoToInternalDsp[0]);
+    EXPECT_EQ(VeloraReverbDSP::internalIndexOf(INT_MIN), kUiAlgoToInternalDsp[0]);
+    EXPECT_EQ(VeloraReverbDSP::internalIndexOf(30), kUiAlgoToInternalDsp[21]);
+    EXPECT_EQ(VeloraReverbDSP::changeKey(-1, -1), VeloraReverbDSP::changeKey(0, 0));
+
+    struct Case
+    {
+        int ui, position, expectedUi, expectedPosition;
+    };
+    for (const Case& c : { Case { -7, -1, 0, 0 }, Case { 30, 7, 21, 2 }, Case { INT_MIN, INT_MAX, 0, 2 } })
+    {
+        EngineRig rig;
+        rig.params.uiAlgo = c.ui;
+        rig.params.position = c.position;
+        rig.renderSilence(64);
+        EXPECT_EQ(rig.dsp->activeUiAlgo, c.expectedUi);
+        EXPECT_EQ(rig.dsp->activePosition, c.expectedPosition);
+    }
+}
+
+TEST(EngineBlockControl, ClearBudgetFollowsTheBlockLengthWithinItsLimits)
+{
+    EXPECT_EQ(VeloraReverbDSP::clearBudget(512, 48000.0), 2133333);
+    EXPECT_EQ(VeloraReverbDSP::clearBudget(1, 48000.0), 16384);
+    EXPECT_EQ(VeloraReverbDSP::clearBudget(4096, 8000.0), 4194304);
+    EXPECT_EQ(VeloraReverbDSP::clearBudget(64, 48000.0), 266666);
+    // Clamped before the conversion to int: no overflow for a huge block, no garbage for a broken rate.
+    EXPECT_EQ(VeloraReverbDSP::clearBudget(INT_MAX, 8000.0), 4194304);
+    EXPECT_EQ(VeloraReverbDSP::clearBudget(INT_MAX, 1.0), 4194304);
+    EXPECT_EQ(VeloraReverbDSP::clearBudget(-100, 48000.0), 16384);
+    EXPECT_EQ(VeloraReverbDSP::clearBudget(4096, std::numeric_limits<double>::quiet_NaN()), 4194304);
+    EXPECT_EQ(VeloraReverbDSP::clearBudget(0, 48000.0), 16384);
+}
+
+TEST(EngineBlockControl, ResetPassesTheDryPathAloneUntilAllMemoryIsCleanThenFadesIn)
+{
+    EngineRig rig;
+    rig.params.uiAlgo = kConchShell;
+    rig.params.dry = 1.2f;
+    rig.params.gain = 0.5f;
+    auto l = noise(4800, 31u), r = noise(4800, 32u);
+    rig.render(l, r);
+
+    const long dirty = dirtyResetSamples(*rig.dsp);
+    const int budget = VeloraReverbDSP::clearBudget(64, 48000.0);
+    const long blocksToClear = (dirty + budget - 1) / budget;
+    ASSERT_GT(blocksToClear, 2);
+
+    rig.dsp->resetRequested = true;
+    rig.params.panReverbOnly = true; // keeps the dry spatialiser out: the dry-only block is then plain gain
+    for (long block = 0; block + 1 < blocksToClear; ++block)
+    {
+        auto bl = noise(64, 100u + static_cast<uint32_t>(block)), br = noise(64, 200u + static_cast<uint32_t>(block));
+        const auto inL = bl, inR = br;
+        rig.dsp->render(bl.data(), br.data(), 64, rig.params);
+        ASSERT_EQ(rig.dsp->algoSwitchState, 4) << "block " << block;
+        for (int i = 0; i < 64; ++i)
+        {
+            ASSERT_FLOAT_EQ(bl[static_cast<size_t>(i)], inL[static_cast<size_t>(i)] * 1.2f * 0.5f);
+            ASSERT_FLOAT_EQ(br[static_cast<size_t>(i)], inR[static_cast<size_t>(i)] * 1.2f * 0.5f);
+        }
+    }
+    // The block whose budget completes the clearing already fades the algorithm in.
+    auto bl = noise(64, 300u), br = noise(64, 301u);
+    rig.dsp->render(bl.data(), br.data(), 64, rig.params);
+    EXPECT_EQ(rig.dsp->algoSwitchState, 3);
+    EXPECT_NEAR(rig.dsp->fadeInGain, 64.0f / 720.0f, 1e-4f);
+    EXPECT_EQ(rig.dsp->activeUiAlgo, kConchShell);
+}
+
+TEST(EngineBlockControl, DryOnlyBlocksRunTheDrySpatialiserUnlessThePannerIsLimitedToTheReverb)
+{
+    EngineRig rig;
+    rig.params.dry = 0.9f;
+    auto l = noise(4800, 41u), r = noise(4800, 42u);
+    rig.render(l, r);
+
+    rig.dsp->resetRequested = true;
+    const auto in = noise(64, 43u);
+    auto bl = in, br = in;
+    rig.dsp->render(bl.data(), br.data(), 64, rig.params);
+    ASSERT_EQ(rig.dsp->algoSwitchState, 4);
+    // The reset cleared the spatialiser's delay, so its first two samples are silent.
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        const float expected = i < 2 ? 0.0f : centreSpatialised(in[i - 2]) * 0.9f;
+        ASSERT_NEAR(bl[i], expected, 1e-6f);
+        ASSERT_NEAR(br[i], expected, 1e-6f);
+    }
+}
+
+TEST(EngineBlockControl, NonFiniteInputSamplesRenderExactlyLikeZeros)
+{
+    EngineRig clean, dirty;
+    for (EngineRig* rig : { &clean, &dirty })
+    {
+        rig->params.uiAlgo = kStudioClassics;
+        rig->params.position = 1;
+        rig->params.preampModel = 2;
+        rig->params.preampDrive = 0.6f;
+        rig->params.ducking = 0.5f;
+        rig->params.preDelayMs = 20.0f;
+    }
+    auto l = noise(6000, 51u), r = noise(6000, 52u);
+    auto l2 = l, r2 = r;
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() };
+    for (size_t k = 0; k < 30; ++k)
+    {
+        const size_t i = 100 + 173 * k;
+        l[i] = 0.0f;
+        r[i] = 0.0f;
+        l2[i] = bad[k % 3];
+        r2[i] = bad[(k + 1) % 3];
+    }
+    clean.render(l, r);
+    dirty.render(l2, r2);
+    for (size_t i = 0; i < l.size(); ++i)
+    {
+        ASSERT_EQ(l[i], l2[i]) << "sample " << i;
+        ASSERT_EQ(r[i], r2[i]) << "sample " << i;
+    }
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+// Offline renders through the reverb engine for the engine, algorithm and placement tests.
+
+#include "dsp/reverb/VeloraReverbDSP.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct EngineRig
+{
+    std::unique_ptr<VeloraReverbDSP> dsp = std::make_unique<VeloraReverbDSP>();
+    VeloraReverbDSP::BlockParams params;
+
+    // Prepared at `baseRate` and running at baseRate x oversampling, as the processor does it.
+    explicit EngineRig(double baseRate = 48000.0, int oversampling = 1)
+    {
+        dsp->prepare(baseRate);
+        dsp->setRunningRate(baseRate * oversampling);
+    }
+
+    // Renders the two channels in place in blocks of `blockSize`.
+    void render(std::vector<float>& left, std::vector<float>& right, int blockSize = 512)
+    {
+        const int n = static_cast<int>(left.size());
+        for (int start = 0; start < n; start += blockSize)
+        {
+            const int len = std::min(blockSize, n - start);
+            dsp->render(left.data() + start, right.data() + start, len, params);
+        }
+    }
+
+    // Renders `n` samples of silence (or of the given constant) and returns nothing.
+    void renderSilence(int n, int blockSize = 512)
+    {
+        std::vector<float> l(static_cast<size_t>(n), 0.0f), r(static_cast<size_t>(n), 0.0f);
+        render(l, r, blockSize);
+    }
+};
+
+// Reproducible white noise in [-amp, amp].
+inline std::vector<float> noise(int n, uint32_t seed, float amp = 0.5f)
+{
+    std::vector<float> v(static_cast<size_t>(n));
+    uint32_t s = seed;
+    for (auto& x : v)
+    {
+        s = s * 1664525u + 1013904223u;
+        x = amp * (static_cast<float>(s >> 8) / 8388608.0f - 1.0f);
+    }
+    return v;
+}
+
+inline double energy(const std::vector<float>& v, size_t from = 0, size_t to = SIZE_MAX)
+{
+    to = std::min(to, v.size());
+    double e = 0.0;
+    for (size_t i = from; i < to; ++i)
+        e += static_cast<double>(v[i]) * v[i];
+    return e;
+}
+
+// Reverberation time from the Schroeder backward integral of l^2 + r^2: the -5..-35 dB slope, extrapolated to 60 dB.
+inline double t30Seconds(const std::vector<float>& l, const std::vector<float>& r, double rate)
+{
+    const size_t n = l.size();
+    std::vector<double> edc(n + 1, 0.0);
+    for (size_t i = n; i-- > 0;)
+        edc[i] = edc[i + 1] + static_cast<double>(l[i]) * l[i] + static_cast<double>(r[i]) * r[i];
+    if (edc[0] <= 0.0)
+        return 0.0;
+    size_t i5 = n, i35 = n;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double db = 10.0 * std::log10(edc[i] / edc[0] + 1e-300);
+        if (i5 == n && db <= -5.0)
+            i5 = i;
+        if (db <= -35.0)
+        {
+            i35 = i;
+            break;
+        }
+    }
+    if (i5 >= n || i35 >= n)
+        return -1.0; // did not decay 35 dB within the render
+    return 2.0 * static_cast<double>(i35 - i5) / rate;
+}
+
+inline double correlation(const std::vector<float>& a, const std::vector<float>& b, size_t from, size_t to)
+{
+    double ab = 0.0, aa = 0.0, bb = 0.0;
+    for (size_t i = from; i < to; ++i)
+    {
+        ab += static_cast<double>(a[i]) * b[i];
+        aa += static_cast<double>(a[i]) * a[i];
+        bb += static_cast<double>(b[i]) * b[i];
+    }
+    return ab / std::sqrt(aa * bb + 1e-300);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The FX section's vocabulary: place names and tips, type descriptions, style short names and the readout texts
+// of the four FX knobs. Pure functions and constant tables, shared by the FX widgets and the editor.
+#include <juce_core/juce_core.h>
+
+// FX type of each style family (Filter, Flanger, Chorus, Phaser, Gate).
+extern const int kFxStyleTypes[5];
+
+// Indexed by FxPlace: 0 on the reverb, 1 on the dry signal, 2 before both.
+extern const char* const kFxPlaceNames[3];
+extern const char* const kFxPlaceTips[3];
+
+// Two-paragraph description of each of the twelve FX types.
+extern const char* const kStereoFxDescriptions[12];
+
+// Tempo-synced gate hold and Dawn time names, index 0..8.
+extern const char* const kGateHoldNames[9];
+extern const char* const kDawnSyncNames[9];
+
+// Short name of an FX type and style for the signal-path chips: "Chorus", "Chorus · Section", ...
+juce::String fxShortName (int type, int style);
+
+// Readout of FX knob `knob` (0 Feedback, 1 Tune, 2 Mod, 3 Tone) at `value` percent (0..100) in the real unit of
+// the given type and style; bpmSync is the slot's BPM LFO switch.
+juce::String fxKnobText (int type, int style, int knob, double value, bool bpmSync);
+
+// The LFO help text of an FX type (the second argument does not change it).
+juce::String fxLfoNoteFor (int type, int n = 0);
+
+// Index helpers that never read outside a table, whatever the parameter holds.
+inline int clampedPlace (int place) { return juce::jlimit (0, 2, place); }

@@ -1,0 +1,135 @@
+#pragma once
+// The FX slots' LFO displays: the wave button with its live mini scope and wave menu, the large LFO / gate scope of
+// the FX view and the round LED. All wave pictures come from the same wave formulas the engine plays.
+#include <juce_audio_processors/juce_audio_processors.h>
+#include "ui/controls/VeloraText.h"
+#include <functional>
+#include <vector>
+
+class SmoothWaveShapeButton : public juce::Button
+{
+public:
+    SmoothWaveShapeButton (juce::AudioProcessorValueTreeState& state, bool isFx2);
+    ~SmoothWaveShapeButton() override;
+    using juce::Button::clicked;
+    void clicked() override;
+    void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+
+    // Opens the wave menu at `target` (this button, or the scope when the editor opens it from there).
+    void showWaveMenu (juce::Component* target);
+    // The wave menu's result handler: writes the wave of item r (IDs start at 1); nothing once the button is gone.
+    std::function<void (int)> makeMenuCallback();
+
+    // The editor timer's live phase; returns whether the button asked for a repaint.
+    bool setLivePhase (float phase, float cycle);
+
+    // The wave the button shows: the chosen wave while the BPM LFO is on, the free-running phi wave otherwise.
+    int shownWave() const;
+    bool slotEnabled() const;
+
+    juce::AudioProcessorValueTreeState& state;
+    bool isFx2 = false;
+    bool lastEnabled = false;
+    float livePhase = 0.0f, liveCycle = 0.0f;
+    WrappedTextCache nameCache;
+};
+
+class WaveShapeMenuItemComponent : public juce::PopupMenu::CustomComponent
+{
+public:
+    WaveShapeMenuItemComponent (int waveIndex, bool isCurrent);
+    ~WaveShapeMenuItemComponent() override;
+    void paint (juce::Graphics&) override;
+    void getIdealSize (int& idealWidth, int& idealHeight) override;
+
+    // Waves 18 to 20 (the phi waves), recognised by their names.
+    static bool isPhiWaveName (const juce::String& name);
+
+    int waveIndex = 0;
+    bool isCurrent = false;
+};
+
+class LfoScopeComponent : public juce::Component, public juce::SettableTooltipClient
+{
+public:
+    LfoScopeComponent();
+    ~LfoScopeComponent() override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+
+    // Gain in dB the expander (style 2) or tail tightener (style 3) applies to an input at inDb, as drawn.
+    static float transferGainDb (float inDb, float thresholdDb, float floorDb, int style);
+    // Level 0..1 of the gate's envelope at time t (Classic style 0, Reverse style 1), hold and release as drawn.
+    static float envelopeLevel (int style, float t, float holdSeconds, float releaseSeconds);
+    // The points of the gate view's curve for the current size and settings.
+    std::vector<juce::Point<float>> gateCurvePoints() const;
+
+    std::function<void()> onClick;
+    bool gateMode = false;
+    bool gateOn = false;
+    bool gateSynced = true;
+    int gateStyle = 0;
+    float gateHoldSeconds = 0.25f;
+    float gateReleaseSeconds = 0.08f;
+    float gateThresholdDb = -30.0f;
+    float gateFloorDb = -60.0f;
+    float gateOpening = 0.0f;
+    juce::String gateLabel;
+    int wave = 17;
+    int slot = 0;
+    float livePhase = 0.0f;
+    float liveCycle = 0.0f;
+    bool slotOn = false;
+    bool lfoSynced = true;
+    bool mouseOver = false;
+
+    static const char* const kStyleNames[4];
+
+private:
+    void paintLfo (juce::Graphics&);
+    void paintGate (juce::Graphics&);
+};
+
+class LfoLedOrbitalComponent : public juce::Component
+{
+public:
+    struct PhotoSet
+    {
+        juce::Image off, on, glow;
+    };
+
+    LfoLedOrbitalComponent();
+    ~LfoLedOrbitalComponent() override;
+    void paint (juce::Graphics&) override;
+
+    // A size x size copy: halved by 2 x 2 averaging while at least twice as large, then rescaled.
+    static juce::Image pictureAtSize (const juce::Image& source, int size);
+
+    PhotoSet photos[2];
+
+    struct Resized
+    {
+        juce::Image image;
+        int size = 0;
+    };
+    Resized resized[2][3];
+
+    bool gateMode = false;
+    float gateOpening = 0.0f;
+    bool slotOn = true;
+    int slot = 0;
+    float lfoX = 0.0f;
+
+    // Kept by the editor timer for its own repaint decision; the drawing ignores them.
+    float shownValue = -1.0f;
+    bool shownOn = true;
+    int shownWave = 0;
+    float shownPhase = 0.0f, shownBeatPhase = 0.0f, shownCycle = 0.0f;
+
+private:
+    void paintPhotos (juce::Graphics&, const PhotoSet&);
+    void paintVector (juce::Graphics&);
+    float brightness() const;
+};
