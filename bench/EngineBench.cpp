@@ -53,8 +53,6 @@ void BM_EdfuSanctum(benchmark::State& s) { renderAlgorithm(s, 8, 1); }
 void BM_StudioClassicsGate(benchmark::State& s) { renderAlgorithm(s, 9, 0); }
 void BM_StudioClassicsPlate(benchmark::State& s) { renderAlgorithm(s, 9, 1); }
 void BM_StudioClassicsHall(benchmark::State& s) { renderAlgorithm(s, 9, 2); }
-// A silent placeholder algorithm: the cost of the engine's chain around an algorithm.
-void BM_ChainOnly(benchmark::State& s) { renderAlgorithm(s, 2, 1); }
 } // namespace
 
 BENCHMARK(BM_ConchShell)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
@@ -63,4 +61,3 @@ BENCHMARK(BM_EdfuSanctum)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StudioClassicsGate)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StudioClassicsPlate)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StudioClassicsHall)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ChainOnly)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);

@@ -2,7 +2,9 @@
 // The FX vocabulary shared by the parameter layout, the presets and the editor: type, LFO and style names.
 // Plain C++ (no JUCE). Texts are UTF-8; build JUCE strings from them with juce::String::fromUTF8.
 
-inline constexpr int kNumFxTypes = 12;
+// FxType and kNumFxTypes (12) belong to the FX engine.
+#include "dsp/fx/VeloraStereo3DFXEngine.h"
+
 inline constexpr int kNumFxLfoWaves = 20;
 inline constexpr int kNumFxLfoDivs = 17;
 inline constexpr int kNumFxStyleFamilies = 5;   // 0 Filter, 1 Flanger, 2 Chorus, 3 Phaser, 4 Gate
@@ -118,7 +120,7 @@ inline constexpr FxStyleInfo kFxStyles[kNumFxStyleFamilies][kMaxFxStyles] = {
                         "Speed (Mod)\nOctaves the sweep travels in one LFO cycle\nSnapped steps: 1/4, 1/2, 1, 2, 4 (with BPM sync it stays in time)\n(Double-click to reset to 1 Oct)",
                         "Comb Tone (Tone)\n◄ Left: Warm, dark jet\nRight ►: Bright, metallic jet\n(Double-click to reset to 50%)" } },
         FxStyleInfo { "Endless Fall", "a jet that falls forever",
-                      { "", "", "", "" },
+                      { "Endless Regen", "Comb Center", "Speed", "Comb Tone" },
                       { "Endless Regen (Feedback)\n◄ Left: Soft, airy sweep\nRight ►: Intense, whistling jet\n(Double-click to reset to 50%)",
                         "Comb Center (Tune)\nThe middle of the endless comb (8.5 ms to 1.1 ms)\n◄ Left: Low, dense comb\nRight ►: High, open comb\n(Double-click to reset to 50%)",
                         "Speed (Mod)\nOctaves the sweep travels in one LFO cycle\nSnapped steps: 1/4, 1/2, 1, 2, 4 (with BPM sync it stays in time)\n(Double-click to reset to 1 Oct)",
@@ -170,7 +172,7 @@ inline constexpr FxStyleInfo kFxStyles[kNumFxStyleFamilies][kMaxFxStyles] = {
                         "Speed (Mod)\nOctaves the sweep travels in one LFO cycle\nSnapped steps: 1/4, 1/2, 1, 2, 4 (with BPM sync it stays in time)\n(Double-click to reset to 1 Oct)",
                         "Notch Sharpness (Tone)\n◄ Left: Wide, gentle notches\nRight ►: Narrow, deep notches\n(Double-click to reset to 50%)" } },
         FxStyleInfo { "Endless Fall", "a barber-pole phaser that falls forever",
-                      { "", "", "", "" },
+                      { "Endless Regen", "Center", "Speed", "Notch Sharpness" },
                       { "Endless Regen (Feedback)\n◄ Left: Soft notches\nRight ►: Vocal, resonant peaks\n(Double-click to reset to 50%)",
                         "Center (Tune)\nWhere the notches gather (320 Hz to 1.3 kHz)\n◄ Left: Low, warm\nRight ►: High, airy\n(Double-click to reset to 50%)",
                         "Speed (Mod)\nOctaves the sweep travels in one LFO cycle\nSnapped steps: 1/4, 1/2, 1, 2, 4 (with BPM sync it stays in time)\n(Double-click to reset to 1 Oct)",

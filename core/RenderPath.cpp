@@ -28,6 +28,7 @@ void VeloraReverbAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
         os->initProcessing ((size_t) maxSliceSamples);
         os->reset();
     }
+    oversamplersReady = true;
 
     if (scratchBuffer.getNumChannels() != 2 || scratchBuffer.getNumSamples() != maxSliceSamples)
         scratchBuffer.setSize (2, maxSliceSamples, false, true, false);
@@ -55,12 +56,13 @@ void VeloraReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
 {
     juce::ScopedNoDenormals noDenormals;
 
+    lastBlockSliceCount = 0;
+
     const int n = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
     if (n <= 0 || numChannels <= 0)
         return;
 
-    lastBlockSliceCount = 0;
     auto record = [this] (int length) {
         if (lastBlockSliceCount < kMaxRecordedSlices)
             lastBlockSliceLengths[lastBlockSliceCount] = length;
@@ -257,7 +259,8 @@ void VeloraReverbAudioProcessor::processSlice (juce::AudioBuffer<float>& slice)
                                    fxLfoWave[1], fxDepth[1], fxFeedback[1], fxTune[1], fxMod[1], fxTone[1], fxParallel);
     };
 
-    if (p == 0)
+    // A host that renders before preparing gets the base rate: the oversamplers have no buffers yet.
+    if (p == 0 || ! oversamplersReady)
     {
         runEngine (left, right, n);
     }

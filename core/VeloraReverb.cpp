@@ -3,19 +3,8 @@
 
 #include <cmath>
 
-#if __has_include("presets/FactoryPresets.h")
- #include "presets/FactoryPresets.h"
- #define VELORA_CORE_HAS_FACTORY_BANK 1
-#else
- #define VELORA_CORE_HAS_FACTORY_BANK 0
-#endif
-
-#if __has_include("ui/editor/VeloraReverbEditor.h")
- #include "ui/editor/VeloraReverbEditor.h"
- #define VELORA_CORE_HAS_EDITOR 1
-#else
- #define VELORA_CORE_HAS_EDITOR 0
-#endif
+#include "presets/FactoryPresets.h"
+#include "ui/editor/VeloraReverbEditor.h"
 
 namespace
 {
@@ -116,9 +105,7 @@ VeloraReverbAudioProcessor::VeloraReverbAudioProcessor()
 
     currentProgram = 0;
     currentPresetName = getFactoryPresetName (0);
-#if VELORA_CORE_HAS_FACTORY_BANK
     applyFactoryPreset (kFactoryPresets[0]);
-#endif
 
     startTimer (100);
 }
@@ -139,11 +126,7 @@ bool VeloraReverbAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* VeloraReverbAudioProcessor::createEditor()
 {
-#if VELORA_CORE_HAS_EDITOR
     return new VeloraReverbAudioProcessorEditor (*this);
-#else
-    return new juce::GenericAudioProcessorEditor (*this);
-#endif
 }
 
 //======================================================================================================================
@@ -151,11 +134,7 @@ juce::String VeloraReverbAudioProcessor::getFactoryPresetName (int row)
 {
     if (row < 0 || row >= kNumFactoryPrograms)
         return {};
-#if VELORA_CORE_HAS_FACTORY_BANK
     return juce::String::fromUTF8 (kFactoryPresets[row].name);
-#else
-    return row == 0 ? juce::String ("Velora Hall") : juce::String();
-#endif
 }
 
 int VeloraReverbAudioProcessor::getNumPrograms()
@@ -175,9 +154,7 @@ void VeloraReverbAudioProcessor::setCurrentProgram (int index)
     {
         currentProgram = index;
         currentPresetName = getFactoryPresetName (index);
-#if VELORA_CORE_HAS_FACTORY_BANK
         applyFactoryPreset (kFactoryPresets[index]);
-#endif
         return;
     }
 

@@ -207,13 +207,14 @@ public:
     double baseRate = 48000.0;
     int maxSliceSamples = 4096;
     int oversamplingPower = 0;
+    bool oversamplersReady = false;   // initProcessing has sized them (prepareToPlay)
 
     // Host program: 0..121 factory, 122 + k user preset k, -1 after a dice roll (reported as 0).
     std::atomic<int> currentProgram { 0 };
 
     float limiterGain = 1.0f;
-    bool stateWasRestored = false;
-    bool isFxReturnTrack = false;
+    std::atomic<bool> stateWasRestored { false };   // set by the first accepted restore, never cleared
+    std::atomic<bool> isFxReturnTrack { false };    // the track name marked an effects return
 
 private:
     friend struct VeloraProcessorTestAccess;

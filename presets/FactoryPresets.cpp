@@ -1,9 +1,6 @@
 // The factory bank and its padlocked apply.
 #include "presets/FactoryPresets.h"
 
-#include <algorithm>
-#include <cmath>
-
 const char* const kPresetCategoryNames[kNumPresetCategories] = {
     "Vocals", "Drums", "Guitars & Bass", "Keys & Piano", "Strings & Choir", "Synths & Pads",
     "Rooms & Ambience", "Halls & Churches", "Plates & Springs", "Cinematic & Ambient", "Creative FX",
@@ -429,19 +426,19 @@ struct FactoryWriter
 
     bool locked (int lock) const { return processor.padlockFlags[lock].load(); }
 
-    void write (int lock, const char* id, float plainValue) const
+    void write (int lock, const juce::String& id, float plainValue) const
     {
         if (! locked (lock))
             writeAlways (id, plainValue);
     }
 
-    void writeAlways (const char* id, float plainValue) const
+    void writeAlways (const juce::String& id, float plainValue) const
     {
         processor.setParameterValue (id, plainValue, false);
     }
 
     // The value the parameter holds now, read back from the parameter object itself.
-    float current (const char* id, float fallback) const
+    float current (const juce::String& id, float fallback) const
     {
         if (auto* param = processor.parameterTree.getParameter (id))
             return param->convertFrom0to1 (param->getValue());
@@ -451,25 +448,25 @@ struct FactoryWriter
     void writeSlotCore (int lock, const char* prefix, const FactoryFxSlot& s) const
     {
         const juce::String p (prefix);
-        write (lock, (p + "Enabled").toRawUTF8(), s.enabled ? 1.0f : 0.0f);
-        write (lock, (p + "Type").toRawUTF8(), (float) s.type);
-        write (lock, (p + "LfoSync").toRawUTF8(), s.lfoSync ? 1.0f : 0.0f);
-        write (lock, (p + "LfoDiv").toRawUTF8(), (float) s.lfoDiv);
-        write (lock, (p + "LfoWave").toRawUTF8(), (float) s.lfoWave);
-        write (lock, (p + "Depth").toRawUTF8(), s.depth);
-        write (lock, (p + "Feedback").toRawUTF8(), s.feedback);
-        write (lock, (p + "Tune").toRawUTF8(), s.tune);
-        write (lock, (p + "Mod").toRawUTF8(), s.mod);
-        write (lock, (p + "Tone").toRawUTF8(), s.tone);
+        write (lock, p + "Enabled", s.enabled ? 1.0f : 0.0f);
+        write (lock, p + "Type", (float) s.type);
+        write (lock, p + "LfoSync", s.lfoSync ? 1.0f : 0.0f);
+        write (lock, p + "LfoDiv", (float) s.lfoDiv);
+        write (lock, p + "LfoWave", (float) s.lfoWave);
+        write (lock, p + "Depth", s.depth);
+        write (lock, p + "Feedback", s.feedback);
+        write (lock, p + "Tune", s.tune);
+        write (lock, p + "Mod", s.mod);
+        write (lock, p + "Tone", s.tone);
     }
 
     void writeSlotRing (int lock, const char* prefix, const FactoryFxSlot& s) const
     {
         const juce::String p (prefix);
-        write (lock, (p + "RingPitch").toRawUTF8(), (float) s.ringPitch);
-        write (lock, (p + "RingKey").toRawUTF8(), (float) s.ringKey);
-        write (lock, (p + "RingGlide").toRawUTF8(), (float) s.ringGlide);
-        write (lock, (p + "RingBloom").toRawUTF8(), (float) s.ringBloom);
+        write (lock, p + "RingPitch", (float) s.ringPitch);
+        write (lock, p + "RingKey", (float) s.ringKey);
+        write (lock, p + "RingGlide", (float) s.ringGlide);
+        write (lock, p + "RingBloom", (float) s.ringBloom);
     }
 
     // All five style parameters of a slot on every apply: the row's style for the family its (enabled) type

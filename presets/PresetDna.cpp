@@ -249,6 +249,10 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
             return nullptr;
     }
 
+    // The framework's parser accepts a document cut off inside its last tag; a well-formed one always ends in '>'.
+    if (! text.trimEnd().endsWithChar ('>'))
+        return nullptr;
+
     juce::XmlDocument document (text);
     auto xml = document.getDocumentElement();
 

@@ -31,7 +31,9 @@ bool decodeQuarnPresetDna (VeloraReverbAudioProcessor& p, const juce::String& te
     return true;
 }
 
-juce::String copyPresetDnaToClipboard (VeloraReverbAudioProcessor& p, ClipboardAccess& clipboard)
+namespace PresetDnaSharing
+{
+juce::String copyToClipboard (VeloraReverbAudioProcessor& p, ClipboardAccess& clipboard)
 {
     const auto dna = encodeQuarnPresetDna (p.parameterTree, p.currentPresetName.get());
     if (dna.isNotEmpty())
@@ -39,21 +41,26 @@ juce::String copyPresetDnaToClipboard (VeloraReverbAudioProcessor& p, ClipboardA
     return dna;
 }
 
-bool pastePresetDnaFromClipboard (VeloraReverbAudioProcessor& p, ClipboardAccess& clipboard)
+bool pasteFromClipboard (VeloraReverbAudioProcessor& p, ClipboardAccess& clipboard, const AlertPresenter& showAlert)
 {
-    return decodeQuarnPresetDna (p, clipboard.pasteText().trim());
+    if (decodeQuarnPresetDna (p, clipboard.pasteText().trim()))
+        return true;
+
+    if (showAlert)
+        showAlert (PresetDna::kInvalidAlertTitle, PresetDna::kInvalidAlertMessage);
+    return false;
 }
 
-bool sharePresetDna (VeloraReverbAudioProcessor& p, ClipboardAccess& clipboard, BrowserOpener& browser)
+bool share (VeloraReverbAudioProcessor& p, ClipboardAccess& clipboard, BrowserOpener& browser)
 {
-    const auto dna = copyPresetDnaToClipboard (p, clipboard);
+    const auto dna = copyToClipboard (p, clipboard);
     if (dna.isEmpty())
         return false;
     return browser.open (PresetDna::shareLink (dna, p.currentPresetName.get()));
 }
 
-void showInvalidPresetDnaAlert()
+void showWarningAlert (const juce::String& title, const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, PresetDna::kInvalidAlertTitle,
-                                            PresetDna::kInvalidAlertMessage);
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
 }
+} // namespace PresetDnaSharing

@@ -36,8 +36,8 @@ bool readBoundedRegularFile (const juce::File& file, juce::int64 maxBytes, juce:
     struct stat st {};
     if (::fstat (fd, &st) == 0 && S_ISREG (st.st_mode) && (juce::int64) st.st_size <= maxBytes)
     {
-        // Read one byte past the limit so a file that grew since fstat is still caught.
-        out.setSize ((size_t) maxBytes + 1, false);
+        // Room for one byte more than fstat reported, so a file that grew since then is still caught.
+        out.setSize ((size_t) st.st_size + 1, false);
         size_t total = 0;
         ok = true;
         while (total < out.getSize())
@@ -54,7 +54,7 @@ bool readBoundedRegularFile (const juce::File& file, juce::int64 maxBytes, juce:
                 break;
             total += (size_t) n;
         }
-        ok = ok && (juce::int64) total <= maxBytes;
+        ok = ok && total <= (size_t) st.st_size;
         out.setSize (total, false);
     }
 

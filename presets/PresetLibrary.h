@@ -36,6 +36,10 @@ inline constexpr const char* kOlderUserFolderName = "04. User Presets";
 inline constexpr const char* kPresetFileExtension = ".vprpreset";
 inline constexpr const char* kPresetFilePattern = "*.vprpreset;*.xml";
 
+// The editor's preset file choosers: Save starts in the user folder, Load in the root folder; both use the pattern.
+inline constexpr const char* kSaveDialogTitle = "Save Velora Reverb Preset";
+inline constexpr const char* kLoadDialogTitle = "Load Velora Reverb Preset";
+
 // A preset file is a few kilobytes of XML; anything larger than this is not one and is never read.
 inline constexpr juce::int64 kMaxPresetFileBytes = 1024 * 1024;
 

@@ -1,5 +1,92 @@
-// Type 6, the inhale choir.
+// Type 6, the inhale choir: three voices from the main lines at delays in steps of 1.618034, each placed by a
+// panner voice, fed back cross-wise and coloured by three vowel formants per side.
 
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
 
-void VeloraStereo3DFXEngine::processInhaleChoir(const FxFrame&, float&, float&) {}
+#include "dsp/reverb/Sanitize.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+inline float clampf(float v, float lo, float hi) { return std::min(hi, std::max(lo, v)); }
+
+// Vowels U, O, A, E, I: three formant frequencies and gains.
+constexpr float kF1[5] = { 320.0f, 500.0f, 730.0f, 530.0f, 300.0f };
+constexpr float kF2[5] = { 800.0f, 950.0f, 1150.0f, 1850.0f, 2300.0f };
+constexpr float kF3[5] = { 2250.0f, 2500.0f, 2600.0f, 2550.0f, 3000.0f };
+constexpr float kG1[5] = { 0.9f, 0.9f, 0.85f, 0.72f, 0.65f };
+constexpr float kG2[5] = { 0.35f, 0.45f, 0.55f, 0.52f, 0.48f };
+constexpr float kG3[5] = { 0.06f, 0.08f, 0.11f, 0.12f, 0.14f };
+
+// Voice placement: the middle voice on the other side, each voice higher than the one before.
+constexpr float kSide[3] = { 1.0f, -1.0f, 1.0f };
+constexpr float kHeight[3] = { 0.22f, 0.47f, 0.72f };
+constexpr float kVoiceMix[3] = { 0.309f, 0.5f, 0.809f };
+
+inline int vowelFor(float tone)
+{
+    if (tone < 0.125f)
+        return 0;
+    if (tone < 0.375f)
+        return 1;
+    if (tone < 0.625f)
+        return 2;
+    if (tone < 0.875f)
+        return 3;
+    return 4;
+}
+} // namespace
+
+void VeloraStereo3DFXEngine::processInhaleChoir(const FxFrame& f, float& outL, float& outR)
+{
+    const float rate = static_cast<float>(sampleRate);
+    const float X = lfoState.x;
+    const float Y = lfoState.y;
+
+    // 1-2. Cross-wise regeneration, none below 50 % feedback.
+    const float g = clampf(1.1f * (f.feedback - 0.5f), 0.0f, 0.78f);
+    delayL.write(sanitize(std::tanh(f.inL + g * fbR)));
+    delayR.write(sanitize(std::tanh(f.inR - g * fbL)));
+
+    // 3-6. Three voices.
+    float D = tuneRatio * (26.0f + 16.0f * clampf(0.5f + 0.5f * f.modDrive * lfoState.xSlow, 0.0f, 1.0f)) * 0.001f * rate;
+    const float maxDelay = 1.8f * rate;
+    float sumL = 0.0f, sumR = 0.0f;
+    for (int k = 0; k < 3; ++k)
+    {
+        const float d = std::min(std::max(D, 8.0f), maxDelay);
+        const float readL = delayL.read(d);
+        const float readR = delayR.read(1.013f * d);
+        const float x = clampf(kSide[k] * 0.62f * (0.4f + 0.6f * f.modDrive * Y), -1.0f, 1.0f);
+        const float y = clampf(kHeight[k] + 0.2f * f.modDrive * X, 0.0f, 1.0f);
+        float pL, pR;
+        panners[k].processSample(readL, readR, x, y, 0.0f, pL, pR);
+        sumL += kVoiceMix[k] * pL;
+        sumR += kVoiceMix[k] * pR;
+        D *= 1.618034f;
+    }
+    fbL = sumL;
+    fbR = sumR;
+
+    // 7-8. Vowel formants, shifted a little by the LFO.
+    const int v = vowelFor(f.tone);
+    const float sX = std::exp2(0.12f * f.modDrive * X);
+    const float sY = std::exp2(0.12f * f.modDrive * Y);
+    const float q = 0.85f + 0.3f * f.feedback;
+    const float F[3] = { kF1[v], kF2[v], kF3[v] };
+    const float G[3] = { kG1[v], kG2[v], kG3[v] };
+    const float Q[3] = { 2.6f * q, 3.4f * q, 3.8f * q };
+    const float inL = sanitize(sumL);
+    const float inR = sanitize(sumR);
+    float formL = 0.0f, formR = 0.0f;
+    for (int j = 0; j < 3; ++j)
+    {
+        formL += G[j] * choirFormL[j].process(inL, clampf(F[j] * sX, 150.0f, 6500.0f), Q[j], rate);
+        formR += G[j] * choirFormR[j].process(inR, clampf(1.02f * F[j] * sY, 150.0f, 6500.0f), Q[j], rate);
+    }
+
+    outL = std::tanh(0.48f * sumL + 0.78f * formL);
+    outR = std::tanh(0.48f * sumR + 0.78f * formR);
+}

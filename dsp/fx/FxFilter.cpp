@@ -68,6 +68,62 @@ void VeloraStereo3DFXEngine::processSweepingFilter(const FxFrame& f, float& outL
     outR = std::tanh(1.22f * (0.78f * lp + 0.62f * bp + 0.38f * toneRatio * formR + hpMix * hp));
 }
 
+void VeloraStereo3DFXEngine::overtoneOnEstimate(float fr, float c)
+{
+    Overtone& o = overtone;
+    bool normalCall = true;
+    if (fr > 0.0f && c >= 0.8f && hasNote)
+    {
+        const float m = midiOf(fr);
+        const float dist = std::fabs(m - detectedNote);
+        if (dist < 1.5f)
+        {
+            o.jumpCount = 0;
+            o.stableCount = std::min(o.stableCount + 1, 1048576);
+        }
+        else if ((o.stableCount > 9 || o.octaveFlag) && nearOctaveJump(dist))
+        {
+            normalCall = false;
+            if (o.jumpCount > 0 && std::fabs(m - o.jumpNote) < 0.6f)
+            {
+                const int before = o.jumpCount++;
+                o.jumpNote = m;
+                pendingCount = 0;
+                if (before >= 37)
+                {
+                    // A jump that persists this long is a real new note.
+                    o.jumpCount = 0;
+                    ringOnPitch(fr, c);
+                    ringOnPitch(fr, c);
+                    o.stableCount = 0;
+                    o.octaveFlag = true;
+                }
+            }
+            else
+            {
+                o.jumpCount = 1;
+                o.jumpNote = m;
+                pendingCount = 0;
+            }
+        }
+        else
+        {
+            o.jumpCount = 0;
+        }
+    }
+    if (normalCall)
+    {
+        const float before = detectedNote;
+        ringOnPitch(fr, c);
+        const float moved = std::fabs(detectedNote - before);
+        if (moved >= 1.5f)
+        {
+            o.stableCount = 0;
+            o.octaveFlag = nearOctaveJump(moved);
+        }
+    }
+}
+
 void VeloraStereo3DFXEngine::processOvertone(const FxFrame& f, float& outL, float& outR)
 {
     const float rate = static_cast<float>(sampleRate);
@@ -80,59 +136,7 @@ void VeloraStereo3DFXEngine::processOvertone(const FxFrame& f, float& outL, floa
     }
     else if (pitchFollower.push(monoKey))
     {
-        const float fr = pitchFollower.frequency;
-        const float c = pitchFollower.confidence;
-        bool normalCall = true;
-        if (fr > 0.0f && c >= 0.8f && hasNote)
-        {
-            const float m = midiOf(fr);
-            const float dist = std::fabs(m - detectedNote);
-            if (dist < 1.5f)
-            {
-                o.jumpCount = 0;
-                o.stableCount = std::min(o.stableCount + 1, 1048576);
-            }
-            else if ((o.stableCount > 9 || o.octaveFlag) && nearOctaveJump(dist))
-            {
-                normalCall = false;
-                if (o.jumpCount > 0 && std::fabs(m - o.jumpNote) < 0.6f)
-                {
-                    const int before = o.jumpCount++;
-                    o.jumpNote = m;
-                    pendingCount = 0;
-                    if (before >= 37)
-                    {
-                        // A jump that persists this long is a real new note.
-                        o.jumpCount = 0;
-                        ringOnPitch(fr, c);
-                        ringOnPitch(fr, c);
-                        o.stableCount = 0;
-                        o.octaveFlag = true;
-                    }
-                }
-                else
-                {
-                    o.jumpCount = 1;
-                    o.jumpNote = m;
-                    pendingCount = 0;
-                }
-            }
-            else
-            {
-                o.jumpCount = 0;
-            }
-        }
-        if (normalCall)
-        {
-            const float before = detectedNote;
-            ringOnPitch(fr, c);
-            const float moved = std::fabs(detectedNote - before);
-            if (moved >= 1.5f)
-            {
-                o.stableCount = 0;
-                o.octaveFlag = nearOctaveJump(moved);
-            }
-        }
+        overtoneOnEstimate(pitchFollower.frequency, pitchFollower.confidence);
     }
 
     // 3. Glide.

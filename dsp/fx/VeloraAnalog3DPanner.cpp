@@ -6,6 +6,7 @@
 namespace
 {
 constexpr float kHalfPi = 1.57079637f;
+constexpr float kLog2Of02 = -2.32192809f; // 0.2^e = 2^(e x log2 0.2), cheaper than a general power
 inline float clampf(float v, float lo, float hi) { return v >= lo ? (v <= hi ? v : hi) : lo; } // NaN -> lo
 } // namespace
 
@@ -56,8 +57,8 @@ void VeloraAnalog3DPanner::processSample(float inL, float inR, float x, float y,
     const float readR = earDelayR.read(delayRSec * rate + 2.0f);
 
     // Head shadow on the far ear (18.5 kHz down to 3.7 kHz).
-    const float cutL = 18500.0f * std::pow(0.2f, clampf(0.85f * px + 0.25f * distance, 0.0f, 1.0f));
-    const float cutR = 18500.0f * std::pow(0.2f, clampf(0.25f * distance - 0.85f * px, 0.0f, 1.0f));
+    const float cutL = 18500.0f * std::exp2(kLog2Of02 * clampf(0.85f * px + 0.25f * distance, 0.0f, 1.0f));
+    const float cutR = 18500.0f * std::exp2(kLog2Of02 * clampf(0.25f * distance - 0.85f * px, 0.0f, 1.0f));
     const float shadeL = shadowL.processLP(sanitize(readL), cutL, rate);
     const float shadeR = shadowR.processLP(sanitize(readR), cutR, rate);
 

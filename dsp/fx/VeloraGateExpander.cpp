@@ -30,7 +30,8 @@ void VeloraGateExpander::resetRunState()
 void VeloraGateExpander::setBlock(float sampleRate, int newStyle, float threshold, float hold, float release,
                                   float tone, bool sync, double bpm)
 {
-    const double rate = std::isfinite(sampleRate) ? std::max(static_cast<double>(sampleRate), 8000.0) : 48000.0;
+    // At least 8 kHz, and small enough that a 2 s hold still counts in an int.
+    const double rate = std::isfinite(sampleRate) ? std::min(std::max(static_cast<double>(sampleRate), 8000.0), 8.0e6) : 48000.0;
     style = std::min(3, std::max(0, newStyle));
 
     thresholdDb = 60.0f * knob01(threshold) - 60.0f;

@@ -43,6 +43,7 @@ void VeloraStereo3DFXEngine::prepare(double rate)
 {
     if (!(rate > 0.0) || !std::isfinite(rate))
         rate = 48000.0;
+    rate = std::min(rate, kMaxRate);
     const int lineSamples = static_cast<int>(3.6 * rate);
     const int lineSize = lineSamples <= 240 ? 512 : lineSamples + 272;
     const int apSamples = static_cast<int>(0.025 * rate);
@@ -65,7 +66,7 @@ void VeloraStereo3DFXEngine::setSampleRate(double rate)
 {
     if (!std::isfinite(rate))
         rate = 48000.0;
-    sampleRate = std::max(rate, 8000.0);
+    sampleRate = std::min(std::max(rate, 8000.0), kMaxRate);
     const double sr = sampleRate;
     for (auto& p : panners)
         p.setSampleRate(sr);

@@ -65,6 +65,8 @@ public:
     static constexpr float kSilentLevel = 0.0005f;   // depths at or below this pass the input through
     static constexpr int kNumAllpass = 10;
     static constexpr int kNumPanners = 6;
+    // Rates are limited to this so that sample counts derived from them always fit in an int.
+    static constexpr double kMaxRate = 8.0e6;
     static constexpr float kGlideSec[5] = { 0.005f, 0.03f, 0.08f, 0.2f, 0.5f };
 
     VeloraStereo3DFXEngine();
@@ -331,6 +333,9 @@ private:
 public:
     // Note tracking shared by the ring modulator and the Overtone and Dawn filter styles.
     void ringOnPitch(float frequency, float confidence);
+    // The Overtone filter's use of one estimate: like ringOnPitch, but an octave-like jump after a stable note
+    // must persist for 38 detections before it is believed.
+    void overtoneOnEstimate(float frequency, float confidence);
     void trackNote();                   // follower (or fixed note), then the glide; sets carrierHz
     void runGlide();
 

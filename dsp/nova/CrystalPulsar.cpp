@@ -39,7 +39,6 @@ enum SpongeScratch
     kDriftPhase = 2
 };
 
-inline int popcount3(int v) { return (v & 1) + ((v >> 1) & 1) + ((v >> 2) & 1); }
 } // namespace
 
 void Engine::preparePulsars()
@@ -162,15 +161,20 @@ void Engine::procCrystalSponge(float inL, float inR, float& earlyL, float& early
     earlyL = 0.42f * (z[0] - z[3] + z[5] - z[6]);
     earlyR = 0.42f * (z[1] - z[2] + z[4] - z[7]);
 
+    // Cavity feedback: the 8 x 8 Hadamard matrix in natural order (a fast transform), scaled to be orthogonal.
+    float c[8];
+    std::copy(z, z + 8, c);
+    for (int span = 1; span < 8; span <<= 1)
+        for (int i = 0; i < 8; i += 2 * span)
+            for (int j = i; j < i + span; ++j)
+            {
+                const float a = c[j], b = c[j + span];
+                c[j] = a + b;
+                c[j + span] = a - b;
+            }
     const float invSqrt8 = 0.353553391f;
     for (int k = 0; k < 8; ++k)
-    {
-        float c = 0.0f;
-        for (int j = 0; j < 8; ++j)
-            c += (popcount3(k & j) & 1) ? -z[j] : z[j];
-        c *= invSqrt8;
-        lines[(size_t) k].write(softClip2(c * gains[k] + 0.32f * freeShare * ((k & 1) ? inR : inL)));
-    }
+        lines[(size_t) k].write(softClip2(c[k] * invSqrt8 * gains[k] + 0.32f * freeShare * ((k & 1) ? inR : inL)));
 
     float h[8];
     float s = 0.0f;

@@ -47,13 +47,19 @@ void Engine::prepare(double baseRate)
 
     preparePulsars();
 
-    rateClass = clampv((int) std::nearbyint(std::log2(R / 48000.0)), 0, 3);
+    rateClass = rateClassFor(baseRate);
     clouds[0].prepare(12 + rateClass, 0x2545f491u);
     clouds[1].prepare(14 + rateClass, 0x9e3779b9u);
     clouds[2].prepare(15 + rateClass, 0x7f4a7c15u);
     kilonovaShift = -1;
 
     clearAll();
+}
+
+int Engine::rateClassFor(double baseRate)
+{
+    const double R = std::max(4.0 * baseRate, 48000.0);
+    return clampv((int) std::nearbyint(std::log2(R / 48000.0)), 0, 3);  // ties to even
 }
 
 void Engine::clearAll()
@@ -300,7 +306,8 @@ void Engine::clearForSwitch(int newIndex, int newPosition, const BlockRequest& r
 
 void Engine::runSetup(int index, const BlockRequest& rq)
 {
-    const float rate = (float) std::max(rq.sampleRate, 8000.0);
+    // A missing or non-finite rate or tempo falls back to safe values instead of poisoning every coefficient.
+    const float rate = (float) (rq.sampleRate >= 8000.0 && std::isfinite(rq.sampleRate) ? rq.sampleRate : 8000.0);
     setup.algoIndex = index;
     setup.position = requestedPosition;
     setup.sampleRate = rate;
@@ -318,7 +325,7 @@ void Engine::runSetup(int index, const BlockRequest& rq)
     setup.scaledMacro1 = 0.25f + 1.5f * setup.macro1;
     setup.scaledMacro2 = 0.25f + 1.5f * setup.macro2;
     setup.scaledMacro3 = 0.25f + 1.5f * setup.macro3;
-    setup.bpm = rq.bpm;
+    setup.bpm = rq.bpm > 0.0 && std::isfinite(rq.bpm) ? rq.bpm : 120.0;
     fadeStep = 1.0f / (0.015f * rate);
     setupAlgo();
 }

@@ -291,6 +291,8 @@ public:
     void computeMonotileTaps();
     void setupKilonova();
 
+    // Rate class of a base rate: the nearest integer to log2(max(4 x baseRate, 48000) / 48000), clamped to 0..3.
+    static int rateClassFor(double baseRate);
     // Nova decay in seconds for a Nova index, position and decay knob.
     static float novaDecaySeconds(int novaIndex, int position, float decayKnob);
     // Samples the engine may zero per block.

@@ -111,24 +111,25 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     slot[0].division = p.fxLfoDiv;
     slot[0].wave = p.fxLfoWave;
     slot[0].depth = clampFinite(p.fxDepth, 0.0f, 1.0f, 0.0f);
-    slot[0].feedback = p.fxFeedback;
-    slot[0].tune = p.fxTune;
-    slot[0].mod = p.fxMod;
-    slot[0].tone = p.fxTone;
+    slot[0].feedback = clampFinite(p.fxFeedback, 0.0f, 1.0f, 0.5f);
+    slot[0].tune = clampFinite(p.fxTune, 0.0f, 1.0f, 0.5f);
+    slot[0].mod = clampFinite(p.fxMod, 0.0f, 1.0f, 0.5f);
+    slot[0].tone = clampFinite(p.fxTone, 0.0f, 1.0f, 0.5f);
     slot[1].on = p.fx2Enabled;
     slot[1].type = p.fx2Type;
     slot[1].sync = p.fx2LfoSync;
     slot[1].division = p.fx2LfoDiv;
     slot[1].wave = p.fx2LfoWave;
     slot[1].depth = clampFinite(p.fx2Depth, 0.0f, 1.0f, 0.0f);
-    slot[1].feedback = p.fx2Feedback;
-    slot[1].tune = p.fx2Tune;
-    slot[1].mod = p.fx2Mod;
-    slot[1].tone = p.fx2Tone;
+    slot[1].feedback = clampFinite(p.fx2Feedback, 0.0f, 1.0f, 0.5f);
+    slot[1].tune = clampFinite(p.fx2Tune, 0.0f, 1.0f, 0.5f);
+    slot[1].mod = clampFinite(p.fx2Mod, 0.0f, 1.0f, 0.5f);
+    slot[1].tone = clampFinite(p.fx2Tone, 0.0f, 1.0f, 0.5f);
     float orbitScale[2] = { 0.0f, 0.0f };
     for (int k = 0; k < 2; ++k)
     {
         SlotBlock& s = slot[k];
+        s.type = std::clamp(s.type, 0, kNumFxTypes - 1); // the FX engine plays a clamped type too
         s.runnable = s.on && s.type < PannerOrbit;
         s.slotOn = s.on && s.depth > 0.0005f;
         s.gateOn = s.on && s.type == GateExpander;
@@ -136,7 +137,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         if (s.gateOn && gateAmountRamp[k] <= 0.0f)
             gateExpander[k].resetRunState();
         if (s.gateActive)
-            gateExpander[k].setBlock(sr, gateStyle[k], s.feedback, s.tune, s.mod, s.tone, s.sync, p.bpm);
+            gateExpander[k].setBlock(sr, gateStyle[k], s.feedback, s.tune, s.mod, s.tone, s.sync, blk.bpm);
         s.orbitType = s.on
                       && (s.type == VortexPingPong || s.type == BinauralOrbit || s.type == ElevationHalo
                           || s.type == PannerOrbit);
@@ -437,9 +438,9 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         wetR = outLowPass[1].processLP(sanitize(outHighPass[1].processHP(wetR, hpHz, sr)), lpHz, sr);
 
         // FX LFO clocks: slot 1 always, slot 2 only while it is on.
-        advanceFxLfoClock(0, slot[0].sync, slot[0].wave, slot[0].division, p.bpm);
+        advanceFxLfoClock(0, slot[0].sync, slot[0].wave, slot[0].division, blk.bpm);
         if (slot[1].on)
-            advanceFxLfoClock(1, slot[1].sync, slot[1].wave, slot[1].division, p.bpm);
+            advanceFxLfoClock(1, slot[1].sync, slot[1].wave, slot[1].division, blk.bpm);
 
         // Orbit: FX types that move the 3D position.
         float wetOffset[3] = { 0.0f, 0.0f, 0.0f };
@@ -447,7 +448,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         bool orbitMovesWet = false, orbitMovesDry = false;
         for (int k = 0; k < 2; ++k)
         {
-            if (!slot[k].orbitType || !(d[k] > 0.0005f))
+            if (!slot[k].orbitType || !(slot[k].depth > 0.0005f))
                 continue;
             const FxLfoState& lfo = fxEngine[k].lfoState;
             const float s = d[k] * orbitScale[k];

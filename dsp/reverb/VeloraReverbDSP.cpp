@@ -365,11 +365,11 @@ VeloraReverbDSP::BlockPlan VeloraReverbDSP::runBlockControl(int uiAlgo, int posi
     VeloraNova::BlockRequest request;
     request.novaIndex = novaActive ? blk.internal - kNumClassicAlgorithms : -1;
     request.position = blockPos;
-    request.decayKnob = params.decay;
+    request.decayKnob = blk.decay;
     request.macro1 = blk.macro1;
     request.macro2 = blk.macro2;
     request.macro3 = blk.macro3;
-    request.bpm = params.bpm;
+    request.bpm = blk.bpm;
     request.sampleRate = sampleRate;
     request.numSamples = numSamples;
     request.firstBlock = firstSelection;
@@ -407,8 +407,9 @@ void VeloraReverbDSP::computeBlockConstants(int ui, int position, const BlockPar
     b.scaledMacro3 = 0.25f + 1.5f * b.macro3;
     b.outputTrim = kInternalAlgoOutputTrim[b.internal];
     b.fadeStep = 1.0f / (0.015f * b.sr);
-    b.bpm = params.bpm;
-    b.hurricaneRate = (std::max(params.bpm, 20.0) / 60.0) / kHurricaneBeatsPerCycle[b.voicing];
+    // A tempo that is not a number would stop every tempo-locked phase for good: take the default instead.
+    b.bpm = std::isfinite(params.bpm) ? params.bpm : 120.0;
+    b.hurricaneRate = (std::max(b.bpm, 20.0) / 60.0) / kHurricaneBeatsPerCycle[b.voicing];
 
     b.mobiusLogFeedback = b.internal == kMobiusInternal ? std::log(std::clamp(b.feedbackGain, 0.15f, 0.9935f)) : 0.0f;
     b.classicsGateRelease = b.internal == kStudioClassicsInternal

@@ -118,7 +118,7 @@ public:
 
     struct BerryAngle
     {
-        float angle = 0.0f;
+        double angle = 0.0; // double: the drift per sample is below a float's resolution near 8 at high rates
         bool recharging = false;
     };
 
@@ -246,7 +246,7 @@ public:
     double hallWanderPhase = 0.0;
     float penroseFastEnvelope = 0.0f;
     float penroseSlowEnvelope = 0.0f;
-    float penrosePhasonPhase = 0.0f;
+    double penrosePhasonPhase = 0.0; // double: its step at high rates is below a float's resolution near 2 pi
 
     // Modulation oscillators of the input chain; they run on across blocks, prepares and resets.
     float modPhaseA = 0.0f;

@@ -1,11 +1,8 @@
 // What the host asks the processor: programs, buses, MIDI, tail and latency.
 #include "tests/core/ProcessorTestAccess.h"
 
-#if __has_include("presets/FactoryPresets.h")
- #define CORE_TEST_HAS_FACTORY_BANK 1
-#else
- #define CORE_TEST_HAS_FACTORY_BANK 0
-#endif
+#include <thread>
+
 
 using coretest::get;
 using coretest::set;
@@ -29,10 +26,8 @@ TEST (HostPrograms, AFreshInstanceReportsTheFactoryBankAndProgramZero)
     EXPECT_EQ (p.getCurrentProgram(), 0);
     EXPECT_EQ (p.getProgramName (0), juce::String ("Velora Hall"));
     EXPECT_EQ (p.currentPresetName.get(), juce::String ("Velora Hall"));
-    EXPECT_GE (p.presetGeneration.load(), CORE_TEST_HAS_FACTORY_BANK ? 1 : 0);
-#if CORE_TEST_HAS_FACTORY_BANK
+    EXPECT_GE (p.presetGeneration.load(), 1);
     EXPECT_EQ (p.getProgramName (121), juce::String ("Lo-Fi Radio"));
-#endif
     for (int outside : { -1, -100, 122 + (int) p.userPresets.get().size(), 100000 })
         EXPECT_TRUE (p.getProgramName (outside).isEmpty()) << outside;
 }
@@ -162,4 +157,34 @@ TEST (HostInterface, PrepareReportsTheLatencyOfTheActiveOversampler)
     set (p, "oversampling", 2.0f);
     p.prepareToPlay (48000.0, 512);
     EXPECT_EQ (p.getLatencySamples(), 60);
+}
+
+TEST (HostPrograms, ProgramCallsAndPresetListRebuildsMayOverlap)
+{
+    // The host asks for programs on its own thread while the message thread rebuilds the user list and renames
+    // the sound; neither side may see a half-built list or a torn name.
+    VeloraReverbAudioProcessor p;
+    std::atomic<bool> stop { false };
+    std::thread host ([&] {
+        while (! stop.load())
+        {
+            const int count = p.getNumPrograms();
+            for (int i = 120; i < count + 2; ++i)
+                juce::ignoreUnused (p.getProgramName (i));
+            p.setCurrentProgram (122);
+            juce::ignoreUnused (p.currentPresetName.get().length(), p.getCurrentProgram());
+        }
+    });
+
+    for (int round = 0; round < 300; ++round)
+    {
+        std::vector<UserPreset> list;
+        for (int k = 0; k < round % 7; ++k)
+            list.push_back (userPreset ("Preset", { { "decay", "2" } }));
+        p.userPresets.set (std::move (list));
+        p.currentPresetName = juce::String ("Name ") + juce::String (round);
+    }
+    stop = true;
+    host.join();
+    EXPECT_EQ (p.getNumPrograms(), 122 + 299 % 7);
 }

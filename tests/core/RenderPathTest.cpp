@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <new>
 
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 using coretest::get;
 using coretest::set;
 using Access = VeloraProcessorTestAccess;
@@ -148,9 +150,9 @@ TEST_F (RenderPath, TempoSyncedPreDelayAndDecayFollowTheBeat)
     set (processor, "charMode", 2.0f);
 
     struct Case { float preDelayDiv; float preDelayMs; float decayDiv; float knob; };
-    const Case cases[] = { { 5.0f, 500.0f, 2.0f, 1.755f },    // one beat; one bar = 2 s on {0.37, 23.6, 0.98}
-                           { 0.0f, 31.25f, 0.0f, 0.1f },      // 1/64; a quarter note is below the curve's minimum
-                           { 7.0f, 1000.0f, 7.0f, 14.49f } }; // half note; 5 bars = 10 s
+    const Case cases[] = { { 5.0f, 500.0f, 2.0f, 1.755f },     // one beat; one bar = 2 s on {0.37, 23.6, 0.98}
+                           { 0.0f, 31.25f, 0.0f, 0.2254f },    // 1/64; a quarter note = 0.5 s
+                           { 7.0f, 1000.0f, 7.0f, 10.2385f } }; // half note; 5 bars = 10 s
     for (const auto& c : cases)
     {
         set (processor, "preDelayDiv", c.preDelayDiv);
@@ -159,6 +161,16 @@ TEST_F (RenderPath, TempoSyncedPreDelayAndDecayFollowTheBeat)
         render (processor, buffer);
         EXPECT_NEAR (Access::lastSlice (processor).preDelayMs, c.preDelayMs, 1.0e-3f) << c.preDelayDiv;
         EXPECT_NEAR (Access::lastSlice (processor).decayKnob, c.knob, 0.01f) << c.decayDiv;
+    }
+
+    // Past the curve's ends: u 7 / position 1 {0.11, 1.15, 0.41} cannot reach one bar (2 s), so the knob is 25.
+    set (processor, "algo", 7.0f);
+    set (processor, "charMode", 1.0f);
+    set (processor, "decayDiv", 2.0f);
+    {
+        auto buffer = sine (2, 256, 0.1f);
+        render (processor, buffer);
+        EXPECT_FLOAT_EQ (Access::lastSlice (processor).decayKnob, 25.0f);
     }
 
     // Sync off: the knobs pass as they are.
@@ -369,6 +381,15 @@ TEST_F (RenderPath, TheRenderThreadNeverAllocates)
     auto small = sine (2, 512, 0.2f);
     juce::MidiBuffer midi;
 
+    // The counter itself works.
+    allocationCount = 0;
+    countAllocations = true;
+    static int* volatile sink = nullptr;
+    sink = new int (1);
+    delete sink;
+    countAllocations = false;
+    ASSERT_EQ (allocationCount.load(), 1);
+
     allocationCount = 0;
     countAllocations = true;
     processor.processBlock (big, midi);
@@ -385,4 +406,17 @@ TEST_F (RenderPath, TheRenderThreadNeverAllocates)
 
     EXPECT_EQ (beforeSwitch, 0);
     EXPECT_EQ (allocationCount.load(), beforeSwitch);
+}
+
+TEST (RenderUnprepared, AHostThatRendersBeforePreparingGetsBoundedAudio)
+{
+    VeloraReverbAudioProcessor p;
+    set (p, "oversampling", 2.0f);
+    for (int block = 0; block < 3; ++block)
+    {
+        auto buffer = sine (2, 512, 0.5f);
+        render (p, buffer);
+        for (int i = 0; i < 512; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)) && std::abs (buffer.getSample (0, i)) <= 1.0f);
+    }
 }

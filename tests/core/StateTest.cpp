@@ -125,8 +125,22 @@ TEST (StateRestore, IgnoresBlocksItCannotUse)
         bytes[7] = (juce::uint8) (v >> 24);
         cases.push_back ({ length == 0 ? "zero length" : "negative length", b });
     }
-    cases.push_back ({ "cut XML", juce::MemoryBlock (good.getData(), good.getSize() - 20) });
+    cases.push_back ({ "cut in the closing tag", juce::MemoryBlock (good.getData(), good.getSize() - 20) });
+    cases.push_back ({ "cut in a PARAM", juce::MemoryBlock (good.getData(), good.getSize() - 45) });
     cases.push_back ({ "not XML", coretest::stateBlock ("hello") });
+    {
+        // Well-formed XML whose attribute holds a lead byte without its continuation.
+        const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VELORA_REVERB_PARAMETERS>"
+                                "<PARAM id=\"decay\" value=\"3\" note=\"\xC3\x28\"/></VELORA_REVERB_PARAMETERS>";
+        juce::MemoryBlock b;
+        juce::MemoryOutputStream out (b, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) xml.size());
+        out.write (xml.data(), xml.size());
+        out.writeByte (0);
+        out.flush();
+        cases.push_back ({ "broken UTF-8", b });
+    }
     cases.push_back ({ "empty text", coretest::stateBlock ("") });
     cases.push_back ({ "other root", coretest::stateBlock (stateXml ({ { "decay", "3" } }, "OTHER_PLUGIN")) });
     cases.push_back ({ "document type",

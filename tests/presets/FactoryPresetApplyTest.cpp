@@ -62,7 +62,20 @@ const std::set<juce::String> kDuckerIds = { "ducking", "duckThresh", "duckRange"
 class FactoryPresetApply : public ::testing::Test
 {
 protected:
-    void SetUp() override { processor = std::make_unique<VeloraReverbAudioProcessor>(); }
+    // One instance for the suite (its construction writes the whole library); every test starts unlocked.
+    static void SetUpTestSuite()
+    {
+        home = std::make_unique<ScratchHome>();
+        shared = std::make_unique<VeloraReverbAudioProcessor>();
+    }
+
+    static void TearDownTestSuite()
+    {
+        shared.reset();
+        home.reset();
+    }
+
+    void SetUp() override { setAllPadlocks (*processor, false); }
 
     void restore (const ParameterSnapshot& s)
     {
@@ -81,8 +94,9 @@ protected:
         return snapshotParameters (*processor);
     }
 
-    ScratchHome home;
-    std::unique_ptr<VeloraReverbAudioProcessor> processor;
+    static inline std::unique_ptr<ScratchHome> home;
+    static inline std::unique_ptr<VeloraReverbAudioProcessor> shared;
+    VeloraReverbAudioProcessor* const processor = shared.get();
 };
 } // namespace
 
@@ -202,7 +216,9 @@ TEST_F (FactoryPresetApply, EveryPadlockKeepsExactlyItsGroup)
         for (const auto& [id, value] : after)
         {
             if (kept.count (id) != 0)
+            {
                 EXPECT_EQ (value, before.at (id)) << id << " is padlocked";
+            }
             else if (id == "decay" && (lock == L::LockAlgo || lock == L::LockCharMode))
                 continue;   // converted on the curve in force, checked below
             else
@@ -219,7 +235,7 @@ TEST_F (FactoryPresetApply, LockedAlgorithmConvertsTheDecayOnItsOwnCurve)
     struct Case { int lock; float algo, bank, charMode; int curveAlgo, curvePosition; };
     const Case table[] = {
         { L::LockAlgo, 6.0f, 0.0f, 3.0f, 6, 1 },       // Conch Shell kept, position II from the row
-        { L::LockAlgo, 2.0f, 1.0f, 1.0f, 13, 1 },      // Acoustic Black Hole kept
+        { L::LockAlgo, 3.0f, 1.0f, 1.0f, 14, 1 },      // Glymphatic Tide kept
         { L::LockCharMode, 4.0f, 0.0f, 3.0f, 9, 2 },   // position III kept, Studio Classics from the row
     };
     for (const auto& c : table)
@@ -270,8 +286,12 @@ TEST_F (FactoryPresetApply, WithEveryPadlockSetOnlyTheDuckerChanges)
 
         EXPECT_EQ (processor->presetGeneration.load(), generation + 1);
         for (const auto& [id, value] : snapshotParameters (*processor))
+        {
             if (kDuckerIds.count (id) == 0)
+            {
                 EXPECT_EQ (value, before.at (id)) << kFactoryPresets[row].name << ": " << id;
+            }
+        }
         EXPECT_NEAR (plainValue (*processor, "duckRelease"), kFactoryPresets[row].duckRelease, 0.5f);
     }
 }

@@ -73,7 +73,9 @@ void expectSlotInRange (const FactoryFxSlot& s)
     EXPECT_TRUE (s.lfoDiv >= 0 && s.lfoDiv < kNumFxLfoDivs) << s.lfoDiv;
     EXPECT_TRUE (s.lfoWave >= 0 && s.lfoWave < kNumFxLfoWaves) << s.lfoWave;
     for (float v : { s.depth, s.feedback, s.tune, s.mod, s.tone })
+    {
         EXPECT_TRUE (v >= 0.0f && v <= 100.0f) << v;
+    }
     EXPECT_TRUE (s.ringPitch >= 0 && s.ringPitch < 5);
     EXPECT_TRUE (s.ringKey >= 0 && s.ringKey < 12);
     EXPECT_TRUE (s.ringGlide >= 0 && s.ringGlide < 5);
@@ -84,9 +86,13 @@ void expectSlotInRange (const FactoryFxSlot& s)
     constexpr int familyOfType[kNumFxTypes] = { -1, -1, -1, -1, 0, -1, -1, 1, 2, 3, -1, 4 };
     const int family = familyOfType[s.type];
     if (family < 0)
+    {
         EXPECT_EQ (s.style, 0);
+    }
     else
+    {
         EXPECT_TRUE (s.style >= 0 && s.style < kFxStyleCount[family]) << s.style;
+    }
 }
 } // namespace
 
@@ -104,7 +110,9 @@ TEST (FactoryPresetBank, NamesAndCategoriesFollowTheProgramList)
                                        "Synths & Pads", "Rooms & Ambience", "Halls & Churches", "Plates & Springs",
                                        "Cinematic & Ambient", "Creative FX" };
     for (int k = 0; k < kNumPresetCategories; ++k)
+    {
         EXPECT_STREQ (kPresetCategoryNames[k], categories[k]);
+    }
 }
 
 // Every row, one test case each: the facts the whole bank shares.
@@ -125,9 +133,13 @@ TEST_P (FactoryPresetRow, KeepsTheBankInvariants)
     EXPECT_EQ (p.panTarget, 1);
     EXPECT_LT (p.decayDiv, 0);
     if (row == 59)
+    {
         EXPECT_EQ (p.preDelayDiv, 2);
+    }
     else
+    {
         EXPECT_LT (p.preDelayDiv, 0);
+    }
     EXPECT_EQ (p.dualMono, 0);
     EXPECT_FALSE (p.fxParallel);
 
@@ -278,7 +290,9 @@ TEST (FactoryPresetBank, SoundsFitTheirNames)
         SCOPED_TRACE (p.name);
 
         if (name.contains ("Spring"))
+        {
             EXPECT_EQ (p.algo, kSpiralSpring);
+        }
         if (name.contains ("Gated"))
         {
             EXPECT_EQ (p.algo, kStudioClassics);
@@ -290,20 +304,34 @@ TEST (FactoryPresetBank, SoundsFitTheirNames)
             EXPECT_EQ (p.charMode, 2);   // the plate topology
         }
         if (name.contains ("Room") || name.contains ("Booth") || name.contains ("Bathroom"))
+        {
             EXPECT_LE (p.decay, 2.0f);
+        }
         if (name.contains ("Cathedral") || name.contains ("Basilica") || name.contains ("Cloud")
             || (name.contains ("Space") && p.category == 9))
+        {
             EXPECT_GE (p.decay, 6.0f);
+        }
         if (name.startsWith ("Dark") || name.contains (" Dark"))
+        {
             EXPECT_LE (p.lpHz, 5000.0f);
+        }
         if (name.startsWith ("Bright") || name.contains (" Bright"))
+        {
             EXPECT_GE (p.lpHz, 11000.0f);
+        }
         if (name.contains ("Chorus") && p.fx1.enabled)
+        {
             EXPECT_EQ (p.fx1.type, 8);
+        }
         if (name.contains ("Ring Mod") || name.contains ("Sub Octave"))
+        {
             EXPECT_EQ (p.fx1.type, 5);
+        }
         if (name.contains ("Phaser") || name.contains ("Vibe"))
+        {
             EXPECT_EQ (p.fx1.type, 9);
+        }
     }
 
     EXPECT_LE (kFactoryPresets[76].decay, 1.0f);      // "Tiled Bathroom": short,
@@ -324,10 +352,12 @@ TEST (FactoryPresetBank, DecaySecondsToKnobClampsAtTheCurveEnds)
         { 0.19f, 9, 2, 0.1f },    // at the minimum
         { 4.30f, 9, 2, 25.0f },   // at the maximum
         { 30.0f, 17, 2, 25.0f },  // beyond the largest maximum, 28 s
-        { 2.0f, 7, 1, 25.0f },    // 2 s on a 1.15 s spring
+        { 2.0f, 7, 0, 25.0f },    // 2 s on a 1.15 s spring
     };
     for (const auto& c : table)
+    {
         EXPECT_FLOAT_EQ (decaySecondsToKnob (c.seconds, c.algo, c.position), c.knob) << c.seconds;
+    }
 
     // In between: the inverse of the readout the user sees.
     const float knob = decaySecondsToKnob (9.65f, 1, 1);

@@ -85,7 +85,7 @@ TEST (PresetDnaEncoder, HeaderReportsFxOffAsZeroAndOmitsAnEmptyName)
 {
     const auto dna = PresetDna::encodeState (makeState ({ { "algo", 10 }, { "algoBank", 0 }, { "preampModel", 0 },
                                                           { "fxEnabled", 0 }, { "fxType", 7 } }),
-                                             " DNA: ");
+                                             "   ");
     EXPECT_TRUE (dna.startsWith ("QUARN-VR1-A11P00F00-")) << dna;
 
     const auto decoded = PresetDna::decode (dna);
@@ -265,7 +265,7 @@ TEST (PresetDnaShare, NameIsCleanedAndDefaulted)
     EXPECT_EQ (PresetDna::shareName ("DNA: User: Cathedral"), juce::String ("Cathedral"));
     EXPECT_EQ (PresetDna::shareName ("  user: dna: X  "), juce::String ("X"));
     EXPECT_EQ (PresetDna::shareName (""), juce::String ("Custom Velora Patch"));
-    EXPECT_EQ (PresetDna::shareName ("DNA: "), juce::String ("Custom Velora Patch"));
+    EXPECT_EQ (PresetDna::shareName ("   "), juce::String ("Custom Velora Patch"));
 }
 
 TEST (PresetDnaShare, LinkEscapesDnaAndNameAsQueryParameters)

@@ -24,7 +24,7 @@ struct Options
     int program = -1, block = 512, channels = 2;
     double rate = 48000.0, seconds = 8.0, tailSeconds = 0.0;
     juce::StringPairArray sets;
-    bool listParams = false, listPrograms = false, quiet = false, randomBlocks = false;
+    bool listParams = false, listPrograms = false, quiet = false, randomBlocks = false, stress = false;
     unsigned seed = 1;
 };
 
@@ -40,7 +40,10 @@ R"(usage: velora_render --plugin PATH_OR_URI [options]
   --out FILE.wav      output file (24-bit WAV); omit to discard
   --rate HZ           sample rate (default 48000; an --in file's own rate wins)
   --block N           block size (default 512)
-  --random-blocks     random block sizes 1..N (stress)
+  --random-blocks     random block sizes 1..N
+  --stress            random block sizes 1..N, every parameter automated at random every block, NaN / Inf / 1e30 /
+                      denormal bursts in the input and a random program now and then; fails unless the output stays
+                      finite and within +-1
   --seed N            random seed for --random-blocks and pink noise
   --program N         select host program N before rendering
   --preset NAME       select the host program whose name is NAME
@@ -69,6 +72,7 @@ bool parseArgs (const juce::StringArray& args, Options& o)
         else if (a == "--rate") o.rate = next().getDoubleValue();
         else if (a == "--block") o.block = next().getIntValue();
         else if (a == "--random-blocks") o.randomBlocks = true;
+        else if (a == "--stress") o.stress = o.randomBlocks = true;
         else if (a == "--seed") o.seed = (unsigned) next().getIntValue();
         else if (a == "--program") o.program = next().getIntValue();
         else if (a == "--preset") o.presetName = next();
@@ -321,6 +325,21 @@ int main (int argc, char** argv)
         for (int ch = 0; ch < juce::jmin (numIn, 2); ++ch)
             if (pos < input.getNumSamples())
                 work.copyFrom (ch, 0, input, juce::jmin (ch, input.getNumChannels() - 1), pos, juce::jmin (n, input.getNumSamples() - pos));
+        if (o.stress)
+        {
+            // Hostile input now and then, random automation of every parameter, and the odd program change.
+            const float hostile[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                      -std::numeric_limits<float>::infinity(), 1.0e30f, 1.0e-41f };
+            if (rng() % 5 == 0)
+                for (int k = 0, bursts = (int) (rng() % 16) + 1; k < bursts; ++k)
+                    work.setSample ((int) (rng() % (unsigned) bufChannels), (int) (rng() % (unsigned) n), hostile[rng() % 5]);
+            std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+            for (auto* param : plugin->getParameters())
+                if (! param->getName (64).containsIgnoreCase ("bypass") && ! param->getName (64).containsIgnoreCase ("scale"))
+                    param->setValue (unit (rng));
+            if (rng() % 200 == 0 && plugin->getNumPrograms() > 1)
+                plugin->setCurrentProgram ((int) (rng() % (unsigned) plugin->getNumPrograms()));
+        }
         midi.clear();
         const double t0 = threadCpuSeconds();
         plugin->processBlock (work, midi);
@@ -332,8 +351,8 @@ int main (int argc, char** argv)
             for (int i = 0; i < n; ++i)
             {
                 const float s = work.getSample (src, i);
-                if (! std::isfinite (s)) ++nonFinite;
-                else peak = juce::jmax (peak, std::abs (s));
+                if (! std::isfinite (s) || (o.stress && std::abs (s) > 1.0f)) ++nonFinite;
+                if (std::isfinite (s)) peak = juce::jmax (peak, std::abs (s));
                 output.setSample (ch, pos + i, s);
             }
         }
@@ -365,6 +384,6 @@ int main (int argc, char** argv)
     const double audioSeconds = total / rate;
     std::cout << "plugin=\"" << plugin->getName() << "\" rate=" << rate << " block=" << o.block << " blocks=" << blocks
               << " audio_s=" << audioSeconds << " cpu_s=" << cpu << " realtime_x=" << (cpu > 0 ? audioSeconds / cpu : 0.0)
-              << " peak=" << peak << " nonfinite=" << nonFinite << "\n";
+              << " peak=" << peak << " bad_samples=" << nonFinite << "\n";
     return nonFinite == 0 ? 0 : 3;
 }

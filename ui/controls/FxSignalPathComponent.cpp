@@ -269,7 +269,7 @@ void FxSignalPathComponent::paint (juce::Graphics& g)
         const auto B = boxRect (placeAt[p]);
         bool present = false;
         for (int i = 0; i < 2; ++i)
-            if (chips[i].place == p && ! (dragging && dragChip == i))
+            if (clampedPlace (chips[i].place) == p && ! (dragging && dragChip == i))
                 present = true;
 
         if (p == target)
@@ -309,7 +309,7 @@ void FxSignalPathComponent::paint (juce::Graphics& g)
         g.drawFittedText (kHints[p], roundi (B.getX() + 6.0f), roundi (h - 23.0f), roundi (bw - 12.0f), 14,
                           juce::Justification::centred, 1, 0.85f);
 
-        const bool homeOfDragged = dragging && dragChip >= 0 && chips[dragChip].place == p;
+        const bool homeOfDragged = dragging && dragChip >= 0 && clampedPlace (chips[dragChip].place) == p;
         if (! present && p != target && ! homeOfDragged)
         {
             g.setFont (VeloraText::italic (9.0f));

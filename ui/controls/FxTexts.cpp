@@ -93,8 +93,9 @@ juce::String frequencyText (double f)
 template <size_t N>
 juce::String pick (const char* const (&table)[N], int n, double p)
 {
-    const long i = juce::jlimit (0L, (long) n, std::lround (n * p));
-    return table[i];
+    const long last = juce::jmin ((long) n, (long) N - 1);
+    const long i = juce::jlimit (0L, last, std::lround (n * p));
+    return table[(size_t) i];
 }
 
 juce::String percentText (int knob, double value)

@@ -1,4 +1,5 @@
 #include "ui/controls/VeloraWhiteBlueLookAndFeel.h"
+#include "ui/controls/MainPageControls.h"
 #include "ui/controls/VeloraText.h"
 
 #include <cmath>
@@ -33,7 +34,7 @@ VeloraWhiteBlueLookAndFeel::VeloraWhiteBlueLookAndFeel()
     : juce::LookAndFeel_V4 (juce::LookAndFeel_V4::getDarkColourScheme())
 {
     using namespace juce;
-    const std::pair<int, uint32> colours[] = {
+    const std::pair<int, uint32> settings[] = {
         { Slider::textBoxTextColourId, 0xffffffff },
         { Slider::textBoxBackgroundColourId, 0xff1e222a },
         { Slider::textBoxOutlineColourId, 0xff5a6578 },
@@ -62,7 +63,7 @@ VeloraWhiteBlueLookAndFeel::VeloraWhiteBlueLookAndFeel()
         { TooltipWindow::outlineColourId, 0xffffd700 },
     };
 
-    for (auto& c : colours)
+    for (auto& c : settings)
         setColour (c.first, Colour (c.second));
 }
 
@@ -282,7 +283,7 @@ void VeloraWhiteBlueLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int
             g.drawRoundedRectangle (r, 5.0f, 1.2f);
         }
 
-        static constexpr float k[3] = { 0.1205f, 0.499f, 0.8715f };
+        const auto& k = Clickable3PosSlider::kPosNormX; // the click stops and the drawn thumb must agree
         const float v = (float) slider.getValue();
         const float t = v < 1.0f ? 0.0f : jmin (v, 3.0f) - 1.0f;
         const int i = juce::jlimit (0, 2, (int) std::floor (t));

@@ -369,9 +369,9 @@ TEST_F(FxEngineCore, ClearSmallStateResetsTheFadeAndTheLfoButNotTheDelayMemory)
     run(c, 10);
     for (int i = 0; i < 1000; ++i)
         engine->advanceLfoClock(true, 3, 5, 133.0);
-    engine->delayL.write(0.5f);
     c.type = Phaser;
     step(c);
+    engine->delayL.write(0.5f);
     engine->clearSmallState();
     EXPECT_EQ(engine->activeKey, -1);
     EXPECT_EQ(engine->fadeState, FxFadeSteady);

@@ -101,7 +101,7 @@ TEST(FxTypes, FullScaleNoiseGivesFiniteBoundedOutputAtOneAndFourTimesTheRate)
                     ASSERT_TRUE(std::isfinite(l) && std::isfinite(r)) << i;
                     peak = std::max({ peak, std::fabs(l), std::fabs(r) });
                 }
-                EXPECT_LE(peak, 1.0f);
+                EXPECT_LE(peak, 1.22f); // the orbit types end in a low-pass of 1.22 x a tanh
             }
         }
 }
@@ -219,6 +219,27 @@ TEST(FxTypes, BloomHoldsTheEffectBackWhileTheKeyPlaysNearItsPeak)
             plain.step(type, x, x, lp, rp);
             ASSERT_EQ(lb, lp) << type;
             ASSERT_EQ(rb, rp);
+        }
+    }
+}
+
+TEST(FxTypes, NonFiniteKnobsDepthAndTempoAreHarmless)
+{
+    const float nan = std::nanf("");
+    for (const auto& v : allVariants())
+    {
+        Rig rig(48000.0);
+        rig.select(v);
+        for (int i = 0; i < 4800; ++i)
+        {
+            const float x = 0.5f * rig.white();
+            rig.e->advanceLfoClock(true, 6, 0, i % 2 ? nan : 1e300);
+            rig.e->monoKey = x;
+            float l, r;
+            rig.e->processSample(x, x, v.type, true, 0, i % 100 == 0 ? nan : 1.0f, nan, i % 3 ? nan : 0.5f,
+                                 std::numeric_limits<float>::infinity(), -nan, l, r);
+            ASSERT_TRUE(std::isfinite(l) && std::isfinite(r)) << name(v) << " " << i;
+            ASSERT_TRUE(std::isfinite(rig.e->lfoState.x) && std::isfinite(rig.e->lfoRateHz));
         }
     }
 }

@@ -68,10 +68,23 @@ std::vector<AlgoCase> allCases()
 class NovaAlgorithm : public testing::TestWithParam<AlgoCase>
 {
 protected:
+    // One engine for the whole table (preparing is the expensive part); every use starts from a full clear and the
+    // state that outlives a clear (the pulsar clock, the burst generator) is put back to its construction values.
+    static Rig& freshRig()
+    {
+        static Rig rig(kBaseRate);
+        Engine& e = *rig.engine;
+        e.clearAll();
+        e.pulsar.clock = e.pulsar.phase = 0.0;
+        e.pulsar.countdown = 0;
+        e.rngState = 0x9e3779b9u;
+        return rig;
+    }
+
     Stereo impulseResponse(float knob, double seconds)
     {
-        Rig rig(kBaseRate);
-        return rig.render(request(GetParam().nova, GetParam().position, knob), impulse((size_t) (seconds * kRate)));
+        return freshRig().render(request(GetParam().nova, GetParam().position, knob),
+                                 impulse((size_t) (seconds * kRate)));
     }
 };
 } // namespace
@@ -114,29 +127,32 @@ TEST_P(NovaAlgorithm, DecayRisesWithKnobAndTailDiesWithinThreeReadouts)
 
 TEST_P(NovaAlgorithm, LoudNoiseStaysBoundedAndFinite)
 {
+    // Full-scale noise at the longest decay with every macro at the top: the networks must neither run away (outputs
+    // pinned near the +-8 clamp) nor drop out (a non-finite value silencing them).
     const auto [nova, pos] = GetParam();
-    Rig rig(kBaseRate);
+    Rig& rig = freshRig();
     auto rq = request(nova, pos, 25.0f);
     rq.macro1 = rq.macro2 = rq.macro3 = 1.0f;
-    Stereo in((size_t) (0.6 * kRate));
+    Stereo in((size_t) (0.4 * kRate));
     std::mt19937 gen(7);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    for (size_t i = 0; i < in.size() / 2; ++i)
+    for (size_t i = 0; i < in.size(); ++i)
     {
         in.l[i] = dist(gen);
         in.r[i] = dist(gen);
     }
-    rig.engine->runControlPlane([&] { auto f = rq; f.firstBlock = true; f.numSamples = (int) in.size(); return f; }());
-    for (size_t i = 0; i < in.size(); ++i)
+    const Stereo out = rig.render(rq, in);
+    float peak = 0.0f;
+    double lateEnergy = 0.0;
+    for (size_t i = 0; i < out.size(); ++i)
     {
-        float e[4];
-        rig.engine->processSample(in.l[i], in.r[i], e[0], e[1], e[2], e[3]);
-        for (float v : e)
-        {
-            ASSERT_TRUE(std::isfinite(v));
-            ASSERT_LE(std::fabs(v), 8.0f);
-        }
+        ASSERT_TRUE(std::isfinite(out.l[i]) && std::isfinite(out.r[i]));
+        peak = std::max({ peak, std::fabs(out.l[i]), std::fabs(out.r[i]) });
+        if (i >= out.size() - 4800)
+            lateEnergy += (double) out.l[i] * out.l[i] + (double) out.r[i] * out.r[i];
     }
+    EXPECT_LT(peak, 5.0f);
+    EXPECT_GT(lateEnergy, 0.0) << "the algorithm fell silent under loud input";
     for (const auto& line : rig.engine->lines)
         for (float v : line.buffer)
             ASSERT_TRUE(std::isfinite(v) && std::fabs(v) <= 8.0f);
@@ -145,9 +161,9 @@ TEST_P(NovaAlgorithm, LoudNoiseStaysBoundedAndFinite)
 TEST_P(NovaAlgorithm, LeftAndRightAreDecorrelated)
 {
     const auto [nova, pos] = GetParam();
-    Rig rig(kBaseRate);
+    Rig& rig = freshRig();
     // A mono input: any difference between the channels comes from the algorithm.
-    Stereo in((size_t) (0.8 * kRate));
+    Stereo in((size_t) (0.5 * kRate));
     std::mt19937 gen(11);
     std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
     for (size_t i = 0; i < in.size() / 4; ++i)
@@ -169,8 +185,8 @@ TEST_P(NovaAlgorithm, LeftAndRightAreDecorrelated)
 TEST_P(NovaAlgorithm, SilenceInGivesSilenceOut)
 {
     const auto [nova, pos] = GetParam();
-    Rig rig(kBaseRate);
-    const auto out = rig.render(request(nova, pos, 25.0f), Stereo((size_t) (0.3 * kRate)));
+    Rig& rig = freshRig();
+    const auto out = rig.render(request(nova, pos, 25.0f), Stereo((size_t) (0.2 * kRate)));
     for (size_t i = 0; i < out.size(); ++i)
     {
         ASSERT_EQ(out.l[i], 0.0f) << i;

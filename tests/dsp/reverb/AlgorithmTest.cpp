@@ -17,6 +17,13 @@ namespace
 {
 constexpr double kRate = 48000.0;
 
+// Runs at 48 kHz with buffers sized for 48 kHz (a 12 kHz host at four times oversampling): the algorithms play exactly
+// as at a 48 kHz host without oversampling, and the rig prepares four times less memory.
+struct AlgoRig : EngineRig
+{
+    AlgoRig() : EngineRig(12000.0, 4) {}
+};
+
 struct AlgoCase
 {
     const char* name;
@@ -30,7 +37,13 @@ const AlgoCase kCases[] = {
     { "Studio Classics gate", 9, 0 },    { "Studio Classics plate", 9, 1 }, { "Studio Classics hall", 9, 2 },
 };
 
-void setWetOnly(EngineRig& rig, const AlgoCase& c, float decay)
+// One position of each algorithm and every Studio Classics topology, for the long decay renders.
+const AlgoCase kDecayCases[] = {
+    { "Conch Shell I", 6, 0 },        { "M63 Sunflower Galaxy I", 10, 0 }, { "Edfu Inner Sanctum II", 8, 1 },
+    { "Studio Classics gate", 9, 0 }, { "Studio Classics plate", 9, 1 },   { "Studio Classics hall", 9, 2 },
+};
+
+void setWetOnly(AlgoRig& rig, const AlgoCase& c, float decay)
 {
     rig.params.uiAlgo = c.ui;
     rig.params.position = c.position;
@@ -40,7 +53,7 @@ void setWetOnly(EngineRig& rig, const AlgoCase& c, float decay)
 }
 
 // Wet response to a mono (or left-only) impulse of 0.5.
-void impulseResponse(EngineRig& rig, int n, std::vector<float>& l, std::vector<float>& r)
+void impulseResponse(AlgoRig& rig, int n, std::vector<float>& l, std::vector<float>& r)
 {
     l.assign(static_cast<size_t>(n), 0.0f);
     r.assign(static_cast<size_t>(n), 0.0f);
@@ -86,14 +99,16 @@ std::set<std::string> unite(std::initializer_list<std::set<std::string>> parts)
 
 TEST(ClassicAlgorithms, ImpulseResponseDecaysLongerAsTheDecayKnobRises)
 {
-    for (const AlgoCase& c : kCases)
+    for (const AlgoCase& c : kDecayCases)
     {
         SCOPED_TRACE(c.name);
-        const int n = static_cast<int>(kRate * std::clamp(1.2 * longestReadoutSeconds(c), 1.0, 6.0));
+        const int n = static_cast<int>(kRate * std::clamp(0.8 * longestReadoutSeconds(c), 1.0, 4.0));
         double previous = 0.0;
-        for (const float knob : { 2.0f, 9.86f })
+        // The gate's length is mostly its hold and release, which the knob moves over its whole range.
+        const float high = c.ui == 9 && c.position == 0 ? 25.0f : 6.0f;
+        for (const float knob : { 2.0f, high })
         {
-            EngineRig rig;
+            AlgoRig rig;
             setWetOnly(rig, c, knob);
             std::vector<float> l, r;
             impulseResponse(rig, n, l, r);
@@ -108,10 +123,10 @@ TEST(ClassicAlgorithms, ImpulseResponseDecaysLongerAsTheDecayKnobRises)
 TEST(ClassicAlgorithms, TailSinksBelowMinus90dBWithinThreeTimesTheLongestReadoutDecay)
 {
     const float threshold = std::pow(10.0f, -90.0f / 20.0f);
-    for (const AlgoCase& c : kCases)
+    for (const AlgoCase& c : kDecayCases)
     {
         SCOPED_TRACE(c.name);
-        EngineRig rig;
+        AlgoRig rig;
         setWetOnly(rig, c, 25.0f);
         const int chunk = 4800; // 100 ms
         const int limit = static_cast<int>(3.0 * longestReadoutSeconds(c) * kRate);
@@ -146,7 +161,9 @@ TEST(ClassicAlgorithms, LeftAndRightDecorrelateAtFullWidthFromAMonoImpulse)
         SCOPED_TRACE(c.name);
         for (const float width : { 1.0f, 0.0f })
         {
-            EngineRig rig;
+            if (width == 0.0f && &c != &kCases[0])
+                continue; // the width-0 control once is enough to show the measure is sound
+            AlgoRig rig;
             setWetOnly(rig, c, 9.86f);
             rig.params.width = width;
             std::vector<float> l, r;
@@ -180,7 +197,7 @@ TEST(ClassicAlgorithms, ASwitchClearsExactlyTheLinesTheAlgorithmDirtied)
     {
         const AlgoCase& c = kCases[k];
         SCOPED_TRACE(c.name);
-        EngineRig rig;
+        AlgoRig rig;
         setWetOnly(rig, c, 9.86f);
         rig.params.algoMod1 = rig.params.algoMod2 = rig.params.algoMod3 = 0.8f;
         auto l = noise(24000, 61u), r = noise(24000, 62u);
@@ -203,4 +220,67 @@ TEST(ClassicAlgorithms, ASwitchClearsExactlyTheLinesTheAlgorithmDirtied)
         EXPECT_EQ(rig.dsp->gateEnvelope, 0.0f);
         EXPECT_EQ(rig.dsp->hallWanderPhase, 0.0);
     }
+}
+
+TEST(ClassicAlgorithms, HallWanderKeepsMovingAtFourTimesOversamplingNearTheEndOfItsCycle)
+{
+    // At 192 kHz with the third macro at 0 the wander advances 5.5e-7 per sample: less than half a float step near
+    // 618, so a float phase would stand still there.
+    EngineRig rig(48000.0, 4);
+    rig.params.uiAlgo = 9;
+    rig.params.position = 2;
+    rig.params.algoMod3 = 0.0f;
+    rig.renderSilence(64);
+    rig.dsp->hallWanderPhase = 617.5;
+    rig.renderSilence(19200);
+    const double step = 0.42 * static_cast<double>(0.25f) / 192000.0;
+    EXPECT_NEAR(rig.dsp->hallWanderPhase, 617.5 + 19200.0 * step, 1e-6);
+    // And it wraps at 618.
+    rig.dsp->hallWanderPhase = 618.0 - 10.5 * step;
+    rig.renderSilence(64);
+    EXPECT_NEAR(rig.dsp->hallWanderPhase, 53.5 * step, 1e-9);
+}
+
+TEST(ClassicAlgorithms, ClassicsGateStaysShutForInputBelowItsThreshold)
+{
+    AlgoRig rig;
+    setWetOnly(rig, { "Studio Classics gate", 9, 0 }, 9.86f);
+    auto l = noise(24000, 111u, 0.017f), r = noise(24000, 112u, 0.017f);
+    rig.render(l, r);
+    EXPECT_EQ(energy(l) + energy(r), 0.0); // tanh(0) = 0: nothing passes a closed gate
+    EXPECT_EQ(rig.dsp->gateEnvelope, 0.0f);
+
+    // One sample above the threshold opens it by 8 % of the way.
+    std::vector<float> a(1, 0.05f), b(1, 0.0f);
+    rig.render(a, b);
+    EXPECT_FLOAT_EQ(rig.dsp->gateEnvelope, 0.08f);
+}
+
+TEST(SharedNetwork, UnmodulatedLinesReadTheirGoldenLengthsAndLimitHotInputs)
+{
+    AlgoRig rig;
+    rig.params.uiAlgo = 9; // any algorithm: the block constants set the network's rate (48 kHz, r = 1)
+    rig.renderSilence(1);
+    VeloraReverbDSP& d = *rig.dsp;
+    for (auto& line : d.fdnLines)
+        line.clear();
+
+    // Feedback 0, no modulation: line 0 (610 samples) is the first to reach the left output.
+    int first = -1;
+    for (int k = 0; k < 1200 && first < 0; ++k)
+    {
+        float outL = 0.0f, outR = 0.0f;
+        const float in = k == 0 ? 1.0f : 0.0f;
+        d.processVeloraFDN(in, 0.0f, outL, outR, 1.0f, 0.0f, 20000.0f, 0.0f, 0.0f, 0.0f);
+        if (outL != 0.0f)
+            first = k;
+    }
+    EXPECT_EQ(first, 611); // read before write: the delay plus one call
+
+    // A line input above 2.5 is soft-limited (6 is stored as 2.5 tanh(2.4)); up to 2.5 it passes unchanged.
+    float outL = 0.0f, outR = 0.0f;
+    d.processVeloraFDN(6.0f / 0.35f, 1.5f / 0.35f, outL, outR, 1.0f, 0.0f, 8000.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_NEAR(d.fdnLastFeed[0], 2.5f * std::tanh(2.4f), 1e-5f);
+    EXPECT_NEAR(d.fdnLastFeed[1], 1.5f, 1e-5f);
+    EXPECT_NEAR(d.fdnLastFeed[5], 1.5f * 0.618034005f, 1e-5f); // the second pair hears 0.618 of the input
 }

@@ -342,3 +342,211 @@ TEST(EngineBlockControl, NonFiniteInputSamplesRenderExactlyLikeZeros)
         ASSERT_EQ(r[i], r2[i]) << "sample " << i;
     }
 }
+
+TEST(EngineNovaSeam, NovaTargetIsHandedOverAtOnceAndClassicBlocksHoldItSilent)
+{
+    EngineRig rig;
+    rig.params.uiAlgo = kConchShell;
+    auto l = noise(2048, 71u), r = noise(2048, 72u);
+    rig.render(l, r);
+    const auto& nova = rig.dsp->nova;
+    EXPECT_LT(nova.requestedIndex, 0); // never selected: nothing to hold
+
+    rig.params.uiAlgo = 11; // "12. Hat Monotile Room"
+    rig.renderSilence(1024);  // the reverb engine's own 15 ms fade-out
+    rig.dsp->runBlockControl(11, 0, 512, rig.params);
+    EXPECT_EQ(rig.dsp->activeUiAlgo, 11);
+    EXPECT_EQ(rig.dsp->algoSwitchState, 0);
+    EXPECT_EQ(rig.dsp->fadeInGain, 1.0f);
+    EXPECT_EQ(nova.requestedIndex, 0);
+    EXPECT_EQ(nova.switchState, VeloraNova::NovaFadingIn); // the Nova engine fades in on its own
+
+    rig.renderSilence(2048);
+    rig.params.uiAlgo = kConchShell;
+    rig.renderSilence(1024); // the fade-out from the Nova algorithm ends inside the second block
+    EXPECT_NE(nova.switchState, VeloraNova::NovaSilent);
+    rig.renderSilence(512); // the next block finds it complete and silences the Nova engine
+    EXPECT_EQ(nova.switchState, VeloraNova::NovaSilent);
+    rig.renderSilence(4096);
+    EXPECT_EQ(rig.dsp->activeUiAlgo, kConchShell);
+    EXPECT_EQ(nova.switchState, VeloraNova::NovaSilent);
+}
+
+TEST(EngineNovaSeam, FirstNovaBlockAfterPrepareRunsAtFullLevelAndAResetSilencesIt)
+{
+    EngineRig rig;
+    rig.params.uiAlgo = 13;
+    rig.renderSilence(512);
+    EXPECT_EQ(rig.dsp->nova.switchState, VeloraNova::NovaRunning);
+    EXPECT_EQ(rig.dsp->nova.fadeInGain, 1.0f);
+    rig.dsp->resetRequested = true;
+    rig.dsp->runBlockControl(13, 0, 64, rig.params);
+    EXPECT_EQ(rig.dsp->algoSwitchState, 4);
+    EXPECT_EQ(rig.dsp->nova.switchState, VeloraNova::NovaSilent);
+}
+
+TEST(EnginePreamp, DriveZeroPassesTheInputAndEveryModelStaysWithinUnity)
+{
+    for (int model = 1; model <= 6; ++model)
+    {
+        VeloraStereoPreampChannel ch;
+        ch.sampleRate = 48000.0;
+        ch.setVoicing(false);
+        EXPECT_EQ(ch.processSample(3.5f, model, 0.0f), 3.5f);
+        EXPECT_EQ(ch.processSample(-2.0f, model, 0.001f), -2.0f);
+        float peak = 0.0f;
+        for (int i = 0; i < 48000; ++i)
+        {
+            const float x = 4.0f * std::sin(6.2831853f * 220.0f * static_cast<float>(i) / 48000.0f);
+            const float y = ch.processSample(x, model, 1.0f);
+            ASSERT_TRUE(std::isfinite(y));
+            peak = std::max(peak, std::fabs(y));
+        }
+        EXPECT_LE(peak, 1.0f) << "model " << model;
+        EXPECT_GT(peak, 0.05f) << "model " << model;
+        EXPECT_TRUE(std::isfinite(ch.processSample(std::numeric_limits<float>::quiet_NaN(), model, 1.0f)));
+    }
+}
+
+TEST(EnginePreamp, ChannelsAreVoicedApartUnlessDualMono)
+{
+    VeloraReverbDSP::BlockParams params;
+    EngineRig rig;
+    const auto& left = rig.dsp->preampLeft;
+    const auto& right = rig.dsp->preampRight;
+    EXPECT_EQ(left.channelIndex, 0);
+    EXPECT_EQ(right.channelIndex, 1);
+    EXPECT_FLOAT_EQ(left.freqScale, 0.962f);
+    EXPECT_FLOAT_EQ(left.bias, 0.026f);
+    EXPECT_FLOAT_EQ(left.inputTrim, 1.024f);
+    EXPECT_FLOAT_EQ(right.freqScale, 1.038f);
+    EXPECT_FLOAT_EQ(right.bias, -0.031f);
+    EXPECT_FLOAT_EQ(right.inputTrim, 0.976f);
+    rig.params.dualMono = true;
+    rig.renderSilence(16);
+    for (const auto* ch : { &left, &right })
+    {
+        EXPECT_FLOAT_EQ(ch->freqScale, 1.0f);
+        EXPECT_FLOAT_EQ(ch->bias, 0.018f);
+        EXPECT_FLOAT_EQ(ch->inputTrim, 1.0f);
+    }
+}
+
+TEST(EngineOutputChain, FreeRunningFxLfoIgnoresDivisionAndTempo)
+{
+    EngineRig rig;
+    rig.params.fxLfoSync = false;
+    rig.params.fxLfoDiv = 3;
+    rig.params.bpm = 174.0;
+    rig.renderSilence(64);
+    EXPECT_NEAR(rig.dsp->fxEngine[0].lfoRateHz, 0.309017f, 1e-5f);
+    rig.params.fxLfoSync = true; // synced: one cycle per 1/8 note at 174 bpm
+    rig.renderSilence(64);
+    EXPECT_NEAR(rig.dsp->fxEngine[0].lfoRateHz, 174.0f / 60.0f / 0.5f, 1e-4f);
+}
+
+TEST(EngineBlockControl, NonFiniteSettingsKeepTheOutputFiniteAndLeaveNoLastingDamage)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const int ui : { kConchShell, kSunflower, 8, kStudioClassics })
+    {
+        EngineRig rig;
+        VeloraReverbDSP::BlockParams bad;
+        bad.uiAlgo = ui;
+        bad.position = 2;
+        bad.dry = bad.reverb = bad.fxDepth = bad.decay = bad.preDelayMs = bad.early = bad.late = nan;
+        bad.lowPassHz = bad.highPassHz = bad.preampDrive = bad.width = bad.gain = bad.ducking = nan;
+        bad.panX = bad.panY = bad.panZ = bad.fxFeedback = bad.fxTune = bad.fxMod = bad.fxTone = nan;
+        bad.duckThreshDb = bad.duckRangeDb = bad.duckReleaseMs = bad.algoMod1 = bad.algoMod2 = bad.algoMod3 = nan;
+        bad.fx2Depth = bad.fx2Feedback = bad.fx2Tune = bad.fx2Mod = bad.fx2Tone = nan;
+        bad.bpm = std::numeric_limits<double>::quiet_NaN();
+        bad.fxEnabled = bad.fx2Enabled = true;
+        bad.fxType = 8;
+        bad.fx2Type = 11;
+        bad.preampModel = 4;
+        auto l = noise(4096, 121u), r = noise(4096, 122u);
+        for (int start = 0; start < 4096; start += 512)
+            rig.dsp->render(l.data() + start, r.data() + start, 512, bad);
+        for (size_t i = 0; i < l.size(); ++i)
+            ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << "ui " << ui << " sample " << i;
+
+        rig.params.uiAlgo = ui;
+        rig.params.position = 2;
+        auto l2 = noise(9600, 123u), r2 = noise(9600, 124u);
+        rig.render(l2, r2);
+        for (size_t i = 0; i < l2.size(); ++i)
+            ASSERT_TRUE(std::isfinite(l2[i]) && std::isfinite(r2[i])) << "ui " << ui << " sample " << i;
+        EXPECT_GT(energy(l2, 4800), 1.0) << "ui " << ui;
+        EXPECT_TRUE(std::isfinite(rig.dsp->tempoPhase));
+        EXPECT_TRUE(std::isfinite(rig.dsp->modPhaseA));
+    }
+}
+
+TEST(EngineBlockControl, ChangeDuringAFadeInFadesOutFromFullLevelWithTheInputHeldAtItsPartialGain)
+{
+    EngineRig rig;
+    rig.params.uiAlgo = kConchShell;
+    rig.renderSilence(512);
+    rig.params.uiAlgo = kStudioClassics;
+    rig.renderSilence(1024); // fade-out
+    rig.dsp->runBlockControl(kStudioClassics, 1, 4096, rig.params);
+    ASSERT_EQ(rig.dsp->algoSwitchState, 3);
+    rig.params.position = 1;
+    rig.renderSilence(216, 216); // 30 % of the fade-in
+    ASSERT_NEAR(rig.dsp->fadeInGain, 0.3f, 1e-4f);
+
+    rig.params.uiAlgo = kSunflower;
+    rig.renderSilence(100, 100);
+    EXPECT_EQ(rig.dsp->algoSwitchState, 1);
+    EXPECT_NEAR(rig.dsp->fadeOutGain, 1.0f - 100.0f / 720.0f, 1e-4f);
+    EXPECT_NEAR(rig.dsp->fadeInGain, 0.3f, 1e-4f); // a fade-out never advances the fade-in
+}
+
+TEST(EngineBlockControl, ReturningToTheActiveSelectionDuringItsFadeOutStillClearsAndFadesIn)
+{
+    EngineRig rig;
+    rig.params.uiAlgo = kConchShell;
+    auto l = noise(4800, 131u), r = noise(4800, 132u);
+    rig.render(l, r);
+    rig.params.uiAlgo = kSunflower;
+    rig.renderSilence(300, 300);
+    ASSERT_EQ(rig.dsp->algoSwitchState, 1);
+    rig.params.uiAlgo = kConchShell; // back to where it came from
+    rig.renderSilence(500, 500);
+    EXPECT_EQ(rig.dsp->fadeOutGain, 0.0f);
+    rig.dsp->runBlockControl(kConchShell, rig.params.position, 4096, rig.params);
+    EXPECT_EQ(rig.dsp->algoSwitchState, 3);
+    EXPECT_EQ(rig.dsp->fadeInGain, 0.0f);
+    EXPECT_FALSE(rig.dsp->fdnLines[0].dirty); // the same algorithm starts again from cleared lines
+}
+
+TEST(EngineOutputChain, EveryAlgorithmAndPositionRendersFiniteOutputWithinTheChainsBound)
+{
+    // The wet path ends in tanh x 1.12 and the dry path in the spatialiser's tanh x 1.052, so at unit levels and gain
+    // no output sample can exceed 2.172, whatever an algorithm does.
+    EngineRig rig;
+    rig.params.dry = 1.0f;
+    rig.params.reverb = 1.0f;
+    rig.params.decay = 25.0f;
+    rig.params.algoMod1 = rig.params.algoMod2 = rig.params.algoMod3 = 1.0f;
+    uint32_t seed = 500u;
+    for (int ui = 0; ui < 22; ++ui)
+        for (int position = 0; position < 3; ++position)
+        {
+            rig.params.uiAlgo = ui;
+            rig.params.position = position;
+            bool heard = false;
+            for (int block = 0; block < 8; ++block)
+            {
+                auto l = noise(512, ++seed, 0.9f), r = noise(512, ++seed, 0.9f);
+                rig.dsp->render(l.data(), r.data(), 512, rig.params);
+                for (size_t i = 0; i < l.size(); ++i)
+                {
+                    ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << "ui " << ui << " position " << position;
+                    ASSERT_LE(std::max(std::fabs(l[i]), std::fabs(r[i])), 2.172f) << "ui " << ui << " position " << position;
+                }
+                heard = heard || (rig.dsp->algoSwitchState == 0 && rig.dsp->activeUiAlgo == ui);
+            }
+            EXPECT_TRUE(heard) << "ui " << ui << " position " << position << " never reached full level";
+        }
+}

@@ -1,0 +1,210 @@
+// "1. Berry Holonomy": a three-component spin vector follows the input (level, spectral tilt, stereo side); the area
+// it sweeps each sample turns three holonomy angles, which form a unit quaternion. The quaternion stretches the early
+// taps, modulates the tank lengths and rotates the eight tank outputs (two quaternions) inside the feedback loop.
+// Positions II and III add modes near 264 Hz and a soft saturation of tank differences.
+
+#include "dsp/reverb/VeloraReverbDSP.h"
+#include "dsp/reverb/VeloraTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float kQuatLengths[8] = { 631, 1021, 1652, 2673, 787, 1273, 2060, 3333 }; // samples at 48 kHz
+constexpr float kTapBases[6] = { 127, 205, 332, 537, 869, 1406 };                  // samples at 48 kHz
+constexpr double kMaxAngle = 8.0;
+constexpr float kSpinHighHz = 1650.0f, kSpinLowHz = 340.0f;
+constexpr float kModeHz = 264.0f;
+constexpr float kPhi = 1.618034f;
+constexpr float kDcBlockHz = 30.0f;
+constexpr float kLineLimit = 2.4f;
+constexpr float kMinLineSamples = 16.0f;
+constexpr float kBumpLevel = 0.065f, kBumpWidth = 0.045f;
+} // namespace
+
+void VeloraReverbDSP::processBerryHolonomy(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
+                                           float& lateR)
+{
+    const int v = blk.voicing;
+    const float fv = static_cast<float>(v);
+    const float r = blk.rateRatio;
+    const float sr = blk.sr;
+    const float L = blk.decayScale;
+    const float F1 = blk.scaledMacro1, F3 = blk.scaledMacro3;
+
+    const float tapUnit = (0.68f + 0.32f * L) * r;
+    const float holonomyGain = (14.0f + 8.0f * fv) * F1;
+    const float maxSweep = 2.5f / sr;
+    const float drift[3] = { 0.21f * F1 / sr, 0.34f * F1 / sr, 0.13f * F1 / sr };
+    const float recharge = 8.0f / (0.06f * sr);
+    const float tankScale = (0.85f + 0.12f * fv) * L * r;
+    const float tankMod = (2.8f + 1.4f * fv) * blk.scaledMacro2 * r;
+    const float drive = (v == 4 ? 1.55f : 1.15f) * F3;
+
+    // Spin vector: level, spectral tilt and stereo side of the input.
+    const float hi = resonators[7].process(inL, kSpinHighHz, 1.0f, sr);
+    const float lo = resonators[15].process(inR, kSpinLowHz, 1.0f, sr);
+    const float side = 0.5f * (inL - inR);
+    const float target[3] = { std::tanh(2.0f * (std::fabs(inL) + std::fabs(inR))),
+                              std::tanh(4.0f * (std::fabs(hi) - std::fabs(lo))),
+                              std::tanh(4.0f * side + 0.35f * modSinA) };
+    float s[3], d[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        const float prev = sanitize(fdnLastFeed[5 + i]);
+        s[i] = prev + (target[i] - prev) * smoothingCoefs[3];
+        fdnLastFeed[5 + i] = s[i];
+        d[i] = s[i] - prev;
+    }
+
+    // The area swept by the spin turns the holonomy angles. Angles are doubles: the drift per sample is below a
+    // float's resolution near 8 at high rates and would stall.
+    const float sweep[3] = { std::clamp((s[1] * d[2] - s[2] * d[1]) * holonomyGain, -maxSweep, maxSweep),
+                             std::clamp((s[2] * d[0] - s[0] * d[2]) * holonomyGain, -maxSweep, maxSweep),
+                             std::clamp((s[0] * d[1] - s[1] * d[0]) * holonomyGain, -maxSweep, maxSweep) };
+    for (int i = 0; i < 3; ++i)
+    {
+        BerryAngle& b = berryAngles[i];
+        if (b.recharging)
+        {
+            b.angle += static_cast<double>(recharge);
+            if (b.angle >= kMaxAngle)
+            {
+                b.angle = kMaxAngle;
+                b.recharging = false;
+            }
+        }
+        else
+        {
+            double next = b.angle + static_cast<double>(sweep[i]) + static_cast<double>(drift[i]);
+            if (!std::isfinite(next))
+                next = 0.0;
+            if (next < 0.0)
+            {
+                b.angle = 0.0;
+                b.recharging = true;
+            }
+            else
+                b.angle = std::min(next, kMaxAngle);
+        }
+    }
+
+    // Rotation theta0 about x, then theta1 about y, then theta2 about z, as a unit quaternion.
+    float S[3], C[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        const float half = 0.5f * static_cast<float>(berryAngles[i].angle);
+        S[i] = std::sin(half);
+        C[i] = std::cos(half);
+    }
+    float qw = C[0] * C[1] * C[2] + S[0] * S[1] * S[2];
+    float qx = S[0] * C[1] * C[2] - C[0] * S[1] * S[2];
+    float qy = C[0] * S[1] * C[2] + S[0] * C[1] * S[2];
+    float qz = C[0] * C[1] * S[2] - S[0] * S[1] * C[2];
+    const float norm = 1.0f / std::sqrt(std::max(qw * qw + qx * qx + qy * qy + qz * qz, 0.000001f));
+    qw *= norm;
+    qx *= norm;
+    qy *= norm;
+    qz *= norm;
+
+    allpassBankA[0].write(inL);
+    allpassBankA[1].write(inR);
+
+    float sumL = 0.0f, sumR = 0.0f;
+    for (int k = 0; k < 6; ++k)
+    {
+        const float tap = kTapBases[k] * tapUnit;
+        const float A = allpassBankA[0].read((1.0f + 0.015f * qx) * tap);
+        const float B = allpassBankA[1].read((1.0f - 0.015f * qy) * 1.038f * tap);
+        const float w = 0.25f * VeloraTables::pow081[k];
+        sumL += w * (A + 0.35f * qz * B);
+        sumR += w * (B - 0.35f * qz * A);
+    }
+    const float eL = allpassBankB[0].process(sanitize(sumL), (144.0f + 4.0f * qx) * r, 0.618034f);
+    earlyL = allpassBankB[2].process(sanitize(eL), 377.0f * r, 0.5f);
+    const float eR = allpassBankB[1].process(sanitize(sumR), (233.0f - 4.0f * qy) * r, -0.618034f);
+    earlyR = allpassBankB[3].process(sanitize(eR), 463.0f * r, -0.5f);
+
+    float o[8];
+    float power = 0.0f;
+    for (int m = 0; m < 8; ++m)
+    {
+        const float sigma = m < 4 ? 1.0f : -1.0f;
+        const float mod = (m & 1) ? qx : qy;
+        const float delay = std::max(kQuatLengths[m] * tankScale + sigma * mod * tankMod, kMinLineSamples);
+        const float x = sanitize(fdnLines[m].read(delay));
+        o[m] = sanitize(allpassBankB[4 + m].process(x, (53.0f + 17.0f * static_cast<float>(m) + 2.5f * qw * sigma) * r,
+                                                    0.52f * sigma));
+        power += o[m] * o[m];
+    }
+
+    // The tank level opens a "bump" that brightens the damping and strengthens the modes around one loudness.
+    const float prevLevel = sanitize(fdnLastFeed[4]);
+    const float level = prevLevel + (std::sqrt(power / 8.0f) - prevLevel) * smoothingCoefs[6];
+    fdnLastFeed[4] = level;
+    const float dev = (level - kBumpLevel) / kBumpWidth;
+    const float bump = std::exp(-std::min(dev * dev, 20.0f));
+
+    float modalL = 0.0f, modalR = 0.0f;
+    if (v >= 2)
+    {
+        const float f = kModeHz * (1.0f + 0.14f * qz);
+        const float q = 1.9f + 1.4f * bump;
+        const float m1 = resonators[6].process(sanitize(o[0] + o[2]), f, q, sr);
+        const float m2 = resonators[5].process(sanitize(o[1] + o[3]), 2.0f * f, 2.1f, sr);
+        const float m3 = resonators[14].process(sanitize(o[4] + o[6]), kPhi * f, q, sr);
+        const float m4 = resonators[13].process(sanitize(o[5] + o[7]), 2.0f * f, 2.1f, sr);
+        const float sat = 0.2f + 0.18f * bump;
+        modalL = F3 * (0.28f * (m1 + 0.65f * m2) + sat * std::tanh(drive * (o[0] - o[5])));
+        modalR = F3 * (0.28f * (m3 + 0.65f * m4) + sat * std::tanh(drive * (o[4] - o[1])));
+    }
+
+    // Householder reflection of the eight outputs, then both halves rotated by the quaternion (left product).
+    float mean = 0.0f;
+    for (const float om : o)
+        mean += om;
+    mean *= 0.25f;
+    float h[8];
+    for (int m = 0; m < 8; ++m)
+        h[m] = mean - o[m];
+    float fb[8];
+    for (int half = 0; half < 2; ++half)
+    {
+        const float* g = h + 4 * half;
+        float* out = fb + 4 * half;
+        out[0] = qw * g[0] - qx * g[1] - qy * g[2] - qz * g[3];
+        out[1] = qw * g[1] + qx * g[0] + qy * g[3] - qz * g[2];
+        out[2] = qw * g[2] - qx * g[3] + qy * g[0] + qz * g[1];
+        out[3] = qw * g[3] + qx * g[2] - qy * g[1] + qz * g[0];
+    }
+
+    const float beta = v >= 2 ? 1.0f - (0.045f + 0.04f * bump) : 1.0f;
+    const float dampHz = 6800.0f + 2800.0f * bump - 450.0f * fv;
+    const float injL = 0.5f * earlyL + inL;
+    const float injR = 0.5f * earlyR + inR;
+    const float G = blk.feedbackGain;
+    for (int l = 0; l < 8; ++l)
+    {
+        const bool odd = (l & 1) != 0;
+        const float sgn = (l & 2) ? -1.0f : 1.0f; // lines 2, 3, 6, 7
+        const float half = l >= 4 ? 0.618034f : 1.0f;
+        const float x = sanitize(fb[l] * beta + sgn * (odd ? modalR : modalL) * 0.075f * half);
+        const float y = fdnDcBlock[l].processHP(fdnDamping[l].processLP(x, dampHz, sr), kDcBlockHz, sr);
+        float z = sanitize(G * y + 0.35f * (odd ? injR : injL) * half);
+        if (std::fabs(z) > kLineLimit)
+            z = kLineLimit * std::tanh(z / kLineLimit);
+        fdnLines[l].write(z);
+    }
+
+    const float QL = 0.58f * (o[0] - 0.78f * o[2] + 0.382f * o[4]);
+    const float QR = 0.58f * (o[4] - 0.78f * o[6] - 0.382f * o[0]);
+    const float PL = 0.58f * (o[1] - 0.78f * o[3] + 0.382f * o[5]);
+    const float PR = 0.58f * (o[5] - 0.78f * o[7] - 0.382f * o[1]);
+    const float ML = QL + 0.5f * PR;
+    const float MR = QR - 0.5f * PL;
+    const float corr = 2.0f * (PL * PR + QL * QR) / std::sqrt(PL * PL + PR * PR + QL * QL + QR * QR + 0.02f);
+    const float delta = 0.28f * (ML - MR) * corr;
+    lateL = 0.45f * modalL + ML + delta;
+    lateR = 0.45f * modalR + MR - delta;
+}

@@ -1,0 +1,158 @@
+// "5. Penrose Hyperbolic": six stereo tap pairs on golden-angle points of the unit disk, each stretched by the local
+// scale of the disk automorphism that carries a moving "horizon" point (pushed out by the input envelope, circling
+// with the first modulation oscillator) to the centre; then an eight-line tank in two halves whose pairs are rotated
+// against each other by a phason angle that runs faster on transients. Position III adds a swirl stage.
+
+#include "dsp/reverb/VeloraReverbDSP.h"
+#include "dsp/reverb/VeloraTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float kPenroseParallelSamps[4] = { 610, 987, 1597, 2584 }; // lines 0..3, samples at 48 kHz
+constexpr float kPenrosePhasonSamps[4] = { 764, 1236, 2000, 3236 };  // lines 4..7, samples at 48 kHz
+constexpr float kTapBases[6] = { 131, 212, 343, 555, 898, 1453 };    // samples at 48 kHz
+constexpr float kDiskRadii[8] = { 0.382f, 0.5f, 0.618f, 0.682f, 0.724f, 0.764f, 0.809f, 0.854f };
+constexpr float kGoldenAngleRad = 2.39996314f;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr float kPhiInverse = 0.618034f;
+constexpr float kInvSqrt2 = 0.70710677f;
+constexpr float kDcBlockHz = 30.0f;
+constexpr float kLineLimit = 2.4f;
+constexpr float kMaxHorizon = 0.76f;
+constexpr float kMinTapSamples = 8.0f;
+constexpr float kMinLineSamples = 16.0f;
+
+inline float softLimit(float x)
+{
+    return std::fabs(x) > kLineLimit ? kLineLimit * std::tanh(x / kLineLimit) : x;
+}
+} // namespace
+
+void VeloraReverbDSP::processPenroseHyperbolic(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
+                                               float& lateR)
+{
+    const int v = blk.voicing;
+    const float fv = static_cast<float>(v);
+    const float r = blk.rateRatio;
+    const float sr = blk.sr;
+    const float L = blk.decayScale;
+    const float G = blk.feedbackGain;
+    const float F1 = blk.scaledMacro1, F2 = blk.scaledMacro2;
+
+    const float tapSpacing = (0.65f + 0.35f * L) * r;
+    const float horizonScale = 1.25f + 0.35f * fv;
+    const float phasonBase = 0.35f + 0.25f * fv;
+    const float tankScale = (0.82f + 0.12f * fv) * L * r;
+    const float c = std::clamp(0.52f * blk.scaledMacro3, 0.25f, 0.72f);
+    const float maxRotation = F2 * (0.32f + 0.14f * fv);
+    const float dampA = 8400.0f - 750.0f * fv, dampB = 1.05f * dampA;
+    const float gainA = std::min(G, 0.988f), gainB = std::min(0.992f * G, 0.986f);
+    const float swirl = std::clamp(0.22f * F1, 0.05f, 0.3f);
+
+    // Envelopes: the fast one pushes the horizon point out, their difference marks transients.
+    const float e = 0.5f * (std::fabs(inL) + std::fabs(inR));
+    penroseFastEnvelope += (e - penroseFastEnvelope) * (e > penroseFastEnvelope ? smoothingCoefs[0] : smoothingCoefs[9]);
+    penroseSlowEnvelope += (e - penroseSlowEnvelope) * smoothingCoefs[7];
+    const float transient = std::clamp((e - penroseSlowEnvelope) / (penroseSlowEnvelope + 0.005f), 0.0f, 4.0f);
+
+    // Phason phase in double: at high rates its per-sample step is below a float's resolution near 2 pi.
+    penrosePhasonPhase += static_cast<double>((3.2f * transient + phasonBase) * F2 / sr);
+    if (penrosePhasonPhase >= kTwoPi)
+        penrosePhasonPhase -= kTwoPi;
+    const float phason = static_cast<float>(penrosePhasonPhase);
+
+    allpassBankA[0].write(inL);
+    allpassBankA[1].write(inR);
+
+    // Horizon point p and the local stretch of the automorphism taking p to the centre, at each disk point.
+    const float rho = std::clamp(penroseFastEnvelope * horizonScale * F1, 0.0f, kMaxHorizon);
+    const float px = rho * std::cos(kTwoPiF * modPhaseA), py = rho * std::sin(kTwoPiF * modPhaseA);
+    float doppler[8];
+    for (int k = 0; k < 8; ++k)
+    {
+        const float zx = kDiskRadii[k] * VeloraTables::goldenAngle[k];
+        const float zy = kDiskRadii[k] * VeloraTables::goldenAngle[8 + k];
+        const float re = 1.0f - (px * zx + py * zy);
+        const float im = px * zy - py * zx;
+        doppler[k] = std::clamp((1.0f - rho * rho) / std::max(re * re + im * im, 0.12f), 0.35f, 2.25f);
+    }
+
+    float sumL = 0.0f, sumR = 0.0f;
+    for (int k = 0; k < 6; ++k)
+    {
+        const float dA = std::max(kTapBases[k] * tapSpacing * doppler[k], kMinTapSamples);
+        const float dB = dA * doppler[(k + 3) & 7] * kPhiInverse;
+        const float A = allpassBankA[0].read(dA);
+        const float B = allpassBankA[1].read(dB);
+        const float w = 0.28f * VeloraTables::pow081[k];
+        const float cs = VeloraTables::goldenAngle[k], sn = VeloraTables::goldenAngle[8 + k];
+        sumL += w * (A * cs - B * sn);
+        sumR += w * (A * sn + B * cs);
+    }
+    earlyL = allpassBankB[0].process(sanitize(sumL), 144.0f * doppler[0] * r, kPhiInverse);
+    earlyR = allpassBankB[1].process(sanitize(sumR), 233.0f * doppler[1] * r, -kPhiInverse);
+
+    float P[4], Q[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        float dP = kPenroseParallelSamps[k] * tankScale * (0.75f + 0.25f * doppler[k]);
+        dP = dP > kMinLineSamples ? dP : kMinLineSamples; // also when not a number
+        float dQ = kPenrosePhasonSamps[k] * tankScale * (0.75f + 0.25f * doppler[4 + k]);
+        dQ = dQ > kMinLineSamples ? dQ : kMinLineSamples;
+        const float phi = VeloraTables::powPhi035[k];
+        P[k] = allpassBankB[4 + k].process(sanitize(fdnLines[k].read(dP)), 67.0f * phi * r, c);
+        Q[k] = allpassBankB[8 + k].process(sanitize(fdnLines[4 + k].read(dQ)), 83.0f * phi * r, -c);
+    }
+
+    float fbP[4] = { P[0], P[1], P[2], P[3] };
+    if (v == 4)
+    {
+        const float y1 = allpassBankB[12].process(sanitize((P[0] - P[2]) * kInvSqrt2), (97.0f + 18.0f * std::sin(phason)) * r, 0.58f);
+        const float y2 = allpassBankB[13].process(sanitize((P[1] - P[3]) * kInvSqrt2), (131.0f + 18.0f * std::cos(phason)) * r, -0.58f);
+        const float keep = std::sqrt(1.0f - swirl * swirl);
+        const float q0 = Q[0], q1 = Q[1];
+        Q[0] = q0 * keep + swirl * y1;
+        Q[1] = q1 * keep + swirl * y2;
+        // The swirl moves energy instead of copying it: the pair differences it reads leave the first half's
+        // feedback through the allpasses and come back as the other output of the same rotation.
+        const float c02 = ((y1 * keep - swirl * q0) - (P[0] - P[2]) * kInvSqrt2) * kInvSqrt2;
+        const float c13 = ((y2 * keep - swirl * q1) - (P[1] - P[3]) * kInvSqrt2) * kInvSqrt2;
+        fbP[0] = P[0] + c02;
+        fbP[2] = P[2] - c02;
+        fbP[1] = P[1] + c13;
+        fbP[3] = P[3] - c13;
+    }
+
+    const float halfP = 0.5f * (fbP[0] + fbP[1] + fbP[2] + fbP[3]);
+    const float halfQ = 0.5f * (Q[0] + Q[1] + Q[2] + Q[3]);
+    float hP[4], hQ[4], power = 0.0f;
+    for (int k = 0; k < 4; ++k)
+    {
+        hP[k] = halfP - fbP[k];
+        hQ[k] = halfQ - Q[k];
+        power += P[k] * P[k] + Q[k] * Q[k];
+    }
+    const float n = 1.0f / std::sqrt(1.0f + 0.18f * power);
+    const float fbA = gainA * n, fbB = gainB * n;
+    const float injL = 0.5f * earlyL + inL;
+    const float injR = 0.5f * earlyR + inR;
+
+    for (int j = 0; j < 4; ++j)
+    {
+        const float alpha = maxRotation * std::sin(static_cast<float>(j) * kGoldenAngleRad + phason);
+        const float ca = std::cos(alpha), sa = std::sin(alpha);
+        const float hq = hQ[(j + 1) & 3];
+        const float u = sanitize(hP[j] * ca + hq * sa);
+        const float w = sanitize(hq * ca - hP[j] * sa);
+        const float u2 = fdnDcBlock[j].processHP(fdnDamping[j].processLP(u, dampA, sr), kDcBlockHz, sr);
+        const float w2 = fdnDcBlock[4 + j].processHP(fdnDamping[4 + j].processLP(w, dampB, sr), kDcBlockHz, sr);
+        fdnLines[j].write(softLimit(0.36f * ((j & 1) ? injR : injL) + fbA * u2));
+        fdnLines[4 + j].write(softLimit(fbB * w2));
+    }
+
+    lateL = 0.62f * (P[0] - 0.78f * P[2] + 0.618f * P[1] - 0.382f * P[3]);
+    lateR = 0.62f * (P[1] - 0.78f * P[3] - 0.618f * P[0] + 0.382f * P[2]);
+}

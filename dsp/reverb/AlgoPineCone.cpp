@@ -1,0 +1,179 @@
+// "3. Indigo Pine Cone": an eight-node ring of delay lines whose lengths follow a discrete curvature flow driven by
+// the ring's own energy, with occasional "surgery" that resets a pinched node; golden-angle early reflections in
+// front, caustic and torus resonances injected back into the ring.
+
+#include "dsp/reverb/VeloraReverbDSP.h"
+#include "dsp/reverb/VeloraTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float kBaseTaps[6] = { 109, 177, 286, 463, 749, 1212 };                 // samples at 48 kHz
+constexpr float kBaseEdges[8] = { 587, 950, 1537, 2487, 733, 1186, 1919, 3105 }; // samples at 48 kHz
+constexpr float kGoldenAngleRad = 2.39996314f;
+constexpr float kPhi = 1.61803401f;
+constexpr float kQuarterPi = 0.785398f;
+constexpr float kMinTapSamples = 9.0f;
+constexpr float kMinEdgeSamples = 18.0f;
+constexpr float kEarlyAllpassGain = 0.58f;
+constexpr float kDcBlockHz = 28.0f;
+constexpr float kRingLimit = 2.3f;
+constexpr float kSecondHalfGain = 0.618034005f;
+constexpr int kFlowEverySamples = 8;
+constexpr float kMinCurvature = 0.4f, kMaxCurvature = 1.9f;
+constexpr float kSurgeryThreshold = 0.47f;
+constexpr float kSurgeryLockout = 0.08f;
+constexpr float kSurgeryBlendOn = 0.45f;
+} // namespace
+
+void VeloraReverbDSP::processPineCone(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR)
+{
+    const int v = blk.voicing;
+    const float fv = static_cast<float>(v);
+    const float r = blk.rateRatio;
+    const float sr = blk.sr;
+    const float s1 = blk.scaledMacro1;
+    const float a = modSinA, a2 = modCosA;
+    const float k35 = smoothingCoefs[5];
+    const float k22 = smoothingCoefs[4];
+
+    const float tapScale = (0.62f + 0.38f * blk.decayScale) * r;
+    const float edgeScale = (0.78f + 0.14f * fv) * blk.decayScale * r;
+    const float flowRate = (0.95f * fv + 1.35f) * s1 * 8.0f / sr;
+    const float energyGain = (3.8f * fv + 4.8f) * s1;
+    const float dampBaseHz = 6800.0f - 480.0f * fv;
+    const float torusGain = 0.4f * blk.scaledMacro3;
+
+    float* c = pineCurvature;
+    float* target = pineCurvatureTarget;
+    for (int i = 0; i < 8; ++i)
+        c[i] += (target[i] - c[i]) * k35;
+
+    allpassBankA[0].write(inL);
+    allpassBankA[1].write(inR);
+
+    // Golden-angle cluster: each tap pair is rotated by a curvature-bent multiple of the golden angle.
+    float sumL = 0.0f, sumR = 0.0f;
+    for (int k = 0; k < 6; ++k)
+    {
+        const float xL = allpassBankA[0].read(std::max(c[k] * kBaseTaps[k] * tapScale, kMinTapSamples));
+        const float xR = allpassBankA[1].read(std::max(kBaseTaps[k] * c[(k + 3) & 7] * tapScale, kMinTapSamples));
+        const float g = std::clamp(1.3f - 0.4f * c[k], 0.55f, 1.55f) * VeloraTables::pow080[k] * 0.23f;
+        const float theta = (0.3f * c[k] + 0.7f) * static_cast<float>(k) * kGoldenAngleRad;
+        const float cs = std::cos(theta), sn = std::sin(theta);
+        sumL += g * (xL * cs - xR * sn);
+        sumR += g * (xR * cs + xL * sn);
+    }
+    earlyL = allpassBankB[0].process(sanitize(sumL), c[0] * 139.0f * r, kEarlyAllpassGain);
+    earlyR = allpassBankB[1].process(sanitize(sumR), c[1] * 227.0f * r, -kEarlyAllpassGain);
+
+    // Ring read: two taps per line, blended toward the opposite node's length while a surgery heals.
+    const float p = pineSurgeryBlend;
+    float y[8], e[8];
+    for (int k = 0; k < 8; ++k)
+    {
+        const float m = ((k & 1) ? a : a2) * 1.6f * r * s1;
+        const float x1 = fdnLines[k].read(std::max(kBaseEdges[k] * c[k] * edgeScale + m, kMinEdgeSamples));
+        const float x2 = fdnLines[k].read(std::max(kBaseEdges[k] * c[(k + 4) & 7] * edgeScale - m, kMinEdgeSamples));
+        const float u = sanitize(p * 0.55f * x2 + x1 * (1.0f - 0.55f * p));
+        const float h = std::clamp(0.7f - 0.48f * c[k], -0.72f, 0.72f);
+        y[k] = allpassBankB[4 + k].process(u, (17.0f * static_cast<float>(k) + 51.0f) * c[k] * r, h);
+        e[k] = y[k] * y[k];
+    }
+
+    // Curvature flow, one sample in eight.
+    const int32_t count = pineFlowCounter++;
+    if (count >= kFlowEverySamples - 1)
+    {
+        pineFlowCounter = 0;
+        float proposal[8];
+        int candidate = -1;
+        float total = 0.0f;
+        for (int i = 0; i < 8; ++i)
+        {
+            const float l = c[(i + 7) & 7], q = c[i], n = c[(i + 1) & 7];
+            const float curvature = ((l + n) * -0.5f + q) + (q * q + (l * l + n * n) * -0.5f) * 0.15f;
+            const float drive = std::tanh((e[i] + e[(i + 1) & 7]) * energyGain);
+            proposal[i] = std::clamp((curvature * -0.55f + drive * -0.9f) * flowRate + target[i], kMinCurvature,
+                                     kMaxCurvature);
+            if (proposal[i] <= kSurgeryThreshold && pineSurgeryEnvelope < kSurgeryLockout)
+                candidate = i;
+            total += proposal[i];
+        }
+        const float norm = 8.0f / std::max(total, 1.0f);
+        for (float& P : proposal)
+            P = std::clamp(P * norm, kMinCurvature, kMaxCurvature);
+        if (candidate >= 0)
+        {
+            const int m = candidate;
+            proposal[m] = 1.15f;
+            proposal[(m + 7) & 7] = (proposal[(m + 7) & 7] + 1.0f) * 0.5f;
+            proposal[(m + 1) & 7] = (proposal[(m + 1) & 7] + 1.0f) * 0.5f;
+            proposal[m ^ 4] = std::clamp(proposal[m ^ 4] * 0.78f, 0.55f, 1.8f);
+            pineSurgeryEnvelope = 1.0f;
+        }
+        for (int i = 0; i < 8; ++i)
+            target[i] = proposal[i];
+    }
+
+    pineSurgeryEnvelope = std::max(pineSurgeryEnvelope - 2.8f / sr, 0.0f);
+    pineSurgeryBlend += ((pineSurgeryEnvelope > kSurgeryBlendOn ? 1.0f : 0.0f) - pineSurgeryBlend) * k22;
+
+    // Caustic focus: the more pinched the ring, the stronger and higher a golden-ratio resonance pair.
+    float smallest = kMaxCurvature;
+    for (int i = 0; i < 8; ++i)
+        smallest = std::min(smallest, c[i]);
+    const float focus = std::clamp((1.08f - smallest) * 1.65f * blk.scaledMacro2, 0.0f, 1.0f);
+    float causticL = 0.0f, causticR = 0.0f;
+    if (focus > 0.02f)
+    {
+        const float hz = 360.0f * std::pow(kPhi, 1.35f * focus);
+        const float q = 3.2f * focus + 2.0f;
+        causticL = resonators[3].process(sanitize(y[0] + y[2]), hz, q, sr);
+        causticR = resonators[11].process(sanitize(y[1] + y[3]), hz * 1.618034f, q, sr);
+    }
+
+    float torusL = 0.0f, torusR = 0.0f;
+    if (v >= 2)
+    {
+        const float gain = (0.45f + 0.55f * p) * torusGain;
+        torusL = gain * resonators[4].process(sanitize(y[0] - y[4]), 220.0f * std::pow(kPhi, 0.5f * a + 0.5f), 1.85f, sr);
+        torusR = gain * resonators[12].process(sanitize(y[1] - y[5]), 220.0f * std::pow(kPhi, 0.5f * a2 + 0.5f), 1.85f, sr);
+    }
+
+    const float jL = torusL * 0.3f + (causticL * 0.18f * focus + (earlyL * 0.42f + inL));
+    const float jR = torusR * 0.3f + (causticR * 0.18f * focus + (earlyR * 0.42f + inR));
+
+    // Ring feedback: each node's Householder reflection blended with its opposite node's by the angle phi.
+    float sum = 0.0f;
+    for (const float yk : y)
+        sum += yk;
+    const float mean = 0.25f * sum;
+    const float angle = (v >= 2 ? 0.45f + 0.55f * p : p) * kQuarterPi * blk.scaledMacro3;
+    // Rotating each pair of opposite nodes by phi keeps the ring's energy; the plain blend cos(phi) I + sin(phi) P
+    // (P swapping opposite nodes) has gains up to cos(phi) + sin(phi), about 1.28 at positions II and III, and made
+    // the tail grow back from silence to the limiter. At phi = 0 both are the plain reflection.
+    const float cosA = std::cos(angle), sinA = std::sin(angle);
+    const float g = blk.feedbackGain;
+    for (int k = 0; k < 8; ++k)
+    {
+        const float opposite = k < 4 ? sinA : -sinA;
+        const float z = sanitize((mean - y[k]) * cosA + (mean - y[k ^ 4]) * opposite);
+        const float d = fdnDamping[k].processLP(z, std::clamp(dampBaseHz / c[k], 1500.0f, 14000.0f), sr);
+        const float blocked = fdnDcBlock[k].processHP(d, kDcBlockHz, sr);
+        const float j = ((k & 1) ? jR : jL) * 0.34f * (k >= 4 ? kSecondHalfGain : 1.0f);
+        float u = sanitize(blocked * g + j);
+        if (std::fabs(u) > kRingLimit)
+            u = kRingLimit * std::tanh(u / kRingLimit);
+        fdnLines[k].write(u);
+    }
+
+    lateL = 0.54f * (y[0] / std::sqrt(c[0]) - 0.78f * y[2] / std::sqrt(c[2]) + 0.618f * y[4] / std::sqrt(c[4])
+                     - 0.5f * y[6] / std::sqrt(c[6]))
+            + 0.16f * focus * causticL + 0.42f * torusL;
+    lateR = 0.54f * (y[1] / std::sqrt(c[1]) - 0.78f * y[3] / std::sqrt(c[3]) + 0.618f * y[5] / std::sqrt(c[5])
+                     - 0.5f * y[7] / std::sqrt(c[7]))
+            + 0.16f * focus * causticR + 0.42f * torusR;
+}

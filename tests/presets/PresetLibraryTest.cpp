@@ -1,0 +1,402 @@
+// The preset library on disk: the folder tree and stamp a first start writes, what later starts leave alone, the
+// one-time copy of older user presets, the user preset list, hostile files, and the save/load actions.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "presets/PresetLibrary.h"
+#include "tests/presets/PresetLibraryTestSupport.h"
+
+namespace
+{
+juce::String presetXml (const juce::String& rootTag, const juce::StringPairArray& values)
+{
+    juce::String xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + rootTag + ">\n";
+    for (const auto& id : values.getAllKeys())
+        xml << "  <PARAM id=\"" << id << "\" value=\"" << values[id] << "\"/>\n";
+    return xml + "</" + rootTag + ">\n";
+}
+
+juce::StringPairArray values (std::initializer_list<std::pair<const char*, const char*>> pairs)
+{
+    juce::StringPairArray a;
+    for (const auto& [id, value] : pairs)
+        a.set (id, value);
+    return a;
+}
+
+juce::String validPreset (const char* early = "40")
+{
+    return presetXml (kVeloraStateType, values ({ { "early", early }, { "width", "150" } }));
+}
+
+juce::StringArray fileNames (const juce::File& folder, const juce::String& pattern = "*")
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, pattern))
+        names.add (f.getFileName());
+    names.sort (true);
+    return names;
+}
+
+juce::StringArray userPresetNames (VeloraReverbAudioProcessor& p)
+{
+    juce::StringArray names;
+    for (const auto& u : p.userPresets.get())
+        names.add (u.name);
+    return names;
+}
+
+class PresetLibraryOnDisk : public ::testing::Test
+{
+protected:
+    juce::File root() const { return home.presetsRoot(); }
+    juce::File factory() const { return root().getChildFile ("Factory Presets"); }
+    juce::File userFolder() const { return root().getChildFile ("05. User Presets"); }
+    juce::File stamp() const { return root().getChildFile (".presets_v15_factory_1_2_0.stamp"); }
+
+    static void write (const juce::File& f, const juce::String& text)
+    {
+        f.getParentDirectory().createDirectory();
+        ASSERT_TRUE (f.replaceWithText (text, false, false, nullptr));   // byte for byte, no line-end conversion
+    }
+
+    ScratchHome home;
+};
+} // namespace
+
+TEST_F (PresetLibraryOnDisk, FirstStartWritesEveryFactoryFileAndTheStamp)
+{
+    VeloraReverbAudioProcessor p;
+
+    ASSERT_TRUE (stamp().existsAsFile());
+    EXPECT_EQ (stamp().loadFileAsString(), "Quarn Velora Reverb 1.2.0 - 122 factory presets");
+    EXPECT_TRUE (userFolder().isDirectory());
+    EXPECT_TRUE (factory().getChildFile ("00. Velora Hall (Default).vprpreset").existsAsFile());
+
+    const char* const folders[] = { "01. Vocals", "02. Drums", "03. Guitars & Bass", "04. Keys & Piano",
+                                    "05. Strings & Choir", "06. Synths & Pads", "07. Rooms & Ambience",
+                                    "08. Halls & Churches", "09. Plates & Springs", "10. Cinematic & Ambient",
+                                    "11. Creative FX" };
+    for (const char* folder : folders)
+        EXPECT_EQ (fileNames (factory().getChildFile (folder), "*.vprpreset").size(), 11) << folder;
+    EXPECT_EQ (factory().findChildFiles (juce::File::findDirectories, false).size(), 11);
+
+    EXPECT_TRUE (factory().getChildFile ("08. Halls & Churches/01. Small Hall.vprpreset").existsAsFile());
+    EXPECT_TRUE (factory().getChildFile ("11. Creative FX/11. Lo-Fi Radio.vprpreset").existsAsFile());
+    EXPECT_TRUE (factory().getChildFile ("05. Strings & Choir/10. Harp & Pizzicato.vprpreset").existsAsFile());
+
+    // The file format: XML declaration, CRLF line ends, the whole parameter tree holding the row's sound.
+    const auto largeHall = factory().getChildFile ("08. Halls & Churches/03. Large Hall.vprpreset");
+    const auto text = largeHall.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), kVeloraStateType);
+    EXPECT_EQ (xml->getNumChildElements(), (int) p.getParameters().size());
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    auto valueOf = [&] (const char* id) {
+        return (float) tree.getChildWithProperty ("id", id).getProperty ("value");
+    };
+    const auto& row = kFactoryPresets[80];
+    EXPECT_EQ (valueOf ("algo"), (float) row.algo);
+    EXPECT_EQ (valueOf ("charMode"), (float) row.charMode);
+    EXPECT_NEAR (valueOf ("lpHz"), row.lpHz, 0.5f);
+    EXPECT_NEAR (valueOf ("decay"), decaySecondsToKnob (row.decay, row.algo, row.charMode - 1), 0.006f);
+
+    // The instance itself ends on the default sound with every padlock open.
+    EXPECT_EQ (p.currentPresetName.get(), "Velora Hall");
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (plainValue (p, "algo"), 9.0f);
+    for (auto& flag : p.padlockFlags)
+        EXPECT_FALSE (flag.load());
+}
+
+TEST_F (PresetLibraryOnDisk, LaterStartsRewriteNothing)
+{
+    const auto edited = factory().getChildFile ("02. Drums/01. Drum Room.vprpreset");
+    {
+        VeloraReverbAudioProcessor first;
+    }
+    write (edited, validPreset());
+    const auto extra = factory().getChildFile ("02. Drums/99. My Copy.vprpreset");
+    write (extra, validPreset());
+
+    VeloraReverbAudioProcessor second;
+    EXPECT_EQ (edited.loadFileAsString(), validPreset());
+    EXPECT_TRUE (extra.existsAsFile());
+}
+
+TEST_F (PresetLibraryOnDisk, MissingStampRewritesTheBankAndDropsStaleFiles)
+{
+    VeloraReverbAudioProcessor p;
+    const auto edited = factory().getChildFile ("02. Drums/01. Drum Room.vprpreset");
+    const auto stale = factory().getChildFile ("02. Drums/12. Renamed Preset.vprpreset");
+    const auto notes = factory().getChildFile ("02. Drums/notes.txt");
+    const auto nested = factory().getChildFile ("02. Drums/keep/01. Kept.vprpreset");
+    write (edited, validPreset());
+    write (stale, validPreset());
+    write (notes, "mine");
+    write (nested, validPreset());
+    ASSERT_TRUE (stamp().deleteFile());
+
+    // The sound and the padlocks of the running instance come back after the write.
+    p.setCurrentProgram (5);
+    setPlainValue (p, "width", 177.0f);
+    setPlainValue (p, "fxType", 6.0f);
+    p.padlockFlags[VeloraReverbAudioProcessor::LockDecay].store (true);
+    p.padlockFlags[VeloraReverbAudioProcessor::LockFx2].store (true);
+    const auto before = snapshotParameters (p);
+    const int generation = p.presetGeneration.load();
+
+    p.ensureFactoryPresetsOnDisk();
+
+    EXPECT_EQ (p.currentProgram.load(), 5);   // the writer never renames the running sound
+    EXPECT_EQ (p.currentPresetName.get(), "Close Vocal Ambience");
+
+    EXPECT_TRUE (stamp().existsAsFile());
+    EXPECT_NE (edited.loadFileAsString(), validPreset());
+    EXPECT_FALSE (stale.exists());
+    EXPECT_TRUE (notes.existsAsFile());
+    EXPECT_TRUE (nested.existsAsFile());
+    EXPECT_EQ (fileNames (factory().getChildFile ("02. Drums"), "*.vprpreset").size(), 11);
+
+    EXPECT_EQ (snapshotParameters (p), before);
+    EXPECT_EQ (p.presetGeneration.load(), generation + kNumFactoryPrograms);
+    for (int i = 0; i < VeloraReverbAudioProcessor::NumLockableParams; ++i)
+        EXPECT_EQ (p.padlockFlags[i].load(),
+                   i == VeloraReverbAudioProcessor::LockDecay || i == VeloraReverbAudioProcessor::LockFx2);
+}
+
+TEST_F (PresetLibraryOnDisk, UnwritableFolderLeavesTheStampAwaySoTheNextStartRetries)
+{
+    // A plain file where a category folder belongs: the folder cannot be made, even by root.
+    const auto blocker = factory().getChildFile ("03. Guitars & Bass");
+    write (blocker, "in the way");
+
+    {
+        VeloraReverbAudioProcessor p;
+        EXPECT_FALSE (stamp().exists());
+        EXPECT_EQ (fileNames (factory().getChildFile ("04. Keys & Piano"), "*.vprpreset").size(), 11);
+        EXPECT_EQ (p.currentPresetName.get(), "Velora Hall");
+        EXPECT_EQ (plainValue (p, "algo"), 9.0f);
+    }
+
+    ASSERT_TRUE (blocker.deleteFile());
+    VeloraReverbAudioProcessor retry;
+    EXPECT_TRUE (stamp().existsAsFile());
+    EXPECT_EQ (fileNames (blocker, "*.vprpreset").size(), 11);
+}
+
+TEST_F (PresetLibraryOnDisk, OlderUserPresetsAreCopiedOnceWhenTheUserFolderIsCreated)
+{
+    const auto older = root().getChildFile ("04. User Presets");
+    write (older.getChildFile ("A.vprpreset"), validPreset ("11"));
+    write (older.getChildFile ("b.xml"), validPreset ("22"));
+    write (older.getChildFile ("c.txt"), "not a preset");
+    write (older.getChildFile ("sub/d.vprpreset"), validPreset());
+    ASSERT_EQ (::mkfifo (older.getChildFile ("pipe.vprpreset").getFullPathName().toRawUTF8(), 0644), 0);
+
+    {
+        VeloraReverbAudioProcessor p;   // must not hang on the pipe
+        EXPECT_EQ (fileNames (userFolder()), juce::StringArray ({ "A.vprpreset", "b.xml" }));
+        EXPECT_EQ (userFolder().getChildFile ("b.xml").loadFileAsString(), validPreset ("22"));
+        EXPECT_EQ (userPresetNames (p), juce::StringArray ({ "A", "b" }));
+        EXPECT_EQ (p.getNumPrograms(), kNumFactoryPrograms + 2);
+    }
+    EXPECT_TRUE (older.getChildFile ("A.vprpreset").existsAsFile());   // the old folder is left alone
+
+    // Once the user folder exists nothing is copied again: a deleted preset stays deleted.
+    ASSERT_TRUE (userFolder().getChildFile ("A.vprpreset").deleteFile());
+    VeloraReverbAudioProcessor again;
+    EXPECT_EQ (userPresetNames (again), juce::StringArray ({ "b" }));
+}
+
+TEST_F (PresetLibraryOnDisk, UserListIsSortedIgnoringCaseAndAcceptsTheRootInAnyCase)
+{
+    write (userFolder().getChildFile ("b.xml"), validPreset ("20"));
+    write (userFolder().getChildFile ("A.vprpreset"), validPreset ("10"));
+    write (userFolder().getChildFile ("c.vprpreset"), validPreset ("30"));
+    write (userFolder().getChildFile ("d lower.vprpreset"),
+           presetXml ("velora_reverb_parameters", values ({ { "early", "44" }, { "width", "66" } })));
+    write (userFolder().getChildFile ("e foreign.xml"), presetXml ("SOMETHING_ELSE", values ({ { "early", "1" } })));
+    write (userFolder().getChildFile ("f.txt"), validPreset());
+
+    VeloraReverbAudioProcessor p;
+    EXPECT_EQ (userPresetNames (p), juce::StringArray ({ "A", "b", "c", "d lower" }));
+    EXPECT_EQ (p.getProgramName (123), "b");
+    EXPECT_EQ (p.getProgramName (125), "d lower");
+
+    const int generation = p.presetGeneration.load();
+    p.setCurrentProgram (125);
+    EXPECT_EQ (p.presetGeneration.load(), generation + 1);
+    EXPECT_EQ (p.currentPresetName.get(), "User: d lower");
+    EXPECT_NEAR (plainValue (p, "early"), 44.0f, 1.0e-4f);
+    EXPECT_NEAR (plainValue (p, "width"), 66.0f, 1.0e-4f);
+
+    // The live state keeps the product's root, so the next save and every reader still accept it.
+    EXPECT_EQ (p.parameterTree.copyState().getType().toString(), kVeloraStateType);
+    for (const auto& u : p.userPresets.get())
+        EXPECT_EQ (u.state.getType().toString(), kVeloraStateType) << u.name;
+}
+
+TEST_F (PresetLibraryOnDisk, HostileFilesAreSkippedAndNothingIsLost)
+{
+    write (userFolder().getChildFile ("good.vprpreset"), validPreset ("33"));
+    write (userFolder().getChildFile ("doctype.vprpreset"),
+           "<?xml version=\"1.0\"?>\n<!DOCTYPE VELORA_REVERB_PARAMETERS SYSTEM \"/dev/zero\">\n"
+           "<VELORA_REVERB_PARAMETERS><PARAM id=\"early\" value=\"1\"/></VELORA_REVERB_PARAMETERS>\n");
+    write (userFolder().getChildFile ("entity.xml"),
+           "<?xml version=\"1.0\"?>\n<!doctype x [<!ENTITY a \"aaaaaaaaaa\">]>\n"
+           "<VELORA_REVERB_PARAMETERS><PARAM id=\"early\" value=\"&a;\"/></VELORA_REVERB_PARAMETERS>\n");
+
+    // Well-formed, but padded past the 1 MiB limit.
+    write (userFolder().getChildFile ("huge.vprpreset"),
+           validPreset().replace ("</VELORA", "<!--" + juce::String::repeatedString ("x", 1024 * 1024) + "-->\n</VELORA"));
+    ASSERT_EQ (::symlink ("/dev/zero", userFolder().getChildFile ("zero.vprpreset").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::mkfifo (userFolder().getChildFile ("pipe.xml").getFullPathName().toRawUTF8(), 0644), 0);
+    userFolder().getChildFile ("folder.vprpreset").createDirectory();
+
+    VeloraReverbAudioProcessor p;
+    EXPECT_EQ (userPresetNames (p), juce::StringArray ({ "good" }));
+
+    const auto before = snapshotParameters (p);
+    const int generation = p.presetGeneration.load();
+    for (const char* name : { "doctype.vprpreset", "entity.xml", "huge.vprpreset", "zero.vprpreset", "pipe.xml",
+                              "folder.vprpreset", "missing.vprpreset" })
+    {
+        EXPECT_EQ (PresetLibrary::readPresetXml (userFolder().getChildFile (name)), nullptr) << name;
+        EXPECT_FALSE (PresetLibrary::loadPresetFromFile (p, userFolder().getChildFile (name))) << name;
+    }
+    EXPECT_EQ (snapshotParameters (p), before);
+    EXPECT_EQ (p.presetGeneration.load(), generation);
+    EXPECT_EQ (p.currentPresetName.get(), "Velora Hall");
+}
+
+TEST_F (PresetLibraryOnDisk, ReaderTakesFilesUpToOneMebibyte)
+{
+    const auto file = home.documents().getChildFile ("limit.vprpreset");
+    const auto body = validPreset();
+    const auto pad = [&] (int total) {
+        return body.replace ("</VELORA", "<!--" + juce::String::repeatedString ("x", total - body.length() - 8)
+                                              + "-->\n</VELORA");
+    };
+
+    write (file, pad (1024 * 1024));
+    ASSERT_EQ (file.getSize(), 1024 * 1024);
+    EXPECT_NE (PresetLibrary::readPresetXml (file), nullptr);
+
+    write (file, pad (1024 * 1024 + 1));
+    EXPECT_EQ (PresetLibrary::readPresetXml (file), nullptr);
+}
+
+TEST_F (PresetLibraryOnDisk, NonFiniteValuesBecomeTheParameterDefaults)
+{
+    const auto text = presetXml (kVeloraStateType, values ({ { "decay", "nan" }, { "width", "inf" },
+                                                             { "gain", "-inf" }, { "early", "40" } }));
+    write (userFolder().getChildFile ("broken numbers.vprpreset"), text);
+
+    VeloraReverbAudioProcessor p;
+    ASSERT_EQ (userPresetNames (p), juce::StringArray ({ "broken numbers" }));
+
+    auto expectDefaultsAndValue = [&] {
+        EXPECT_NEAR (plainValue (p, "decay"), 9.86f, 1.0e-4f);
+        EXPECT_NEAR (plainValue (p, "width"), 111.0f, 1.0e-4f);
+        EXPECT_EQ (plainValue (p, "gain"), 0.0f);
+        EXPECT_NEAR (plainValue (p, "early"), 40.0f, 1.0e-4f);
+    };
+
+    p.setCurrentProgram (kNumFactoryPrograms);
+    expectDefaultsAndValue();
+
+    p.setCurrentProgram (0);
+    ASSERT_TRUE (PresetLibrary::loadPresetFromFile (p, userFolder().getChildFile ("broken numbers.vprpreset")));
+    expectDefaultsAndValue();
+    EXPECT_EQ (p.currentProgram.load(), kNumFactoryPrograms);
+}
+
+TEST_F (PresetLibraryOnDisk, SaveWritesAPresetFileAndSelectsItsProgram)
+{
+    VeloraReverbAudioProcessor p;
+    setPlainValue (p, "width", 123.0f);
+
+    ASSERT_TRUE (PresetLibrary::savePresetToFile (p, userFolder().getChildFile ("My Sound.txt")));
+    const auto saved = userFolder().getChildFile ("My Sound.vprpreset");
+    EXPECT_TRUE (saved.existsAsFile());
+    EXPECT_FALSE (userFolder().getChildFile ("My Sound.txt").exists());
+    EXPECT_EQ (p.currentPresetName.get(), "My Sound");
+    EXPECT_EQ (p.currentProgram.load(), kNumFactoryPrograms);
+
+    ASSERT_TRUE (PresetLibrary::savePresetToFile (p, userFolder().getChildFile ("Another.xml")));
+    EXPECT_TRUE (userFolder().getChildFile ("Another.xml").existsAsFile());
+    EXPECT_EQ (p.currentProgram.load(), kNumFactoryPrograms);   // "Another" sorts before "My Sound"
+    EXPECT_EQ (userPresetNames (p), juce::StringArray ({ "Another", "My Sound" }));
+
+    // Outside the user folder: written, named, but the program stays.
+    ASSERT_TRUE (PresetLibrary::savePresetToFile (p, home.documents().getChildFile ("elsewhere/Outside")));
+    EXPECT_TRUE (home.documents().getChildFile ("elsewhere/Outside.vprpreset").existsAsFile());
+    EXPECT_EQ (p.currentPresetName.get(), "Outside");
+    EXPECT_EQ (p.currentProgram.load(), kNumFactoryPrograms);
+
+    // A place that cannot take a file: nothing changes.
+    write (home.documents().getChildFile ("plainfile"), "x");
+    EXPECT_FALSE (PresetLibrary::savePresetToFile (p, home.documents().getChildFile ("plainfile/Inside.vprpreset")));
+    EXPECT_EQ (p.currentPresetName.get(), "Outside");
+
+    setPlainValue (p, "width", 50.0f);
+    ASSERT_TRUE (PresetLibrary::loadPresetFromFile (p, saved));
+    EXPECT_NEAR (plainValue (p, "width"), 123.0f, 1.0e-4f);
+}
+
+TEST_F (PresetLibraryOnDisk, LoadNamesTheSoundAfterTheMatchingProgram)
+{
+    VeloraReverbAudioProcessor p;
+    write (userFolder().getChildFile ("1. Small Hall.vprpreset"), validPreset ("12"));
+    write (userFolder().getChildFile ("zz.vprpreset"), validPreset ("13"));
+
+    struct Case { juce::File file; int program; const char* name; };
+    const Case table[] = {
+        { factory().getChildFile ("08. Halls & Churches/03. Large Hall.vprpreset"), 80, "Large Hall" },
+        { factory().getChildFile ("00. Velora Hall (Default).vprpreset"), 0, "Velora Hall" },
+        { factory().getChildFile ("05. Strings & Choir/10. Harp & Pizzicato.vprpreset"), 54, "Harp & Pizzicato" },
+        { userFolder().getChildFile ("1. Small Hall.vprpreset"), kNumFactoryPrograms, "1. Small Hall" },
+        { userFolder().getChildFile ("zz.vprpreset"), kNumFactoryPrograms + 1, "zz" },
+    };
+    for (const auto& c : table)
+    {
+        p.setCurrentProgram (121);
+        const int generation = p.presetGeneration.load();
+        ASSERT_TRUE (PresetLibrary::loadPresetFromFile (p, c.file)) << c.name;
+        EXPECT_EQ (p.presetGeneration.load(), generation + 1);
+        EXPECT_EQ (p.currentProgram.load(), c.program) << c.name;
+        EXPECT_EQ (p.currentPresetName.get(), c.name);
+    }
+    EXPECT_EQ (plainValue (p, "early"), 13.0f);
+
+    // The load dialog wants the exact root; a foreign-case root is refused there.
+    const auto lower = home.documents().getChildFile ("lower.vprpreset");
+    write (lower, presetXml ("velora_reverb_parameters", values ({ { "early", "1" } })));
+    EXPECT_FALSE (PresetLibrary::loadPresetFromFile (p, lower));
+}
+
+TEST_F (PresetLibraryOnDisk, NameMatchingStripsNumberingAndTheDefaultMark)
+{
+    struct Case { const char* fileName; int row; };
+    const Case table[] = {
+        { "03. Large Hall", 80 },     { "00. Velora Hall (Default)", 0 }, { "velora hall", 0 },
+        { "1. Small Hall", -1 },      { "Small Hall", 78 },               { "07. 3D Orbit", 117 },
+        { "ab. Small Hall", -1 },     { "Small Hall (default)", 78 },      { "Nothing Like It", -1 },
+    };
+    for (const auto& c : table)
+        EXPECT_EQ (PresetLibrary::findFactoryRowForFileName (c.fileName), c.row) << c.fileName;
+}
+
+TEST_F (PresetLibraryOnDisk, SkinFolderPrefersTheDocumentsOne)
+{
+    const auto documentsSkin = home.documents().getChildFile ("Quarn Audio/Velora Reverb Skin");
+    EXPECT_EQ (VeloraConstants::getSkinFolder(), documentsSkin);
+    EXPECT_FALSE (documentsSkin.exists());   // asking creates nothing
+    documentsSkin.createDirectory();
+    EXPECT_EQ (VeloraConstants::getSkinFolder(), documentsSkin);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// A processor with its editor, built headless, for the editor's tests. The processor writes its factory presets under
+// $HOME (the test runner points HOME at a scratch folder), so the first construction in a run takes a moment.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/VeloraReverb.h"
+#include "ui/editor/VeloraReverbEditor.h"
+
+namespace editor_test
+{
+class EditorFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor = std::make_unique<VeloraReverbAudioProcessor>();
+        openEditor();
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+    }
+
+    void openEditor() { editor = std::make_unique<VeloraReverbAudioProcessorEditor> (*processor); }
+    void closeEditor() { editor.reset(); }
+
+    float raw (const juce::String& id) const { return processor->parameterTree.getRawParameterValue (id)->load(); }
+
+    // Sets a parameter's plain value as a host would (listeners notified, no gesture).
+    void set (const juce::String& id, float plainValue)
+    {
+        auto* p = processor->parameterTree.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
+    }
+
+    // Lets the attachments' asynchronous updates reach the controls.
+    static void pump (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    std::unique_ptr<VeloraReverbAudioProcessor> processor;
+    std::unique_ptr<VeloraReverbAudioProcessorEditor> editor;
+};
+} // namespace editor_test

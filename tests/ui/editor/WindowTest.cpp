@@ -1,0 +1,105 @@
+// The window model: size per GUI scale, the canvas as the only child, start state on every opening.
+#include "tests/support/EditorFixture.h"
+
+using editor_test::EditorFixture;
+
+namespace
+{
+struct ScaleCase
+{
+    int index;
+    int width, height;
+};
+} // namespace
+
+class WindowTest : public EditorFixture {};
+
+TEST_F (WindowTest, WindowSizeFollowsGuiScaleWhileCanvasKeepsDesignSize)
+{
+    const ScaleCase cases[] = { { 0, 870, 489 }, { 1, 1160, 652 }, { 2, 1450, 815 }, { 3, 1740, 978 }, { 4, 2320, 1304 } };
+    for (const auto& c : cases)
+    {
+        closeEditor();
+        set ("guiScale", (float) c.index);
+        openEditor();
+        SCOPED_TRACE (c.index);
+        EXPECT_EQ (editor->getWidth(), c.width);
+        EXPECT_EQ (editor->getHeight(), c.height);
+        EXPECT_EQ (editor->canvas.getBounds(), juce::Rectangle<int> (0, 0, 1160, 652));
+        EXPECT_EQ (editor->lastGuiScaleIndex, c.index);
+        const auto shown = editor->canvas.getBoundsInParent();
+        EXPECT_EQ (shown.getWidth(), c.width);
+        EXPECT_EQ (shown.getHeight(), c.height);
+    }
+}
+
+TEST_F (WindowTest, ApplyGuiScaleResizesAnOpenWindow)
+{
+    set ("guiScale", 4.0f);
+    editor->applyGuiScale();
+    EXPECT_EQ (editor->getWidth(), 2320);
+    EXPECT_EQ (editor->getHeight(), 1304);
+    set ("guiScale", 0.0f);
+    editor->applyGuiScale();
+    EXPECT_EQ (editor->getWidth(), 870);
+    EXPECT_EQ (editor->getHeight(), 489);
+}
+
+TEST_F (WindowTest, CanvasIsTheOnlyChildAndHoldsEveryControl)
+{
+    // Besides the canvas the editor holds only the framework's tooltip window, which parents itself to it.
+    for (auto* child : editor->getChildren())
+        EXPECT_TRUE (child == &editor->canvas || child == &editor->tooltipWindow);
+    EXPECT_EQ (editor->canvas.getParentComponent(), editor.get());
+    for (auto& a : editor->attachments)
+        EXPECT_EQ (a.control->getParentComponent(), &editor->canvas) << a.parameterID;
+    for (auto& p : editor->padlocks)
+        EXPECT_EQ (p->getParentComponent(), &editor->canvas);
+    for (auto& d : editor->dice)
+        EXPECT_EQ (d->getParentComponent(), &editor->canvas);
+    for (auto& r : editor->ringCombos)
+        EXPECT_EQ (r.getParentComponent(), &editor->canvas);
+}
+
+TEST_F (WindowTest, CanvasWithoutPaintCallbackPaintsNothing)
+{
+    VeloraReverbAudioProcessorEditor::VeloraCanvas canvas;
+    canvas.setBounds (0, 0, 40, 30);
+    juce::Image image (juce::Image::ARGB, 40, 30, true);
+    juce::Graphics g (image);
+    canvas.paintEntireComponent (g, false);
+    EXPECT_EQ (image.getPixelAt (10, 10).getARGB(), 0u);
+}
+
+TEST_F (WindowTest, ReopeningStartsOnMainViewWithFx1AndHiddenPadlocksButKeepsFlags)
+{
+    editor->fxViewOpen = true;
+    editor->activeFxSlot = 1;
+    editor->padlocksShown = true;
+    editor->duckerSetupOpen = true;
+    processor->padlockFlags[VeloraReverbAudioProcessor::LockDecay].store (true);
+
+    closeEditor();
+    openEditor();
+    EXPECT_FALSE (editor->fxViewOpen);
+    EXPECT_EQ (editor->activeFxSlot, 0);
+    EXPECT_FALSE (editor->padlocksShown);
+    EXPECT_FALSE (editor->duckerSetupOpen);
+    EXPECT_FALSE (editor->algoLabOpen);
+    EXPECT_EQ (editor->fxAttentionPulse, 0.0f);
+    EXPECT_TRUE (processor->padlockFlags[VeloraReverbAudioProcessor::LockDecay].load());
+    EXPECT_TRUE (editor->padlocks[VeloraReverbAudioProcessor::LockDecay]->getToggleState());
+}
+
+TEST_F (WindowTest, ProcessorCreatesTheRealEditor)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> created (processor->createEditor());
+    EXPECT_NE (dynamic_cast<VeloraReverbAudioProcessorEditor*> (created.get()), nullptr);
+}
+
+TEST_F (WindowTest, GainPadlockIsNeverPlacedOrShown)
+{
+    auto& gainLock = *editor->padlocks[VeloraReverbAudioProcessor::LockGain];
+    EXPECT_FALSE (gainLock.isVisible());
+    EXPECT_TRUE (gainLock.getBounds().isEmpty());
+}

@@ -1,0 +1,400 @@
+// What the editor does when its controls are operated: view switching, slot selection, FX placement, pan targets,
+// tempo-sync resets, program and FX preset stepping, and the dice click.
+#include "ui/editor/VeloraReverbEditor.h"
+
+#include "core/FxTables.h"
+#include "presets/FxPresets.h"
+#include "ui/controls/FxSharedTables.h"
+
+namespace
+{
+constexpr int kFreeLfoDivision = 12;    // "1.618 Bars (Phi)"
+constexpr int kFreeLfoWave = 17;        // "18. PHI Rounded Golden Ratio (1.618)"
+
+// Alpha with buffering: a dimmed control is drawn from a cached image while it is not fully opaque.
+void setAlphaBuffered (juce::Component& c, float alpha, float bufferBelow = 0.999f, float bufferAbove = -1.0f)
+{
+    c.setAlpha (alpha);
+    const bool buffer = alpha < bufferBelow && alpha > bufferAbove;
+    if (buffer != (c.getCachedComponentImage() != nullptr))
+        c.setBufferedToImage (buffer);
+}
+
+void setVisibleIfChanged (juce::Component& c, bool visible)
+{
+    if (c.isVisible() != visible)
+        c.setVisible (visible);
+}
+} // namespace
+
+//======================================================================================================================
+void VeloraReverbAudioProcessorEditor::updateViewVisibility()
+{
+    const bool F = fxViewOpen;
+    const bool D = ! F && duckerSetupOpen;
+    const bool L = ! F && ! duckerSetupOpen && algoLabOpen;
+    const bool N = ! F && ! D && ! L;
+    const int A = activeFxSlot == 1 ? 1 : 0;
+
+    if (fxControlButton.isOpen != F)
+    {
+        fxControlButton.isOpen = F;
+        fxControlButton.repaint();
+    }
+    if (duckerGear.getToggleState() != D)
+        duckerGear.setToggleState (D, juce::dontSendNotification);
+    if (algoLabGear.getToggleState() != L)
+        algoLabGear.setToggleState (L, juce::dontSendNotification);
+
+    for (auto* c : std::initializer_list<juce::Component*> {
+             &algoKnob, &bankSwitch, &duckerGear, &algoLabGear, &charSlider, &dryLevelKnob, &reverbLevelKnob,
+             &duckingKnob, &decayKnob, &decaySyncToggle, &decayDivBox, &panner, &panTargets[0], &panTargets[1],
+             &panTargets[2], &gainKnob, &gainMatchButton })
+        setVisibleIfChanged (*c, ! F);
+
+    setVisibleIfChanged (egg5Button, ! F && globalAlgorithmIndex() == 10);
+
+    for (auto* c : std::initializer_list<juce::Component*> { &preDelayKnob, &preDelaySyncToggle, &preDelayDivBox,
+                                                             &earlyKnob, &lateKnob })
+        setVisibleIfChanged (*c, N);
+    for (auto* c : { &duckThreshKnob, &duckRangeKnob, &duckReleaseKnob })
+        setVisibleIfChanged (*c, D);
+    for (auto& m : macroKnobs)
+        setVisibleIfChanged (m, L);
+
+    for (int s = 0; s < 2; ++s)
+    {
+        const bool active = s == A;
+        setVisibleIfChanged (fxOnOff[s], active);
+        setVisibleIfChanged (fxTypeSelectors[s], active);
+        setVisibleIfChanged (waveButtons[s], active);
+        setVisibleIfChanged (fxStripLevel[s], active);
+        setVisibleIfChanged (stripSyncButtons[s], active);
+        setVisibleIfChanged (stripDivisionBoxes[s], active);
+
+        setVisibleIfChanged (fxViewLevel[s], F && active);
+        setVisibleIfChanged (viewSyncButtons[s], F && active);
+        setVisibleIfChanged (viewDivisionBoxes[s], F && active);
+    }
+
+    for (auto* c : std::initializer_list<juce::Component*> {
+             &signalPath, &lfoScope, &placeButtons[0], &placeButtons[1], &placeButtons[2], &fxPresetPrevButton,
+             &fxPresetNameButton, &fxPresetNextButton, &fxPresetSaveButton, &fxBackPill, &viewTabs[0], &viewTabs[1] })
+        setVisibleIfChanged (*c, F);
+
+    for (int s = 0; s < 2; ++s)
+    {
+        const bool S = F && A == s;
+        const juce::String prefix = s == 0 ? "fx" : "fx2";
+        const bool on = param (prefix + "Enabled") > 0.5f;
+        const int t = (int) param (prefix + "Type");
+        const int T = juce::jlimit (0, 11, t);
+        const float alpha = on ? 1.0f : 0.45f;
+
+        for (auto& knob : fxKnobs[s])
+        {
+            setVisibleIfChanged (knob, S);
+            setAlphaBuffered (knob, alpha);
+        }
+
+        int style = 0;
+        if (S)
+            style = fxStyleOf (s);
+
+        const bool pitchRow = S && (t == 5 || (t == 4 && style == 1));
+        const bool bloom = S && (T == 4 || T == 5 || T == 7 || T == 8 || T == 9);
+        auto& pitch = ringCombos[s * 4 + 0];
+        auto& key = ringCombos[s * 4 + 1];
+        auto& glide = ringCombos[s * 4 + 2];
+        auto& bloomBox = ringCombos[s * 4 + 3];
+        setVisibleIfChanged (pitch, pitchRow);
+        setVisibleIfChanged (key, pitchRow);
+        setVisibleIfChanged (glide, pitchRow);
+        setVisibleIfChanged (bloomBox, bloom);
+
+        const int mode = pitch.getSelectedItemIndex();
+        const bool keyUsed = mode == 1 || mode == 2 || mode == 4;
+        setAlphaBuffered (pitch, alpha);
+        setAlphaBuffered (key, alpha * (keyUsed ? 1.0f : 0.38f), 0.999f, 0.001f);
+        setAlphaBuffered (glide, alpha);
+        setAlphaBuffered (bloomBox, alpha);
+
+        const bool styled = S && (T == 4 || T == 7 || T == 8 || T == 9 || t >= 11);
+        setVisibleIfChanged (fxStyleSelectors[s], styled);
+        setAlphaBuffered (fxStyleSelectors[s], alpha);
+    }
+}
+
+void VeloraReverbAudioProcessorEditor::updateLfoDivisionBoxes()
+{
+    for (int s = 0; s < 2; ++s)
+    {
+        const juce::String prefix = s == 0 ? "fx" : "fx2";
+        // While free the boxes show the phi division; while synced, the parameter's own one. Without the second
+        // half a box would keep showing "1.618 Bars" after the LFO is synced again, since the attachment only
+        // updates it when the division parameter itself changes.
+        const int shown = fxSyncedOf (s) ? juce::jlimit (0, kNumFxLfoDivs - 1, (int) param (prefix + "LfoDiv", 11.0f))
+                                         : kFreeLfoDivision;
+        for (auto* box : { &viewDivisionBoxes[s], &stripDivisionBoxes[s] })
+            if (box->getSelectedItemIndex() != shown)
+                box->setSelectedItemIndex (shown, juce::dontSendNotification);
+    }
+}
+
+void VeloraReverbAudioProcessorEditor::showCurrentPresetName()
+{
+    const auto name = processor.currentPresetName.get();
+    if (presetNameButton.getButtonText() != name)
+    {
+        presetNameButton.setButtonText (name);
+        presetNameButton.repaint();
+    }
+}
+
+//======================================================================================================================
+void VeloraReverbAudioProcessorEditor::togglePadlocksShown()
+{
+    padlocksShown = ! padlocksShown;
+    refreshCanvas();
+}
+
+void VeloraReverbAudioProcessorEditor::handleDuckerGearClick (bool nowOn)
+{
+    duckerSetupOpen = nowOn;
+    if (nowOn)
+    {
+        fxViewOpen = false;
+        algoLabOpen = false;
+        algoLabGear.setToggleState (false, juce::dontSendNotification);
+    }
+    refreshCanvas();
+}
+
+void VeloraReverbAudioProcessorEditor::handleAlgoLabGearClick (bool nowOn)
+{
+    algoLabOpen = nowOn;
+    if (nowOn)
+    {
+        fxViewOpen = false;
+        duckerSetupOpen = false;
+        duckerGear.setToggleState (false, juce::dontSendNotification);
+    }
+    refreshCanvas();
+}
+
+void VeloraReverbAudioProcessorEditor::handlePanTargetClick (int target)
+{
+    if (target == 0)
+    {
+        writeParamWithGesture ("panDryOnly", 0.0f);
+        writeParamWithGesture ("panReverbOnly", 1.0f);
+    }
+    else if (target == 1)
+    {
+        writeParamWithGesture ("panReverbOnly", 0.0f);
+        writeParamWithGesture ("panDryOnly", 1.0f);
+    }
+    else
+    {
+        writeParamWithGesture ("panReverbOnly", 0.0f);
+        writeParamWithGesture ("panDryOnly", 0.0f);
+    }
+    syncPanTargetButtons (target);
+}
+
+void VeloraReverbAudioProcessorEditor::syncPanTargetButtons (int target)
+{
+    for (auto& b : panTargets)
+    {
+        const bool wanted = b.target == target;
+        if (b.getToggleState() != wanted)
+            b.setToggleState (wanted, juce::dontSendNotification);
+    }
+}
+
+void VeloraReverbAudioProcessorEditor::handleGainMatchClick (bool nowOn)
+{
+    processor.autoGainMatch.store (nowOn);
+    if (nowOn)
+        processor.applyGainMatchNow (true);
+}
+
+void VeloraReverbAudioProcessorEditor::handlePreDelaySyncClick (bool nowOn)
+{
+    if (nowOn && ! processor.padlockFlags[VeloraReverbAudioProcessor::LockSyncPreDelay].load())
+        writeParamPlain ("preDelayDiv", 0.0f);
+}
+
+void VeloraReverbAudioProcessorEditor::selectFxSlot (int slot)
+{
+    activeFxSlot = slot == 1 ? 1 : 0;
+    refreshCanvas();
+}
+
+void VeloraReverbAudioProcessorEditor::toggleFxSlotFromTab (int slot)
+{
+    const juce::String id = slot == 1 ? "fx2Enabled" : "fxEnabled";
+    const bool wasOn = param (id) > 0.5f;
+    writeParamWithGesture (id, wasOn ? 0.0f : 1.0f);
+    if (! wasOn)
+    {
+        activeFxSlot = slot == 1 ? 1 : 0;
+        fxAttentionPulse = 1.0f;
+    }
+    refreshCanvas();
+}
+
+void VeloraReverbAudioProcessorEditor::handleFxOnOffClick (int slot)
+{
+    if (fxOnOff[slot == 1 ? 1 : 0].getToggleState())
+        fxAttentionPulse = 1.0f;
+    refreshCanvas();
+}
+
+void VeloraReverbAudioProcessorEditor::toggleFxView()
+{
+    const bool wasClosed = ! fxViewOpen;
+    fxViewOpen = ! fxViewOpen;
+    if (wasClosed)
+    {
+        duckerSetupOpen = false;
+        algoLabOpen = false;
+    }
+    updateViewVisibility();
+    refreshCanvas();
+}
+
+void VeloraReverbAudioProcessorEditor::closeFxView()
+{
+    fxViewOpen = false;
+    updateViewVisibility();
+    refreshCanvas();
+}
+
+void VeloraReverbAudioProcessorEditor::handleChipClicked (int chip)
+{
+    activeFxSlot = chip > 0 ? 1 : 0;
+    updateViewVisibility();
+    refreshCanvas();
+}
+
+void VeloraReverbAudioProcessorEditor::handleChipLightClicked (int chip)
+{
+    const juce::String id = chip == 0 ? "fxEnabled" : "fx2Enabled";
+    float normalised = 0.0f;
+    if (auto* p = processor.parameterTree.getParameter (id))
+        normalised = p->getValue();
+    writeParamWithGesture (id, normalised < 0.5f ? 1.0f : 0.0f);
+    refreshCanvas();
+}
+
+void VeloraReverbAudioProcessorEditor::handleChipMoved (int chip, int place)
+{
+    activeFxSlot = chip > 0 ? 1 : 0;
+    setFxPlace (activeFxSlot, place);
+    updateViewVisibility();
+}
+
+void VeloraReverbAudioProcessorEditor::handleSerParToggled()
+{
+    float normalised = 0.0f;
+    if (auto* p = processor.parameterTree.getParameter ("fxParallel"))
+        normalised = p->getValue();
+    writeParamWithGesture ("fxParallel", normalised < 0.5f ? 1.0f : 0.0f);
+    refreshCanvas();
+}
+
+void VeloraReverbAudioProcessorEditor::showActiveWaveMenuFromScope()
+{
+    waveButtons[activeFxSlot == 1 ? 1 : 0].showWaveMenu (&lfoScope);
+}
+
+void VeloraReverbAudioProcessorEditor::setFxPlace (int slot, int place)
+{
+    writeParamWithGesture (slot == 0 ? "fxTarget" : "fx2Target", (float) juce::jlimit (0, 2, place));
+    refreshCanvas();
+}
+
+void VeloraReverbAudioProcessorEditor::handleLfoSyncClick (int slot, bool nowOn)
+{
+    const int lock = slot == 0 ? VeloraReverbAudioProcessor::LockFx1 : VeloraReverbAudioProcessor::LockFx2;
+    if (nowOn || processor.padlockFlags[lock].load())
+        return;
+    const juce::String prefix = slot == 0 ? "fx" : "fx2";
+    writeParamPlain (prefix + "LfoDiv", (float) kFreeLfoDivision);
+    writeParamPlain (prefix + "LfoWave", (float) kFreeLfoWave);
+}
+
+//======================================================================================================================
+void VeloraReverbAudioProcessorEditor::stepProgram (int direction)
+{
+    processor.refreshUserPresetsFromDisk();
+    const int n = processor.getNumPrograms();
+    if (n <= 0)
+        return;
+    const int c = processor.getCurrentProgram();
+    processor.setCurrentProgram (direction < 0 ? (c + n - 1) % n : (c + 1) % n);
+    showCurrentPresetName();
+}
+
+void VeloraReverbAudioProcessorEditor::stepFxPreset (int direction)
+{
+    processor.refreshUserFxPresetsFromDisk();
+    int total = kNumFactoryFxPresets + (int) processor.userFxPresets.size();
+
+    int i = -1;
+    processor.getFxPresetDisplayName (activeFxSlot, &i);
+
+    int k;
+    if (i >= 0 && i < total)
+        k = (direction + total + i) % total;
+    else
+        k = direction > 0 ? 0 : total - 1;
+
+    total = kNumFactoryFxPresets + (int) processor.userFxPresets.size();
+    if (k >= 0 && k < total)
+    {
+        const int s = activeFxSlot > 0 ? 1 : 0;
+        FxSlotValues values = k < kNumFactoryFxPresets ? FxPresets::factoryValues (k)
+                                                       : processor.userFxPresets[(size_t) (k - kNumFactoryFxPresets)].values;
+        values[FxSlotValues::Enabled] = 1.0f;
+        processor.applyFxSlotValues (s, values);
+        processor.lastFxPresetIndex[s] = k;
+        processor.fxPresetStamp[s] = processor.presetGeneration.load();
+    }
+
+    updateViewVisibility();
+    refreshCanvas();
+}
+
+void VeloraReverbAudioProcessorEditor::handleDiceClick (int sides)
+{
+    padlocksShown = true;
+    processor.rollDice (sides);
+    showCurrentPresetName();
+
+    if (! processor.diceFxTipShown)
+    {
+        processor.diceFxTipShown = true;
+        const bool fx1 = param ("fxEnabled") > 0.5f;
+        const bool fx2 = param ("fx2Enabled") > 0.5f;
+        if (! (fx1 && fx2))
+            diceFxTip.showTip (fx1, fx2);
+    }
+
+    if (diceClickStreak.first == sides)
+    {
+        const int before = diceClickStreak.second++;
+        if (before >= 10)
+        {
+            diceClickStreak.second = 0;
+            showEasterEggPopup (sides == 4 ? 6 : (sides == 6 ? 7 : 8));
+        }
+    }
+    else
+    {
+        diceClickStreak = { sides, 1 };
+    }
+
+    refreshCanvas();
+}

@@ -1,0 +1,183 @@
+// File dialogs (preset Save and Load, FX preset Save) and the preset DNA actions of the preset menu (copy, paste,
+// share). The choosers run asynchronously; their results land in handle...FileChosen, which tests call directly.
+#include "ui/editor/VeloraReverbEditor.h"
+
+#include "presets/FxPresets.h"
+#include "presets/Platform.h"
+#include "presets/PresetDnaSharing.h"
+#include "presets/PresetLibrary.h"
+
+namespace
+{
+    // Asks before replacing a file the chooser never warned about: the user typed one name, the file written has
+    // another (its extension was added or swapped), and that other file already exists.
+    std::unique_ptr<juce::AlertWindow> makeReplaceQuestion (const juce::File& existing)
+    {
+        auto window = std::make_unique<juce::AlertWindow> (
+            "Replace Existing File?",
+            "\"" + existing.getFileName() + "\" already exists in \"" + existing.getParentDirectory().getFullPathName()
+                + "\".\n\nDo you want to replace it?",
+            juce::MessageBoxIconType::WarningIcon);
+        window->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
+        window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        return window;
+    }
+
+    template <typename Handler>
+    void launchChooser (VeloraReverbAudioProcessorEditor& editor, std::unique_ptr<juce::FileChooser> chooser,
+                        int flags, Handler handler)
+    {
+        // A new chooser replaces (and closes) the previous one; the result only reaches a living editor.
+        editor.activeFileChooser = std::move (chooser);
+        juce::Component::SafePointer<VeloraReverbAudioProcessorEditor> safe (&editor);
+        editor.activeFileChooser->launchAsync (flags, [safe, handler] (const juce::FileChooser& fc)
+        {
+            if (auto* e = safe.getComponent())
+                handler (*e, fc.getResult());
+        });
+    }
+} // namespace
+
+//======================================================================================================================
+void VeloraReverbAudioProcessorEditor::openPresetFileChooser (bool save)
+{
+    processor.ensureFactoryPresetsOnDisk();
+
+    const auto start = save ? VeloraConstants::getUserPresetsFolder() : VeloraConstants::getRootPresetsFolder();
+    auto chooser = std::make_unique<juce::FileChooser> (save ? PresetLibrary::kSaveDialogTitle
+                                                             : PresetLibrary::kLoadDialogTitle,
+                                                        start, PresetLibrary::kPresetFilePattern);
+    const int flags = save ? (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::warnAboutOverwriting)
+                           : (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
+
+    launchChooser (*this, std::move (chooser), flags, [save] (VeloraReverbAudioProcessorEditor& e, const juce::File& f)
+    {
+        e.handlePresetFileChosen (save, f);
+    });
+}
+
+void VeloraReverbAudioProcessorEditor::handlePresetFileChosen (bool save, const juce::File& chosen)
+{
+    if (chosen == juce::File())
+        return;
+
+    if (! save)
+    {
+        // A missing, foreign or hostile file changes nothing.
+        if (PresetLibrary::loadPresetFromFile (processor, chosen))
+        {
+            showCurrentPresetName();
+            refreshCanvas();
+        }
+        return;
+    }
+
+    const auto finalFile = PresetLibrary::presetFileForSave (chosen);
+    if (finalFile != chosen && finalFile.exists())
+    {
+        showOwnedAlert (makeReplaceQuestion (finalFile), [finalFile] (VeloraReverbAudioProcessorEditor& e, int r)
+        {
+            if (r == 1)
+                e.savePresetFileConfirmed (finalFile);
+        });
+        return;
+    }
+
+    savePresetFileConfirmed (finalFile);
+}
+
+void VeloraReverbAudioProcessorEditor::savePresetFileConfirmed (const juce::File& finalFile)
+{
+    // A failed write leaves name and program as they were.
+    if (PresetLibrary::savePresetToFile (processor, finalFile))
+    {
+        showCurrentPresetName();
+        refreshCanvas();
+    }
+}
+
+//======================================================================================================================
+void VeloraReverbAudioProcessorEditor::saveFxPresetAs()
+{
+    const int slot = activeFxSlot > 0 ? 1 : 0;
+    auto chooser = std::make_unique<juce::FileChooser> (FxPresets::saveDialogTitle (slot),
+                                                        FxPresets::suggestedSaveFile (processor, slot),
+                                                        kFxPresetFilePattern);
+    const int flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                    | juce::FileBrowserComponent::warnAboutOverwriting;
+
+    launchChooser (*this, std::move (chooser), flags, [slot] (VeloraReverbAudioProcessorEditor& e, const juce::File& f)
+    {
+        e.handleFxPresetFileChosen (slot, f);
+    });
+}
+
+void VeloraReverbAudioProcessorEditor::handleFxPresetFileChosen (int slot, const juce::File& chosen)
+{
+    if (chosen == juce::File())
+        return;
+
+    const auto result = FxPresets::saveSlotAs (processor, slot, chosen, false);
+    if (result.outcome == FxPresets::SaveOutcome::needsReplaceConfirmation)
+    {
+        showOwnedAlert (makeReplaceQuestion (result.file), [slot, chosen] (VeloraReverbAudioProcessorEditor& e, int r)
+        {
+            if (r == 1)
+                e.saveFxPresetFileConfirmed (slot, chosen);
+        });
+        return;
+    }
+
+    if (result.outcome == FxPresets::SaveOutcome::saved)
+        refreshCanvas();
+}
+
+void VeloraReverbAudioProcessorEditor::saveFxPresetFileConfirmed (int slot, const juce::File& chosen)
+{
+    if (FxPresets::saveSlotAs (processor, slot, chosen, true).outcome == FxPresets::SaveOutcome::saved)
+        refreshCanvas();
+}
+
+//======================================================================================================================
+// Preset DNA
+namespace
+{
+    void showTemporaryName (juce::TextButton& nameButton, const juce::String& text)
+    {
+        // The refresh loop puts the preset's own name back on its next tick.
+        if (nameButton.getButtonText() != text)
+        {
+            nameButton.setButtonText (text);
+            nameButton.repaint();
+        }
+    }
+} // namespace
+
+void VeloraReverbAudioProcessorEditor::copyPresetDnaToClipboard()
+{
+    ::copyPresetDnaToClipboard (processor, getClipboardAccess());
+    showTemporaryName (presetNameButton, PresetDna::kCopiedDisplayText);
+}
+
+void VeloraReverbAudioProcessorEditor::pastePresetDnaFromClipboard()
+{
+    if (::pastePresetDnaFromClipboard (processor, getClipboardAccess()))
+    {
+        showCurrentPresetName();
+        refreshCanvas();
+        return;
+    }
+
+    // Refused: the sound, name and generation stay; the user learns why.
+    auto alert = std::make_unique<juce::AlertWindow> (PresetDna::kInvalidAlertTitle, PresetDna::kInvalidAlertMessage,
+                                                      juce::MessageBoxIconType::WarningIcon);
+    alert->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+    showOwnedAlert (std::move (alert), nullptr);
+}
+
+void VeloraReverbAudioProcessorEditor::sharePresetOnline()
+{
+    ::sharePresetDna (processor, getClipboardAccess(), getBrowserOpener());   // a browser failure is not reported
+    showTemporaryName (presetNameButton, PresetDna::kSharedDisplayText);
+}

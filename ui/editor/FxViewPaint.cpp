@@ -1,0 +1,267 @@
+// The canvas behind the FX view: the big FX panel, its header and hint, the open slot's chip and effect name, the
+// knob titles of its type and style, the labels of stepped knobs, the LFO / level / about panels with their
+// readouts, the matching FX preset and the effect description.
+#include "ui/editor/VeloraReverbEditor.h"
+
+#include <cmath>
+
+#include "core/FxTables.h"
+#include "dsp/fx/FxLfo.h"
+#include "dsp/fx/VeloraGateExpander.h"
+#include "presets/FxPresets.h"
+#include "ui/controls/FxSharedTables.h"
+#include "ui/controls/FxTexts.h"
+
+namespace
+{
+using VeloraText::bold;
+using VeloraText::plain;
+
+const char* const kFbTitles[12] = { "Vortex Feedback", "Orbit Distance", "Halo Distance", "Pump Curve",
+                                    "Filter Resonance", "Ring Drive", "Choir Feedback", "Flange Regen",
+                                    "BBD Feedback", "Phaser Regen", "Orbit Span", "Threshold" };
+const char* const kTuneTitles[12] = { "Tap Spacing", "Elevation Bias", "Elevation Bias", "Crossover Hz",
+                                      "Center Cutoff", "Pitch Ratio", "Inhale Swell", "Manual Anchor",
+                                      "BBD Delay Time", "Center Sweep", "Orbit Speed", "Hold" };
+const char* const kModTitles[12] = { "3D Orbit Width", "3D Azimuth", "Azimuth Sway", "Stereo Sway",
+                                     "Sweep Width", "Harmonic Mod", "3D Choir Width", "Zero-Cross Span",
+                                     "Chorus Depth", "Ripple Depth", "3D Radius", "Release" };
+const char* const kToneTitles[12] = { "Vortex Damping", "Air Roll-Off", "Halo Air", "High Presence",
+                                      "Formant Peak", "Warmth Filter", "Vowel Formant", "Comb Brilliance",
+                                      "BBD Warmth", "Notch Sharpness", "3D Tone", "Key Filter" };
+
+const char* const kRatioLabels[9] = { "1/4", "1/3", "1/2", "1", "3/2", "2", "3", "4", "Bell" };
+const char* const kModeLabels[4] = { "I", "II", "III", "IV" };
+const char* const kSpeedLabels[5] = { "x1", "x2", "x4", "x8", "x16" };
+const char* const kOctLabels[5] = { "1/4", "1/2", "1", "2", "4" };
+const char* const kHoldLabels[9] = { "1/64", "1/32", "1/16", "1/8T", "1/8", "1/8.", "1/4", "1/2", "1" };
+const char* const kDawnLabels[9] = { "1/32", "1/16", "1/8", "1/4", "1/2", "1", "\xcf\x86", "2", "4" };
+const char* const kVowLabels[5] = { "U", "O", "A", "E", "I" };
+constexpr float kVowDx[5] = { -48.0f, -54.0f, 0.0f, 54.0f, 48.0f };
+constexpr float kVowDy[5] = { 33.5f, -19.5f, -48.5f, -19.5f, 33.5f };
+
+constexpr float kKnobCentreY = 369.5f;
+constexpr float kFbX = 437.0f, kTuneX = 631.0f, kModX = 825.0f, kToneX = 1019.0f;
+
+const juce::Colour kShadow { 0xdd000000 };
+const juce::Colour kGold { 0xffffd700 };
+const juce::Colour kCreamDim { 0xbff5e6c4 };
+
+void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> box, bool active)
+{
+    g.setColour (juce::Colour (0xee000000));
+    g.drawText (text, box.translated (1, 1), juce::Justification::centred, false);
+    g.setColour (juce::Colour (active ? 0xffffd700 : 0xaa94a3b8));
+    g.drawText (text, box, juce::Justification::centred, false);
+}
+
+void drawSteppedLabels (juce::Graphics& g, float x, const char* const* labels, int n, float value)
+{
+    const int active = juce::jlimit (0, n - 1, (int) std::lround (value * 0.01f * (float) (n - 1)));
+    g.setFont (bold (10.5f));
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = juce::degreesToRadians ((float) i * 256.0f / (float) (n - 1) - 128.0f);
+        const float r = 48.5f + 7.0f * std::abs (std::sin (a));
+        const juce::Rectangle<int> box ((int) (x + r * std::sin (a) - 14.0f), (int) (kKnobCentreY - r * std::cos (a) - 7.0f),
+                                        28, 14);
+        drawLabel (g, juce::String::fromUTF8 (labels[i]), box, i == active);
+    }
+}
+
+void drawVowelLabels (juce::Graphics& g, float tone)
+{
+    const int active = tone < 12.5f ? 0 : (tone < 37.5f ? 1 : (tone < 62.5f ? 2 : (tone < 87.5f ? 3 : 4)));
+    g.setFont (bold (11.5f));
+    for (int k = 0; k < 5; ++k)
+    {
+        const juce::Rectangle<int> box ((int) (kToneX + kVowDx[k] - 11.0f), (int) (kKnobCentreY + kVowDy[k] - 8.0f), 22, 16);
+        drawLabel (g, kVowLabels[k], box, k == active);
+    }
+}
+
+void fillSubPanel (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour top, juce::Colour bottom, juce::Colour outline)
+{
+    g.setGradientFill (juce::ColourGradient (top, 0.0f, 442.0f, bottom, 0.0f, 598.0f, false));
+    g.fillRoundedRectangle (r, 8.0f);
+    g.setColour (outline);
+    g.drawRoundedRectangle (r, 8.0f, 1.1f);
+}
+} // namespace
+
+void VeloraReverbAudioProcessorEditor::paintFxView (juce::Graphics& g)
+{
+    const int s = activeFxSlot == 1 ? 1 : 0;
+    const juce::String prefix = s == 0 ? "fx" : "fx2";
+    const juce::Colour accent (s == 0 ? 0xff38bdf8 : 0xff2dd4bf);
+    const bool on = param (prefix + "Enabled") > 0.5f;
+    const bool synced = param (prefix + "LfoSync", 1.0f) > 0.5f;
+    const int T = (int) param (prefix + "Type");
+    const int t = juce::jlimit (0, 11, T);
+    const int family = FxTables::familyOfType (t);
+    const int S = family >= 0 ? fxStyleOf (s) : 0;
+    const FxStyleInfo* styleRecord = (family >= 0 && S > 0) ? &kFxStyles[family][S] : nullptr;
+    const float tune = param (prefix + "Tune"), mod = param (prefix + "Mod"), tone = param (prefix + "Tone");
+
+    // 1. FX panel
+    const juce::Rectangle<float> panel (332.0f, 92.0f, 792.0f, 512.0f);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xf2161a22), 332.0f, 92.0f,
+                                             juce::Colour (0xf20e1117), 332.0f, 604.0f, false));
+    g.fillRoundedRectangle (panel, 10.0f);
+    g.setColour (accent.withAlpha ((juce::uint8) 0x8c));
+    g.drawRoundedRectangle (panel, 10.0f, 1.1f);
+
+    // 2. Header
+    g.setFont (bold (21.0f));
+    g.setColour (kShadow);
+    g.drawFittedText ("FX CONTROL", 347, 99, 134, 28, juce::Justification::centredLeft, 1, 0.85f);
+    g.setColour (kGold);
+    g.drawFittedText ("FX CONTROL", 346, 98, 134, 28, juce::Justification::centredLeft, 1, 0.85f);
+
+    // 3. FX PRESET label
+    g.setFont (bold (9.5f));
+    g.setColour (kCreamDim);
+    g.drawFittedText ("FX PRESET", 614, 100, 58, 24, juce::Justification::centredRight, 1, 0.8f);
+
+    // 4. Hint line
+    const juce::String hint = "Choose if you apply the effect on the Dry signal only, on the reverb only or on Both";
+    g.setFont (bold (12.5f));
+    g.setColour (kShadow);
+    g.drawFittedText (hint, 341, 129, 776, 18, juce::Justification::centred, 1, 0.85f);
+    g.setColour (kGold);
+    g.drawFittedText (hint, 340, 128, 776, 18, juce::Justification::centred, 1, 0.85f);
+
+    // 5. Slot chip
+    const juce::Rectangle<float> chip (346.0f, 263.0f, 46.0f, 22.0f);
+    g.setColour (on ? accent : juce::Colour (0xff334155));
+    g.fillRoundedRectangle (chip, 5.0f);
+    g.setFont (bold (11.0f));
+    g.setColour (juce::Colour (on ? 0xff0a0d12 : 0xffcbd5e1));
+    g.drawText ("FX " + juce::String (s + 1), chip, juce::Justification::centred, true);
+
+    // 6. Effect name without its number
+    auto name = juce::String::fromUTF8 (kStereoFxNames[t]);
+    if (name.contains (". "))
+        name = name.fromFirstOccurrenceOf (". ", false, false);
+    if (! on)
+        name += "  (off)";
+    g.setFont (fontToFit (name, 201.0f, 14.0f, 11.0f, juce::Font::bold));
+    g.setColour (on ? juce::Colours::white : juce::Colour (0xff94a3b8));
+    g.drawFittedText (name, 421, 262, 201, 24, juce::Justification::centredLeft, 1, 0.8f);
+
+    // 7. APPLY TO
+    g.setFont (bold (9.5f));
+    g.setColour (kCreamDim);
+    g.drawText ("APPLY TO", 800, 262, 72, 24, juce::Justification::centredRight, true);
+
+    // 8. Knob titles
+    const char* const* typeTitles[4] = { kFbTitles, kTuneTitles, kModTitles, kToneTitles };
+    g.setFont (bold (13.0f));
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto title = juce::String::fromUTF8 (styleRecord != nullptr ? styleRecord->labels[k] : typeTitles[k][t]);
+        g.setColour (kShadow);
+        g.drawText (title, 348 + 194 * k, 297, 180, 20, juce::Justification::centred, true);
+        g.setColour (accent);
+        g.drawText (title, 347 + 194 * k, 296, 180, 20, juce::Justification::centred, true);
+    }
+
+    // 9. Labels of stepped knobs: the first case that applies
+    if (T == 5)
+        drawSteppedLabels (g, kTuneX, kRatioLabels, 9, tune);
+    else if (T == 8 && S == 2)
+        drawSteppedLabels (g, kTuneX, kModeLabels, 4, tune);
+    else if (T == 9 && S == 3)
+        drawSteppedLabels (g, kTuneX, kSpeedLabels, 5, tune);
+    else if ((T == 7 && S > 0) || (T == 9 && (S == 1 || S == 2)))
+        drawSteppedLabels (g, kModX, kOctLabels, 5, mod);
+    else if (T >= 11 && synced)
+        drawSteppedLabels (g, kTuneX, kHoldLabels, 9, tune);
+    else if (T == 4 && S == 2 && synced)
+        drawSteppedLabels (g, kToneX, kDawnLabels, 9, tone);
+    else if (T == 6)
+        drawVowelLabels (g, tone);
+    juce::ignoreUnused (kFbX);
+
+    // 10. Lower sub-panels
+    fillSubPanel (g, { 340.0f, 442.0f, 316.0f, 156.0f }, juce::Colour (0xff0f131b), juce::Colour (0xff0b0e14),
+                  juce::Colour (0x38ffd700));
+    fillSubPanel (g, { 664.0f, 442.0f, 304.0f, 156.0f }, juce::Colour (0xff0f131b), juce::Colour (0xff0b0e14),
+                  juce::Colour (0x38ffd700));
+    fillSubPanel (g, { 976.0f, 442.0f, 140.0f, 156.0f }, juce::Colour (0xff15111a), juce::Colour (0xff0e0b11),
+                  juce::Colour (0x61f87171));
+
+    // 11. Level title
+    g.setFont (bold (12.5f));
+    const juce::String levelTitle = "FX " + juce::String (s + 1) + " LEVEL";
+    g.setColour (kShadow);
+    g.drawText (levelTitle, 977, 449, 140, 22, juce::Justification::centred, true);
+    g.setColour (juce::Colour (on ? 0xfff87171 : 0x8cf87171));
+    g.drawText (levelTitle, 976, 448, 140, 22, juce::Justification::centred, true);
+
+    // 12. LFO panel header
+    g.setColour (kGold);
+    g.drawText (T >= 11 ? "GATE" : "LFO", 350, 448, 40, 22, juce::Justification::centredLeft, true);
+
+    // 13. LFO panel readout
+    float bpm = processor.hostBpm.load();
+    if (! (bpm > 20.0f))
+        bpm = 20.0f;
+    g.setFont (plain (9.5f));
+    g.setColour (juce::Colour (0xff94a3b8));
+    if (T >= 11)
+    {
+        const double u = juce::jlimit (0.0, 1.0, (double) tune / 100.0);
+        const double h = synced ? VeloraGateExpander::kGateHoldBeats[juce::jlimit (0, 8, (int) std::lround (8.0 * u))] * 60.0 / bpm
+                                : 0.2 * std::pow (10.0, 2.0 * (u - 0.5));
+        const juce::String text = "hold " + (h < 0.995 ? juce::String (juce::roundToInt (1000.0 * h)) + " ms"
+                                                       : juce::String (h, 2) + " s");
+        g.drawText (text, 592, 448, 56, 22, juce::Justification::centredRight, true);
+    }
+    else
+    {
+        juce::String text = "0.31 Hz";
+        if (synced)
+        {
+            const int div = juce::jlimit (0, 16, (int) param (prefix + "LfoDiv", 11.0f));
+            const double p = kFxLfoDivBeats[div] * 60.0 / bpm;
+            text = juce::String (p, p < 10.0 ? 2 : 1) + " s";
+        }
+        g.drawText (text, 602, 448, 46, 22, juce::Justification::centredRight, true);
+    }
+
+    // 14. About
+    g.setFont (bold (12.5f));
+    g.setColour (kGold);
+    g.drawText ("ABOUT THIS FX", 674, 448, 240, 22, juce::Justification::centredLeft, true);
+
+    // 15. Matching FX preset
+    const int m = processor.findFxPresetMatch (s);
+    if (m >= 0)
+    {
+        juce::String line;
+        if (m < kNumFactoryFxPresets)
+            line = FxPresets::factoryName (m) + ": " + FxPresets::factoryDescription (m);
+        else
+            line = FxPresets::presetName (processor, m) + ": Your own FX preset";
+        g.setFont (bold (10.5f));
+        g.setColour (juce::Colour (0xe6ffd700));
+        g.drawFittedText (line, 674, 474, 286, 28, juce::Justification::topLeft, 2, 1.0f);
+    }
+
+    // 16. Effect description
+    const juce::String description = styleRecord != nullptr
+                                         ? juce::String::fromUTF8 (styleRecord->name) + ": "
+                                               + juce::String::fromUTF8 (styleRecord->blurb) + "."
+                                         : juce::String::fromUTF8 (kStereoFxDescriptions[t]);
+    int H = 116;
+    if (T == 5 || (T == 4 && S == 1))
+        H = 58;
+    else if (t == 4 || t == 5 || t == 7 || t == 8 || t == 9)
+        H = 86;
+    const float top = m >= 0 ? 502.0f : 474.0f;
+    const float height = 474.0f + (float) H - top;
+    drawWrappedText (g, fxDescriptionCache, description, { 674.0f, top, 286.0f, height }, plain (10.5f),
+                     juce::Colour (on ? 0xf2e2e8f0 : 0x99e2e8f0), juce::Justification::topLeft,
+                     juce::jmax (1, (int) std::floor (height / 13.0f)), 9.0f, false);
+}

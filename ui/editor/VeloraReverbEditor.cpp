@@ -1,0 +1,1006 @@
+// The editor's construction, layout, parameter attachments, text conversions, GUI scale and teardown.
+#include "ui/editor/VeloraReverbEditor.h"
+
+#include <cmath>
+
+#include "core/AlgorithmTables.h"
+#include "core/FxTables.h"
+#include "presets/PresetLibrary.h"
+#include "ui/controls/FxSharedTables.h"
+#include "ui/controls/FxTexts.h"
+
+namespace
+{
+using Editor = VeloraReverbAudioProcessorEditor;
+
+const juce::Colour kTextBoxText { 0xffffffff };
+const juce::Colour kTextBoxBackground { 0xff1e222a };
+const juce::Colour kTextBoxOutline { 0xff5a6578 };
+
+const char* const kRingPrefix[4] = { "", "Key: ", "Glide: ", "Bloom: " };
+
+const char* const kRingTips[4] = {
+    "Pitch Mode (Ring Mod and Overtone filter)\n"
+    "Follow Notes - sits on the note you play, steady through vibrato (default)\n"
+    "Major Key / Minor Key - the same, but only on notes of the chosen key\n"
+    "Follow Exact - follows every bend, slide and vibrato\n"
+    "Fixed Note - stays on the key note, for chords, pads and drums\n"
+    "When the input is a chord or a noise, it holds the last clear note.",
+    "Key\nUsed by Major Key, Minor Key and Fixed Note",
+    "Glide\nHow long the pitch takes to move to a new note (Off = straight there)",
+    "Bloom (Filter, Ring Mod, Flanger, Chorus and Phaser)\n"
+    "Holds the effect back while you play and brings it in as you stop,\n"
+    "so attacks stay clean and the tail blooms into the effect",
+};
+
+const char* const kRingIds[8] = { "fxRingPitch",  "fxRingKey",  "fxRingGlide",  "fxRingBloom",
+                                  "fx2RingPitch", "fx2RingKey", "fx2RingGlide", "fx2RingBloom" };
+
+const char* const kSyncTip = "BPM LFO: ON locks this FX's LFO to your song's tempo (pick the note value on the right).\n"
+                             "PHI lets it run free on the golden-ratio wave.";
+const char* const kDivisionTip = "The note value of the LFO when BPM LFO is ON";
+
+juce::String levelTip (int slot)
+{
+    const juce::String fx = "FX " + juce::String (slot + 1);
+    return fx + " Level: how much of " + fx + " you hear (dimmed while " + fx + " is off)";
+}
+
+// The strip's division names: the full names without their descriptive words.
+juce::String shortDivisionName (const juce::String& full)
+{
+    auto s = full;
+    for (auto* word : { " Triplet", " Dotted", " Note", " (Default)", " (Phi)", " (Fib)" })
+        s = s.replace (word, "");
+    return s;
+}
+
+// The first decimal number of `text` (optional sign, digits, optional fraction); 0 when there is none. With
+// `anywhere` false only a number at the very start counts. Never returns a non-finite value.
+double readDecimal (const juce::String& text, bool anywhere)
+{
+    const auto s = text.toStdString();
+    const size_t n = s.size();
+    auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
+
+    for (size_t start = 0; start < n; ++start)
+    {
+        size_t i = start;
+        bool negative = false;
+        if (s[i] == '-' || s[i] == '+')
+        {
+            negative = s[i] == '-';
+            ++i;
+        }
+        const bool startsNumber = i < n && (isDigit (s[i]) || (s[i] == '.' && i + 1 < n && isDigit (s[i + 1])));
+        if (startsNumber)
+        {
+            double v = 0.0;
+            while (i < n && isDigit (s[i]))
+                v = v * 10.0 + (s[i++] - '0');
+            if (i < n && s[i] == '.')
+            {
+                ++i;
+                double scale = 0.1;
+                while (i < n && isDigit (s[i]))
+                {
+                    v += (s[i++] - '0') * scale;
+                    scale *= 0.1;
+                }
+            }
+            return std::isfinite (v) ? (negative ? -v : v) : 0.0;
+        }
+        if (! anywhere)
+            return 0.0;
+    }
+    return 0.0;
+}
+
+double clampPercent (double v)
+{
+    return std::isfinite (v) ? juce::jlimit (0.0, 100.0, v) : 0.0;
+}
+
+// Typed text that the framework reads as "nan" or "inf" would pass every range clamp: keep the current value.
+void guardTypedText (juce::Slider& slider)
+{
+    auto inner = slider.valueFromTextFunction;
+    slider.valueFromTextFunction = [inner, &slider] (const juce::String& text)
+    {
+        if (! std::isfinite (text.trim().getDoubleValue()))
+            return slider.getValue();
+        const double v = inner != nullptr ? inner (text) : text.getDoubleValue();
+        return std::isfinite (v) ? v : slider.getValue();
+    };
+}
+} // namespace
+
+//======================================================================================================================
+VeloraReverbAudioProcessorEditor::VeloraCanvas::~VeloraCanvas() = default;
+
+void VeloraReverbAudioProcessorEditor::VeloraCanvas::paint (juce::Graphics& g)
+{
+    if (paintCallback)
+        paintCallback (g);
+}
+
+//======================================================================================================================
+VeloraReverbAudioProcessorEditor::VeloraReverbAudioProcessorEditor (VeloraReverbAudioProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processor (p),
+      panner (p.parameterTree),
+      panTargets { PanTargetButton (0, "REVERB ONLY",
+                                    "3D Pan Reverb Only: the panner places the reverb in 3D; the dry signal stays where it is."),
+                   PanTargetButton (1, "DRY SIGNAL ONLY",
+                                    "3D Pan Dry Signal Only: the panner places the dry signal in 3D; the reverb is not panned."),
+                   PanTargetButton (2, "BOTH", "3D Pan Both: the panner places the dry signal and the reverb together.") },
+      fxTypeSelectors { FxTypeSelectorButton (p.parameterTree, false), FxTypeSelectorButton (p.parameterTree, true) },
+      fxStyleSelectors { FxStyleSelectorButton (p.parameterTree, false), FxStyleSelectorButton (p.parameterTree, true) },
+      waveButtons { SmoothWaveShapeButton (p.parameterTree, false), SmoothWaveShapeButton (p.parameterTree, true) }
+{
+    auto& state = processor.parameterTree;
+
+    // The look-and-feel goes on before any control is added, so every child inherits it.
+    setLookAndFeel (&lookAndFeel);
+    canvas.setLookAndFeel (&lookAndFeel);
+
+    // --- padlocks (added first, so they lie below everything else) -----------------------------------------------
+    const juce::String fxLockTip [2] = {
+        "Left-Click: Lock/Unlock FX 1 (Dice Rolls and factory presets leave it as it is)\n"
+        "Right-Click: Show/Hide the other padlocks or Unlock All (the FX padlocks always show)",
+        "Left-Click: Lock/Unlock FX 2 (Dice Rolls and factory presets leave it as it is)\n"
+        "Right-Click: Show/Hide the other padlocks or Unlock All (the FX padlocks always show)" };
+
+    auto setUpPadlock = [this] (PadlockButton& lock)
+    {
+        const bool flag = lock.lockFlag.load();
+        if (lock.getToggleState() != flag)
+            lock.setToggleState (flag, juce::dontSendNotification);
+        lock.onRightClick = [this] (juce::Component* c) { showPadlockContextMenu (c); };
+        lock.setVisible (false);
+        canvas.addChildComponent (lock);
+    };
+
+    for (int i = 0; i < VeloraReverbAudioProcessor::NumLockableParams; ++i)
+    {
+        padlocks[i] = std::make_unique<PadlockButton> (processor.padlockFlags[i]);
+        if (i == VeloraReverbAudioProcessor::LockFx1)
+            padlocks[i]->setTooltip (fxLockTip[0]);
+        if (i == VeloraReverbAudioProcessor::LockFx2)
+            padlocks[i]->setTooltip (fxLockTip[1]);
+        setUpPadlock (*padlocks[i]);
+    }
+    for (int s = 0; s < 2; ++s)
+    {
+        const int flag = s == 0 ? VeloraReverbAudioProcessor::LockFx1 : VeloraReverbAudioProcessor::LockFx2;
+        fxViewPadlocks[s] = std::make_unique<PadlockButton> (processor.padlockFlags[flag]);
+        fxViewPadlocks[s]->setTooltip (fxLockTip[s]);
+        setUpPadlock (*fxViewPadlocks[s]);
+    }
+
+    padlockBadge.onClick = [this] { togglePadlocksShown(); };
+    padlockBadge.onRightClick = [this] (juce::Component* c) { showPadlockContextMenu (c); };
+    canvas.addChildComponent (padlockBadge);
+    diceFxTip.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    canvas.addChildComponent (diceFxTip);
+
+    // --- knobs ------------------------------------------------------------------------------------------------------
+    auto setupKnob = [this] (juce::Slider& slider, const juce::String& role, const juce::String& suffix, int textBoxWidth)
+    {
+        slider.getProperties().set ("knobRole", role);
+        slider.setLookAndFeel (&lookAndFeel);
+        slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, textBoxWidth, 17);
+        slider.setColour (juce::Slider::textBoxTextColourId, kTextBoxText);
+        slider.setColour (juce::Slider::textBoxBackgroundColourId, kTextBoxBackground);
+        slider.setColour (juce::Slider::textBoxOutlineColourId, kTextBoxOutline);
+        if (suffix.isNotEmpty())
+            slider.setTextValueSuffix (suffix);
+        canvas.addAndMakeVisible (slider);
+    };
+
+    setupKnob (algoKnob, "algo", {}, 58);
+    algoKnob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    algoKnob.setRotaryParameters (juce::MathConstants<float>::pi * 1.25f, juce::MathConstants<float>::pi * 2.75f, true);
+    canvas.addAndMakeVisible (bankSwitch);
+    bankSwitch.setClickingTogglesState (true);
+
+    setupKnob (dryLevelKnob, "main", " %", 58);
+    dryLevelKnob.setTooltip ("Dry Level: Controls the dry (unprocessed) signal level from 0% to 100%");
+    setupKnob (reverbLevelKnob, "main", " %", 58);
+    reverbLevelKnob.setTooltip ("Reverb Level: Controls the wet reverb signal level from 0% to 100%");
+
+    for (int s = 0; s < 2; ++s)
+    {
+        setupKnob (fxStripLevel[s], "redGain", " %", 56);
+        fxStripLevel[s].setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        fxStripLevel[s].setTooltip (levelTip (s));
+    }
+    fxStripLevel[1].setVisible (false);
+
+    setupKnob (duckingKnob, "ducking", " %", 56);
+    duckingKnob.setTooltip ("Ducking: Automatically compresses reverb level while playing, with musical sidechain recovery");
+
+    for (int s = 0; s < 2; ++s)
+    {
+        setupKnob (fxViewLevel[s], "redGain", " %", 64);
+        fxViewLevel[s].setTooltip (levelTip (s));
+        fxViewLevel[s].setVisible (false);
+    }
+
+    setupKnob (decayKnob, "main", {}, 68);
+    setupKnob (preDelayKnob, "main", " ms", 64);
+    setupKnob (earlyKnob, "main", " %", 64);
+    setupKnob (lateKnob, "main", " %", 64);
+    setupKnob (lowPassKnob, "filter", " Hz", 58);
+    setupKnob (highPassKnob, "filter", " Hz", 58);
+
+    for (int s = 0; s < 2; ++s)
+    {
+        const juce::String role = s == 0 ? "blueGain" : "tealGain";
+        setupKnob (fxKnobs[s][0], role, " %", 68);
+        setupKnob (fxKnobs[s][1], role, {}, 64);
+        setupKnob (fxKnobs[s][2], role, " %", 64);
+        setupKnob (fxKnobs[s][3], role, {}, 64);
+    }
+
+    setupKnob (duckThreshKnob, "blueGain", " dB", 64);
+    duckThreshKnob.setTooltip ("Ducker Threshold: Sidechain sensitivity at 100% Ducking (-36 dB = ultra-sensitive, "
+                               "-18.9 dB = default)");
+    setupKnob (duckRangeKnob, "blueGain", " dB", 64);
+    duckRangeKnob.setTooltip ("Ducker Range: Maximum gain reduction applied to the wet reverb tail (0 dB to 30 dB)");
+    setupKnob (duckReleaseKnob, "blueGain", " ms", 64);
+    duckReleaseKnob.setTooltip ("Ducker Release: Recovery speed after the dry signal stops (20 ms to 1000 ms, "
+                                "115 ms = default)");
+    for (auto& m : macroKnobs)
+        setupKnob (m, "main", " %", 64);
+
+    duckerGear.setTooltip ("Ducker Setup: Click to toggle Ducker Threshold, Ducker Range, and Ducker Release controls!");
+    duckerGear.onClick = [this] { handleDuckerGearClick (duckerGear.getToggleState()); };
+    canvas.addAndMakeVisible (duckerGear);
+    algoLabGear.setTooltip ("Algorithm Power-User Lab: Click to reveal 3 custom macro controls for the active reverb "
+                            "algorithm!");
+    algoLabGear.onClick = [this] { handleAlgoLabGearClick (algoLabGear.getToggleState()); };
+    canvas.addAndMakeVisible (algoLabGear);
+
+    canvas.addAndMakeVisible (panner);
+    for (int t = 0; t < 3; ++t)
+    {
+        panTargets[t].onClick = [this, t] { handlePanTargetClick (t); };
+        canvas.addAndMakeVisible (panTargets[t]);
+    }
+
+    setupKnob (widthKnob, "filter", " %", 58);
+    setupKnob (gainKnob, "redGain", " dB", 56);
+
+    // --- gain match, character slider, preamp -----------------------------------------------------------------------
+    gainMatchButton.setToggleState (processor.autoGainMatch.load(), juce::dontSendNotification);
+    gainMatchButton.onClick = [this] { handleGainMatchClick (gainMatchButton.getToggleState()); };
+    canvas.addAndMakeVisible (gainMatchButton);
+
+    charSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    charSlider.getProperties().set ("sliderRole", "3pos");
+    charSlider.setLookAndFeel (&lookAndFeel);
+    charSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    charSlider.setSliderSnapsToMousePosition (false);
+    canvas.addAndMakeVisible (charSlider);
+
+    preampModelBox.addItemList ({ "0. No Preamp (Clean Bypass)", "1. Quarn Velora Console Bus",
+                                  "2. Vintage Dual-Pentode Broadcast", "3. Olympic Lustra-Iron Class-A",
+                                  "4. Discrete 2520 Iron Console", "5. 1941 Cathedral AM Tube Radio" }, 1);
+    canvas.addAndMakeVisible (preampModelBox);
+    glyphButton.setAlpha (0.0f);
+    glyphButton.onClick = [this] { handleGlyphClick(); };
+    canvas.addAndMakeVisible (glyphButton);
+
+    preampDriveSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    preampDriveSlider.getProperties().set ("sliderRole", "preamp");
+    preampDriveSlider.setLookAndFeel (&lookAndFeel);
+    preampDriveSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 48, 18);
+    preampDriveSlider.setTextValueSuffix (" %");
+    preampDriveSlider.setColour (juce::Slider::textBoxTextColourId, kTextBoxText);
+    preampDriveSlider.setColour (juce::Slider::textBoxBackgroundColourId, kTextBoxBackground);
+    preampDriveSlider.setColour (juce::Slider::textBoxOutlineColourId, kTextBoxOutline);
+    canvas.addAndMakeVisible (preampDriveSlider);
+
+    dualMonoToggle.setButtonText ("Dual Mono");
+    canvas.addAndMakeVisible (dualMonoToggle);
+
+    // --- tempo sync of pre-delay and decay ---------------------------------------------------------------------------
+    preDelaySyncToggle.setButtonText ("BPM Sync");
+    preDelaySyncToggle.onClick = [this] { handlePreDelaySyncClick (preDelaySyncToggle.getToggleState()); };
+    canvas.addAndMakeVisible (preDelaySyncToggle);
+    preDelayDivBox.getProperties().set ("shortClosedText", true);
+    preDelayDivBox.addItemList ({ "1/64 (Default)", "1/32", "1/16", "1/8T", "1/8", "1/4", "1/4.", "1/2" }, 1);
+    canvas.addAndMakeVisible (preDelayDivBox);
+
+    decaySyncToggle.setButtonText ("BPM Sync");
+    canvas.addAndMakeVisible (decaySyncToggle);
+    decayDivBox.getProperties().set ("shortClosedText", true);
+    decayDivBox.addItemList ({ "1/4 Note", "1/2 Note", "1 Bar (Default)", "1.618 Bars (Phi)", "2 Bars",
+                               "3 Bars (Fib)", "4 Bars", "5 Bars (Fib)" }, 1);
+    canvas.addAndMakeVisible (decayDivBox);
+
+    // --- FX strip and FX view -----------------------------------------------------------------------------------------
+    for (int s = 0; s < 2; ++s)
+    {
+        stripTabs[s].onClick = [this, s] { selectFxSlot (s); };
+        stripTabs[s].onRightClick = [this, s] { toggleFxSlotFromTab (s); };
+        canvas.addAndMakeVisible (stripTabs[s]);
+    }
+    for (int s = 0; s < 2; ++s)
+    {
+        viewTabs[s].labelHeight = 11.0f;
+        viewTabs[s].setTooltip (s == 0 ? "Show FX 1 here\nRight-click: switch FX 1 on or off"
+                                       : "Show FX 2 here\nRight-click: switch FX 2 on or off");
+        viewTabs[s].onClick = [this, s] { stripTabs[s].onClick(); };
+        viewTabs[s].onRightClick = [this, s] { stripTabs[s].onRightClick(); };
+        canvas.addChildComponent (viewTabs[s]);
+    }
+    for (int s = 0; s < 2; ++s)
+    {
+        fxOnOff[s].onClick = [this, s] { handleFxOnOffClick (s); };
+        canvas.addAndMakeVisible (fxOnOff[s]);
+    }
+
+    fxControlButton.isOpen = false;
+    fxControlButton.setTooltip ("FX CONTROL: opens the full FX view in place of the reverb controls:\n"
+                                "where each FX plays, FX presets, every knob and the LFO.\n"
+                                "While it is open this button reads EXIT FX CTRL: click it to go back to the reverb.");
+    fxControlButton.onClick = [this] { toggleFxView(); };
+    canvas.addAndMakeVisible (fxControlButton);
+
+    signalPath.onChipClicked = [this] (int chip) { handleChipClicked (chip); };
+    signalPath.onLightClicked = [this] (int chip) { handleChipLightClicked (chip); };
+    signalPath.onChipMoved = [this] (int chip, int place) { handleChipMoved (chip, place); };
+    signalPath.onSerParToggled = [this] { handleSerParToggled(); };
+    canvas.addChildComponent (signalPath);
+
+    lfoScope.onClick = [this] { showActiveWaveMenuFromScope(); };
+    canvas.addChildComponent (lfoScope);
+
+    for (auto& b : placeButtons)
+    {
+        b.onClick = [this, &b] { setFxPlace (activeFxSlot, b.place); };
+        canvas.addChildComponent (b);
+    }
+
+    fxPresetPrevButton.setButtonText ("<");
+    fxPresetPrevButton.setTooltip ("Previous FX preset (it loads into the FX open here)");
+    fxPresetPrevButton.onClick = [this] { stepFxPreset (-1); };
+    fxPresetNameButton.setTooltip ("FX presets: effects with their Style, LFO, knobs and place, ready to try.\n"
+                                   "They load into the FX open here and leave the reverb as it is.");
+    fxPresetNameButton.onClick = [this] { showFxPresetMenu(); };
+    fxPresetNextButton.setButtonText (">");
+    fxPresetNextButton.setTooltip ("Next FX preset (it loads into the FX open here)");
+    fxPresetNextButton.onClick = [this] { stepFxPreset (+1); };
+    fxPresetSaveButton.setButtonText ("Save");
+    fxPresetSaveButton.setTooltip ("Save the FX open here as your own FX preset (.vfxpreset)");
+    fxPresetSaveButton.onClick = [this] { saveFxPresetAs(); };
+    fxBackPill.setButtonText ("BACK TO REVERB");
+    fxBackPill.setTooltip ("Close the FX view and show the reverb controls again");
+    fxBackPill.onClick = [this] { closeFxView(); };
+    for (auto* b : std::initializer_list<juce::Component*> { &fxPresetPrevButton, &fxPresetNameButton,
+                                                             &fxPresetNextButton, &fxPresetSaveButton, &fxBackPill })
+        canvas.addChildComponent (b);
+
+    for (auto& t : fxTypeSelectors)
+        canvas.addAndMakeVisible (t);
+
+    for (int s = 0; s < 2; ++s)
+    {
+        for (auto* b : { &viewSyncButtons[s], &stripSyncButtons[s] })
+        {
+            b->setButtonText ("BPM LFO: ON");
+            b->setClickingTogglesState (true);
+            b->setTooltip (kSyncTip);
+            b->onClick = [this, s, b] { handleLfoSyncClick (s, b->getToggleState()); };
+            canvas.addChildComponent (b);
+        }
+        for (int d = 0; d < kNumFxLfoDivs; ++d)
+        {
+            viewDivisionBoxes[s].addItem (kFxLfoDivNames[d], d + 1);
+            stripDivisionBoxes[s].addItem (shortDivisionName (kFxLfoDivNames[d]), d + 1);
+        }
+        for (auto* box : { &viewDivisionBoxes[s], &stripDivisionBoxes[s] })
+        {
+            box->setTooltip (kDivisionTip);
+            canvas.addChildComponent (box);
+        }
+    }
+
+    for (auto& w : waveButtons)
+        canvas.addAndMakeVisible (w);
+    canvas.addAndMakeVisible (lfoLed);
+
+    // --- header -------------------------------------------------------------------------------------------------------
+    presetPrevButton.setButtonText ("<");
+    presetPrevButton.onClick = [this] { stepProgram (-1); };
+    presetNameButton.setButtonText (processor.currentPresetName.get());
+    presetNameButton.onClick = [this] { showPresetMenu(); };
+    presetNextButton.setButtonText (">");
+    presetNextButton.onClick = [this] { stepProgram (+1); };
+    loadButton.setButtonText ("Load");
+    loadButton.setTooltip ("Load a Factory or User preset file (.vprpreset / .xml)");
+    loadButton.onClick = [this] { openPresetFileChooser (false); };
+    saveButton.setButtonText ("Save");
+    saveButton.setTooltip ("Save preset file (.vprpreset) to your Presets folder");
+    saveButton.onClick = [this] { openPresetFileChooser (true); };
+    for (auto* b : { &presetPrevButton, &presetNameButton, &presetNextButton, &loadButton, &saveButton })
+        canvas.addAndMakeVisible (b);
+
+    oversamplingBox.addItemList ({ "1x (Off)", "2x", "4x (Max)" }, 1);
+    canvas.addAndMakeVisible (oversamplingBox);
+    guiSizeBox.addItemList ({ "75%", "100%", "125%", "150%", "200%" }, 1);
+    canvas.addAndMakeVisible (guiSizeBox);
+
+    skinReloadButton.setAlpha (0.0f);
+    skinReloadButton.setTooltip ("Hot-reload faceplate, knobs, sliders, LED and algo_desc PNGs from:\n"
+                                 + VeloraConstants::getSkinFolder().getFullPathName());
+    skinReloadButton.onClick = [this] { handleSkinReloadClick(); };
+    canvas.addAndMakeVisible (skinReloadButton);
+
+    logoButton.setAlpha (0.0f);
+    logoButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    logoButton.setTooltip ("Visit veloraaudio.com");
+    logoButton.onClick = [this] { handleLogoClick(); };
+    canvas.addAndMakeVisible (logoButton);
+
+    egg5Button.setAlpha (0.0f);
+    egg5Button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    egg5Button.setTooltip ("Easter Egg #5 (Algo #11 M63 Sunflower Galaxy): Click to claim your Quarn Raffle Ticket!");
+    egg5Button.onClick = [this] { showEasterEggPopup (5); };
+    canvas.addAndMakeVisible (egg5Button);
+
+    // --- dice and memory slots ----------------------------------------------------------------------------------------
+    const int sides[3] = { 4, 6, 20 };
+    const char* const flavours[3] = { "Subtle", "Medium", "Extreme" };
+    const char* const diceTips[3] = {
+        "Left-Click: Roll D4 (Subtle Short + FX 1 if ON)  |  Right-Click: Undo / Dice Menu",
+        "Left-Click: Roll D6 (Medium Space + FX 1 if ON)  |  Right-Click: Undo / Dice Menu",
+        "Left-Click: Roll D20 (Extreme Long + FX 1 & FX 2 if ON) |  Right-Click: Undo / Dice Menu" };
+    for (int i = 0; i < 3; ++i)
+    {
+        const int n = sides[i];
+        dice[i] = std::make_unique<PolyhedralDieButton> (n, flavours[i]);
+        dice[i]->setTooltip (diceTips[i]);
+        auto* die = dice[i].get();
+        die->onClick = [this, n] { handleDiceClick (n); };
+        die->onRightClick = [this, n, die] { showDiceContextMenu (n, die); };
+        canvas.addAndMakeVisible (*die);
+    }
+    const char* const roman[3] = { "I", "II", "III" };
+    for (int i = 0; i < 3; ++i)
+    {
+        memorySlotButtons[i] = std::make_unique<DiceMemorySlotButton> (i, roman[i]);
+        memorySlotButtons[i]->onSlotAction = [this] (int slot, bool openMenu) { handleMemorySlotAction (slot, openMenu); };
+        canvas.addAndMakeVisible (*memorySlotButtons[i]);
+    }
+
+    // --- the 51 attachments -------------------------------------------------------------------------------------------
+    attachments.reserve (kNumAttachments);
+    auto attachSlider = [this, &state] (const char* id, juce::Slider& s)
+    {
+        ParameterAttachment a;
+        a.kind = 'S';
+        a.parameterID = id;
+        a.control = &s;
+        a.slider = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, id, s);
+        attachments.push_back (std::move (a));
+    };
+    auto attachCombo = [this, &state] (const char* id, juce::ComboBox& c)
+    {
+        ParameterAttachment a;
+        a.kind = 'C';
+        a.parameterID = id;
+        a.control = &c;
+        a.comboBox = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (state, id, c);
+        attachments.push_back (std::move (a));
+    };
+    auto attachButton = [this, &state] (const char* id, juce::Button& b)
+    {
+        ParameterAttachment a;
+        a.kind = 'B';
+        a.parameterID = id;
+        a.control = &b;
+        a.button = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, id, b);
+        attachments.push_back (std::move (a));
+    };
+
+    attachSlider ("algo", algoKnob);
+    attachButton ("algoBank", bankSwitch);
+    attachSlider ("charMode", charSlider);
+    attachSlider ("dryLevel", dryLevelKnob);
+    attachSlider ("reverbLevel", reverbLevelKnob);
+    attachSlider ("fxDepth", fxStripLevel[0]);
+    attachSlider ("fx2Depth", fxStripLevel[1]);
+    attachSlider ("fxDepth", fxViewLevel[0]);
+    attachSlider ("fx2Depth", fxViewLevel[1]);
+    attachSlider ("ducking", duckingKnob);
+    attachSlider ("decay", decayKnob);
+    attachSlider ("preDelay", preDelayKnob);
+    attachSlider ("early", earlyKnob);
+    attachSlider ("late", lateKnob);
+    attachSlider ("lpHz", lowPassKnob);
+    attachSlider ("hpHz", highPassKnob);
+    attachCombo ("preampModel", preampModelBox);
+    attachSlider ("preampDrive", preampDriveSlider);
+    attachButton ("dualMono", dualMonoToggle);
+    attachButton ("syncPreDelay", preDelaySyncToggle);
+    attachCombo ("preDelayDiv", preDelayDivBox);
+    attachButton ("syncDecay", decaySyncToggle);
+    attachCombo ("decayDiv", decayDivBox);
+    attachSlider ("width", widthKnob);
+    attachSlider ("gain", gainKnob);
+    attachButton ("fxEnabled", fxOnOff[0]);
+    attachButton ("fx2Enabled", fxOnOff[1]);
+    attachButton ("fxLfoSync", viewSyncButtons[0]);
+    attachButton ("fx2LfoSync", viewSyncButtons[1]);
+    attachCombo ("fxLfoDiv", viewDivisionBoxes[0]);
+    attachCombo ("fx2LfoDiv", viewDivisionBoxes[1]);
+    attachButton ("fxLfoSync", stripSyncButtons[0]);
+    attachButton ("fx2LfoSync", stripSyncButtons[1]);
+    attachCombo ("fxLfoDiv", stripDivisionBoxes[0]);
+    attachCombo ("fx2LfoDiv", stripDivisionBoxes[1]);
+    attachSlider ("fxFeedback", fxKnobs[0][0]);
+    attachSlider ("fxTune", fxKnobs[0][1]);
+    attachSlider ("fxMod", fxKnobs[0][2]);
+    attachSlider ("fxTone", fxKnobs[0][3]);
+    attachSlider ("fx2Feedback", fxKnobs[1][0]);
+    attachSlider ("fx2Tune", fxKnobs[1][1]);
+    attachSlider ("fx2Mod", fxKnobs[1][2]);
+    attachSlider ("fx2Tone", fxKnobs[1][3]);
+    attachSlider ("duckThresh", duckThreshKnob);
+    attachSlider ("duckRange", duckRangeKnob);
+    attachSlider ("duckRelease", duckReleaseKnob);
+    attachSlider ("algoMod1", macroKnobs[0]);
+    attachSlider ("algoMod2", macroKnobs[1]);
+    attachSlider ("algoMod3", macroKnobs[2]);
+    attachCombo ("oversampling", oversamplingBox);
+    attachCombo ("guiScale", guiSizeBox);
+    jassert ((int) attachments.size() == kNumAttachments);
+
+    // --- text conversions: only now, the attachments would replace them ----------------------------------------------
+    decayKnob.textFromValueFunction = [this] (double v)
+    {
+        return decayValueToText (v, globalAlgorithmIndex(), characterPositionIndex());
+    };
+    decayKnob.valueFromTextFunction = [this] (const juce::String& text)
+    {
+        return decayTextToValue (text, globalAlgorithmIndex(), characterPositionIndex());
+    };
+    decayKnob.updateText();
+
+    auto installFxKnobTextFunctions = [this] (juce::Slider* knobs, int slot)
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            auto& knob = knobs[k];
+            knob.setTextValueSuffix ({});
+            knob.updateText();
+            knob.onValueChange = [this, slot, k, &knob]
+            {
+                const double step = fxKnobStep (fxTypeOf (slot), fxStyleOf (slot), k, fxSyncedOf (slot));
+                if (step <= 0.0)
+                    return;
+                const double v = knob.getValue();
+                const double s = juce::jlimit (0.0, 100.0, (double) std::lround (v / step) * step);
+                if (std::abs (v - s) > 0.05)
+                    knob.setValue (s, juce::sendNotificationSync);
+            };
+            knob.textFromValueFunction = [this, slot, k] (double v)
+            {
+                return fxKnobText (fxTypeOf (slot), fxStyleOf (slot), k, v, fxSyncedOf (slot));
+            };
+            knob.valueFromTextFunction = [this, slot, k] (const juce::String& text)
+            {
+                return fxKnobParse (text, fxTypeOf (slot), fxStyleOf (slot), k, fxSyncedOf (slot));
+            };
+            knob.updateText();
+        }
+    };
+    installFxKnobTextFunctions (fxKnobs[0], 0);
+    installFxKnobTextFunctions (fxKnobs[1], 1);
+
+    for (auto* s : std::initializer_list<juce::Slider*> {
+             &algoKnob, &charSlider, &dryLevelKnob, &reverbLevelKnob, &fxStripLevel[0], &fxStripLevel[1],
+             &duckingKnob, &fxViewLevel[0], &fxViewLevel[1], &decayKnob, &preDelayKnob, &earlyKnob, &lateKnob,
+             &lowPassKnob, &highPassKnob, &fxKnobs[0][0], &fxKnobs[0][1], &fxKnobs[0][2], &fxKnobs[0][3],
+             &fxKnobs[1][0], &fxKnobs[1][1], &fxKnobs[1][2], &fxKnobs[1][3], &duckThreshKnob, &duckRangeKnob,
+             &duckReleaseKnob, &macroKnobs[0], &macroKnobs[1], &macroKnobs[2], &widthKnob, &gainKnob,
+             &preampDriveSlider })
+        guardTypedText (*s);
+
+    // --- ring option boxes, then the style selectors --------------------------------------------------------------------
+    for (int i = 0; i < 8; ++i)
+    {
+        auto& box = ringCombos[i];
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (kRingIds[i])))
+            for (int j = 0; j < choice->choices.size(); ++j)
+                box.addItem (kRingPrefix[i % 4] + choice->choices[j], j + 1);
+        box.setTooltip (kRingTips[i % 4]);
+        canvas.addChildComponent (box);
+        ringAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (state, kRingIds[i], box);
+    }
+    for (auto& s : fxStyleSelectors)
+        canvas.addChildComponent (s);
+
+    // --- knobs rebuild their text boxes with the editor's look-and-feel ------------------------------------------------
+    for (auto* s : std::initializer_list<juce::Slider*> {
+             &algoKnob, &dryLevelKnob, &reverbLevelKnob, &fxStripLevel[0], &fxStripLevel[1], &duckingKnob,
+             &fxViewLevel[0], &fxViewLevel[1], &decayKnob, &preDelayKnob, &earlyKnob, &lateKnob, &lowPassKnob,
+             &highPassKnob, &fxKnobs[0][0], &fxKnobs[0][1], &fxKnobs[0][2], &fxKnobs[0][3], &fxKnobs[1][0],
+             &fxKnobs[1][1], &fxKnobs[1][2], &fxKnobs[1][3], &duckThreshKnob, &duckRangeKnob, &duckReleaseKnob,
+             &macroKnobs[0], &macroKnobs[1], &macroKnobs[2], &widthKnob, &gainKnob, &preampDriveSlider })
+        s->sendLookAndFeelChange();
+
+    canvas.setVisible (true);
+    addAndMakeVisible (canvas);
+    canvas.setBounds (0, 0, kDesignWidth, kDesignHeight);
+
+    scanAndLoadSkinDirectory();
+
+    // --- layout in design units ----------------------------------------------------------------------------------------
+    logoButton.setBounds (42, 41, 232, 50);
+    presetPrevButton.setBounds (282, 53, 24, 26);
+    presetNameButton.setBounds (310, 53, 212, 26);
+    presetNextButton.setBounds (526, 53, 24, 26);
+    loadButton.setBounds (556, 53, 54, 26);
+    saveButton.setBounds (614, 53, 54, 26);
+    oversamplingBox.setBounds (748, 53, 88, 26);
+    guiSizeBox.setBounds (900, 53, 68, 26);
+    skinReloadButton.setBounds (1122, 53, 34, 26);
+
+    preampModelBox.setBounds (44, 122, 214, 25);
+    glyphButton.setBounds (118, 147, 18, 22);
+    preampDriveSlider.setBounds (44, 168, 224, 34);
+    dualMonoToggle.setBounds (44, 208, 110, 22);
+
+    dice[0]->setBounds (42, 235, 68, 66);
+    dice[1]->setBounds (114, 235, 68, 66);
+    dice[2]->setBounds (186, 235, 68, 66);
+    memorySlotButtons[0]->setBounds (258, 237, 36, 19);
+    memorySlotButtons[1]->setBounds (258, 258, 36, 19);
+    memorySlotButtons[2]->setBounds (258, 279, 36, 19);
+    padlockBadge.setBounds (186, 210, 74, 19);
+    diceFxTip.setBounds (262, 233, 636, 186);
+
+    highPassKnob.setBounds (42, 332, 74, 80);
+    lowPassKnob.setBounds (126, 332, 74, 80);
+    widthKnob.setBounds (210, 332, 74, 80);
+
+    algoKnob.setBounds (381, 130, 222, 222);
+    bankSwitch.setBounds (446, 318, 92, 18);
+    algoLabGear.setBounds (624, 98, 20, 20);
+    egg5Button.setBounds (342, 352, 300, 88);
+    charSlider.setBounds (348, 480, 284, 54);
+
+    dryLevelKnob.setBounds (676, 112, 90, 90);
+    reverbLevelKnob.setBounds (802, 112, 90, 90);
+    duckingKnob.setBounds (752, 228, 66, 66);
+    decayKnob.setBounds (962, 122, 132, 132);
+    preDelayKnob.setBounds (676, 330, 112, 112);
+    earlyKnob.setBounds (834, 330, 112, 112);
+    lateKnob.setBounds (988, 330, 112, 112);
+    duckThreshKnob.setBounds (676, 330, 112, 112);
+    duckRangeKnob.setBounds (834, 330, 112, 112);
+    duckReleaseKnob.setBounds (988, 330, 112, 112);
+    macroKnobs[0].setBounds (676, 330, 112, 112);
+    macroKnobs[1].setBounds (834, 330, 112, 112);
+    macroKnobs[2].setBounds (988, 330, 112, 112);
+    duckerGear.setBounds (822, 213, 16, 16);
+    decaySyncToggle.setBounds (934, 266, 84, 18);
+    decayDivBox.setBounds (1018, 266, 82, 18);
+    preDelaySyncToggle.setBounds (656, 446, 86, 18);
+    preDelayDivBox.setBounds (744, 446, 62, 18);
+
+    panner.setBounds (662, 476, 304, 128);
+    panTargets[0].setBounds (720, 479, 68, 16);
+    panTargets[1].setBounds (791, 479, 90, 16);
+    panTargets[2].setBounds (884, 479, 50, 16);
+    gainKnob.setBounds (982, 504, 74, 82);
+    gainMatchButton.setBounds (1062, 516, 54, 54);
+
+    const juce::Rectangle<int> padlockBounds[VeloraReverbAudioProcessor::NumLockableParams] = {
+        { 624, 122, 20, 20 }, { 614, 452, 20, 20 }, { 898, 97, 16, 16 },   { 1096, 122, 16, 16 },
+        { 788, 330, 16, 16 }, { 946, 330, 16, 16 }, { 1100, 330, 16, 16 }, { 184, 306, 16, 16 },
+        { 100, 306, 16, 16 }, { 264, 124, 20, 20 }, { 272, 175, 20, 20 },  { 158, 209, 20, 20 },
+        { 810, 447, 16, 16 }, { 1102, 267, 16, 16 }, { 268, 306, 16, 16 }, {},
+        { 273, 433, 19, 20 }, { 942, 479, 16, 16 }, { 273, 433, 19, 20 } };
+    for (int i = 0; i < VeloraReverbAudioProcessor::NumLockableParams; ++i)
+        if (i != VeloraReverbAudioProcessor::LockGain)
+            padlocks[i]->setBounds (padlockBounds[i]);
+    padlocks[VeloraReverbAudioProcessor::LockGain]->setVisible (false);
+
+    // FX strip
+    stripTabs[0].setBounds (44, 432, 60, 22);
+    stripTabs[1].setBounds (108, 432, 60, 22);
+    for (int s = 0; s < 2; ++s)
+    {
+        fxOnOff[s].setBounds (172, 432, 96, 22);
+        fxTypeSelectors[s].setBounds (44, 462, 248, 26);
+        waveButtons[s].setBounds (44, 496, 166, 30);
+        fxStripLevel[s].setBounds (221, 489, 70, 58);
+        stripSyncButtons[s].setBounds (44, 532, 80, 22);
+        stripDivisionBoxes[s].setBounds (128, 532, 82, 22);
+    }
+    fxControlButton.setBounds (44, 569, 96, 24);
+    lfoLed.setBounds (260, 562, 38, 38);
+
+    // FX view
+    viewTabs[0].setBounds (486, 100, 60, 24);
+    viewTabs[1].setBounds (550, 100, 60, 24);
+    fxPresetPrevButton.setBounds (676, 100, 24, 24);
+    fxPresetNameButton.setBounds (704, 100, 196, 24);
+    fxPresetNextButton.setBounds (904, 100, 24, 24);
+    fxPresetSaveButton.setBounds (932, 100, 48, 24);
+    fxBackPill.setBounds (986, 100, 130, 24);
+    signalPath.setBounds (340, 150, 776, 104);
+    fxViewPadlocks[0]->setBounds (397, 264, 18, 20);
+    fxViewPadlocks[1]->setBounds (397, 264, 18, 20);
+    placeButtons[0].setBounds (876, 262, 76, 24);
+    placeButtons[1].setBounds (954, 262, 80, 24);
+    placeButtons[2].setBounds (1036, 262, 80, 24);
+    const int knobX[4] = { 381, 575, 769, 963 };
+    for (int s = 0; s < 2; ++s)
+    {
+        fxStyleSelectors[s].setBounds (628, 262, 168, 24);
+        for (int k = 0; k < 4; ++k)
+            fxKnobs[s][k].setBounds (knobX[k], 322, 112, 112);
+        viewSyncButtons[s].setBounds (388, 448, 90, 22);
+        viewDivisionBoxes[s].setBounds (482, 448, 118, 22);
+        fxViewLevel[s].setBounds (986, 470, 120, 124);
+        ringCombos[s * 4 + 0].setBounds (674, 536, 140, 22);
+        ringCombos[s * 4 + 1].setBounds (820, 536, 140, 22);
+        ringCombos[s * 4 + 2].setBounds (820, 564, 140, 22);
+        ringCombos[s * 4 + 3].setBounds (674, 564, 140, 22);
+    }
+    lfoScope.setBounds (348, 476, 300, 114);
+
+    layoutBaseCanvas();
+    applyGuiScale();
+    lastTickMs = juce::Time::getMillisecondCounterHiRes();
+    startTimer (33);
+}
+
+VeloraReverbAudioProcessorEditor::~VeloraReverbAudioProcessorEditor()
+{
+    stopTimer();
+
+    // Alerts opened by the editor die with it; their handlers see the editor gone and do nothing.
+    for (auto& alert : ownedAlerts)
+        if (alert != nullptr && alert->isCurrentlyModal (false))
+            alert->exitModalState (0);
+    ownedAlerts.clear();
+
+    canvas.setLookAndFeel (nullptr);
+    setLookAndFeel (nullptr);
+}
+
+void VeloraReverbAudioProcessorEditor::resized() {}
+
+//======================================================================================================================
+void VeloraReverbAudioProcessorEditor::applyGuiScale()
+{
+    const int i = juce::jlimit (0, 4, (int) param ("guiScale", 1.0f));
+    lastGuiScaleIndex = i;
+    const float s = kScales[i];
+    canvas.setTransform (juce::AffineTransform::scale (s));
+    setSize ((int) std::lround (kDesignWidth * s), (int) std::lround (kDesignHeight * s));
+}
+
+void VeloraReverbAudioProcessorEditor::layoutBaseCanvas()
+{
+    canvas.paintCallback = [this] (juce::Graphics& g) { paintCanvas (g); };
+}
+
+void VeloraReverbAudioProcessorEditor::refreshCanvas()
+{
+    for (auto* child : canvas.getChildren())
+        if (child->getCachedComponentImage() != nullptr)
+            child->getCachedComponentImage()->invalidateAll();
+    canvas.repaint();
+}
+
+//======================================================================================================================
+float VeloraReverbAudioProcessorEditor::param (const juce::String& id, float fallback) const
+{
+    if (auto* v = processor.parameterTree.getRawParameterValue (id))
+        return v->load();
+    return fallback;
+}
+
+void VeloraReverbAudioProcessorEditor::writeParamWithGesture (const juce::String& id, float plainValue)
+{
+    if (auto* p = processor.parameterTree.getParameter (id))
+    {
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
+        p->endChangeGesture();
+    }
+}
+
+void VeloraReverbAudioProcessorEditor::writeParamPlain (const juce::String& id, float plainValue)
+{
+    if (auto* p = processor.parameterTree.getParameter (id))
+        p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
+}
+
+int VeloraReverbAudioProcessorEditor::globalAlgorithmIndex() const
+{
+    return uiAlgorithmIndex (param ("algo"), param ("algoBank"));
+}
+
+int VeloraReverbAudioProcessorEditor::characterPositionIndex() const
+{
+    return juce::jlimit (0, 2, (int) param ("charMode", 2.0f) - 1);
+}
+
+int VeloraReverbAudioProcessorEditor::fxTypeOf (int slot) const
+{
+    return juce::jlimit (0, 11, (int) param (slot == 0 ? "fxType" : "fx2Type"));
+}
+
+int VeloraReverbAudioProcessorEditor::fxStyleOf (int slot) const
+{
+    const int family = FxTables::familyOfType (fxTypeOf (slot));
+    if (family < 0)
+        return 0;
+    const float raw = param (kFxStyleIds[(slot == 0 ? 0 : 1) * kNumFxStyleFamilies + family]);
+    return juce::jlimit (0, kFxStyleCount[family] - 1, (int) raw);
+}
+
+bool VeloraReverbAudioProcessorEditor::fxSyncedOf (int slot) const
+{
+    return param (slot == 0 ? "fxLfoSync" : "fx2LfoSync", 1.0f) > 0.5f;
+}
+
+//======================================================================================================================
+juce::String VeloraReverbAudioProcessorEditor::decayValueToText (double knobValue, int globalAlgo, int position)
+{
+    return juce::String (decayReadoutSeconds ((float) knobValue, globalAlgo, position), 2) + " s";
+}
+
+double VeloraReverbAudioProcessorEditor::decayTextToValue (const juce::String& text, int globalAlgo, int position)
+{
+    const auto cleaned = text.trimStart().trimCharactersAtEnd (" sS");
+    const float seconds = (float) readDecimal (cleaned, false);
+    return decayReadoutKnob (seconds, globalAlgo, position);
+}
+
+double VeloraReverbAudioProcessorEditor::fxKnobStep (int type, int style, int k, bool synced)
+{
+    if (k == 1 && type == 5) return 12.5;                                  // ring modulator ratio
+    if (k == 1 && type == 11 && synced) return 12.5;                       // gate hold in note values
+    if (style == 2 && type == 4 && k == 3 && synced) return 12.5;          // Dawn time in note values
+    if (k == 3 && type == 6) return 25.0;                                  // choir vowel
+    if (style == 2 && type == 8 && k == 1) return 100.0 / 3.0;             // Dimension mode
+    if (k == 1 && type == 9 && style == 3) return 25.0;                    // Vibe speed
+    if (k == 2 && ((type == 7 && style > 0) || (type == 9 && (style == 1 || style == 2))))
+        return 25.0;                                                       // Endless sweep span
+    return 0.0;
+}
+
+double VeloraReverbAudioProcessorEditor::fxKnobParse (const juce::String& text, int type, int style, int k, bool synced)
+{
+    const auto s = text.trim().toLowerCase();
+
+    const double step = fxKnobStep (type, style, k, synced);
+    if (step > 0.0)
+        for (int n = 0; n * step <= 100.001; ++n)
+            if (fxKnobText (type, style, k, n * step, synced).toLowerCase() == s)
+                return n * step;
+
+    if (type == 9 && style == 3 && k == 3)
+    {
+        if (s.startsWith ("chorus")) return 0.0;
+        if (s.startsWith ("vibrato")) return 100.0;
+    }
+
+    const double G = readDecimal (s, true);
+    const double F = juce::jmax (s.containsChar ('k') ? G * 1000.0 : G, 1.0);
+    const bool ms = s.contains ("ms");
+    const double seconds = ms ? G / 1000.0 : G;
+
+    auto fraction = [] (double f) { return 100.0 * juce::jlimit (0.0, 1.0, std::isfinite (f) ? f : 0.0); };
+
+    if (type == 4 && style == 2)
+    {
+        if (k == 2) return clampPercent (100.0 * G / 7.0);
+        if (k == 1) return fraction (std::log (F / 60.0) / std::log (20.0));
+        if (k == 3 && ! synced) return fraction (std::log (juce::jmax (seconds, 0.001) / 0.05) / std::log (120.0));
+    }
+    if (type == 11)
+    {
+        if (k == 2) return fraction (std::log (juce::jmax (seconds, 0.0001) / 0.005) / std::log (240.0));
+        if (k == 1 && ! synced) return fraction (0.5 * std::log10 (juce::jmax (seconds, 0.0001) / 0.2) + 0.5);
+        if (k == 3)
+        {
+            if (s.startsWith ("full")) return 50.0;
+            if (s.startsWith ("lp"))
+            {
+                const double I = F < 120.0 ? 0.006 : juce::jmin (F, 20000.0) / 20000.0;
+                return fraction (0.45 * std::log (I) / std::log (1.0 / 0.006) + 0.45);
+            }
+            if (s.startsWith ("hp"))
+            {
+                const double K = F < 20.0 ? 1.0 : juce::jmin (F, 6000.0) / 20.0;
+                return fraction (0.45 * std::log (K) / std::log (300.0) + 0.55);
+            }
+        }
+        if (k == 0) return fraction ((G + 60.0) / 60.0);
+    }
+    if (type == 7 && (style == 1 || style == 2) && k == 1)
+        return fraction (0.5 - std::log2 (juce::jmax (G, 0.01) / 3.0) / 3.0);
+    if (type == 9 && (style == 1 || style == 2) && k == 1)
+        return fraction (0.5 * std::log2 (F / 640.0) + 0.5);
+    if (type == 8 && style == 1)
+    {
+        if (k == 0) return fraction ((G - 2.0) / 6.0);
+        if (k == 2) return fraction (0.16 * std::pow (juce::jmax (G, 0.0) / 9.5, 1.25));
+    }
+    if (type == 8 && style == 3)
+    {
+        if (k == 0) return fraction ((G - 0.6) / 7.0);
+        if (k == 2) return fraction (0.16 * std::pow (juce::jmax (G, 0.0) / 14.0, 1.0 / 0.85));
+    }
+    return clampPercent (G);
+}
+
+//======================================================================================================================
+std::function<void (int)> VeloraReverbAudioProcessorEditor::makeSafeResultHandler (
+    std::function<void (VeloraReverbAudioProcessorEditor&, int)> handler)
+{
+    juce::Component::SafePointer<VeloraReverbAudioProcessorEditor> safe (this);
+    return [safe, handler = std::move (handler)] (int result)
+    {
+        if (auto* editor = safe.getComponent())
+            if (handler)
+                handler (*editor, result);
+    };
+}
+
+void VeloraReverbAudioProcessorEditor::showOwnedAlert (std::unique_ptr<juce::AlertWindow> window,
+                                                       std::function<void (VeloraReverbAudioProcessorEditor&, int)> onResult)
+{
+    if (window == nullptr)
+        return;
+    auto* raw = window.get();
+    ownedAlerts.push_back (std::move (window));
+    auto handler = makeSafeResultHandler ([raw, onResult = std::move (onResult)] (Editor& e, int result)
+    {
+        if (onResult)
+            onResult (e, result);
+        e.closeOwnedAlert (raw);
+    });
+    raw->enterModalState (true, juce::ModalCallbackFunction::create (std::move (handler)), false);
+}
+
+void VeloraReverbAudioProcessorEditor::closeOwnedAlert (juce::AlertWindow* window)
+{
+    for (auto it = ownedAlerts.begin(); it != ownedAlerts.end(); ++it)
+        if (it->get() == window)
+        {
+            ownedAlerts.erase (it);
+            return;
+        }
+}
+
+//======================================================================================================================
+// Bridge definitions until the refresh timer, menus, dialogs, skins and eggs are in: weak, so the real ones (in
+// EditorTimer.cpp, EditorMenus.cpp, EditorDialogs.cpp, Skins.cpp, EasterEggs.cpp) replace them.
+#define VELORA_EDITOR_BRIDGE __attribute__ ((weak))
+VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::timerCallback() {}
+VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::showPresetMenu() {}
+VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::showFxPresetMenu() {}
+VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::showDiceContextMenu (int, juce::Component*) {}
+VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::handleMemorySlotAction (int, bool) {}
+VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::showPadlockContextMenu (juce::Component*) {}
+VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::openPresetFileChooser (bool) {}
+VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::saveFxPresetAs() {}
+VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::scanAndLoadSkinDirectory() {}
+VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::handleSkinReloadClick() {}
+VELORA_EDITOR_BRIDGE int VeloraReverbAudioProcessorEditor::getActiveTitleEasterEggId() const { return 0; }
+VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::showEasterEggPopup (int) {}
+VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::handleLogoClick() {}
+VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::handleGlyphClick() {}

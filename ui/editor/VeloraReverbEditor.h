@@ -1,0 +1,309 @@
+#pragma once
+// The plug-in's window: one canvas of 1160 x 652 design units holding every control of the reverb view and the FX
+// view, scaled as a whole by the `guiScale` parameter. Controls are bound to parameters by attachments; everything
+// else (texts, visibility, display state of the widgets) is polled by the 33 ms refresh timer. The canvas paints the
+// background of both views through its paint callback.
+//
+// The editor's work is split over several files: construction, layout and attachments (VeloraReverbEditor.cpp),
+// callbacks and view switching (EditorCallbacks.cpp), painting (MainViewPaint.cpp, FxViewPaint.cpp), the refresh
+// timer (EditorTimer.cpp), menus (EditorMenus.cpp), file and DNA dialogs (EditorDialogs.cpp), skins (Skins.cpp) and
+// the Easter eggs (EasterEggs.cpp).
+//
+// Members are public so that those files' helpers and the tests can reach them; nothing outside the editor uses them.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/VeloraReverb.h"
+#include "ui/controls/DiceControls.h"
+#include "ui/controls/FxButtons.h"
+#include "ui/controls/FxSignalPathComponent.h"
+#include "ui/controls/LfoDisplays.h"
+#include "ui/controls/MainPageControls.h"
+#include "ui/controls/VeloraText.h"
+#include "ui/controls/VeloraWhiteBlueLookAndFeel.h"
+
+class VeloraReverbAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                         public juce::Timer
+{
+public:
+    //==================================================================================================================
+    // The editor's only child: every control lives on it, in fixed design units; the GUI scale is its transform.
+    class VeloraCanvas : public juce::Component
+    {
+    public:
+        VeloraCanvas() = default;
+        ~VeloraCanvas() override;
+        void paint (juce::Graphics& g) override;
+
+        std::function<void (juce::Graphics&)> paintCallback;
+    };
+
+    static constexpr int kDesignWidth = 1160;
+    static constexpr int kDesignHeight = 652;
+    static constexpr float kScales[5] = { 0.75f, 1.0f, 1.25f, 1.5f, 2.0f };
+    static constexpr int kNumAttachments = 51;
+
+    explicit VeloraReverbAudioProcessorEditor (VeloraReverbAudioProcessor&);
+    ~VeloraReverbAudioProcessorEditor() override;
+
+    void resized() override;          // empty: the layout never depends on the window size
+    void timerCallback() override;    // the refresh loop (EditorTimer.cpp)
+
+    //==================================================================================================================
+    // Window model (VeloraReverbEditor.cpp)
+    void applyGuiScale();
+    void layoutBaseCanvas();
+
+    // Invalidates the cached image of every canvas child that holds one, then repaints the whole canvas.
+    void refreshCanvas();
+
+    //==================================================================================================================
+    // Callbacks and view switching (EditorCallbacks.cpp)
+    void updateViewVisibility();
+    void handleDiceClick (int sides);
+    void stepFxPreset (int direction);
+    void setFxPlace (int slot, int place);
+    void syncPanTargetButtons (int target);
+
+    void stepProgram (int direction);                 // header < and >
+    void selectFxSlot (int slot);                     // slot tab click (strip and FX view)
+    void toggleFxSlotFromTab (int slot);              // slot tab right-click
+    void handleFxOnOffClick (int slot);               // on/off box click (after its attachment toggled it)
+    void handleLfoSyncClick (int slot, bool nowOn);   // any "BPM LFO" button of a slot
+    void handlePreDelaySyncClick (bool nowOn);
+    void handlePanTargetClick (int target);
+    void handleGainMatchClick (bool nowOn);
+    void handleDuckerGearClick (bool nowOn);
+    void handleAlgoLabGearClick (bool nowOn);
+    void toggleFxView();                              // FX CONTROL
+    void closeFxView();                               // back pill
+    void handleChipClicked (int chip);
+    void handleChipLightClicked (int chip);
+    void handleChipMoved (int chip, int place);
+    void handleSerParToggled();
+    void showActiveWaveMenuFromScope();
+    void togglePadlocksShown();
+
+    // While a slot's LFO is free both its division boxes show "1.618 Bars (Phi)" without touching the parameter;
+    // while it is synced they show the parameter's own division again. Called by the refresh timer every tick.
+    void updateLfoDivisionBoxes();
+
+    // Text of the preset name button := the processor's current preset name (repaints only on change).
+    void showCurrentPresetName();
+
+    // Parameter helpers: plain (unnormalised) value by ID, and writes through the parameter object. A missing ID
+    // reads as `fallback` and skips the write.
+    float param (const juce::String& id, float fallback = 0.0f) const;
+    void writeParamWithGesture (const juce::String& id, float plainValue);
+    void writeParamPlain (const juce::String& id, float plainValue);
+
+    // Global algorithm index 0..21 (11 for the Nova bank + algo) and character position 0..2 from the parameters.
+    int globalAlgorithmIndex() const;
+    int characterPositionIndex() const;
+
+    //==================================================================================================================
+    // Asynchronous results: a handler made here runs only while this editor still exists, so a menu, alert or file
+    // chooser that answers after the window closed does nothing.
+    std::function<void (int)> makeSafeResultHandler (std::function<void (VeloraReverbAudioProcessorEditor&, int)> handler);
+
+    // Shows an alert window owned by this editor, modally and asynchronously. onResult runs (with the button's
+    // result) only while the editor exists; the window is deleted after it. The destructor closes every alert
+    // still open, without running its handler.
+    void showOwnedAlert (std::unique_ptr<juce::AlertWindow> window,
+                         std::function<void (VeloraReverbAudioProcessorEditor&, int)> onResult);
+    void closeOwnedAlert (juce::AlertWindow* window);
+
+    //==================================================================================================================
+    // Text conversions installed after the attachments (VeloraReverbEditor.cpp).
+    // Decay knob (0.1..25) <-> seconds of the row of `kDecayReadout` selected by algorithm and position.
+    static juce::String decayValueToText (double knobValue, int globalAlgo, int position);
+    static double decayTextToValue (const juce::String& text, int globalAlgo, int position);
+
+    // FX knob step (0 when the knob moves freely) and typed-text parse for knob k (0 Feedback .. 3 Tone).
+    static double fxKnobStep (int type, int style, int knob, bool synced);
+    static double fxKnobParse (const juce::String& text, int type, int style, int knob, bool synced);
+
+    // The slot's FX type (raw, truncated), its style within the type's family (0 when it has none) and its sync.
+    int fxTypeOf (int slot) const;
+    int fxStyleOf (int slot) const;
+    bool fxSyncedOf (int slot) const;
+
+    //==================================================================================================================
+    // Painting (MainViewPaint.cpp, FxViewPaint.cpp)
+    void paintCanvas (juce::Graphics& g);
+    void paintFxView (juce::Graphics& g);
+    void drawTitleOrImage (juce::Graphics& g, const juce::String& key, juce::Rectangle<int> area,
+                           const juce::String& text, float fontHeight, juce::Colour colour,
+                           juce::Justification justification);
+
+    //==================================================================================================================
+    // Menus (EditorMenus.cpp), dialogs and preset DNA (EditorDialogs.cpp), skins (Skins.cpp), eggs (EasterEggs.cpp)
+    void showPresetMenu();
+    void handlePresetMenuResult (int result);
+    void showFxPresetMenu();
+    void handleFxPresetMenuResult (int slot, int result);
+    void showDiceContextMenu (int sides, juce::Component* die);
+    void handleDiceMenuResult (int sides, int result);
+    void handleMemorySlotAction (int slot, bool openMenu);
+    void showDiceMemorySlotMenu (int slot);
+    void handleMemorySlotMenuResult (int slot, int result);
+    void showPadlockContextMenu (juce::Component* target);
+    void handlePadlockMenuResult (int result);
+    void unlockAllPadlocks();
+    int closedPadlockCount() const;
+
+    void openPresetFileChooser (bool save);
+    void saveFxPresetAs();
+    void copyPresetDnaToClipboard();
+    void pastePresetDnaFromClipboard();
+    void sharePresetOnline();
+
+    void scanAndLoadSkinDirectory();
+    static juce::Image cleanAndPrepareTitleImage (const juce::Image& source, int targetHeight);
+    static juce::Image cleanOuterCornersOnly (const juce::Image& source, bool isKnob);
+    void handleSkinReloadClick();
+
+    int getActiveTitleEasterEggId() const;
+    void showEasterEggPopup (int id);
+    void handleLogoClick();
+    void handleGlyphClick();
+
+    //==================================================================================================================
+    // Members, in declaration order (they are destroyed in reverse order).
+    VeloraReverbAudioProcessor& processor;
+    VeloraWhiteBlueLookAndFeel lookAndFeel;
+    juce::TooltipWindow tooltipWindow { this, 300 };
+    WrappedTextCache positionTextCache;
+    WrappedTextCache fxDescriptionCache;
+    VeloraCanvas canvas;
+    juce::Image faceplateImage;
+    juce::Image algoBannerImages[22];
+    std::map<juce::String, juce::Image> skinTitleImages;
+    std::unique_ptr<juce::FileChooser> activeFileChooser;
+    std::vector<std::unique_ptr<juce::AlertWindow>> ownedAlerts;
+
+    // --- the controls -------------------------------------------------------------------------------------------------
+    ClickableAlgoRotarySlider algoKnob;
+    NovaBankToggleButton bankSwitch;
+    int lastBannerOffset = -1;            // refresh loop: "algoNumberOffset" last given to the algorithm knob
+    Clickable3PosSlider charSlider;
+    juce::Slider dryLevelKnob, reverbLevelKnob;
+    juce::Slider fxStripLevel[2];         // FX strip level, slot 1 and slot 2
+    juce::Slider duckingKnob;
+    juce::Slider fxViewLevel[2];          // FX view level, slot 1 and slot 2
+    juce::Slider decayKnob, preDelayKnob, earlyKnob, lateKnob, lowPassKnob, highPassKnob;
+    juce::Slider fxKnobs[2][4];           // [slot][0 Feedback, 1 Tune, 2 Mod, 3 Tone]
+    juce::Slider duckThreshKnob, duckRangeKnob, duckReleaseKnob;
+    juce::Slider macroKnobs[3];
+    DuckerGearButton duckerGear { DuckerGearButton::Kind::ducker };
+    DuckerGearButton algoLabGear { DuckerGearButton::Kind::algorithmLab };
+    Velora3DPannerWidget panner;
+    juce::Slider widthKnob, gainKnob;
+    GainMatchButton gainMatchButton;
+    juce::Slider preampDriveSlider;
+    FxSlotTabButton stripTabs[2] { { "FX 1", false }, { "FX 2", true } };
+    FxSlotTabButton viewTabs[2] { { "FX 1", false }, { "FX 2", true } };
+    FxToggleBoxButton fxOnOff[2] { FxToggleBoxButton (false), FxToggleBoxButton (true) };
+    FxControlButton fxControlButton;
+    PanTargetButton panTargets[3];        // 0 reverb only, 1 dry signal only, 2 both
+    FxTypeSelectorButton fxTypeSelectors[2];
+    FxStyleSelectorButton fxStyleSelectors[2];
+    juce::TextButton viewSyncButtons[2];
+    juce::ComboBox viewDivisionBoxes[2];
+    juce::TextButton stripSyncButtons[2];
+    juce::ComboBox stripDivisionBoxes[2];
+    SmoothWaveShapeButton waveButtons[2];
+    LfoLedOrbitalComponent lfoLed;
+    FxSignalPathComponent signalPath;
+    LfoScopeComponent lfoScope;
+    FxPlaceButton placeButtons[3] { FxPlaceButton (1), FxPlaceButton (0), FxPlaceButton (2) };   // DRY, REVERB, BOTH
+    juce::TextButton fxPresetPrevButton, fxPresetNameButton, fxPresetNextButton, fxPresetSaveButton;
+    FxBackPillButton fxBackPill;
+    juce::ComboBox preampModelBox, preDelayDivBox, decayDivBox, oversamplingBox, guiSizeBox;
+    juce::ToggleButton dualMonoToggle, preDelaySyncToggle, decaySyncToggle;
+    juce::TextButton presetPrevButton, presetNameButton, presetNextButton, loadButton, saveButton;
+    juce::TextButton skinReloadButton, logoButton, egg5Button, glyphButton;
+    HideLocksBadgeButton padlockBadge;
+    DiceFxTipOverlay diceFxTip;
+
+    // --- controls on the heap, owned here (never by the canvas) ----------------------------------------------------
+    std::unique_ptr<PolyhedralDieButton> dice[3];                 // D4, D6, D20
+    std::unique_ptr<DiceMemorySlotButton> memorySlotButtons[3];
+    std::unique_ptr<PadlockButton> padlocks[VeloraReverbAudioProcessor::NumLockableParams];
+    std::unique_ptr<PadlockButton> fxViewPadlocks[2];             // flags 16 (FX 1) and 18 (FX 2)
+
+    // One parameter attachment: its kind ('S' slider, 'C' combo box, 'B' button), the parameter and the control.
+    struct ParameterAttachment
+    {
+        char kind = 'S';
+        juce::String parameterID;
+        juce::Component* control = nullptr;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> slider;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> comboBox;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> button;
+    };
+    std::vector<ParameterAttachment> attachments;                  // the 51, in creation order
+
+    juce::ComboBox ringCombos[8];                                  // FX 1 pitch, key, glide, bloom, then FX 2
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> ringAttachments[8];
+
+    // --- view and refresh state -----------------------------------------------------------------------------------
+    struct LfoMirror
+    {
+        float phase = 0.0f, beatPhase = 0.0f, cycle = 0.0f;
+    };
+
+    int activeFxSlot = 0;
+    float gateMeterShown[2] = { 0.0f, 0.0f };
+    bool padlocksShown = false;
+    bool fxViewOpen = false;
+    bool duckerSetupOpen = false;
+    bool algoLabOpen = false;
+    bool slotWasOn[2] = { false, false };
+    bool anySlotWasOn = false;
+    float fxAttentionPulse = 0.0f;
+    juce::uint64 panHash = 0;
+    juce::uint64 viewHash = 0;
+    int viewHashRepeats = 0;
+    int lastTypeTooltipKey[2][2] = { { -1, -1 }, { -1, -1 } };   // (type, division) per slot
+    int lastTooltipAlgo = -1;
+    int lastFxTooltipKey[2] = { -1, -1 };
+    int lastGuiScaleIndex = -1;
+    double lastTickMs = 0.0;
+    LfoMirror lfoMirror[2];
+    bool skinEggPending = false;
+    bool glyphEggPending = false;
+    std::pair<int, int> diceClickStreak { 0, 0 };                 // {die sides, clicks in a row}
+
+    // --- refresh timer, menus, skins, eggs ---
+    // Menus are built by these functions (so they can be inspected) and answered by the handle...Result functions.
+    juce::PopupMenu buildPresetMenu();                  // also captures the user preset files it lists
+    juce::PopupMenu buildFxPresetMenu (int slot);       // also captures the user FX preset files it lists
+    juce::PopupMenu buildDiceMenu (int sides) const;
+    juce::PopupMenu buildMemorySlotMenu (int slot) const;   // an empty menu for a slot outside 0..2
+    juce::PopupMenu buildPadlockMenu() const;
+    juce::StringArray presetMenuUserFiles;              // file of user preset item 1000 + j when the menu was built
+    juce::StringArray fxPresetMenuUserFiles;            // the same for the FX preset menu
+
+    // File dialogs' results (called by the choosers; callable directly).
+    void handlePresetFileChosen (bool save, const juce::File& chosen);
+    void savePresetFileConfirmed (const juce::File& finalFile);   // writes without asking again
+    void handleFxPresetFileChosen (int slot, const juce::File& chosen);
+    void saveFxPresetFileConfirmed (int slot, const juce::File& chosen);
+
+    // Easter egg popup: the window (title, message, buttons) and its result.
+    std::unique_ptr<juce::AlertWindow> makeEasterEggWindow (int id) const;
+    void handleEasterEggPopupResult (int id, int result);
+
+    // Refresh loop: how many times the view hash asked for a canvas refresh (lets tests see the repaint rule).
+    int viewRefreshCount = 0;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeloraReverbAudioProcessorEditor)
+};
