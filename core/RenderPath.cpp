@@ -10,6 +10,7 @@ namespace
 {
 constexpr float kPercent = 0.01f;
 constexpr double kMinBpm = 20.0, kMaxBpm = 400.0, kDefaultBpm = 120.0;
+constexpr int kMaxSliceCap = 1 << 16;
 
 inline bool isOn (const std::atomic<float>* p) noexcept { return p->load() > 0.5f; }
 inline int toInt (const std::atomic<float>* p) noexcept { return (int) p->load(); }
@@ -19,9 +20,11 @@ inline bool finite (float v) noexcept { return std::isfinite (v); }
 
 void VeloraReverbAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    baseRate = juce::jmax (sampleRate, 8000.0);
-    const int fourBlocks = 4 * juce::jmax (0, maximumExpectedSamplesPerBlock);
-    maxSliceSamples = fourBlocks > 4096 ? fourBlocks : 4096;
+    baseRate = std::isfinite (sampleRate) && sampleRate > 8000.0 ? sampleRate : 8000.0;
+    // Four host blocks, at least 4096. Computed wide and capped: slicing handles any block length, so an absurd
+    // block size from a host costs neither an overflow nor gigabytes of buffers.
+    const auto fourBlocks = 4 * (juce::int64) juce::jmax (0, maximumExpectedSamplesPerBlock);
+    maxSliceSamples = (int) juce::jlimit ((juce::int64) 4096, (juce::int64) kMaxSliceCap, fourBlocks);
 
     for (auto& os : oversamplers)
     {

@@ -197,10 +197,12 @@ void VeloraReverbAudioProcessor::setStateInformation (const void* data, int size
     while (length < available && text[length] != 0)
         ++length;
 
-    // A text cut short (a length field beyond the data) must not half-apply: the framework's parser accepts a
-    // root whose closing tag is missing, so insist that the text ends with a closed element.
+    // Broken UTF-8 means a damaged block, not a state of ours.
     if (! juce::CharPointer_UTF8::isValidString (text, length))
         return;
+
+    // A text cut short (a length field beyond the data) must not half-apply: the framework's parser accepts a
+    // root whose closing tag is missing, so insist that the text ends with a closed element.
     const auto xmlText = juce::String::fromUTF8 (text, length);
     if (xmlText.isEmpty() || ! xmlText.trimEnd().endsWithChar ('>') || looksLikeXmlWithDocumentType (xmlText))
         return;

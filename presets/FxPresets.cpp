@@ -4,7 +4,10 @@
 #include "presets/PresetDna.h"
 #include "presets/PresetLibrary.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
  #include <sys/stat.h>
@@ -186,7 +189,6 @@ bool readBounded (const juce::File& file, juce::int64 maxBytes, juce::MemoryBloc
 }
 } // namespace
 
-#if VELORA_HAS_FACTORY_FX_SLOT
 namespace
 {
 constexpr FactoryFxSlot makeFactorySlot (const FxPresetRow& r)
@@ -232,21 +234,38 @@ FxSlotValues VeloraReverbAudioProcessor::fxSlotValuesFromFactory (const FactoryF
     return valuesFromFields (s.enabled, s.type, s.lfoSync, s.lfoDiv, s.lfoWave, s.depth, s.feedback, s.tune, s.mod,
                              s.tone, s.ringPitch, s.ringKey, s.ringGlide, s.ringBloom, s.style, s.target);
 }
-#endif
 
 //======================================================================================================================
+namespace
+{
+// The 40 slot parameter IDs, built once: the editor's timer reads a slot's values several times per tick.
+const juce::String& slotParameterId (int slot, int keyIndex)
+{
+    static const auto ids = [] {
+        std::array<std::array<juce::String, kNumFxSlotKeys>, 2> t;
+        for (int k = 0; k < kNumFxSlotKeys; ++k)
+        {
+            t[0][(size_t) k] = juce::String ("fx") + kFxSlotKeyNames[k];
+            t[1][(size_t) k] = juce::String ("fx2") + kFxSlotKeyNames[k];
+        }
+        return t;
+    }();
+    return ids[(size_t) slotIndex (slot)][(size_t) keyIndex];
+}
+} // namespace
+
 juce::String VeloraReverbAudioProcessor::fxSlotKey (int slot, int keyIndex)
 {
     if (keyIndex < 0 || keyIndex >= kNumFxSlotKeys)
         return {};
-    return juce::String (slot > 0 ? "fx2" : "fx") + kFxSlotKeyNames[keyIndex];
+    return slotParameterId (slot, keyIndex);
 }
 
 FxSlotValues VeloraReverbAudioProcessor::fxSlotValuesNow (int slot) const
 {
     FxSlotValues v;
     for (int k = 0; k < kNumFxSlotKeys; ++k)
-        v[k] = getParameterValue (fxSlotKey (slot, k), kNaN);
+        v[k] = getParameterValue (slotParameterId (slot, k), kNaN);
     return v;
 }
 
@@ -346,7 +365,7 @@ void VeloraReverbAudioProcessor::applyFxSlotValues (int slot, const FxSlotValues
 {
     for (int key : kApplyOrder)
         if (values.isSet (key))
-            setParameterValue (fxSlotKey (slot, key), values[key], true);
+            setParameterValue (slotParameterId (slot, key), values[key], true);
 }
 
 juce::File VeloraReverbAudioProcessor::getFxPresetsFolder()

@@ -2,13 +2,9 @@
 // FX presets: the 47 factory FX presets, user FX preset files (".vfxpreset"), matching a slot against them, the name
 // the editor shows for a slot, and the load / copy / swap / save actions of the FX preset menu.
 #include "core/VeloraReverb.h"
+#include "presets/FactoryPresets.h"
 
-#if __has_include("presets/FactoryPresets.h")
- #include "presets/FactoryPresets.h"
- #define VELORA_HAS_FACTORY_FX_SLOT 1
-#else
- #define VELORA_HAS_FACTORY_FX_SLOT 0
-#endif
+#include <array>
 
 inline constexpr int kNumFactoryFxPresets = 47;
 inline constexpr int kNumFxPresetCategories = 7;
@@ -24,7 +20,6 @@ inline constexpr const char* kFxPresetFilePattern = "*.vfxpreset";
 // An FX preset file is a few hundred bytes; anything far larger is not one and is not read.
 inline constexpr juce::int64 kMaxFxPresetFileBytes = 65536;
 
-#if VELORA_HAS_FACTORY_FX_SLOT
 struct FactoryFxPreset
 {
     const char* name;
@@ -34,11 +29,10 @@ struct FactoryFxPreset
 };
 
 extern const std::array<FactoryFxPreset, kNumFactoryFxPresets> kFactoryFxPresets;
-#endif
 
 namespace FxPresets
 {
-    // Name of factory row 0..46 (works without the factory slot type).
+    // Texts of factory row 0..46 (empty / 0 outside).
     juce::String factoryName (int row);
     juce::String factoryDescription (int row);
     int factoryCategory (int row);

@@ -27,3 +27,14 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
 fi
 
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+
+# Second pass: the whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer (clang), plus the fuzz targets
+# for every parser of outside input, each for a short fixed time. VELORA_SKIP_SANITIZERS=1 skips it for quick local runs.
+if [ "${VELORA_SKIP_SANITIZERS:-0}" != "1" ] && command -v clang++ >/dev/null; then
+  CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DVELORA_SANITIZE=ON -DVELORA_FUZZ=ON -DVELORA_BUILD_BENCH=OFF \
+        -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+  cmake --build build-asan -j "$jobs"
+  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 -E 'Stress|Hosts\.'
+fi

@@ -99,7 +99,9 @@ TEST (RenderPrepare, FixesTheBaseRateAndTheLargestSlice)
 {
     struct Case { double rate; int block; double baseRate; int maxSlice; };
     const Case cases[] = { { 44100.0, 512, 44100.0, 4096 }, { 96000.0, 2048, 96000.0, 8192 },
-                           { 4000.0, 64, 8000.0, 4096 }, { 48000.0, 1025, 48000.0, 4100 } };
+                           { 4000.0, 64, 8000.0, 4096 }, { 48000.0, 1025, 48000.0, 4100 },
+                           { 48000.0, 1 << 30, 48000.0, 65536 }, { 0.0, -1, 8000.0, 4096 },
+                           { std::nan (""), 512, 8000.0, 4096 } };
     for (const auto& c : cases)
     {
         VeloraReverbAudioProcessor p;
@@ -353,14 +355,54 @@ TEST_F (RenderPath, GainMatchLevelsFollowTheSignalAndHoldInSilence)
 
 TEST_F (RenderPath, PublishesTheGateOpeningsAndZeroesTheEnginesPeaks)
 {
-    processor.reverbEngine.gateMeterPeak[0] = 0.0f;
-    processor.reverbEngine.gateMeterPeak[1] = 0.0f;
-    auto buffer = sine (2, 256, 0.1f);
-    render (processor, buffer);
-    EXPECT_FLOAT_EQ (processor.fxGateOpening[0].load(), 0.0f);
-    EXPECT_FLOAT_EQ (processor.fxGateOpening[1].load(), 0.0f);
-    EXPECT_FLOAT_EQ (processor.reverbEngine.gateMeterPeak[0], 0.0f);
-    EXPECT_FLOAT_EQ (processor.reverbEngine.gateMeterPeak[1], 0.0f);
+    set (processor, "fxEnabled", 1.0f);
+    set (processor, "fxType", 11.0f);   // gate & expander
+    set (processor, "fxDepth", 100.0f);
+    set (processor, "fxFeedback", 10.0f);   // a low threshold, so the gate opens on the test tone
+
+    float largest = 0.0f;
+    for (int block = 0; block < 20; ++block)
+    {
+        auto buffer = sine (2, 512, 0.5f);
+        render (processor, buffer);
+        largest = juce::jmax (largest, processor.fxGateOpening[0].load());
+        // Each slice hands its peak over and starts the next one from zero.
+        EXPECT_FLOAT_EQ (processor.reverbEngine.gateMeterPeak[0], 0.0f);
+        EXPECT_FLOAT_EQ (processor.reverbEngine.gateMeterPeak[1], 0.0f);
+    }
+    EXPECT_GT (largest, 0.0f);
+    EXPECT_FLOAT_EQ (processor.fxGateOpening[1].load(), 0.0f);   // FX 2 runs no gate
+}
+
+TEST_F (RenderPath, PublishesTheFxLfoStateOfBothSlots)
+{
+    using P = VeloraReverbAudioProcessor;
+    set (processor, "fxEnabled", 1.0f);
+    set (processor, "fxType", 8.0f);
+    set (processor, "fx2Enabled", 1.0f);
+    set (processor, "fx2Type", 9.0f);
+    set (processor, "fxLfoDiv", 0.0f);    // 1/16T: several cycles a second at 120 BPM
+    set (processor, "fx2LfoDiv", 0.0f);
+
+    float previous[2] = { -1.0f, -1.0f };
+    int moved[2] = { 0, 0 };
+    for (int block = 0; block < 8; ++block)
+    {
+        auto buffer = sine (2, 512, 0.2f);
+        render (processor, buffer);
+        for (int slot = 0; slot < 2; ++slot)
+        {
+            const float phase = processor.fxLfoSnapshot[slot][P::LfoPhase].load();
+            EXPECT_GE (phase, 0.0f);
+            EXPECT_LT (phase, 1.0f);
+            EXPECT_GE (processor.fxLfoSnapshot[slot][P::LfoBeatPhase].load(), 0.0f);
+            EXPECT_LT (processor.fxLfoSnapshot[slot][P::LfoBeatPhase].load(), 1.0f);
+            moved[slot] += phase != previous[slot] ? 1 : 0;
+            previous[slot] = phase;
+        }
+    }
+    EXPECT_GE (moved[0], 7);
+    EXPECT_GE (moved[1], 7);
 }
 
 TEST_F (RenderPath, TheRenderThreadNeverAllocates)

@@ -296,9 +296,13 @@ TEST_F (DiceTest, RolledFxValuesFollowTheTypeTables)
             EXPECT_LE (mod, 26.05f);
         }
         if (type == 9 && (int) value ("fxPhaserStyle") == 3)
+        {
             EXPECT_TRUE (tune == 25.0f || tune == 50.0f || tune == 75.0f) << tune;
+        }
         if (type == 7 && (int) value ("fxFlangerStyle") == 2)
+        {
             EXPECT_TRUE (mod == 25.0f || mod == 50.0f || mod == 75.0f) << mod;
+        }
     }
     EXPECT_GT (ringRolls, 10);
     EXPECT_GT (choirRolls, 10);

@@ -148,6 +148,14 @@ TEST (FxPresetMatch, RingValuesCountForRingModAndOvertoneFilterOnly)
     EXPECT_TRUE (P::fxSlotValuesMatch (dawn, current));
 }
 
+TEST_F (FxPresetTest, FolderLivesInThePresetsRootAndIsCreatedOnDemand)
+{
+    const auto expected = home->presetsRoot().getChildFile ("FX Presets");
+    ASSERT_TRUE (expected.deleteRecursively());
+    EXPECT_EQ (P::getFxPresetsFolder(), expected);
+    EXPECT_TRUE (expected.isDirectory());
+}
+
 TEST_F (FxPresetTest, LoadedNameGetsAStarWhenEditedAndTurnsCustomAfterAWholeSoundChange)
 {
     ASSERT_TRUE (FxPresets::loadIntoSlot (p, 0, 8));

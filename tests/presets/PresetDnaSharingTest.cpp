@@ -206,3 +206,35 @@ TEST (XdgBrowserOpenerCommand, PassesTheAddressAsOneArgumentWithoutAShell)
 
     EXPECT_EQ (XdgBrowserOpener::commandFor ("-n")[1], juce::String ("./-n")) << "never read as an option";
 }
+
+TEST (XdgBrowserOpenerCommand, StartsTheHandlerWithTheLinkAsItsOnlyArgument)
+{
+    // A stand-in "xdg-open" first on PATH records what it was given. Were a shell involved, "$(touch ...)" would
+    // create the marker file.
+    auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velora-xdg", "");
+    ASSERT_TRUE (dir.createDirectory());
+    struct Cleanup { juce::File d; ~Cleanup() { d.deleteRecursively(); } } cleanup { dir };
+    const auto marker = dir.getChildFile ("expanded");
+    const auto record = dir.getChildFile ("args.txt");
+    const auto script = dir.getChildFile ("xdg-open");
+    ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" \""
+                                         + record.getFullPathName() + "\"\n", false, false, "\n"));
+    ASSERT_TRUE (script.setExecutePermission (true));
+
+    const juce::String oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    ::setenv ("PATH", (dir.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+
+    const juce::String link = "https://vault.example/?preset=x&name=$(touch " + marker.getFullPathName()
+                            + ") `id` \"q\" ; echo";
+    {
+        XdgBrowserOpener opener;
+        EXPECT_TRUE (opener.open (link));
+        for (int i = 0; i < 500 && ! record.existsAsFile(); ++i)
+            juce::Thread::sleep (10);
+    }
+    ::setenv ("PATH", oldPath.toRawUTF8(), 1);
+
+    ASSERT_TRUE (record.existsAsFile()) << "the stand-in handler never ran";
+    EXPECT_EQ (record.loadFileAsString(), "1\n" + link + "\n");
+    EXPECT_FALSE (marker.exists());
+}

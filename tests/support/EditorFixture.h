@@ -8,6 +8,12 @@
 #include "core/VeloraReverb.h"
 #include "ui/editor/VeloraReverbEditor.h"
 
+namespace juce
+{
+// The Linux message loop's single step (the library is built without modal loops, so runDispatchLoopUntil is absent).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace editor_test
 {
 class EditorFixture : public ::testing::Test
@@ -38,7 +44,13 @@ protected:
     }
 
     // Lets the attachments' asynchronous updates reach the controls.
-    static void pump (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+    static void pump (int ms = 30)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        while (juce::Time::getMillisecondCounter() < end)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+    }
 
     std::unique_ptr<VeloraReverbAudioProcessor> processor;
     std::unique_ptr<VeloraReverbAudioProcessorEditor> editor;

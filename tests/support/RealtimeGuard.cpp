@@ -5,7 +5,12 @@
 #include <pthread.h>
 #include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VELORA_RT_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(VELORA_RT_SANITIZED)
 #define VELORA_RT_GUARD 0
 #else
 #define VELORA_RT_GUARD 1

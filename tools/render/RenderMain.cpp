@@ -237,23 +237,6 @@ int main (int argc, char** argv)
     auto plugin = loadPlugin (o.plugin, rate, o.block, error);
     if (plugin == nullptr) { std::cerr << "error: " << error << "\n"; return 1; }
 
-    if (o.listParams)
-    {
-        for (auto* p : plugin->getParameters())
-        {
-            auto* h = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
-            std::cout << p->getParameterIndex() << "\t" << (h ? h->getParameterID() : juce::String()) << "\t"
-                      << p->getName (64) << "\t" << p->getCurrentValueAsText() << "\n";
-        }
-        return 0;
-    }
-    if (o.listPrograms)
-    {
-        for (int i = 0; i < plugin->getNumPrograms(); ++i)
-            std::cout << i << "\t" << plugin->getProgramName (i) << "\n";
-        return 0;
-    }
-
     // Stereo in and out where the plug-in allows it, otherwise its default layout.
     auto layout = plugin->getBusesLayout();
     if (layout.inputBuses.size() > 0) layout.inputBuses.getReference (0) = juce::AudioChannelSet::stereo();
@@ -286,6 +269,23 @@ int main (int argc, char** argv)
         const auto v = o.sets[key];
         const float norm = v.startsWith ("@") ? v.substring (1).getFloatValue() : p->getValueForText (v);
         p->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, norm));
+    }
+
+    if (o.listParams)
+    {
+        for (auto* p : plugin->getParameters())
+        {
+            auto* h = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
+            std::cout << p->getParameterIndex() << "\t" << (h ? h->getParameterID() : juce::String()) << "\t"
+                      << p->getName (64) << "\t" << p->getCurrentValueAsText() << "\n";
+        }
+        return 0;
+    }
+    if (o.listPrograms)
+    {
+        for (int i = 0; i < plugin->getNumPrograms(); ++i)
+            std::cout << i << "\t" << plugin->getProgramName (i) << "\n";
+        return 0;
     }
 
     if (o.snapshot.isNotEmpty())

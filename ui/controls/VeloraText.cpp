@@ -82,8 +82,7 @@ juce::String glueNumbersToUnits (const juce::String& text)
             const bool digitFollows = end < chars.size() && chars.getUnchecked (end) >= '0'
                                       && chars.getUnchecked (end) <= '9';
 
-            if (word.isNotEmpty() && ! digitFollows && units.contains (word, false)
-                && units[units.indexOf (word)] == word) // case-sensitive match
+            if (word.isNotEmpty() && ! digitFollows && units.contains (word)) // case-sensitive
                 c = 0x00a0;
         }
 

@@ -388,7 +388,6 @@ void VeloraWhiteBlueLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int
     else
     {
         const float P = jmax (0.068f * R, 3.5f);
-        const juce::PathStrokeType curvedRound (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 
         juce::Path track;
         track.addCentredArc (cx, cy, 0.8f * R, 0.8f * R, 0.0f, startAngle, endAngle, true);
@@ -409,7 +408,6 @@ void VeloraWhiteBlueLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int
             g.setGradientFill (juce::ColourGradient (c1, cx - 0.8f * R, cy + 0.8f * R, c2, cx + 0.8f * R, cy - 0.8f * R, false));
             g.strokePath (value, juce::PathStrokeType (P, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         }
-        juce::ignoreUnused (curvedRound);
 
         juce::Path ring;
         ring.addCentredArc (cx, cy, 0.91f * R, 0.91f * R, 0.0f, startAngle, endAngle, true);

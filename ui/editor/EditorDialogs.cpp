@@ -156,28 +156,34 @@ namespace
 
 void VeloraReverbAudioProcessorEditor::copyPresetDnaToClipboard()
 {
-    ::copyPresetDnaToClipboard (processor, getClipboardAccess());
+    PresetDnaSharing::copyToClipboard (processor, getClipboardAccess());
     showTemporaryName (presetNameButton, PresetDna::kCopiedDisplayText);
 }
 
 void VeloraReverbAudioProcessorEditor::pastePresetDnaFromClipboard()
 {
-    if (::pastePresetDnaFromClipboard (processor, getClipboardAccess()))
+    // A refused text changes nothing; the user is told why in a warning owned by this editor.
+    auto warn = [this] (const juce::String& title, const juce::String& message)
+    {
+        if (invalidDnaAlertPresenter)
+        {
+            invalidDnaAlertPresenter (title, message);
+            return;
+        }
+        auto alert = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::WarningIcon);
+        alert->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+        showOwnedAlert (std::move (alert), nullptr);
+    };
+
+    if (PresetDnaSharing::pasteFromClipboard (processor, getClipboardAccess(), warn))
     {
         showCurrentPresetName();
         refreshCanvas();
-        return;
     }
-
-    // Refused: the sound, name and generation stay; the user learns why.
-    auto alert = std::make_unique<juce::AlertWindow> (PresetDna::kInvalidAlertTitle, PresetDna::kInvalidAlertMessage,
-                                                      juce::MessageBoxIconType::WarningIcon);
-    alert->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
-    showOwnedAlert (std::move (alert), nullptr);
 }
 
 void VeloraReverbAudioProcessorEditor::sharePresetOnline()
 {
-    ::sharePresetDna (processor, getClipboardAccess(), getBrowserOpener());   // a browser failure is not reported
+    PresetDnaSharing::share (processor, getClipboardAccess(), getBrowserOpener());   // a browser failure is not reported
     showTemporaryName (presetNameButton, PresetDna::kSharedDisplayText);
 }

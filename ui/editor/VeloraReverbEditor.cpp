@@ -987,20 +987,6 @@ void VeloraReverbAudioProcessorEditor::closeOwnedAlert (juce::AlertWindow* windo
 }
 
 //======================================================================================================================
-// Bridge definitions until the refresh timer, menus, dialogs, skins and eggs are in: weak, so the real ones (in
-// EditorTimer.cpp, EditorMenus.cpp, EditorDialogs.cpp, Skins.cpp, EasterEggs.cpp) replace them.
+// Bridge definition until the refresh timer (EditorTimer.cpp) is in: weak, so the real one replaces it.
 #define VELORA_EDITOR_BRIDGE __attribute__ ((weak))
 VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::timerCallback() {}
-VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::showPresetMenu() {}
-VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::showFxPresetMenu() {}
-VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::showDiceContextMenu (int, juce::Component*) {}
-VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::handleMemorySlotAction (int, bool) {}
-VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::showPadlockContextMenu (juce::Component*) {}
-VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::openPresetFileChooser (bool) {}
-VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::saveFxPresetAs() {}
-VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::scanAndLoadSkinDirectory() {}
-VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::handleSkinReloadClick() {}
-VELORA_EDITOR_BRIDGE int VeloraReverbAudioProcessorEditor::getActiveTitleEasterEggId() const { return 0; }
-VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::showEasterEggPopup (int) {}
-VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::handleLogoClick() {}
-VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::handleGlyphClick() {}

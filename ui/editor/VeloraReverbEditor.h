@@ -304,6 +304,9 @@ public:
     // Refresh loop: how many times the view hash asked for a canvas refresh (lets tests see the repaint rule).
     int viewRefreshCount = 0;
 
+    // Shows the "Invalid Preset DNA" warning; empty means an alert window owned by the editor (tests record it).
+    std::function<void (const juce::String& title, const juce::String& message)> invalidDnaAlertPresenter;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeloraReverbAudioProcessorEditor)
 };

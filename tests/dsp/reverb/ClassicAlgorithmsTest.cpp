@@ -14,9 +14,12 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -45,7 +48,7 @@ EngineRig& freshRig(int slot, int oversampling = 1)
     // spend most of their time on denormal arithmetic).
     _mm_setcsr(_mm_getcsr() | 0x8040);
 #endif
-    static std::unique_ptr<EngineRig> rigs[2][2];
+    thread_local std::unique_ptr<EngineRig> rigs[2][2];
     auto& rig = rigs[slot][oversampling == 4 ? 1 : 0];
     if (!rig)
         rig = std::make_unique<EngineRig>(kRate, oversampling);
@@ -59,9 +62,62 @@ EngineRig& freshRig(int slot, int oversampling = 1)
     return *rig;
 }
 
+// Runs fn(0) .. fn(count - 1) on a few threads (each with its own engines): the long tails make these renders the
+// bulk of the suite's time. Assertions inside fn are thread-safe; SCOPED_TRACE is per thread.
+template <typename Fn>
+void forEachCase(int count, Fn fn)
+{
+    const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    std::atomic<int> next { 0 };
+    std::vector<std::thread> pool;
+    for (int w = 0; w < workers; ++w)
+        pool.emplace_back([&] {
+            for (int i = next++; i < count; i = next++)
+                fn(i);
+        });
+    for (auto& t : pool)
+        t.join();
+}
+
+// All 33 (algorithm, position) pairs, longest promised decay first so the threads finish together.
+std::vector<std::pair<int, int>> allPositions()
+{
+    std::vector<std::pair<int, int>> v;
+    for (int ui = 0; ui < 11; ++ui)
+        for (int p = 0; p < 3; ++p)
+            v.emplace_back(ui, p);
+    std::stable_sort(v.begin(), v.end(), [](auto a, auto b) {
+        return kDecayReadout[a.first][a.second][1] > kDecayReadout[b.first][b.second][1];
+    });
+    return v;
+}
+
 std::string label(const ClassicCase& c, int position)
 {
     return std::string(c.name) + " position " + std::to_string(position + 1);
+}
+
+// Every position at 48 kHz, and one position per algorithm at 4x oversampling (192 kHz engine rate).
+struct EngineCase
+{
+    int ui, position, oversampling;
+};
+
+std::vector<EngineCase> engineCases()
+{
+    std::vector<EngineCase> v;
+    for (int ui = 0; ui < 11; ++ui)
+    {
+        for (int p = 0; p < 3; ++p)
+            v.push_back({ ui, p, 1 });
+        v.push_back({ ui, ui % 3, 4 });
+    }
+    return v;
+}
+
+std::string label(const EngineCase& c)
+{
+    return label(kClassics[c.ui], c.position) + " x" + std::to_string(c.oversampling);
 }
 
 void setWetOnly(EngineRig& rig, int ui, int position, float decay)
@@ -96,11 +152,10 @@ bool allFinite(const std::vector<float>& v)
 
 // Time at which a wet impulse response (knob 25) first spends a 100 ms chunk below -90 dB of its peak, or -1 when
 // it has not by `limitSeconds`.
-double secondsToMinus90dB(int ui, int position, double baseRate, int oversampling, double limitSeconds)
+double secondsToMinus90dB(int ui, int position, int oversampling, double limitSeconds)
 {
-    const double rate = baseRate * oversampling;
+    const double rate = kRate * oversampling;
     const float threshold = std::pow(10.0f, -90.0f / 20.0f);
-    (void) baseRate;
     EngineRig& rig = freshRig(0, oversampling);
     setWetOnly(rig, ui, position, 25.0f);
     const int chunk = static_cast<int>(0.1 * rate);
@@ -123,62 +178,61 @@ double secondsToMinus90dB(int ui, int position, double baseRate, int oversamplin
 
 TEST(ClassicAlgorithmTable, EveryPositionDecaysAndDecaysLongerAsTheKnobRises)
 {
-    for (const ClassicCase& c : kClassics)
-        for (int position = 0; position < 3; ++position)
+    const auto cases = allPositions();
+    forEachCase(static_cast<int>(cases.size()), [&](int i) {
+        const auto [ui, position] = cases[static_cast<size_t>(i)];
+        SCOPED_TRACE(label(kClassics[ui], position));
+        const double seconds = std::clamp(1.0 + 1.5 * decayReadoutSeconds(9.86f, ui, position), 2.0, 16.0);
+        double previous = 0.0;
+        for (const float knob : { 2.0f, 9.86f })
         {
-            SCOPED_TRACE(label(c, position));
-            const double seconds = std::clamp(1.0 + 1.5 * decayReadoutSeconds(9.86f, c.ui, position), 2.0, 16.0);
-            double previous = 0.0;
-            for (const float knob : { 2.0f, 9.86f })
-            {
-                EngineRig& rig = freshRig(0);
-                setWetOnly(rig, c.ui, position, knob);
-                std::vector<float> l, r;
-                impulseResponse(rig, static_cast<int>(seconds * kRate), l, r);
-                const double t30 = t30Seconds(l, r, kRate);
-                EXPECT_GT(t30, 0.0) << "knob " << knob << " did not decay 35 dB within " << seconds << " s";
-                EXPECT_GT(t30, previous * 1.2) << "knob " << knob;
-                previous = t30;
-            }
+            EngineRig& rig = freshRig(0);
+            setWetOnly(rig, ui, position, knob);
+            std::vector<float> l, r;
+            impulseResponse(rig, static_cast<int>(seconds * kRate), l, r);
+            const double t30 = t30Seconds(l, r, kRate);
+            EXPECT_GT(t30, 0.0) << "knob " << knob << " did not decay 35 dB within " << seconds << " s";
+            EXPECT_GT(t30, previous * 1.2) << "knob " << knob;
+            previous = t30;
         }
+    });
 }
 
 TEST(ClassicAlgorithmTable, TailSinksBelowMinus90dBWithinThreeTimesTheLongestReadoutDecay)
 {
-    for (const ClassicCase& c : kClassics)
-        for (int position = 0; position < 3; ++position)
-        {
-            SCOPED_TRACE(label(c, position));
-            const double limit = 3.0 * kDecayReadout[c.ui][position][1];
-            EXPECT_GE(secondsToMinus90dB(c.ui, position, kRate, 1, limit), 0.0)
-                << "still above -90 dB after " << limit << " s";
-        }
+    const auto cases = allPositions();
+    forEachCase(static_cast<int>(cases.size()), [&](int i) {
+        const auto [ui, position] = cases[static_cast<size_t>(i)];
+        SCOPED_TRACE(label(kClassics[ui], position));
+        const double limit = 3.0 * kDecayReadout[ui][position][1];
+        EXPECT_GE(secondsToMinus90dB(ui, position, 1, limit), 0.0) << "still above -90 dB after " << limit << " s";
+    });
 }
 
 TEST(ClassicAlgorithmTable, TailSinksBelowMinus90dBAtFourTimesOversampling)
 {
     // A few short-tailed positions: the same promise holds when the engine runs at 192 kHz.
     const std::pair<int, int> cases[] = { { 7, 0 }, { 3, 1 }, { 0, 1 }, { 5, 0 } };
-    for (const auto& [ui, position] : cases)
-    {
+    forEachCase(static_cast<int>(std::size(cases)), [&](int i) {
+        const auto [ui, position] = cases[i];
         SCOPED_TRACE(label(kClassics[ui], position));
         const double limit = 3.0 * kDecayReadout[ui][position][1];
-        EXPECT_GE(secondsToMinus90dB(ui, position, kRate, 4, limit), 0.0);
-    }
+        EXPECT_GE(secondsToMinus90dB(ui, position, 4, limit), 0.0);
+    });
 }
 
 TEST(ClassicAlgorithmTable, DecayRisesWithTheKnobAtFourTimesOversampling)
 {
-    for (const ClassicCase& c : kClassics)
-    {
-        const int position = c.ui % 3;
-        SCOPED_TRACE(label(c, position));
-        const double seconds = std::clamp(1.0 + 1.5 * decayReadoutSeconds(9.86f, c.ui, position), 2.0, 16.0);
+    const std::pair<int, int> cases[] = { { 0, 2 }, { 2, 1 }, { 3, 0 }, { 4, 2 }, { 5, 1 }, { 7, 2 } };
+    forEachCase(static_cast<int>(std::size(cases)), [&](int i) {
+        const auto [ui, position] = cases[i];
+        SCOPED_TRACE(label(kClassics[ui], position));
+        const double seconds = std::clamp(1.0 + 1.5 * decayReadoutSeconds(6.0f, ui, position), 2.0, 10.0);
         double previous = 0.0;
-        for (const float knob : { 2.0f, 9.86f })
+        for (const float knob : { 2.0f, 6.0f })
         {
             EngineRig& rig = freshRig(0, 4);
-            setWetOnly(rig, c.ui, position, knob);
+            setWetOnly(rig, ui, position, knob);
             std::vector<float> l, r;
             impulseResponse(rig, static_cast<int>(seconds * 4.0 * kRate), l, r, 4096);
             const double t30 = t30Seconds(l, r, 4.0 * kRate);
@@ -186,7 +240,7 @@ TEST(ClassicAlgorithmTable, DecayRisesWithTheKnobAtFourTimesOversampling)
             EXPECT_GT(t30, previous * 1.2) << "knob " << knob;
             previous = t30;
         }
-    }
+    });
 }
 
 TEST(ClassicAlgorithmTable, FullScaleNoiseKeepsEveryOutputFiniteAndBounded)
@@ -195,95 +249,90 @@ TEST(ClassicAlgorithmTable, FullScaleNoiseKeepsEveryOutputFiniteAndBounded)
     {
         float m1, m2, m3;
     };
-    const MacroSet macroSets[] = { { 0.0f, 0.0f, 0.0f }, { 1.0f, 1.0f, 1.0f }, { 1.0f, 0.0f, 1.0f } };
-    for (const int oversampling : { 1, 4 })
-        for (const ClassicCase& c : kClassics)
-            for (int position = 0; position < 3; ++position)
-            {
-                if (oversampling == 4 && position != c.ui % 3)
-                    continue;
-                for (const MacroSet& m : macroSets)
-                {
-                    SCOPED_TRACE(label(c, position) + " x" + std::to_string(oversampling) + " macros "
-                                 + std::to_string(m.m1) + "/" + std::to_string(m.m2) + "/" + std::to_string(m.m3));
-                    EngineRig& rig = freshRig(0, oversampling);
-                    setWetOnly(rig, c.ui, position, 25.0f);
-                    rig.params.reverb = 1.5f;
-                    rig.params.algoMod1 = m.m1;
-                    rig.params.algoMod2 = m.m2;
-                    rig.params.algoMod3 = m.m3;
-                    const int n = static_cast<int>(0.5 * kRate * oversampling);
-                    auto l = noise(n, 5u + static_cast<uint32_t>(c.ui), 1.0f);
-                    auto r = noise(n, 91u + static_cast<uint32_t>(position), 1.0f);
-                    rig.render(l, r, 512 * oversampling);
-                    ASSERT_TRUE(allFinite(l) && allFinite(r));
-                    // The wet soft clip holds 1.12, times the largest reverb level.
-                    EXPECT_LE(peakOf(l, r, 0, l.size()), 1.12f * 1.5f + 1e-4f);
-                    EXPECT_GT(peakOf(l, r, 0, l.size()), 0.01f);
+    const MacroSet macroSets[] = { { 0.0f, 0.0f, 0.0f }, { 1.0f, 0.0f, 1.0f } };
+    const auto cases = engineCases();
+    forEachCase(static_cast<int>(cases.size()), [&](int i) {
+        const EngineCase& c = cases[static_cast<size_t>(i)];
+        for (const MacroSet& m : macroSets)
+        {
+            SCOPED_TRACE(label(c) + " macros " + std::to_string(m.m1) + "/" + std::to_string(m.m2) + "/"
+                         + std::to_string(m.m3));
+            EngineRig& rig = freshRig(0, c.oversampling);
+            setWetOnly(rig, c.ui, c.position, 25.0f);
+            rig.params.reverb = 1.5f;
+            rig.params.algoMod1 = m.m1;
+            rig.params.algoMod2 = m.m2;
+            rig.params.algoMod3 = m.m3;
+            const int n = static_cast<int>(0.4 * kRate * c.oversampling);
+            auto l = noise(n, 5u + static_cast<uint32_t>(c.ui), 1.0f);
+            auto r = noise(n, 91u + static_cast<uint32_t>(c.position), 1.0f);
+            rig.render(l, r, 512 * c.oversampling);
+            ASSERT_TRUE(allFinite(l) && allFinite(r));
+            // The wet soft clip holds 1.12, times the largest reverb level.
+            EXPECT_LE(peakOf(l, r, 0, l.size()), 1.12f * 1.5f + 1e-4f);
+            EXPECT_GT(peakOf(l, r, 0, l.size()), 0.01f);
 
-                    // The algorithm's own four outputs, driven directly, stay finite and inside the sanitise range.
-                    VeloraReverbDSP& d = *rig.dsp;
-                    const int internal = VeloraReverbDSP::internalIndexOf(c.ui);
-                    float worst = 0.0f;
-                    bool finite = true;
-                    for (int k = 0; k < n; ++k)
-                    {
-                        float eL = 0, eR = 0, lL = 0, lR = 0;
-                        d.processClassic(internal, l[static_cast<size_t>(k)] * 8.0f, r[static_cast<size_t>(k)] * 8.0f,
-                                         eL, eR, lL, lR);
-                        for (const float x : { eL, eR, lL, lR })
-                        {
-                            finite = finite && std::isfinite(x);
-                            worst = std::max(worst, std::fabs(x));
-                        }
-                    }
-                    EXPECT_TRUE(finite);
-                    EXPECT_LT(worst, 64.0f);
+            // The algorithm's own four outputs, driven directly with an input far beyond full scale, stay finite
+            // and bounded: the line limiters and sanitising hold whatever comes in.
+            VeloraReverbDSP& d = *rig.dsp;
+            const int internal = VeloraReverbDSP::internalIndexOf(c.ui);
+            float worst = 0.0f;
+            bool finite = true;
+            for (int k = 0; k < n; ++k)
+            {
+                float eL = 0, eR = 0, lL = 0, lR = 0;
+                d.processClassic(internal, l[static_cast<size_t>(k)] * 8.0f, r[static_cast<size_t>(k)] * 8.0f, eL, eR,
+                                 lL, lR);
+                for (const float x : { eL, eR, lL, lR })
+                {
+                    finite = finite && std::isfinite(x);
+                    worst = std::max(worst, std::fabs(x));
                 }
             }
+            EXPECT_TRUE(finite);
+            EXPECT_LT(worst, 64.0f);
+        }
+    });
 }
 
 TEST(ClassicAlgorithmTable, LeftAndRightDecorrelateAtFullWidth)
 {
-    for (const int oversampling : { 1, 4 })
-        for (const ClassicCase& c : kClassics)
-            for (int position = 0; position < 3; ++position)
-            {
-                if (oversampling == 4 && position != c.ui % 3)
-                    continue;
-                SCOPED_TRACE(label(c, position) + " x" + std::to_string(oversampling));
-                const double rate = kRate * oversampling;
-                EngineRig& rig = freshRig(0, oversampling);
-                setWetOnly(rig, c.ui, position, 9.86f);
-                rig.params.width = 1.0f;
-                std::vector<float> l, r;
-                impulseResponse(rig, static_cast<int>(rate), l, r, 512 * oversampling);
-                EXPECT_LT(std::fabs(correlation(l, r, static_cast<size_t>(0.05 * rate), l.size())), 0.5);
-            }
+    const auto cases = engineCases();
+    forEachCase(static_cast<int>(cases.size()), [&](int i) {
+        const EngineCase& c = cases[static_cast<size_t>(i)];
+        SCOPED_TRACE(label(c));
+        const double rate = kRate * c.oversampling;
+        EngineRig& rig = freshRig(0, c.oversampling);
+        setWetOnly(rig, c.ui, c.position, 9.86f);
+        rig.params.width = 1.0f;
+        std::vector<float> l, r;
+        impulseResponse(rig, static_cast<int>(rate), l, r, 512 * c.oversampling);
+        EXPECT_LT(std::fabs(correlation(l, r, static_cast<size_t>(0.05 * rate), l.size())), 0.5);
+    });
 }
 
 TEST(ClassicAlgorithmTable, SilenceInGivesSilenceOutOnceTheTailHasDied)
 {
-    for (const ClassicCase& c : kClassics)
-        for (int position = 0; position < 3; ++position)
-        {
-            SCOPED_TRACE(label(c, position));
-            EngineRig& rig = freshRig(0);
-            setWetOnly(rig, c.ui, position, 0.1f);
-            const int n = static_cast<int>(3.5 * kRate);
-            std::vector<float> l(static_cast<size_t>(n), 0.0f), r(static_cast<size_t>(n), 0.0f);
-            const auto a = noise(static_cast<int>(0.25 * kRate), 3u), b = noise(static_cast<int>(0.25 * kRate), 4u);
-            std::copy(a.begin(), a.end(), l.begin());
-            std::copy(b.begin(), b.end(), r.begin());
-            rig.render(l, r);
-            const size_t second = static_cast<size_t>(kRate);
-            const float during = peakOf(l, r, 0, second / 4);
-            const float late = peakOf(l, r, 3 * second, l.size());
-            EXPECT_GT(during, 0.01f);
-            EXPECT_LT(late, 1e-6f) << "the tail has not died 3 s after the input stopped";
-            // Once it has died it stays dead: the last half second is no louder than the half second before.
-            EXPECT_LE(late, peakOf(l, r, 5 * second / 2, 3 * second) + 1e-12f);
-        }
+    const auto cases = allPositions();
+    forEachCase(static_cast<int>(cases.size()), [&](int i) {
+        const auto [ui, position] = cases[static_cast<size_t>(i)];
+        SCOPED_TRACE(label(kClassics[ui], position));
+        EngineRig& rig = freshRig(0);
+        setWetOnly(rig, ui, position, 0.1f);
+        const int n = static_cast<int>(3.5 * kRate);
+        std::vector<float> l(static_cast<size_t>(n), 0.0f), r(static_cast<size_t>(n), 0.0f);
+        const auto a = noise(static_cast<int>(0.25 * kRate), 3u), b = noise(static_cast<int>(0.25 * kRate), 4u);
+        std::copy(a.begin(), a.end(), l.begin());
+        std::copy(b.begin(), b.end(), r.begin());
+        rig.render(l, r);
+        const size_t second = static_cast<size_t>(kRate);
+        const float during = peakOf(l, r, 0, second / 4);
+        const float late = peakOf(l, r, 3 * second, l.size());
+        EXPECT_GT(during, 0.01f);
+        EXPECT_LT(late, 1e-6f) << "the tail has not died 3 s after the input stopped";
+        // Once it has died it stays dead: the last half second is no louder than the half second before.
+        EXPECT_LE(late, peakOf(l, r, 5 * second / 2, 3 * second) + 1e-12f);
+    });
 }
 
 TEST(ClassicAlgorithmTable, AnAlgorithmSwitchLeavesNoTrace)

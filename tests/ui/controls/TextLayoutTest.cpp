@@ -334,3 +334,30 @@ TEST (LookAndFeelText, ComboTextSitsLeftOfTheArrowWithTheFittedFont)
     lnf.positionComboBoxText (box, label);
     EXPECT_EQ (label.getBounds(), juce::Rectangle<int> (1, 1, 126, 24));
 }
+
+TEST (TooltipDrawing, ReusesTheLayoutOfItsBoundsAndLaysOutAnewForAnotherText)
+{
+    VeloraWhiteBlueLookAndFeel lnf;
+    juce::String tall;
+    for (int i = 0; i < 6; ++i)
+        tall << "Line number " << i << "\n";
+    tall = tall.trimEnd();
+
+    const auto box = lnf.getTooltipBounds (tall, { 5, 5 }, { 0, 0, 600, 60 });
+    juce::Image img (juce::Image::ARGB, box.getWidth(), box.getHeight(), true);
+    juce::Graphics g (img);
+    lnf.drawTooltip (g, tall, box.getWidth(), box.getHeight());
+    EXPECT_FLOAT_EQ (firstRunHeight (lnf.tipLayout), 11.0f) << "the stepped-down font is kept";
+
+    lnf.drawTooltip (g, "Another tip", box.getWidth(), box.getHeight());
+    EXPECT_FLOAT_EQ (firstRunHeight (lnf.tipLayout), 16.0f);
+    EXPECT_EQ (lnf.tipText, "Another tip");
+}
+
+TEST (TooltipLayout, OneLineParagraphIsNotNarrowed)
+{
+    juce::TextLayout layout;
+    const float w = VeloraWhiteBlueLookAndFeel::layoutTip (layout, "Gain Match", 16.0f, 470.0f);
+    EXPECT_EQ (layout.getNumLines(), 1);
+    EXPECT_NEAR (w, VeloraText::inkWidth (VeloraText::bold (16.0f), "Gain Match"), 2.0f);
+}

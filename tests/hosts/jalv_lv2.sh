@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The LV2 bundle in a real LV2 host: jalv on a JACK dummy backend, headless. The plug-in must be found by lv2ls, load,
+# expose its audio ports, take a control change and keep running while JACK pulls audio through it.
+# usage: jalv_lv2.sh LV2_BUNDLE_DIR
+set -euo pipefail
+bundle=$(cd "$1" && pwd)
+uri="http://veloraaudio.com/plugins/velora-reverb"
+for tool in jackd jalv lv2ls jack_lsp; do
+  command -v $tool >/dev/null || { echo "SKIP: $tool not installed"; exit 0; }
+done
+work=$(mktemp -d)
+server="velora_ci_$$"
+cleanup() { kill ${jalv_pid:-} ${jack_pid:-} 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+# lv2ls needs an absolute LV2_PATH (a relative one crashes it).
+export LV2_PATH="$(dirname "$bundle")"
+lv2ls | grep -qx "$uri" || { echo "FAIL: lv2ls does not list $uri"; exit 1; }
+
+export JACK_DEFAULT_SERVER=$server JACK_NO_AUDIO_RESERVATION=1
+jackd --no-realtime -n "$server" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+jack_pid=$!
+for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.2; done
+
+mkfifo "$work/stdin"
+jalv -x -n velora -c "decay=3.5" "$uri" <"$work/stdin" >"$work/jalv.log" 2>&1 &
+jalv_pid=$!
+exec 3>"$work/stdin"      # keeps jalv's console open
+for _ in $(seq 100); do jack_lsp 2>/dev/null | grep -q '^velora:' && break; sleep 0.2; done
+ports=$(jack_lsp 2>/dev/null | grep -c '^velora:' || true)
+if [ "$ports" -lt 4 ]; then
+  echo "FAIL: expected at least 4 velora ports, got $ports"; cat "$work/jalv.log"; exit 1
+fi
+jack_connect system:capture_1 velora:in_1 2>/dev/null || true
+sleep 2
+kill -0 $jalv_pid || { echo "FAIL: jalv exited"; cat "$work/jalv.log"; exit 1; }
+echo "PASS: jalv runs $uri with $ports ports"

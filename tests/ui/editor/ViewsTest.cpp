@@ -1,0 +1,190 @@
+// updateViewVisibility: which controls show for each view (main, ducker set-up, algorithm lab, FX view) and slot.
+#include "tests/support/EditorFixture.h"
+
+using editor_test::EditorFixture;
+
+class ViewsTest : public EditorFixture
+{
+protected:
+    void apply (bool fxView, bool ducker, bool lab, int slot)
+    {
+        editor->fxViewOpen = fxView;
+        editor->duckerSetupOpen = ducker;
+        editor->algoLabOpen = lab;
+        editor->activeFxSlot = slot;
+        editor->updateViewVisibility();
+    }
+};
+
+TEST_F (ViewsTest, ViewRulesTable)
+{
+    auto& e = *editor;
+    // Which group of controls shows in which view: N normal, D ducker set-up, L algorithm lab, F FX view.
+    struct Row
+    {
+        const char* view;
+        bool fxView, ducker, lab;
+        bool reverb, preDelayRow, duckerRow, macroRow, fxViewOnly;
+    };
+    const Row rows[] = {
+        { "normal", false, false, false, true, true, false, false, false },
+        { "ducker", false, true, false, true, false, true, false, false },
+        { "lab", false, false, true, true, false, false, true, false },
+        { "ducker wins over lab", false, true, true, true, false, true, false, false },
+        { "fx view", true, false, false, false, false, false, false, true },
+        { "fx view with gear flags", true, true, true, false, false, false, false, true },
+    };
+    const std::initializer_list<juce::Component*> reverb = {
+        &e.algoKnob, &e.bankSwitch, &e.duckerGear, &e.algoLabGear, &e.charSlider, &e.dryLevelKnob,
+        &e.reverbLevelKnob, &e.duckingKnob, &e.decayKnob, &e.decaySyncToggle, &e.decayDivBox, &e.panner,
+        &e.panTargets[0], &e.panTargets[1], &e.panTargets[2], &e.gainKnob, &e.gainMatchButton };
+    const std::initializer_list<juce::Component*> preDelayRow = { &e.preDelayKnob, &e.preDelaySyncToggle,
+                                                                  &e.preDelayDivBox, &e.earlyKnob, &e.lateKnob };
+    const std::initializer_list<juce::Component*> duckerRow = { &e.duckThreshKnob, &e.duckRangeKnob, &e.duckReleaseKnob };
+    const std::initializer_list<juce::Component*> macroRow = { &e.macroKnobs[0], &e.macroKnobs[1], &e.macroKnobs[2] };
+    const std::initializer_list<juce::Component*> fxViewOnly = {
+        &e.signalPath, &e.lfoScope, &e.placeButtons[0], &e.placeButtons[1], &e.placeButtons[2],
+        &e.fxPresetPrevButton, &e.fxPresetNameButton, &e.fxPresetNextButton, &e.fxPresetSaveButton,
+        &e.fxBackPill, &e.viewTabs[0], &e.viewTabs[1], &e.fxViewLevel[0], &e.viewSyncButtons[0],
+        &e.viewDivisionBoxes[0], &e.fxKnobs[0][0], &e.fxKnobs[0][3] };
+    // Never touched by the view rules.
+    const std::initializer_list<juce::Component*> always = { &e.preampModelBox, &e.highPassKnob, &e.widthKnob,
+                                                             &e.stripTabs[0], &e.stripTabs[1], &e.lfoLed,
+                                                             &e.fxControlButton, &e.presetNameButton };
+
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.view);
+        apply (r.fxView, r.ducker, r.lab, 0);
+        for (auto* c : reverb) EXPECT_EQ (c->isVisible(), r.reverb) << c->getName();
+        for (auto* c : preDelayRow) EXPECT_EQ (c->isVisible(), r.preDelayRow);
+        for (auto* c : duckerRow) EXPECT_EQ (c->isVisible(), r.duckerRow);
+        for (auto* c : macroRow) EXPECT_EQ (c->isVisible(), r.macroRow);
+        for (auto* c : fxViewOnly) EXPECT_EQ (c->isVisible(), r.fxViewOnly) << c->getName();
+        for (auto* c : always) EXPECT_TRUE (c->isVisible()) << c->getName();
+        EXPECT_EQ (e.fxControlButton.isOpen, r.fxView);
+        EXPECT_EQ (e.duckerGear.getToggleState(), ! r.fxView && r.ducker);
+        EXPECT_EQ (e.algoLabGear.getToggleState(), ! r.fxView && ! r.ducker && r.lab);
+    }
+}
+
+TEST_F (ViewsTest, OnlyTheActiveSlotsControlsShowInBothViews)
+{
+    auto& e = *editor;
+    for (bool fxView : { false, true })
+        for (int slot : { 0, 1 })
+        {
+            SCOPED_TRACE (juce::String (fxView ? "fx view, slot " : "main, slot ") + juce::String (slot));
+            apply (fxView, false, false, slot);
+            for (int s = 0; s < 2; ++s)
+            {
+                const bool active = s == slot;
+                EXPECT_EQ (e.fxOnOff[s].isVisible(), active);
+                EXPECT_EQ (e.fxTypeSelectors[s].isVisible(), active);
+                EXPECT_EQ (e.waveButtons[s].isVisible(), active);
+                EXPECT_EQ (e.fxStripLevel[s].isVisible(), active);
+                EXPECT_EQ (e.stripSyncButtons[s].isVisible(), active);
+                EXPECT_EQ (e.stripDivisionBoxes[s].isVisible(), active);
+                EXPECT_EQ (e.fxViewLevel[s].isVisible(), fxView && active);
+                EXPECT_EQ (e.viewSyncButtons[s].isVisible(), fxView && active);
+                EXPECT_EQ (e.viewDivisionBoxes[s].isVisible(), fxView && active);
+                for (auto& k : e.fxKnobs[s])
+                    EXPECT_EQ (k.isVisible(), fxView && active);
+            }
+        }
+}
+
+TEST_F (ViewsTest, EasterEggBannerButtonOnlyForAlgorithm11OfTheClassicBank)
+{
+    struct Case
+    {
+        float bank, algo;
+        bool fxView, shown;
+    };
+    const Case cases[] = { { 0, 10, false, true }, { 0, 10, true, false }, { 1, 10, false, false },
+                           { 0, 9, false, false }, { 0, 15, false, true } };
+    for (const auto& c : cases)
+    {
+        set ("algoBank", c.bank);
+        processor->parameterTree.getRawParameterValue ("algo")->store (c.algo);   // out of range on purpose
+        apply (c.fxView, false, false, 0);
+        EXPECT_EQ (editor->egg5Button.isVisible(), c.shown) << c.bank << " " << c.algo << " " << c.fxView;
+    }
+}
+
+TEST_F (ViewsTest, RingBoxesAndStyleSelectorFollowTypeAndStyle)
+{
+    auto& e = *editor;
+    struct Case
+    {
+        int type, filterStyle;
+        bool pitchRow, bloom, style;
+    };
+    const Case cases[] = {
+        { 5, 0, true, true, false },    // ring modulator
+        { 4, 1, true, true, true },     // Overtone filter
+        { 4, 2, false, true, true },    // Dawn filter
+        { 7, 0, false, true, true },    // flanger
+        { 9, 0, false, true, true },    // phaser
+        { 11, 0, false, false, true },  // gate
+        { 6, 0, false, false, false },  // choir
+        { 0, 0, false, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.type);
+        set ("fx2Type", (float) c.type);
+        set ("fx2FilterStyle", (float) c.filterStyle);
+        apply (true, false, false, 1);
+        EXPECT_EQ (e.ringCombos[4].isVisible(), c.pitchRow);
+        EXPECT_EQ (e.ringCombos[5].isVisible(), c.pitchRow);
+        EXPECT_EQ (e.ringCombos[6].isVisible(), c.pitchRow);
+        EXPECT_EQ (e.ringCombos[7].isVisible(), c.bloom);
+        EXPECT_EQ (e.fxStyleSelectors[1].isVisible(), c.style);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FALSE (e.ringCombos[i].isVisible());   // FX 1's boxes stay hidden while FX 2 is open
+        EXPECT_FALSE (e.fxStyleSelectors[0].isVisible());
+    }
+    apply (false, false, false, 1);
+    for (auto& box : e.ringCombos)
+        EXPECT_FALSE (box.isVisible());
+}
+
+TEST_F (ViewsTest, SwitchedOffSlotDimsItsKnobsAndUnusedKeyIsFainter)
+{
+    auto& e = *editor;
+    set ("fxType", 5.0f);
+    set ("fxEnabled", 0.0f);
+    set ("fxRingPitch", 0.0f);   // Follow Notes: no key used
+    pump();
+    apply (true, false, false, 0);
+    EXPECT_FLOAT_EQ (e.fxKnobs[0][0].getAlpha(), 0.45f);
+    EXPECT_NE (e.fxKnobs[0][0].getCachedComponentImage(), nullptr);
+    EXPECT_NEAR (e.ringCombos[1].getAlpha(), 0.45f * 0.38f, 1e-6);
+
+    set ("fxEnabled", 1.0f);
+    set ("fxRingPitch", 4.0f);   // Fixed Note uses the key
+    pump();
+    apply (true, false, false, 0);
+    EXPECT_FLOAT_EQ (e.fxKnobs[0][0].getAlpha(), 1.0f);
+    EXPECT_EQ (e.fxKnobs[0][0].getCachedComponentImage(), nullptr);
+    EXPECT_FLOAT_EQ (e.ringCombos[1].getAlpha(), 1.0f);
+}
+
+TEST_F (ViewsTest, FreeLfoShowsThePhiDivisionAndSyncedShowsItsOwnAgain)
+{
+    auto& e = *editor;
+    set ("fxLfoDiv", 3.0f);
+    pump();
+    set ("fxLfoSync", 0.0f);
+    e.updateLfoDivisionBoxes();
+    EXPECT_EQ (e.stripDivisionBoxes[0].getSelectedItemIndex(), 12);
+    EXPECT_EQ (e.viewDivisionBoxes[0].getSelectedItemIndex(), 12);
+    EXPECT_EQ ((int) raw ("fxLfoDiv"), 3);   // the parameter keeps its own value
+
+    set ("fxLfoSync", 1.0f);
+    e.updateLfoDivisionBoxes();
+    EXPECT_EQ (e.stripDivisionBoxes[0].getSelectedItemIndex(), 3);
+    EXPECT_EQ (e.viewDivisionBoxes[0].getSelectedItemIndex(), 3);
+    EXPECT_EQ ((int) raw ("fxLfoDiv"), 3);
+}
