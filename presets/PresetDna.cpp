@@ -1,5 +1,6 @@
 #include "presets/PresetDna.h"
 #include <cmath>
+#include <cstring>
 
 namespace PresetDna
 {
@@ -16,7 +17,7 @@ namespace
     int truncatedParam (const juce::ValueTree& state, const char* id, double fallback)
     {
         const auto v = readParamValue (state, id, fallback);
-        return std::isfinite (v) ? static_cast<int> (v) : static_cast<int> (fallback);
+        return static_cast<int> (std::isfinite (v) ? juce::jlimit (-1000.0, 1000.0, v) : fallback);
     }
 
     bool isDigit (juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
@@ -250,7 +251,7 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
     }
 
     // The framework's parser accepts a document cut off inside its last tag; a well-formed one always ends in '>'.
-    if (! text.trimEnd().endsWithChar ('>'))
+    if (! text.trimEnd().endsWithChar ('>') || ! xmlNestingWithin (text, kMaxXmlNesting))
         return nullptr;
 
     juce::XmlDocument document (text);
@@ -260,6 +261,82 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
         return nullptr;
 
     return xml;
+}
+
+bool xmlNestingWithin (const juce::String& text, int maxDepth)
+{
+    auto p = text.getCharPointer();
+
+    // Moves p past the next occurrence of the terminator (to the end when there is none).
+    auto skipPast = [&p] (const char* terminator) {
+        const int at = p.indexOf (juce::CharPointer_ASCII (terminator));
+        if (at < 0)
+        {
+            p = p.findTerminatingNull();
+            return;
+        }
+        p += at + (int) std::strlen (terminator);
+    };
+
+    int depth = 0;
+
+    while (! p.isEmpty())
+    {
+        if (p.getAndAdvance() != '<')
+            continue;
+
+        const auto next = *p;
+
+        if (next == '!')
+        {
+            if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)
+                skipPast ("-->");
+            else if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0)
+                skipPast ("]]>");
+            else
+                skipPast (">");
+            continue;
+        }
+
+        if (next == '?')
+        {
+            skipPast ("?>");
+            continue;
+        }
+
+        if (next == '/')
+        {
+            --depth;
+            skipPast (">");
+            continue;
+        }
+
+        // A start tag: find its end outside quoted attribute values; "/>" closes it at once.
+        juce::juce_wchar quote = 0, last = 0;
+        while (! p.isEmpty())
+        {
+            const auto c = p.getAndAdvance();
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+            {
+                quote = c;
+            }
+            else if (c == '>')
+            {
+                break;
+            }
+            last = c;
+        }
+
+        if (last != '/' && ++depth > maxDepth)
+            return false;
+    }
+
+    return true;
 }
 
 bool utf8TextUpToZero (const juce::MemoryBlock& bytes, juce::String& text)

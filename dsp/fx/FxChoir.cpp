@@ -2,6 +2,7 @@
 // panner voice, fed back cross-wise and coloured by three vowel formants per side.
 
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
+#include "dsp/reverb/FastMath.h"
 
 #include "dsp/reverb/Sanitize.h"
 
@@ -47,8 +48,8 @@ void VeloraStereo3DFXEngine::processInhaleChoir(const FxFrame& f, float& outL, f
 
     // 1-2. Cross-wise regeneration, none below 50 % feedback.
     const float g = clampf(1.1f * (f.feedback - 0.5f), 0.0f, 0.78f);
-    delayL.write(sanitize(std::tanh(f.inL + g * fbR)));
-    delayR.write(sanitize(std::tanh(f.inR - g * fbL)));
+    delayL.write(sanitize(veloraTanh(f.inL + g * fbR)));
+    delayR.write(sanitize(veloraTanh(f.inR - g * fbL)));
 
     // 3-6. Three voices.
     float D = tuneRatio * (26.0f + 16.0f * clampf(0.5f + 0.5f * f.modDrive * lfoState.xSlow, 0.0f, 1.0f)) * 0.001f * rate;
@@ -87,6 +88,6 @@ void VeloraStereo3DFXEngine::processInhaleChoir(const FxFrame& f, float& outL, f
         formR += G[j] * choirFormR[j].process(inR, clampf(1.02f * F[j] * sY, 150.0f, 6500.0f), Q[j], rate);
     }
 
-    outL = std::tanh(0.48f * sumL + 0.78f * formL);
-    outR = std::tanh(0.48f * sumR + 0.78f * formR);
+    outL = veloraTanh(0.48f * sumL + 0.78f * formL);
+    outR = veloraTanh(0.48f * sumR + 0.78f * formR);
 }

@@ -3,6 +3,7 @@
 // two opposite-moving reads with an opposite-polarity cross-mix. Tape: drive, wow, flutter, wear and head bump.
 
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
+#include "dsp/reverb/FastMath.h"
 
 #include "dsp/fx/VeloraSmoothLFOMath.h"
 #include "dsp/reverb/Sanitize.h"
@@ -54,7 +55,7 @@ void VeloraStereo3DFXEngine::processChorus(const FxFrame& f, float& outL, float&
     const float fbg = clampf(0.34f * f.fbDrive, 0.0f, 0.84f);
     auto shape = [](float x) {
         x = clampf(x, -2.2f, 2.2f);
-        return sanitize(std::tanh(x + 0.095f * x * x));
+        return sanitize(veloraTanh(x + 0.095f * x * x));
     };
     delayL.write(shape((f.inL + fbg * fbR) * g * 0.55f));
     delayR.write(shape((f.inR - fbg * fbL) * g * 0.55f));
@@ -108,8 +109,8 @@ void VeloraStereo3DFXEngine::processChorus(const FxFrame& f, float& outL, float&
     const float yR = (lp + 0.18f * bp) * makeup;
     fbL = hiL.processHP(yL, 75.0f, rate);
     fbR = hiR.processHP(yR, 75.0f, rate);
-    outL = std::tanh(1.12f * chOutHpL.processHP(yL, 5.0f, rate));
-    outR = std::tanh(1.12f * chOutHpR.processHP(yR, 5.0f, rate));
+    outL = veloraTanh(1.12f * chOutHpL.processHP(yL, 5.0f, rate));
+    outR = veloraTanh(1.12f * chOutHpR.processHP(yR, 5.0f, rate));
 }
 
 void VeloraStereo3DFXEngine::processGoldenSection(const FxFrame& f, float& outL, float& outR)
@@ -221,8 +222,8 @@ void VeloraStereo3DFXEngine::processGoldenSection(const FxFrame& f, float& outL,
     const float coef = onePoleCoef(std::min(2500.0f * std::exp2(3.0f * clamp01(f.tone)), 0.45f * rate), rate);
     gs.toneL = sanitize(gs.toneL + coef * (L - gs.toneL));
     gs.toneR = sanitize(gs.toneR + coef * (R - gs.toneR));
-    outL = std::tanh(0.74f * gs.toneL);
-    outR = std::tanh(0.74f * gs.toneR);
+    outL = veloraTanh(0.74f * gs.toneL);
+    outR = veloraTanh(0.74f * gs.toneR);
 }
 
 void VeloraStereo3DFXEngine::processDimension(const FxFrame& f, float& outL, float& outR)
@@ -254,8 +255,8 @@ void VeloraStereo3DFXEngine::processDimension(const FxFrame& f, float& outL, flo
     dm.toneL = sanitize(dm.toneL + coef * (left - dm.toneL));
     dm.toneR = sanitize(dm.toneR + coef * (right - dm.toneR));
     const float norm = 0.93f / std::sqrt(k * k + 1.0f);
-    outL = std::tanh(norm * dm.toneL);
-    outR = std::tanh(norm * dm.toneR);
+    outL = veloraTanh(norm * dm.toneL);
+    outR = veloraTanh(norm * dm.toneR);
 }
 
 void VeloraStereo3DFXEngine::processTape(const FxFrame& f, float& outL, float& outR)
@@ -267,7 +268,7 @@ void VeloraStereo3DFXEngine::processTape(const FxFrame& f, float& outL, float& o
     const float drive = 1.0f + 5.0f * f.tune * f.tune;
     auto saturate = [drive](float x) {
         const float dx = drive * x;
-        return sanitize(std::tanh(dx + 0.08f * dx * dx) / drive);
+        return sanitize(veloraTanh(dx + 0.08f * dx * dx) / drive);
     };
     delayL.write(saturate(f.inL));
     delayR.write(saturate(f.inR));
@@ -334,6 +335,6 @@ void VeloraStereo3DFXEngine::processTape(const FxFrame& f, float& outL, float& o
     tp.bumpR = sanitize(tp.bumpR + bc * (wR - tp.bumpR));
 
     // 6. Output.
-    outL = std::tanh(0.94f * tp.hpL.processHP(wL + 0.28f * tp.bumpL, 8.0f, rate));
-    outR = std::tanh(0.94f * tp.hpR.processHP(wR + 0.28f * tp.bumpR, 8.0f, rate));
+    outL = veloraTanh(0.94f * tp.hpL.processHP(wL + 0.28f * tp.bumpL, 8.0f, rate));
+    outR = veloraTanh(0.94f * tp.hpR.processHP(wR + 0.28f * tp.bumpR, 8.0f, rate));
 }

@@ -2,6 +2,7 @@
 // the harmonics of the played note) and Dawn (a low-pass that closes on each onset and opens over the Dawn Time).
 
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
+#include "dsp/reverb/FastMath.h"
 
 #include "dsp/reverb/Sanitize.h"
 
@@ -61,11 +62,11 @@ void VeloraStereo3DFXEngine::processSweepingFilter(const FxFrame& f, float& outL
     float lp, bp, hp;
     svfL.process(f.inL, cutL, q, rate, lp, bp, hp);
     const float formL = bandL.process(f.inL, std::min(1.618034f * cutL, 14000.0f), 3.4f, rate);
-    outL = std::tanh(1.22f * (0.78f * lp + 0.62f * bp + 0.38f * toneRatio * formL + hpMix * hp));
+    outL = veloraTanh(1.22f * (0.78f * lp + 0.62f * bp + 0.38f * toneRatio * formL + hpMix * hp));
 
     svfR.process(f.inR, cutR, q, rate, lp, bp, hp);
     const float formR = bandR.process(f.inR, std::min(1.618034f * cutR, 14000.0f), 3.4f, rate);
-    outR = std::tanh(1.22f * (0.78f * lp + 0.62f * bp + 0.38f * toneRatio * formR + hpMix * hp));
+    outR = veloraTanh(1.22f * (0.78f * lp + 0.62f * bp + 0.38f * toneRatio * formR + hpMix * hp));
 }
 
 void VeloraStereo3DFXEngine::overtoneOnEstimate(float fr, float c)
@@ -234,8 +235,8 @@ void VeloraStereo3DFXEngine::processOvertone(const FxFrame& f, float& outL, floa
         o.targetGain = clampf(std::pow((o.pin + 1e-12f) / (o.pout + 1e-12f), 0.35f), 0.35f, 5.6f);
     o.gainSmooth += coefGain200ms * (o.targetGain - o.gainSmooth);
 
-    outL = std::tanh(2.0f * o.gainSmooth * sum[0]);
-    outR = std::tanh(2.0f * o.gainSmooth * sum[1]);
+    outL = veloraTanh(2.0f * o.gainSmooth * sum[0]);
+    outR = veloraTanh(2.0f * o.gainSmooth * sum[1]);
 }
 
 void VeloraStereo3DFXEngine::processDawn(const FxFrame& f, float& outL, float& outR)
@@ -360,7 +361,7 @@ void VeloraStereo3DFXEngine::processDawn(const FxFrame& f, float& outL, float& o
         const float dm = in[side] - sm[1];
         const float bp1 = cm[0] * sm[0] + cm[1] * dm;
         const float lp1 = sm[1] + cm[1] * sm[0] + cm[2] * dm;
-        auto sat = [](float t) { return std::isfinite(t) ? 1.05f * std::tanh(0.95f * clampf(t, -8.0f, 8.0f)) : 0.0f; };
+        auto sat = [](float t) { return std::isfinite(t) ? 1.05f * veloraTanh(0.95f * clampf(t, -8.0f, 8.0f)) : 0.0f; };
         sm[0] = sat(2.0f * bp1 - sm[0]);
         sm[1] = sat(2.0f * lp1 - sm[1]);
 
@@ -371,7 +372,7 @@ void VeloraStereo3DFXEngine::processDawn(const FxFrame& f, float& outL, float& o
         const float lp2 = s2[1] + c2[1] * s2[0] + c2[2] * d2;
         s2[0] = sanitize(2.0f * b2 - s2[0]);
         s2[1] = sanitize(2.0f * lp2 - s2[1]);
-        out[side] = std::tanh(1.22f * (sanitize(lp2) + 0.22f * cm[3] * sanitize(bp1)));
+        out[side] = veloraTanh(1.22f * (sanitize(lp2) + 0.22f * cm[3] * sanitize(bp1)));
     }
     outL = out[0];
     outR = out[1];

@@ -3,6 +3,7 @@
 // a raised-sine window, so the sweep climbs (or falls) forever.
 
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
+#include "dsp/reverb/FastMath.h"
 
 #include "dsp/reverb/Sanitize.h"
 
@@ -41,8 +42,8 @@ void VeloraStereo3DFXEngine::processFlanger(const FxFrame& f, float& outL, float
 
     // Regeneration turns negative below 15 % feedback; the right line's own feedback is inverted.
     const float fbk = clampf(1.15f * (f.feedback - 0.15f), -0.88f, 0.88f);
-    delayL.write(sanitize(std::tanh(0.9f * (f.inL + fbk * (0.72f * fbL + 0.28f * fbR)))));
-    delayR.write(sanitize(std::tanh(0.9f * (f.inR + fbk * (0.28f * fbL - 0.72f * fbR)))));
+    delayL.write(sanitize(veloraTanh(0.9f * (f.inL + fbk * (0.72f * fbL + 0.28f * fbR)))));
+    delayR.write(sanitize(veloraTanh(0.9f * (f.inR + fbk * (0.28f * fbL - 0.72f * fbR)))));
 
     const float base = clampf(2.15f * tuneRatio, 0.45f, 9.5f);
     const float L0 = delayL.read(base * msToSamples);
@@ -72,8 +73,8 @@ void VeloraStereo3DFXEngine::processFlanger(const FxFrame& f, float& outL, float
     fbL = hiL.processHP(zL, hpHz, rate);
     fbR = hiR.processHP(zR, hpHz, rate);
 
-    outL = std::tanh(1.08f * zL);
-    outR = std::tanh(1.08f * zR);
+    outL = veloraTanh(1.08f * zL);
+    outR = veloraTanh(1.08f * zR);
 }
 
 void VeloraStereo3DFXEngine::processFlangerEndless(const FxFrame& f, bool fall, float& outL, float& outR)
@@ -151,10 +152,10 @@ void VeloraStereo3DFXEngine::processFlangerEndless(const FxFrame& f, bool fall, 
 
     // 7. Endless Regen.
     const float g = 0.92f * clamp01(f.feedback);
-    delayL.write(sanitize(std::tanh(f.inL + g * cL)));
-    delayR.write(sanitize(std::tanh(f.inR + g * cR)));
+    delayL.write(sanitize(veloraTanh(f.inL + g * cL)));
+    delayR.write(sanitize(veloraTanh(f.inR + g * cR)));
 
     // 8. The comb is heard against the input.
-    outL = std::tanh(1.17f * (cL + f.inL));
-    outR = std::tanh(1.17f * (cR + f.inR));
+    outL = veloraTanh(1.17f * (cL + f.inL));
+    outR = veloraTanh(1.17f * (cR + f.inR));
 }

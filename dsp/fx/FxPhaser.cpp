@@ -3,6 +3,7 @@
 // octaves. Vibe: four first-order allpasses per side driven by a lamp-and-photocell envelope of the LFO.
 
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
+#include "dsp/reverb/FastMath.h"
 
 #include "dsp/fx/VeloraSmoothLFOMath.h"
 #include "dsp/reverb/Sanitize.h"
@@ -53,8 +54,8 @@ void VeloraStereo3DFXEngine::processPhaser(const FxFrame& f, float& outL, float&
     // 2-3. Cross-coupled regeneration, tamed as the feedback grows.
     const float r = clampf((1.35f - 0.25f * f.tone) * 0.5f * f.feedback, 0.0f, 0.68f)
                     / std::sqrt(1.0f + 3.2f * 0.5f * (fbL * fbL + fbR * fbR));
-    float xL = std::tanh(0.9f * (f.inL + r * (0.82f * fbL - 0.18f * fbR)));
-    float xR = std::tanh(0.9f * (f.inR + r * (0.82f * fbR - 0.18f * fbL)));
+    float xL = veloraTanh(0.9f * (f.inL + r * (0.82f * fbL - 0.18f * fbR)));
+    float xR = veloraTanh(0.9f * (f.inR + r * (0.82f * fbR - 0.18f * fbL)));
 
     // 4-5. Sweep and allpass gain.
     const float sL = clampf(0.3f * boost + f.modDrive * lfoState.x, -1.0f, 1.0f);
@@ -86,8 +87,8 @@ void VeloraStereo3DFXEngine::processPhaser(const FxFrame& f, float& outL, float&
     // 7-8. Mix and regeneration path.
     const float yL = 0.55f * xL + 0.45f * tapL;
     const float yR = 0.55f * xR + 0.45f * tapR;
-    fbL = std::tanh(hiL.processHP(loL.processLP(yL, 5800.0f, rate), 85.0f, rate));
-    fbR = std::tanh(hiR.processHP(loR.processLP(yR, 5800.0f, rate), 85.0f, rate));
+    fbL = veloraTanh(hiL.processHP(loL.processLP(yL, 5800.0f, rate), 85.0f, rate));
+    fbR = veloraTanh(hiR.processHP(loR.processLP(yR, 5800.0f, rate), 85.0f, rate));
 
     // 9. Formant band riding on the sweep.
     const float q = 1.4f + 1.1f * f.tone;
@@ -96,8 +97,8 @@ void VeloraStereo3DFXEngine::processPhaser(const FxFrame& f, float& outL, float&
     const float fg = 0.18f + 0.2f * f.tone;
 
     // 10. Heard against the input.
-    outL = std::tanh(0.98f * (0.7f * f.inL + 0.72f * (yL + fg * bL)));
-    outR = std::tanh(0.98f * (0.7f * f.inR + 0.72f * (yR + fg * bR)));
+    outL = veloraTanh(0.98f * (0.7f * f.inL + 0.72f * (yL + fg * bL)));
+    outR = veloraTanh(0.98f * (0.7f * f.inR + 0.72f * (yR + fg * bR)));
 }
 
 void VeloraStereo3DFXEngine::processPhaserEndless(const FxFrame& f, bool fall, float& outL, float& outR)
@@ -158,8 +159,8 @@ void VeloraStereo3DFXEngine::processPhaserEndless(const FxFrame& f, bool fall, f
             x -= e.depth[side][i] * cf[3] * b;
         }
         x = sanitize(x);
-        *fb[side] = std::tanh(x);
-        out[side] = std::tanh(1.46f * (1.0f - 0.45f * q) * x);
+        *fb[side] = veloraTanh(x);
+        out[side] = veloraTanh(1.46f * (1.0f - 0.45f * q) * x);
     }
     outL = out[0];
     outR = out[1];
@@ -216,8 +217,8 @@ void VeloraStereo3DFXEngine::processVibe(const FxFrame& f, float& outL, float& o
             x = 2.0f * lp - x;
         }
         x = sanitize(x);
-        v.fb[side] = std::tanh(x);
-        out[side] = std::tanh(1.17f * (0.5f * (1.0f - v.mix) * (in[side] + x) + v.mix * x));
+        v.fb[side] = veloraTanh(x);
+        out[side] = veloraTanh(1.17f * (0.5f * (1.0f - v.mix) * (in[side] + x) + v.mix * x));
     }
     outL = out[0];
     outR = out[1];

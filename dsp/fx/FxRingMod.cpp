@@ -1,6 +1,7 @@
 // Type 5, the sub-octave ring modulator, and the note tracking it shares with the Overtone and Dawn filters.
 
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
+#include "dsp/reverb/FastMath.h"
 
 #include "dsp/reverb/Sanitize.h"
 
@@ -149,7 +150,7 @@ void VeloraStereo3DFXEngine::processRingMod(const FxFrame& f, float& outL, float
 
     float cA = std::sin(kTwoPi * static_cast<float>(wobblePhase));
     if (n <= 2)
-        cA = 0.72f * cA + 0.283808f * std::tanh(2.5f * cA); // rounder carrier for the sub-octave ratios
+        cA = 0.72f * cA + 0.283808f * veloraTanh(2.5f * cA); // rounder carrier for the sub-octave ratios
 
     const float spread = 0.2f * std::min(1.5f, std::max(0.0f, 1.5f * f.mod));
     const float k = std::min(0.85f, std::max(0.0f, 0.42f * f.modDrive));
@@ -162,15 +163,15 @@ void VeloraStereo3DFXEngine::processRingMod(const FxFrame& f, float& outL, float
     const float pR = ringWarmR.processLP(f.inR, warmHz, rate);
 
     const float drive = std::min(4.5f, std::max(0.5f, 2.15f * f.fbDrive));
-    const float rL = std::tanh(drive * cL * pL);
-    const float rR = std::tanh(drive * cR * pR);
+    const float rL = veloraTanh(drive * cL * pL);
+    const float rR = veloraTanh(drive * cR * pR);
 
     const float formHz = 180.0f * std::exp2(3.2f * h);
     const float fL = 0.8f * ringFormL.process(sanitize(0.25f * pL + rL), formHz, 2.8f, rate);
     const float fR = 0.8f * ringFormR.process(sanitize(0.25f * pR + rR), formHz, 2.8f, rate);
 
-    const float yL = std::tanh(1.25f * (0.72f * rL + fL + 0.45f * pL * cA));
-    const float yR = std::tanh(1.25f * (0.72f * rR + fR + 0.45f * pR * cA));
+    const float yL = veloraTanh(1.25f * (0.72f * rL + fL + 0.45f * pL * cA));
+    const float yR = veloraTanh(1.25f * (0.72f * rR + fR + 0.45f * pR * cA));
     const float dL = ringDcL.processHP(yL, 8.0f, rate);
     const float dR = ringDcR.processHP(yR, 8.0f, rate);
 

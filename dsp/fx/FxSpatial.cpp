@@ -3,6 +3,7 @@
 // and highs duck in time with the LFO, the lows deeper.
 
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
+#include "dsp/reverb/FastMath.h"
 
 #include "dsp/fx/VeloraSmoothLFOMath.h"
 #include "dsp/reverb/Sanitize.h"
@@ -33,8 +34,8 @@ void VeloraStereo3DFXEngine::processVortex(const FxFrame& f, float& outL, float&
     const float l = toneLpL.processLP(f.inL, toneHz, rate);
     const float r = toneLpR.processLP(f.inR, toneHz, rate);
     const float fb = clampf(0.7f * f.fbDrive, 0.0f, 0.93f);
-    delayL.write(sanitize(std::tanh(0.88f * (l + fb * pingTapR))));
-    delayR.write(sanitize(std::tanh(0.88f * (r - fb * pingTapL))));
+    delayL.write(sanitize(veloraTanh(0.88f * (l + fb * pingTapR))));
+    delayR.write(sanitize(veloraTanh(0.88f * (r - fb * pingTapL))));
 
     // 3-4. Six voices, each on its own circle.
     const float swirlMs = 3.5f * f.modDrive * lfoState.xSlow;
@@ -65,8 +66,8 @@ void VeloraStereo3DFXEngine::processVortex(const FxFrame& f, float& outL, float&
         float pL, pR;
         panners[i].processSample(readL, readR, x, y, dist, pL, pR);
         const float theta = (0.5f * x + 0.5f) * kHalfPi;
-        const float vL = pL * (0.35f + 0.65f * std::cos(theta));
-        const float vR = pR * (0.35f + 0.65f * std::sin(theta));
+        const float vL = pL * (0.35f + 0.65f * veloraCos(theta));
+        const float vR = pR * (0.35f + 0.65f * veloraSin(theta));
         sumL += kVoiceGain[i] * vL;
         sumR += kVoiceGain[i] * vR;
         if (i == 2 || i == 4)
@@ -80,8 +81,8 @@ void VeloraStereo3DFXEngine::processVortex(const FxFrame& f, float& outL, float&
     pingTapL = pingTapHpL.processHP(tapL, 110.0f, rate);
     pingTapR = pingTapHpR.processHP(tapR, 110.0f, rate);
 
-    outL = std::tanh(1.18f * sumL);
-    outR = std::tanh(1.18f * sumR);
+    outL = veloraTanh(1.18f * sumL);
+    outR = veloraTanh(1.18f * sumR);
 }
 
 void VeloraStereo3DFXEngine::processBinauralOrbit(const FxFrame& f, float& outL, float& outR)
@@ -130,6 +131,6 @@ void VeloraStereo3DFXEngine::processSidechainPump(const FxFrame& f, float& outL,
     const float gLow = 0.005f + 0.995f * env * env;
     const float s = 0.08f * f.modDrive * lfoState.y * env;
     constexpr float kDrive = 1.05f * 1.28f;
-    outL = std::tanh(kDrive * (gLow * lowL + (1.0f + s) * gHigh * toneRatio * highL));
-    outR = std::tanh(kDrive * (gLow * lowR + (1.0f - s) * gHigh * toneRatio * highR));
+    outL = veloraTanh(kDrive * (gLow * lowL + (1.0f + s) * gHigh * toneRatio * highL));
+    outR = veloraTanh(kDrive * (gLow * lowR + (1.0f - s) * gHigh * toneRatio * highR));
 }

@@ -1,4 +1,5 @@
 #include "dsp/fx/VeloraAnalog3DPanner.h"
+#include "dsp/reverb/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +49,7 @@ void VeloraAnalog3DPanner::processSample(float inL, float inR, float x, float y,
     distance = clampf(distance, 0.0f, 8.0f);
 
     // Interaural delay: up to 0.64 ms at full side, shorter as the source rises.
-    const float itdMs = 0.64f * std::cos(1.15f * py);
+    const float itdMs = 0.64f * veloraCos(1.15f * py);
     const float delayLSec = px > 0.0f ? px * itdMs / 1000.0f : 0.0f;
     const float delayRSec = px < 0.0f ? -px * itdMs / 1000.0f : 0.0f;
     earDelayL.write(sanitize(inL));
@@ -71,6 +72,6 @@ void VeloraAnalog3DPanner::processSample(float inL, float inR, float x, float y,
     const float theta = (0.5f * px + 0.5f) * kHalfPi;
     const float cross = 0.16f * (1.0f - 0.4f * std::fabs(px));
     const float attenuation = 1.0f / (1.0f + 0.28f * distance);
-    outL = std::tanh(1.08f * (std::cos(theta) * earL + cross * earR)) * attenuation;
-    outR = std::tanh(1.08f * (std::sin(theta) * earR + cross * earL)) * attenuation;
+    outL = veloraTanh(1.08f * (veloraCos(theta) * earL + cross * earR)) * attenuation;
+    outR = veloraTanh(1.08f * (veloraSin(theta) * earR + cross * earL)) * attenuation;
 }

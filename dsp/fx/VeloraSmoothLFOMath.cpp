@@ -1,4 +1,5 @@
 #include "dsp/fx/VeloraSmoothLFOMath.h"
+#include "dsp/reverb/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +43,7 @@ float evaluate(int wave, float phase, float cycle)
 
     switch (wave)
     {
-        case 0: return std::sin(kTwoPi * p);
+        case 0: return veloraSin(kTwoPi * p);
         case 1: return 1.0f - 4.0f * std::fabs(p - 0.5f);
         case 2:
         {
@@ -54,11 +55,11 @@ float evaluate(int wave, float phase, float cycle)
             const float w = sawReturnWeight(p);
             return (1.0f - 2.0f * p) * w + (1.0f - w);
         }
-        case 4: return std::tanh(18.0f * std::sin(kTwoPi * p));
-        case 5: return std::tanh(18.0f * (std::cos(kTwoPi * (p - 0.125f)) - 0.70710677f));
+        case 4: return veloraTanh(18.0f * veloraSin(kTwoPi * p));
+        case 5: return veloraTanh(18.0f * (veloraCos(kTwoPi * (p - 0.125f)) - 0.70710677f));
         case 6: return 2.0f * (std::exp(3.4f * p) - 1.0f) / kExpRampNorm - 1.0f;
         case 7: return 2.0f * (std::exp(3.4f * (1.0f - p)) - 1.0f) / kExpRampNorm - 1.0f;
-        case 8: return std::tanh(2.35f * std::sin(kTwoPi * p)) / 0.98198f;
+        case 8: return veloraTanh(2.35f * veloraSin(kTwoPi * p)) / 0.98198f;
         case 9: return std::floor(4.0f * p) / 1.5f - 1.0f;
         case 10: return std::floor(8.0f * p) / 3.5f - 1.0f;
         case 11:
@@ -67,10 +68,10 @@ float evaluate(int wave, float phase, float cycle)
             return kPyr[step];
         }
         case 12:
-            return clamp1((std::sin(kTwoPi * p) + 0.42f * std::sin(2.0f * kTwoPi * p + 0.785398f)) * 1.12f * 0.705f);
+            return clamp1((veloraSin(kTwoPi * p) + 0.42f * veloraSin(2.0f * kTwoPi * p + 0.785398f)) * 1.12f * 0.705f);
         case 13:
         {
-            const float s = std::sin(kPi * p);
+            const float s = veloraSin(kPi * p);
             return (std::sqrt(s * s + 0.0324f) - 0.18f) / 0.418f - 1.0f;
         }
         case 14:
@@ -102,17 +103,17 @@ float evaluate(int wave, float phase, float cycle)
                              + 0.31 * std::sin(twoPi * (double(kPhiInvSq) * u + 0.47))
                              + 0.17 * std::cos(twoPi * (1.27201962 * u + 0.83))
                              + 0.1 * std::sin(twoPi * (2.05817103 * u + 0.29));
-            const float r = 0.5f * std::tanh(1.35f * static_cast<float>(v));
+            const float r = 0.5f * veloraTanh(1.35f * static_cast<float>(v));
             return std::min(0.5f, std::max(-0.5f, r));
         }
         case 17:
         {
-            const float q = p - 0.145f * std::sin(kTwoPi * p);
-            const float r = 0.89f * (std::sin(kTwoPi * q) + 0.236068f * std::sin(2.0f * kTwoPi * q - kPhiInv));
+            const float q = p - 0.145f * veloraSin(kTwoPi * p);
+            const float r = 0.89f * (veloraSin(kTwoPi * q) + 0.236068f * veloraSin(2.0f * kTwoPi * q - kPhiInv));
             return std::min(kPhiInvSq, std::max(-kPhiInvSq, kPhiInvSq * r));
         }
-        case 18: return clamp1(1.05f * std::sin(2.0f * kTwoPi * p) * (kPhiInv + kPhiInvSq * std::cos(kTwoPi * p)));
-        default: return clamp1(1.08f * (0.68f * std::sin(kTwoPi * p) + 0.32f * std::sin(3.0f * kTwoPi * p)));
+        case 18: return clamp1(1.05f * veloraSin(2.0f * kTwoPi * p) * (kPhiInv + kPhiInvSq * veloraCos(kTwoPi * p)));
+        default: return clamp1(1.08f * (0.68f * veloraSin(kTwoPi * p) + 0.32f * veloraSin(3.0f * kTwoPi * p)));
     }
 }
 } // namespace VeloraSmoothLFOMath

@@ -3,6 +3,7 @@
 // Building blocks shared by the Nova algorithms (set-up maths and the per-sample soft clips).
 
 #include <algorithm>
+#include "dsp/reverb/FastMath.h"
 #include <cmath>
 
 namespace VeloraNova
@@ -47,7 +48,7 @@ inline float softClip24(float w)
 {
     const float a = std::fabs(w);
     if (a > 2.4f)
-        return std::copysign(2.4f + 1.44f * std::tanh((a - 2.4f) / 1.44f), w);
+        return std::copysign(2.4f + 1.44f * veloraTanh((a - 2.4f) / 1.44f), w);
     return w;
 }
 
@@ -55,7 +56,7 @@ inline float softClip2(float w)
 {
     const float a = std::fabs(w);
     if (a > 2.0f)
-        return std::copysign(2.0f + 1.2f * std::tanh((a - 2.0f) / 1.2f), w);
+        return std::copysign(2.0f + 1.2f * veloraTanh((a - 2.0f) / 1.2f), w);
     return w;
 }
 

@@ -58,7 +58,8 @@ void VeloraReverbDSP::processMobiusCascade(float inL, float inR, float& earlyL, 
     mobiusEnvelope += (level - mobiusEnvelope) * (level > mobiusEnvelope ? smoothingCoefs[1] : smoothingCoefs[8]);
     const float env = mobiusEnvelope;
 
-    const float q = std::tanh(0.35f * modSinA + chiralGain * ((dm * dm - mu * mu) * 0.617999971f + (inL * inL - inR * inR)));
+    const float imbalance = (dm * dm - mu * mu) * 0.617999971f + (inL * inL - inR * inR);
+    const float q = std::tanh(0.35f * modSinA + chiralGain * imbalance);
     const float tau = mobiusTwist * (1.0f - beta) + q * beta;
     const float t = std::clamp(tau, -1.0f, 1.0f);
     mobiusTwist = t;
@@ -117,7 +118,8 @@ void VeloraReverbDSP::processMobiusCascade(float inL, float inR, float& earlyL, 
     float energy = 0.0f;
     for (int k = 0; k < 8; ++k)
     {
-        y[k] = sanitize(fdnLines[k].read(std::max(lineScale * kLineBases[k] + lineDepth * lineMod[k], kMinLineSamples)));
+        const float delay = std::max(lineScale * kLineBases[k] + lineDepth * lineMod[k], kMinLineSamples);
+        y[k] = sanitize(fdnLines[k].read(delay));
         energy += y[k] * y[k];
     }
 

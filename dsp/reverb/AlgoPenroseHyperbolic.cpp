@@ -54,7 +54,8 @@ void VeloraReverbDSP::processPenroseHyperbolic(float inL, float inR, float& earl
 
     // Envelopes: the fast one pushes the horizon point out, their difference marks transients.
     const float e = 0.5f * (std::fabs(inL) + std::fabs(inR));
-    penroseFastEnvelope += (e - penroseFastEnvelope) * (e > penroseFastEnvelope ? smoothingCoefs[0] : smoothingCoefs[9]);
+    const float fastCoef = e > penroseFastEnvelope ? smoothingCoefs[0] : smoothingCoefs[9];
+    penroseFastEnvelope += (e - penroseFastEnvelope) * fastCoef;
     penroseSlowEnvelope += (e - penroseSlowEnvelope) * smoothingCoefs[7];
     const float transient = std::clamp((e - penroseSlowEnvelope) / (penroseSlowEnvelope + 0.005f), 0.0f, 4.0f);
 
@@ -110,14 +111,19 @@ void VeloraReverbDSP::processPenroseHyperbolic(float inL, float inR, float& earl
     float fbP[4] = { P[0], P[1], P[2], P[3] };
     if (v == 4)
     {
-        const float y1 = allpassBankB[12].process(sanitize((P[0] - P[2]) * kInvSqrt2), (97.0f + 18.0f * std::sin(phason)) * r, 0.58f);
-        const float y2 = allpassBankB[13].process(sanitize((P[1] - P[3]) * kInvSqrt2), (131.0f + 18.0f * std::cos(phason)) * r, -0.58f);
+        const float d1 = (97.0f + 18.0f * std::sin(phason)) * r;
+        const float d2 = (131.0f + 18.0f * std::cos(phason)) * r;
+        const float y1 = allpassBankB[12].process(sanitize((P[0] - P[2]) * kInvSqrt2), d1, 0.58f);
+        const float y2 = allpassBankB[13].process(sanitize((P[1] - P[3]) * kInvSqrt2), d2, -0.58f);
         const float keep = std::sqrt(1.0f - swirl * swirl);
         const float q0 = Q[0], q1 = Q[1];
         Q[0] = q0 * keep + swirl * y1;
         Q[1] = q1 * keep + swirl * y2;
-        // The swirl moves energy instead of copying it: the pair differences it reads leave the first half's
-        // feedback through the allpasses and come back as the other output of the same rotation.
+        // Adding the allpassed differences to Q0, Q1 while the first half still feeds them back copied energy into
+        // the loop (a gain of up to about 1.1) and stretched the tail at the top of the decay knob to four times its
+        // readout. The swirl is a rotation instead: in the first half's feedback each pair difference it reads is
+        // replaced by the rotation's other output (keep y - swirl q), so what the second half gains the first gives
+        // up (the allpasses in between are lossless).
         const float c02 = ((y1 * keep - swirl * q0) - (P[0] - P[2]) * kInvSqrt2) * kInvSqrt2;
         const float c13 = ((y2 * keep - swirl * q1) - (P[1] - P[3]) * kInvSqrt2) * kInvSqrt2;
         fbP[0] = P[0] + c02;

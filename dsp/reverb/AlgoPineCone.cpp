@@ -139,8 +139,10 @@ void VeloraReverbDSP::processPineCone(float inL, float inR, float& earlyL, float
     if (v >= 2)
     {
         const float gain = (0.45f + 0.55f * p) * torusGain;
-        torusL = gain * resonators[4].process(sanitize(y[0] - y[4]), 220.0f * std::pow(kPhi, 0.5f * a + 0.5f), 1.85f, sr);
-        torusR = gain * resonators[12].process(sanitize(y[1] - y[5]), 220.0f * std::pow(kPhi, 0.5f * a2 + 0.5f), 1.85f, sr);
+        const float hzL = 220.0f * std::pow(kPhi, 0.5f * a + 0.5f);
+        const float hzR = 220.0f * std::pow(kPhi, 0.5f * a2 + 0.5f);
+        torusL = gain * resonators[4].process(sanitize(y[0] - y[4]), hzL, 1.85f, sr);
+        torusR = gain * resonators[12].process(sanitize(y[1] - y[5]), hzR, 1.85f, sr);
     }
 
     const float jL = torusL * 0.3f + (causticL * 0.18f * focus + (earlyL * 0.42f + inL));

@@ -7,6 +7,7 @@
 //       tank with an allpass inside every line.
 
 #include "dsp/reverb/VeloraReverbDSP.h"
+#include "dsp/reverb/FastMath.h"
 #include "dsp/reverb/VeloraTables.h"
 
 #include <algorithm>
@@ -80,7 +81,7 @@ void VeloraReverbDSP::processStudioClassics(float inL, float inR, float& earlyL,
             sumR += gk * (b - 0.28f * sk * a);
         }
 
-        const float gateGain = std::tanh(gateEnvelope * drive);
+        const float gateGain = veloraTanh(gateEnvelope * drive);
         float yL = allpassBankB[0].process(sanitize(sumL), 113.0f * r, g);
         yL = allpassBankB[2].process(sanitize(yL), 296.0f * r, -g);
         float yR = allpassBankB[1].process(sanitize(sumR), 183.0f * r, -g);
@@ -106,8 +107,8 @@ void VeloraReverbDSP::processStudioClassics(float inL, float inR, float& earlyL,
         const float dampHz = std::clamp(7200.0f * F3, 2200.0f, 15000.0f);
 
         // Opposite even-order bias on the two channels.
-        const float tL = std::tanh(drive * inL) + 0.06f * inL * inL;
-        const float tR = std::tanh(drive * inR) - 0.06f * inR * inR;
+        const float tL = veloraTanh(drive * inL) + 0.06f * inL * inL;
+        const float tR = veloraTanh(drive * inR) - 0.06f * inR * inR;
         const float r1 = resonators[0].process(sanitize(tL), 185.0f, 1.35f, sr);
         const float r2 = resonators[1].process(sanitize(tL), 420.0f, 1.65f, sr);
         const float r3 = resonators[8].process(sanitize(tR), 191.0f, 1.35f, sr);
@@ -140,7 +141,7 @@ void VeloraReverbDSP::processStudioClassics(float inL, float inR, float& earlyL,
         const float inject[8] = { dL, dR, dL, dR, kInjectionPhi * dL, kInjectionPhi * dR, kInjectionPhi * dL,
                                   kInjectionPhi * dR };
         for (int i = 0; i < 8; ++i)
-            fdnLines[i].write(1.06f * std::tanh(0.94f * (0.36f * inject[i] + G * (avg - out[i]))));
+            fdnLines[i].write(1.06f * veloraTanh(0.94f * (0.36f * inject[i] + G * (avg - out[i]))));
 
         lateL = 0.62f * (out[0] - 0.82f * out[2] + 0.618f * out[4] - 0.52f * out[6]);
         lateR = 0.62f * (out[1] - 0.82f * out[3] + 0.618f * out[5] - 0.52f * out[7]);
@@ -165,8 +166,8 @@ void VeloraReverbDSP::processStudioClassics(float inL, float inR, float& earlyL,
     for (int k = 0; k < 4; ++k)
     {
         const double theta = kTwoPiD * (phase + 1.618 * k);
-        w[k] = static_cast<float>(0.45 * std::sin(0.381966 * theta) + 0.33 * std::cos(0.618034 * theta)
-                                  + 0.22 * std::sin(theta));
+        w[k] = 0.45f * veloraSinOfDouble(0.381966 * theta) + 0.33f * veloraCosOfDouble(0.618034 * theta)
+               + 0.22f * veloraSinOfDouble(theta);
     }
 
     const float yA = allpassBankB[0].process(sanitize(inL), (149.0f + D * w[0]) * r, g1);
@@ -211,7 +212,7 @@ void VeloraReverbDSP::processStudioClassics(float inL, float inR, float& earlyL,
             inj *= kInjectionPhi;
         float v = sanitize(0.35f * inj + G * (0.78f * (avg - out[i]) + 0.22f * out[(i + 1) & 7]));
         if (std::fabs(v) > 2.4f)
-            v = 2.4f * std::tanh(v / 2.4f);
+            v = 2.4f * veloraTanh(v / 2.4f);
         fdnLines[i].write(v);
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/reverb/Sanitize.h"
+#include "dsp/reverb/FastMath.h"
 
 #include <cfloat>
 #include <cmath>
@@ -96,7 +97,7 @@ namespace VeloraFilterDetail
         if (! (std::fabs(t) <= FLT_MAX))
             return 0.0f;
         const float c = t > 8.0f ? 8.0f : (t < -8.0f ? -8.0f : t);
-        return 1.05f * std::tanh(0.95f * c);
+        return 1.05f * veloraTanh(0.95f * c);
     }
 }
 

@@ -4,6 +4,7 @@
 // clip, ducker gains, dry/wet sum).
 
 #include "dsp/reverb/VeloraReverbDSP.h"
+#include "dsp/reverb/FastMath.h"
 
 #include "dsp/fx/VeloraSmoothLFOMath.h"
 
@@ -367,9 +368,9 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         tempoPhase += incT;
         if (tempoPhase >= 1.0f)
             tempoPhase -= 1.0f;
-        modSinA = std::sin(kTwoPi * modPhaseA);
-        modCosA = std::cos(kTwoPi * modPhaseA + kGoldenAngleRad);
-        modSinB = std::sin(kTwoPi * modPhaseB);
+        modSinA = veloraSin(kTwoPi * modPhaseA);
+        modCosA = veloraCos(kTwoPi * modPhaseA + kGoldenAngleRad);
+        modSinB = veloraSin(kTwoPi * modPhaseB);
 
         // Pre-delay: always written, so raising it later reads material that is already there.
         preDelayLeft.write(pL);
@@ -531,8 +532,8 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         applyFxSlotsAtReverb(reverbLevelSmoother.value, wetL, wetR);
         gateHooks(FxPlace::Reverb, wetL, wetR, inL, inR);
 
-        wetL = std::tanh(0.85f * sanitize(wetL)) * 1.12f;
-        wetR = std::tanh(0.85f * sanitize(wetR)) * 1.12f;
+        wetL = veloraTanh(0.85f * sanitize(wetL)) * 1.12f;
+        wetR = veloraTanh(0.85f * sanitize(wetR)) * 1.12f;
 
         if (duckOn)
         {

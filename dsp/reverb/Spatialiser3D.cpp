@@ -1,4 +1,5 @@
 #include "dsp/reverb/Spatialiser3D.h"
+#include "dsp/reverb/FastMath.h"
 
 #include <cmath>
 
@@ -78,6 +79,27 @@ void VeloraReverb3DSpatializer::processSample(float& left, float& right, float x
     const float py = static_cast<float>(smoothedPosition[1]);
     const float pz = static_cast<float>(smoothedPosition[2]);
 
+    if (px == 0.0f && py == 0.0f && pz == 0.0f)
+    {
+        // The centre: no interaural delay, no shadow, rear, presence or elevation share, unit pan and level; only the
+        // base delay and the output saturation remain.
+        if (! filtersResting)
+        {
+            const double keep[3] = { smoothedPosition[0], smoothedPosition[1], smoothedPosition[2] };
+            clearFilterStates();
+            smoothedPosition[0] = keep[0];
+            smoothedPosition[1] = keep[1];
+            smoothedPosition[2] = keep[2];
+            filtersResting = true;
+        }
+        delayLeft.write(left);
+        delayRight.write(right);
+        left = veloraTanh(kOutputDrive * delayLeft.read(kBaseDelaySamples)) * kOutputScale;
+        right = veloraTanh(kOutputDrive * delayRight.read(kBaseDelaySamples)) * kOutputScale;
+        return;
+    }
+    filtersResting = false;
+
     // Direction terms: azimuth from x and depth, equal-power pan gains (both 1 at the centre).
     float theta = 0.0f, s = 0.0f, cz = 1.0f, elevationHz = kElevationBaseHz, gL = 1.0f, gR = 1.0f;
     if (! (px == 0.0f && py == 0.0f && pz == 0.0f))
@@ -131,6 +153,6 @@ void VeloraReverb3DSpatializer::processSample(float& left, float& right, float x
     const float panR = 1.0f - s + s * gR;
     const float crossToLeft = px < 0.0f ? 0.16f * -px * a6[1] : 0.0f;
     const float crossToRight = px > 0.0f ? 0.16f * px * a6[0] : 0.0f;
-    left = std::tanh(kOutputDrive * level * (panL * a6[0] + crossToLeft)) * kOutputScale;
-    right = std::tanh(kOutputDrive * level * (panR * a6[1] + crossToRight)) * kOutputScale;
+    left = veloraTanh(kOutputDrive * level * (panL * a6[0] + crossToLeft)) * kOutputScale;
+    right = veloraTanh(kOutputDrive * level * (panR * a6[1] + crossToRight)) * kOutputScale;
 }

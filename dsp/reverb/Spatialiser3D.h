@@ -34,6 +34,9 @@ public:
     // that a float position stalls short of its target (and creeps into denormals on its way to 0).
     double smoothedPosition[3] { 0.0, 0.0, 0.0 };
     float positionSmoothing = 0.0f;          // one-pole coefficient of the position smoother
+    // At the centre every filter's share is exactly zero, so they stand still (their states cleared once, so they
+    // start from silence when the position moves off again, each share rising from zero with the glide).
+    bool filtersResting = false;
 
     // Prepare step: sizes both delay lines for `maxRate` (8 ms plus 80 samples, at least 512; never
     // shrunk), zeroes them, sets the rate and clears every filter state and the position.

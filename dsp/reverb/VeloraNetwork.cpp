@@ -2,6 +2,7 @@
 // 28 Hz DC blocking, a soft limiter on every line input and modulated cubic reads. Six classic algorithms feed it.
 
 #include "dsp/reverb/VeloraReverbDSP.h"
+#include "dsp/reverb/FastMath.h"
 
 #include <cmath>
 
@@ -44,7 +45,7 @@ void VeloraReverbDSP::processVeloraFDN(float inL, float inR, float& outL, float&
     {
         float u = sanitize((mean - y[i]) * feedback + input[i]);
         if (std::fabs(u) > kLineLimit)
-            u = kLineLimit * std::tanh(u / kLineLimit);
+            u = kLineLimit * veloraTanh(u / kLineLimit);
         fdnLastFeed[i] = u;
         fdnLines[i].write(u);
     }

@@ -6,8 +6,32 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 namespace
 {
+// Flush-to-zero and denormals-are-zero for the lifetime of the object.
+struct ScopedFlushDenormals
+{
+#if defined(__SSE__) || defined(__x86_64__)
+    const unsigned int saved = _mm_getcsr();
+    ScopedFlushDenormals() noexcept { _mm_setcsr(saved | 0x8040); }
+    ~ScopedFlushDenormals() { _mm_setcsr(saved); }
+#elif defined(__aarch64__)
+    uint64_t saved = 0;
+    ScopedFlushDenormals() noexcept
+    {
+        asm volatile("mrs %0, fpcr" : "=r"(saved));
+        asm volatile("msr fpcr, %0" : : "r"(saved | (1ull << 24)));
+    }
+    ~ScopedFlushDenormals() { asm volatile("msr fpcr, %0" : : "r"(saved)); }
+#endif
+    ScopedFlushDenormals(const ScopedFlushDenormals&) = delete;
+    ScopedFlushDenormals& operator=(const ScopedFlushDenormals&) = delete;
+};
+
 // Line lengths, as factors of the largest rate: max(int(f R), 496) + 16 samples each.
 constexpr double kPreDelayFactor = 2.5;
 constexpr double kBankAFactor = 0.55;
@@ -497,6 +521,9 @@ void VeloraReverbDSP::processBlock(float* left, float* right, int numSamples, in
 
 void VeloraReverbDSP::render(float* left, float* right, int numSamples, const BlockParams& params)
 {
+    // Decaying tails would otherwise spend most of their time on denormal arithmetic; every caller (the processor,
+    // offline tools, tests) gets the flush, and its own mode comes back afterwards.
+    const ScopedFlushDenormals flushDenormals;
     const BlockPlan plan = runBlockControl(params.uiAlgo, params.position, numSamples, params);
     if (plan.dryOnly)
     {

@@ -1,4 +1,5 @@
 #include "dsp/reverb/VeloraStereoPreampChannel.h"
+#include "dsp/reverb/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +58,7 @@ float VeloraStereoPreampChannel::processSample(float in, int model, float drive)
         {
             stageA.process(u, 380.0f * fs, 0.9f, sr, lp, bp, hp);
             const float m = u + 0.35f * bp + 1.5f * bias;
-            const float t = std::tanh((1.15f + 1.5f * d) * m) + 0.09f * std::sin(2.2f * m);
+            const float t = veloraTanh((1.15f + 1.5f * d) * m) + 0.09f * std::sin(2.2f * m);
             stageB.process(t, 13800.0f * fs, 0.707f, sr, lp, bp, hp);
             g = 0.95f * lp;
             break;
@@ -65,10 +66,10 @@ float VeloraStereoPreampChannel::processSample(float in, int model, float drive)
         case 3: // sagging transformer
         {
             sag += 0.012f * rr * (u - sag);
-            const float l = u + 0.16f * std::tanh((2.5f + 3.0f * d) * sag);
+            const float l = u + 0.16f * veloraTanh((2.5f + 3.0f * d) * sag);
             stageA.process(l, 720.0f * fs, 1.65f, sr, lp, bp, hp);
             const float l2 = l + (0.52f + 0.45f * d) * bp;
-            const float r = std::tanh((1.28f + 1.95f * d) * (l2 + 0.03f * fs));
+            const float r = veloraTanh((1.28f + 1.95f * d) * (l2 + 0.03f * fs));
             stageB.process(r, 10200.0f * fs, 1.1f, sr, lp, bp, hp);
             g = 1.05f * (r + 0.3f * bp);
             break;
@@ -87,11 +88,11 @@ float VeloraStereoPreampChannel::processSample(float in, int model, float drive)
             stageA.process(u, 260.0f * fs, 1.1f, sr, lp, bp, hp);
             const float hpA = hp;
             stageB.process(hpA, 1180.0f * fs, 2.3f, sr, lp, bp, hp);
-            g = std::tanh((1.6f + 2.4f * d) * (0.45f * lp + 0.75f * bp + 0.14f * bias * (1.0f + 2.0f * d)));
+            g = veloraTanh((1.6f + 2.4f * d) * (0.45f * lp + 0.75f * bp + 0.14f * bias * (1.0f + 2.0f * d)));
             break;
         }
         default: // model 1 and anything unknown: golden-ratio sine shaper
-            g = 0.92f * (0.85f * std::sin(0.618034f * u) + 0.45f * std::tanh(u));
+            g = 0.92f * (0.85f * std::sin(0.618034f * u) + 0.45f * veloraTanh(u));
             break;
     }
 
@@ -105,9 +106,9 @@ float VeloraStereoPreampChannel::processSample(float in, int model, float drive)
     float lpC = 0.0f, bpC = 0.0f, bpD = 0.0f, hpD = 0.0f;
     postBody.process(y, 145.0f * fs, 1.15f, sr, lpC, bpC, hp);
     postAir.process(y, 8200.0f * fs, 1.1f, sr, lp, bpD, hpD);
-    const float a = std::tanh(2.09f * (lpC + 0.65f * bpC));
+    const float a = veloraTanh(2.09f * (lpC + 0.65f * bpC));
     const float b = (1.0f + 0.75f * std::fabs(hpD)) * (bpD + hpD);
-    const float z = std::tanh(y + 0.252f * (0.48f * a + 0.34f * q + 0.42f * b));
+    const float z = veloraTanh(y + 0.252f * (0.48f * a + 0.34f * q + 0.42f * b));
 
     const float w = (z - dcPrevIn) + (1.0f - kDcCornerRadians / sr) * dcState;
     dcPrevIn = z;

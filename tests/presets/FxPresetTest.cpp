@@ -259,6 +259,8 @@ TEST_F (FxPresetTest, UserFilesAreReadByRootIgnoringCaseAndNeedAnExactTypeAttrib
     writeFile ("f other.xml", "<VELORA_FX_PRESET Type=\"1\"/>");
     writeFile ("g huge.vfxpreset", "<VELORA_FX_PRESET Type=\"1\" Depth=\"1\"/><!--"
                                    + juce::String::repeatedString ("x", (int) kMaxFxPresetFileBytes) + "-->");
+    writeFile ("i deep.vfxpreset", "<VELORA_FX_PRESET Type=\"1\">" + juce::String::repeatedString ("<a>", 20000)
+                                   + juce::String::repeatedString ("</a>", 20000) + "</VELORA_FX_PRESET>");
     folder().getChildFile ("h folder.vfxpreset").createDirectory();
 
     p.refreshUserFxPresetsFromDisk();

@@ -200,6 +200,9 @@ TEST (PresetDnaDecoder, HostileAndMalformedTextsAreRefused)
         { "foreign root", dnaOfText ("<VELORA_FX_PRESET Type=\"3\"/>") },
         { "not XML", dnaOfText ("hello") },
         { "truncated XML", dnaOfText ("<VELORA_REVERB_PARAMETERS><PARAM id=\"algo\"") },
+        { "elements nested 60000 deep", dnaOfText ("<VELORA_REVERB_PARAMETERS>" + juce::String::repeatedString ("<a>", 60000)
+                                                   + juce::String::repeatedString ("</a>", 60000)
+                                                   + "</VELORA_REVERB_PARAMETERS>") },
         { "name with $(...), quotes and backticks in a short form broken by its dashes",
           "QUARN-VR1-$(rm -rf ~) \"x\" `y`-010203-" },
     };
@@ -300,4 +303,20 @@ TEST (PresetDnaStrictBase64, AcceptsStandardPaddingOnly)
 
     for (auto bad : { "", "TQ=", "T===", "TQ==TWFu", "TW Fu", "TWF-", "TWF_" })
         EXPECT_FALSE (PresetDna::decodeBase64Strict (bad, out)) << bad;
+}
+
+TEST (UntrustedXml, NestingDepthIsCountedOutsideQuotesCommentsAndSections)
+{
+    auto nested = [] (int levels, const juce::String& inner) {
+        return juce::String::repeatedString ("<e a=\"/>\">", levels) + inner
+             + juce::String::repeatedString ("</e>", levels);
+    };
+
+    EXPECT_TRUE (PresetDna::xmlNestingWithin (nested (32, "<leaf/>"), 32)) << "a self-closed element adds no level";
+    EXPECT_FALSE (PresetDna::xmlNestingWithin (nested (33, ""), 32)) << "\"/>\" inside a value closes nothing";
+    EXPECT_TRUE (PresetDna::xmlNestingWithin (nested (30, "<!-- <a><a><a><a> --><![CDATA[<b><b><b>]]>"), 32));
+    EXPECT_TRUE (PresetDna::xmlNestingWithin (juce::String::repeatedString ("<a></a>", 1000), 1));
+
+    EXPECT_NE (PresetDna::parseUntrustedXml ("<r>" + nested (31, "") + "</r>"), nullptr);
+    EXPECT_EQ (PresetDna::parseUntrustedXml ("<r>" + nested (32, "") + "</r>"), nullptr);
 }

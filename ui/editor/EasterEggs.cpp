@@ -113,6 +113,12 @@ std::unique_ptr<juce::AlertWindow> VeloraReverbAudioProcessorEditor::makeEasterE
 
 void VeloraReverbAudioProcessorEditor::showEasterEggPopup (int id)
 {
+    if (easterEggPopupPresenter)
+    {
+        easterEggPopupPresenter (id);
+        return;
+    }
+
     auto window = makeEasterEggWindow (id);
     if (window == nullptr)
         return;

@@ -23,6 +23,29 @@ namespace
         return window;
     }
 
+    // Runs `replace` on the editor only when the user agrees (and the editor still exists by then).
+    void askToReplace (VeloraReverbAudioProcessorEditor& editor, const juce::File& existing,
+                       std::function<void (VeloraReverbAudioProcessorEditor&)> replace)
+    {
+        if (editor.replaceFileQuestion)
+        {
+            juce::Component::SafePointer<VeloraReverbAudioProcessorEditor> safe (&editor);
+            editor.replaceFileQuestion (existing, [safe, replace] (bool agreed)
+            {
+                if (agreed)
+                    if (auto* e = safe.getComponent())
+                        replace (*e);
+            });
+            return;
+        }
+
+        editor.showOwnedAlert (makeReplaceQuestion (existing), [replace] (VeloraReverbAudioProcessorEditor& e, int r)
+        {
+            if (r == 1)
+                replace (e);
+        });
+    }
+
     template <typename Handler>
     void launchChooser (VeloraReverbAudioProcessorEditor& editor, std::unique_ptr<juce::FileChooser> chooser,
                         int flags, Handler handler)
@@ -76,10 +99,9 @@ void VeloraReverbAudioProcessorEditor::handlePresetFileChosen (bool save, const 
     const auto finalFile = PresetLibrary::presetFileForSave (chosen);
     if (finalFile != chosen && finalFile.exists())
     {
-        showOwnedAlert (makeReplaceQuestion (finalFile), [finalFile] (VeloraReverbAudioProcessorEditor& e, int r)
+        askToReplace (*this, finalFile, [finalFile] (VeloraReverbAudioProcessorEditor& e)
         {
-            if (r == 1)
-                e.savePresetFileConfirmed (finalFile);
+            e.savePresetFileConfirmed (finalFile);
         });
         return;
     }
@@ -121,10 +143,9 @@ void VeloraReverbAudioProcessorEditor::handleFxPresetFileChosen (int slot, const
     const auto result = FxPresets::saveSlotAs (processor, slot, chosen, false);
     if (result.outcome == FxPresets::SaveOutcome::needsReplaceConfirmation)
     {
-        showOwnedAlert (makeReplaceQuestion (result.file), [slot, chosen] (VeloraReverbAudioProcessorEditor& e, int r)
+        askToReplace (*this, result.file, [slot, chosen] (VeloraReverbAudioProcessorEditor& e)
         {
-            if (r == 1)
-                e.saveFxPresetFileConfirmed (slot, chosen);
+            e.saveFxPresetFileConfirmed (slot, chosen);
         });
         return;
     }

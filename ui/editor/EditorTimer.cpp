@@ -169,7 +169,8 @@ float fraction (float x) { return x - std::floor (x); }
 // translucent control is not redrawn from scratch on every repaint.
 void setAlphaBuffered (juce::Component& c, float alpha, float bufferAbove = 0.0f)
 {
-    if (c.getAlpha() != alpha)
+    // The component keeps its alpha in 8 bits: compare in that resolution so an unchanged alpha is not set again.
+    if (juce::roundToInt (c.getAlpha() * 255.0f) != juce::roundToInt (alpha * 255.0f))
         c.setAlpha (alpha);
     const bool buffer = alpha > bufferAbove && alpha < 0.999f;
     if ((c.getCachedComponentImage() != nullptr) != buffer)

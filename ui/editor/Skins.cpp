@@ -3,6 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstring>
+
+#include <png.h>
+#include <jpeglib.h>
 
 namespace VeloraSkin
 {
@@ -145,6 +150,133 @@ bool readImageHeaderSize (const void* data, size_t numBytes, int& width, int& he
         || gifHeaderSize (b, numBytes, width, height);
 }
 
+namespace
+{
+    bool withinLimits (juce::int64 w, juce::int64 h)
+    {
+        return w > 0 && h > 0 && w <= kMaxSkinImageSide && h <= kMaxSkinImageSide && w * h <= kMaxSkinImagePixels;
+    }
+
+    void premultiplyAll (juce::Image& image)
+    {
+        juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+        for (int y = 0; y < data.height; ++y)
+        {
+            auto* line = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y));
+            for (int x = 0; x < data.width; ++x)
+                line[x].premultiply();
+        }
+    }
+
+    // PNG through libpng's simplified reader, which reports every error as a return value. (The framework's own PNG
+    // reader, built against the system libpng, cannot recover from a libpng error: a broken file would take the
+    // host down with it.)
+    juce::Image decodePngSafely (const uint8_t* data, size_t size)
+    {
+        png_image png;
+        std::memset (&png, 0, sizeof (png));
+        png.version = PNG_IMAGE_VERSION;
+
+        if (! png_image_begin_read_from_memory (&png, data, size))
+        {
+            png_image_free (&png);
+            return {};
+        }
+        if (! withinLimits (png.width, png.height))
+        {
+            png_image_free (&png);
+            return {};
+        }
+
+        png.format = PNG_FORMAT_BGRA;   // the byte order of juce::PixelARGB on little-endian machines
+        juce::Image image (juce::Image::ARGB, (int) png.width, (int) png.height, false, juce::SoftwareImageType());
+        bool ok = false;
+        {
+            juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
+            ok = png_image_finish_read (&png, nullptr, out.data, out.lineStride, nullptr) != 0;
+        }
+        png_image_free (&png);
+        if (! ok)
+            return {};
+
+        premultiplyAll (image);
+        return image;
+    }
+
+    // JPEG through libjpeg with an error handler that jumps back out, as libjpeg requires (its error_exit must not
+    // return). Only plain data lives in the functions that can be jumped out of.
+    struct JpegError
+    {
+        jpeg_error_mgr manager;
+        std::jmp_buf jump;
+    };
+
+    void jpegErrorExit (j_common_ptr info) { std::longjmp (reinterpret_cast<JpegError*> (info->err)->jump, 1); }
+    void jpegNoMessage (j_common_ptr) {}
+
+    bool jpegReadHeader (jpeg_decompress_struct& info, JpegError& error, const uint8_t* data, size_t size)
+    {
+        if (setjmp (error.jump) != 0)
+            return false;
+        jpeg_mem_src (&info, data, (unsigned long) size);
+        jpeg_read_header (&info, TRUE);
+        return true;
+    }
+
+    bool jpegReadPixels (jpeg_decompress_struct& info, JpegError& error, uint8_t* dest, int destStride, uint8_t* row)
+    {
+        if (setjmp (error.jump) != 0)
+            return false;
+
+        info.out_color_space = JCS_RGB;
+        jpeg_start_decompress (&info);
+        if (info.output_components != 3)
+            return false;
+
+        while (info.output_scanline < info.output_height)
+        {
+            const auto y = info.output_scanline;
+            JSAMPROW rows[1] = { row };
+            if (jpeg_read_scanlines (&info, rows, 1) != 1)
+                return false;
+
+            auto* line = reinterpret_cast<juce::PixelARGB*> (dest + (size_t) y * (size_t) destStride);
+            for (JDIMENSION x = 0; x < info.output_width; ++x)
+                line[x].setARGB (0xff, row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+        }
+        jpeg_finish_decompress (&info);
+        return true;
+    }
+
+    juce::Image decodeJpegSafely (const uint8_t* data, size_t size)
+    {
+        jpeg_decompress_struct info;
+        JpegError error;
+        info.err = jpeg_std_error (&error.manager);
+        error.manager.error_exit = jpegErrorExit;
+        error.manager.output_message = jpegNoMessage;
+        jpeg_create_decompress (&info);
+
+        juce::Image image;
+        if (jpegReadHeader (info, error, data, size) && withinLimits (info.image_width, info.image_height))
+        {
+            juce::HeapBlock<uint8_t> row ((size_t) info.image_width * 3);
+            bool ok = false;
+            juce::Image argb (juce::Image::ARGB, (int) info.image_width, (int) info.image_height, false,
+                              juce::SoftwareImageType());
+            {
+                juce::Image::BitmapData out (argb, juce::Image::BitmapData::writeOnly);
+                ok = jpegReadPixels (info, error, out.data, out.lineStride, row.get());
+            }
+            if (ok)
+                image = argb;
+        }
+
+        jpeg_destroy_decompress (&info);
+        return image;
+    }
+} // namespace
+
 juce::Image loadSkinPicture (const juce::File& file)
 {
     if (! file.existsAsFile())
@@ -173,24 +305,26 @@ juce::Image loadSkinPicture (const juce::File& file)
         || (juce::int64) w * (juce::int64) h > kMaxSkinImagePixels)
         return {};
 
-    juce::PNGImageFormat png;
-    juce::JPEGImageFormat jpeg;
-    juce::GIFImageFormat gif;
-    juce::ImageFileFormat* formats[] = { &png, &jpeg, &gif };
-
-    for (auto* format : formats)
+    const auto* b = static_cast<const uint8_t*> (bytes.getData());
+    juce::Image image;
+    if (bytes.getSize() >= 8 && b[0] == 0x89 && b[1] == 'P')
+        image = decodePngSafely (b, bytes.getSize());
+    else if (b[0] == 0xff && b[1] == 0xd8)
+        image = decodeJpegSafely (b, bytes.getSize());
+    else
     {
+        juce::GIFImageFormat gif;
         juce::MemoryInputStream probe (bytes, false);
-        if (! format->canUnderstand (probe))
-            continue;
-
-        juce::MemoryInputStream in (bytes, false);
-        auto image = format->decodeImage (in);
-        // The header was checked; the decoded picture must be the picture the header described.
-        if (image.isValid() && image.getWidth() == w && image.getHeight() == h)
-            return image;
-        return {};
+        if (gif.canUnderstand (probe))
+        {
+            juce::MemoryInputStream in (bytes, false);
+            image = gif.decodeImage (in);
+        }
     }
+
+    // The header was checked; the decoded picture must be the picture the header described.
+    if (image.isValid() && image.getWidth() == w && image.getHeight() == h)
+        return image;
     return {};
 }
 

@@ -6,6 +6,7 @@
 #include "core/AlgorithmTables.h"
 #include "core/FxTables.h"
 #include "presets/PresetLibrary.h"
+#include "ui/editor/EasterEggs.h"
 #include "ui/controls/FxSharedTables.h"
 #include "ui/controls/FxTexts.h"
 
@@ -308,7 +309,12 @@ VeloraReverbAudioProcessorEditor::VeloraReverbAudioProcessorEditor (VeloraReverb
 
     // --- tempo sync of pre-delay and decay ---------------------------------------------------------------------------
     preDelaySyncToggle.setButtonText ("BPM Sync");
-    preDelaySyncToggle.onClick = [this] { handlePreDelaySyncClick (preDelaySyncToggle.getToggleState()); };
+    // Only a click of the user resets the division: a preset or the host switching sync on keeps its own division.
+    preDelaySyncToggle.onClick = [this]
+    {
+        if (preDelaySyncToggle.isUserClick())
+            handlePreDelaySyncClick (preDelaySyncToggle.getToggleState());
+    };
     canvas.addAndMakeVisible (preDelaySyncToggle);
     preDelayDivBox.getProperties().set ("shortClosedText", true);
     preDelayDivBox.addItemList ({ "1/64 (Default)", "1/32", "1/16", "1/8T", "1/8", "1/4", "1/4.", "1/2" }, 1);
@@ -394,7 +400,11 @@ VeloraReverbAudioProcessorEditor::VeloraReverbAudioProcessorEditor (VeloraReverb
             b->setButtonText ("BPM LFO: ON");
             b->setClickingTogglesState (true);
             b->setTooltip (kSyncTip);
-            b->onClick = [this, s, b] { handleLfoSyncClick (s, b->getToggleState()); };
+            b->onClick = [this, s, b]
+            {
+                if (b->isUserClick())
+                    handleLfoSyncClick (s, b->getToggleState());
+            };
             canvas.addChildComponent (b);
         }
         for (int d = 0; d < kNumFxLfoDivs; ++d)
@@ -442,7 +452,7 @@ VeloraReverbAudioProcessorEditor::VeloraReverbAudioProcessorEditor (VeloraReverb
 
     logoButton.setAlpha (0.0f);
     logoButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    logoButton.setTooltip ("Visit veloraaudio.com");
+    logoButton.setTooltip ("Visit " + juce::URL (VeloraEggs::kSiteAddress).getDomain());
     logoButton.onClick = [this] { handleLogoClick(); };
     canvas.addAndMakeVisible (logoButton);
 
@@ -985,8 +995,3 @@ void VeloraReverbAudioProcessorEditor::closeOwnedAlert (juce::AlertWindow* windo
             return;
         }
 }
-
-//======================================================================================================================
-// Bridge definition until the refresh timer (EditorTimer.cpp) is in: weak, so the real one replaces it.
-#define VELORA_EDITOR_BRIDGE __attribute__ ((weak))
-VELORA_EDITOR_BRIDGE void VeloraReverbAudioProcessorEditor::timerCallback() {}

@@ -28,6 +28,38 @@
 #include "ui/controls/VeloraText.h"
 #include "ui/controls/VeloraWhiteBlueLookAndFeel.h"
 
+// A button that tells a click of the user (mouse, keyboard, triggerClick) from a toggle made by its parameter
+// attachment: both run onClick, but only the user's click should reset divisions or waves.
+template <typename ButtonType>
+class UserClickButton : public ButtonType
+{
+public:
+    using ButtonType::ButtonType;
+
+    bool isUserClick() const noexcept { return userClick; }
+
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        const juce::ScopedValueSetter<bool> during (userClick, true);
+        ButtonType::mouseUp (e);
+    }
+
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        const juce::ScopedValueSetter<bool> during (userClick, true);
+        return ButtonType::keyPressed (key);
+    }
+
+    void handleCommandMessage (int commandId) override
+    {
+        const juce::ScopedValueSetter<bool> during (userClick, true);
+        ButtonType::handleCommandMessage (commandId);
+    }
+
+private:
+    bool userClick = false;
+};
+
 class VeloraReverbAudioProcessorEditor : public juce::AudioProcessorEditor,
                                          public juce::Timer
 {
@@ -214,9 +246,9 @@ public:
     PanTargetButton panTargets[3];        // 0 reverb only, 1 dry signal only, 2 both
     FxTypeSelectorButton fxTypeSelectors[2];
     FxStyleSelectorButton fxStyleSelectors[2];
-    juce::TextButton viewSyncButtons[2];
+    UserClickButton<juce::TextButton> viewSyncButtons[2];
     juce::ComboBox viewDivisionBoxes[2];
-    juce::TextButton stripSyncButtons[2];
+    UserClickButton<juce::TextButton> stripSyncButtons[2];
     juce::ComboBox stripDivisionBoxes[2];
     SmoothWaveShapeButton waveButtons[2];
     LfoLedOrbitalComponent lfoLed;
@@ -226,7 +258,9 @@ public:
     juce::TextButton fxPresetPrevButton, fxPresetNameButton, fxPresetNextButton, fxPresetSaveButton;
     FxBackPillButton fxBackPill;
     juce::ComboBox preampModelBox, preDelayDivBox, decayDivBox, oversamplingBox, guiSizeBox;
-    juce::ToggleButton dualMonoToggle, preDelaySyncToggle, decaySyncToggle;
+    juce::ToggleButton dualMonoToggle;
+    UserClickButton<juce::ToggleButton> preDelaySyncToggle;
+    juce::ToggleButton decaySyncToggle;
     juce::TextButton presetPrevButton, presetNameButton, presetNextButton, loadButton, saveButton;
     juce::TextButton skinReloadButton, logoButton, egg5Button, glyphButton;
     HideLocksBadgeButton padlockBadge;
@@ -306,6 +340,10 @@ public:
 
     // Shows the "Invalid Preset DNA" warning; empty means an alert window owned by the editor (tests record it).
     std::function<void (const juce::String& title, const juce::String& message)> invalidDnaAlertPresenter;
+    // Shows an Easter egg's popup; empty means the alert window of makeEasterEggWindow (tests record the id).
+    std::function<void (int id)> easterEggPopupPresenter;
+    // Asks whether an existing file may be replaced; empty means an alert window owned by the editor.
+    std::function<void (const juce::File& existing, std::function<void (bool replace)> answer)> replaceFileQuestion;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeloraReverbAudioProcessorEditor)

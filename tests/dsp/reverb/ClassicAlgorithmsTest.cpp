@@ -67,7 +67,7 @@ EngineRig& freshRig(int slot, int oversampling = 1)
 template <typename Fn>
 void forEachCase(int count, Fn fn)
 {
-    const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4); // ~130 MB per engine pair
     std::atomic<int> next { 0 };
     std::vector<std::thread> pool;
     for (int w = 0; w < workers; ++w)
@@ -182,10 +182,11 @@ TEST(ClassicAlgorithmTable, EveryPositionDecaysAndDecaysLongerAsTheKnobRises)
     forEachCase(static_cast<int>(cases.size()), [&](int i) {
         const auto [ui, position] = cases[static_cast<size_t>(i)];
         SCOPED_TRACE(label(kClassics[ui], position));
-        const double seconds = std::clamp(1.0 + 1.5 * decayReadoutSeconds(9.86f, ui, position), 2.0, 16.0);
         double previous = 0.0;
         for (const float knob : { 2.0f, 9.86f })
         {
+            // Long enough to fall 35 dB even where the tail outlasts its readout twice over.
+            const double seconds = std::clamp(0.5 + 1.3 * decayReadoutSeconds(knob, ui, position), 1.0, 12.0);
             EngineRig& rig = freshRig(0);
             setWetOnly(rig, ui, position, knob);
             std::vector<float> l, r;
@@ -223,14 +224,14 @@ TEST(ClassicAlgorithmTable, TailSinksBelowMinus90dBAtFourTimesOversampling)
 
 TEST(ClassicAlgorithmTable, DecayRisesWithTheKnobAtFourTimesOversampling)
 {
-    const std::pair<int, int> cases[] = { { 0, 2 }, { 2, 1 }, { 3, 0 }, { 4, 2 }, { 5, 1 }, { 7, 2 } };
+    const std::pair<int, int> cases[] = { { 0, 2 }, { 2, 1 }, { 3, 0 }, { 4, 2 }, { 1, 1 }, { 7, 2 } };
     forEachCase(static_cast<int>(std::size(cases)), [&](int i) {
         const auto [ui, position] = cases[i];
         SCOPED_TRACE(label(kClassics[ui], position));
-        const double seconds = std::clamp(1.0 + 1.5 * decayReadoutSeconds(6.0f, ui, position), 2.0, 10.0);
         double previous = 0.0;
-        for (const float knob : { 2.0f, 6.0f })
+        for (const float knob : { 1.0f, 3.0f })
         {
+            const double seconds = std::clamp(0.5 + 1.3 * decayReadoutSeconds(knob, ui, position), 1.0, 12.0);
             EngineRig& rig = freshRig(0, 4);
             setWetOnly(rig, ui, position, knob);
             std::vector<float> l, r;
@@ -319,19 +320,18 @@ TEST(ClassicAlgorithmTable, SilenceInGivesSilenceOutOnceTheTailHasDied)
         SCOPED_TRACE(label(kClassics[ui], position));
         EngineRig& rig = freshRig(0);
         setWetOnly(rig, ui, position, 0.1f);
-        const int n = static_cast<int>(3.5 * kRate);
-        std::vector<float> l(static_cast<size_t>(n), 0.0f), r(static_cast<size_t>(n), 0.0f);
-        const auto a = noise(static_cast<int>(0.25 * kRate), 3u), b = noise(static_cast<int>(0.25 * kRate), 4u);
+        const size_t quarter = static_cast<size_t>(kRate / 4);
+        std::vector<float> l(10 * quarter, 0.0f), r(10 * quarter, 0.0f);
+        const auto a = noise(static_cast<int>(quarter), 3u), b = noise(static_cast<int>(quarter), 4u);
         std::copy(a.begin(), a.end(), l.begin());
         std::copy(b.begin(), b.end(), r.begin());
         rig.render(l, r);
-        const size_t second = static_cast<size_t>(kRate);
-        const float during = peakOf(l, r, 0, second / 4);
-        const float late = peakOf(l, r, 3 * second, l.size());
+        const float during = peakOf(l, r, 0, quarter);
+        const float late = peakOf(l, r, 9 * quarter, l.size());
         EXPECT_GT(during, 0.01f);
-        EXPECT_LT(late, 1e-6f) << "the tail has not died 3 s after the input stopped";
-        // Once it has died it stays dead: the last half second is no louder than the half second before.
-        EXPECT_LE(late, peakOf(l, r, 5 * second / 2, 3 * second) + 1e-12f);
+        EXPECT_LT(late, 1e-6f) << "the tail has not died 2 s after the input stopped";
+        // Once it has died it stays dead: the last quarter second is no louder than the one before.
+        EXPECT_LE(late, peakOf(l, r, 8 * quarter, 9 * quarter) + 1e-12f);
     });
 }
 

@@ -188,7 +188,7 @@ bool writeReference(const char* path)
         {
             std::fprintf(f, "        {");
             for (size_t i = 0; i < all[n].stored[k].size(); ++i)
-                std::fprintf(f, "%s%.9g", i % 8 == 0 ? "\n            " : " ", static_cast<double>(all[n].stored[k][i]));
+                std::fprintf(f, "%s%.9g,", i % 8 == 0 ? "\n            " : " ", static_cast<double>(all[n].stored[k][i]));
             std::fprintf(f, " },\n");
         }
         std::fprintf(f, "    },\n");
@@ -213,12 +213,7 @@ bool writeReference(const char* path)
 }
 } // namespace
 
-#if __has_include("data/ReferenceRenders.h")
 #include "data/ReferenceRenders.h"
-#define VELORA_HAS_REFERENCE_RENDERS 1
-#else
-#define VELORA_HAS_REFERENCE_RENDERS 0
-#endif
 
 TEST(ReferenceRender, EveryAlgorithmAndFxTypeMatchesTheStoredRenderWithin100dB)
 {
@@ -227,7 +222,6 @@ TEST(ReferenceRender, EveryAlgorithmAndFxTypeMatchesTheStoredRenderWithin100dB)
         ASSERT_TRUE(writeReference(path)) << path;
         GTEST_SKIP() << "reference renders written to " << path;
     }
-#if VELORA_HAS_REFERENCE_RENDERS
     const auto cases = referenceCases();
     ASSERT_EQ(static_cast<int>(cases.size()), ReferenceRenders::kCases);
     for (size_t n = 0; n < cases.size(); ++n)
@@ -253,7 +247,4 @@ TEST(ReferenceRender, EveryAlgorithmAndFxTypeMatchesTheStoredRenderWithin100dB)
         EXPECT_LE(worstSample, kTolerance);
         EXPECT_LE(worstEnergy, kTolerance);
     }
-#else
-    GTEST_SKIP() << "no reference renders stored";
-#endif
 }

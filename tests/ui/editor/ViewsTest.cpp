@@ -158,9 +158,9 @@ TEST_F (ViewsTest, SwitchedOffSlotDimsItsKnobsAndUnusedKeyIsFainter)
     set ("fxRingPitch", 0.0f);   // Follow Notes: no key used
     pump();
     apply (true, false, false, 0);
-    EXPECT_FLOAT_EQ (e.fxKnobs[0][0].getAlpha(), 0.45f);
+    EXPECT_NEAR (e.fxKnobs[0][0].getAlpha(), 0.45f, 0.005f);   // alphas are stored in 8 bits
     EXPECT_NE (e.fxKnobs[0][0].getCachedComponentImage(), nullptr);
-    EXPECT_NEAR (e.ringCombos[1].getAlpha(), 0.45f * 0.38f, 1e-6);
+    EXPECT_NEAR (e.ringCombos[1].getAlpha(), 0.45f * 0.38f, 0.005f);
 
     set ("fxEnabled", 1.0f);
     set ("fxRingPitch", 4.0f);   // Fixed Note uses the key
