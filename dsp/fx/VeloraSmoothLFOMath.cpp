@@ -93,16 +93,16 @@ float evaluate(int wave, float phase, float cycle)
     {
         case 15:
         {
-            const double v = 0.48 * std::sin(twoPi * u) + 0.31 * std::sin(twoPi * (double(kPhi) * u + 0.23))
-                             + 0.21 * std::cos(twoPi * (double(kPhiSq) * u + 0.71));
+            const float v = 0.48f * veloraSinOfDouble(twoPi * u) + 0.31f * veloraSinOfDouble(twoPi * (double(kPhi) * u + 0.23))
+                             + 0.21f * veloraCosOfDouble(twoPi * (double(kPhiSq) * u + 0.71));
             return clamp1(1.18f * static_cast<float>(v));
         }
         case 16:
         {
-            const double v = 0.42 * std::sin(twoPi * (double(kPhiInv) * u + 0.13))
-                             + 0.31 * std::sin(twoPi * (double(kPhiInvSq) * u + 0.47))
-                             + 0.17 * std::cos(twoPi * (1.27201962 * u + 0.83))
-                             + 0.1 * std::sin(twoPi * (2.05817103 * u + 0.29));
+            const float v = 0.42f * veloraSinOfDouble(twoPi * (double(kPhiInv) * u + 0.13))
+                             + 0.31f * veloraSinOfDouble(twoPi * (double(kPhiInvSq) * u + 0.47))
+                             + 0.17f * veloraCosOfDouble(twoPi * (1.27201962 * u + 0.83))
+                             + 0.1f * veloraSinOfDouble(twoPi * (2.05817103 * u + 0.29));
             const float r = 0.5f * veloraTanh(1.35f * static_cast<float>(v));
             return std::min(0.5f, std::max(-0.5f, r));
         }

@@ -83,7 +83,7 @@ namespace VeloraFilterDetail
             arg = 0.0f;
         else if (arg > 1.55f)
             arg = 1.55f;
-        const float w = std::tan(arg);
+        const float w = veloraSin(arg) / veloraCos(arg); // tan, within a few ulps, without the library call
         const float k = 1.0f / (q > 0.5f ? q : 0.5f);         // NaN Q -> 0.5
         const float a1 = 1.0f / (1.0f + w * (w + k));
         const float a2 = w * a1;

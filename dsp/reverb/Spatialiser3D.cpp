@@ -106,13 +106,13 @@ void VeloraReverb3DSpatializer::processSample(float& left, float& right, float x
     {
         const float ax = std::fabs(px);
         theta = std::atan2(ax, (1.0f - 0.85f * ax) * (0.15f + 0.85f * std::fabs(py)));
-        s = std::sin(theta);
-        cz = std::cos(0.85f * pz);
+        s = veloraSin(theta);
+        cz = veloraCos(0.85f * pz);
         elevationHz = kElevationBaseHz * std::pow(kElevationRatio, pz);
         const float signedTheta = px >= 0.0f ? theta : -theta;
         const float panAngle = (signedTheta / kHalfPiF * 0.5f + 0.5f) * kHalfPiF;
-        gL = kSqrt2F * std::cos(panAngle);
-        gR = kSqrt2F * std::sin(panAngle);
+        gL = kSqrt2F * veloraCos(panAngle);
+        gR = kSqrt2F * veloraSin(panAngle);
     }
 
     // Interaural delay: the ear away from the source hears it later.

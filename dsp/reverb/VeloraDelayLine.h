@@ -121,23 +121,35 @@ struct VeloraDelayLine
         }
         if (i < 0)
             i += size;
-        if (static_cast<unsigned>(i) >= static_cast<unsigned>(size))
-            i = 0;
-
         const float* b = buffer.data();
-        int i1 = i + 1;
-        if (i1 >= size)
-            i1 -= size;
-        int i2 = i + 2;
-        if (i2 >= size)
-            i2 -= size;
-
-        const float xm1 = b[i == 0 ? size - 1 : i - 1];
-        const float x0 = b[i];
-        const float x1 = b[i1];
+        float xm1, x0, x1, x2;
+        if (i >= 1 && i < size - 2)
+        {
+            // The four taps lie inside the ring without wrapping (the usual case).
+            xm1 = b[i - 1];
+            x0 = b[i];
+            x1 = b[i + 1];
+            x2 = b[i + 2];
+        }
+        else
+        {
+            if (static_cast<unsigned>(i) >= static_cast<unsigned>(size))
+                i = 0;
+            int i1 = i + 1;
+            if (i1 >= size)
+                i1 -= size;
+            int i2 = i + 2;
+            if (i2 >= size)
+                i2 -= size;
+            xm1 = b[i == 0 ? size - 1 : i - 1];
+            x0 = b[i];
+            x1 = b[i1];
+            x2 = b[i2];
+        }
         // Below one sample of delay the fourth tap would lie past the newest sample, which is the
         // oldest slot of the ring: hold the newest sample there instead.
-        const float x2 = (whole == 0 && frac > 0.0f) ? x1 : b[i2];
+        if (whole == 0 && frac > 0.0f)
+            x2 = x1;
 
         const float c1 = 0.5f * (x1 - xm1);
         const float c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;

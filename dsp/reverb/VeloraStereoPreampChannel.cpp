@@ -58,7 +58,7 @@ float VeloraStereoPreampChannel::processSample(float in, int model, float drive)
         {
             stageA.process(u, 380.0f * fs, 0.9f, sr, lp, bp, hp);
             const float m = u + 0.35f * bp + 1.5f * bias;
-            const float t = veloraTanh((1.15f + 1.5f * d) * m) + 0.09f * std::sin(2.2f * m);
+            const float t = veloraTanh((1.15f + 1.5f * d) * m) + 0.09f * veloraSin(2.2f * m);
             stageB.process(t, 13800.0f * fs, 0.707f, sr, lp, bp, hp);
             g = 0.95f * lp;
             break;
@@ -78,7 +78,7 @@ float VeloraStereoPreampChannel::processSample(float in, int model, float drive)
         {
             stageA.process(u, 145.0f * fs, 1.25f, sr, lp, bp, hp);
             const float v = (1.25f + 2.1f * d) * (u + 0.36f * bp);
-            const float y = v / std::sqrt(v * v + 1.0f) + 0.11f * std::sin(1.8f * v);
+            const float y = v / std::sqrt(v * v + 1.0f) + 0.11f * veloraSin(1.8f * v);
             stageB.process(y, 3250.0f * fs, 1.35f, sr, lp, bp, hp);
             g = 1.08f * (y + 0.34f * bp);
             break;
@@ -92,7 +92,7 @@ float VeloraStereoPreampChannel::processSample(float in, int model, float drive)
             break;
         }
         default: // model 1 and anything unknown: golden-ratio sine shaper
-            g = 0.92f * (0.85f * std::sin(0.618034f * u) + 0.45f * veloraTanh(u));
+            g = 0.92f * (0.85f * veloraSin(0.618034f * u) + 0.45f * veloraTanh(u));
             break;
     }
 

@@ -3,6 +3,8 @@
 // $HOME (the test runner points HOME at a scratch folder), so the first construction in a run takes a moment.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <dlfcn.h>
 #include <memory>
 
 #include "core/VeloraReverb.h"
@@ -16,6 +18,19 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace editor_test
 {
+// A bare X server lacks the window manager's atoms, and X's default error handler ends the process on the first
+// BadAtom: ignore X errors for the windows the tests open. False without a display (the test then skips).
+inline bool prepareDisplayForWindows()
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        return false;
+    using Handler = int (*) (void*, void*);
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
+        if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
+            setHandler ([] (void*, void*) { return 0; });
+    return true;
+}
+
 class EditorFixture : public ::testing::Test
 {
 protected:

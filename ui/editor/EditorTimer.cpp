@@ -259,13 +259,14 @@ void VeloraReverbAudioProcessorEditor::timerCallback()
         double t = std::min (250.0, 60000.0 / bpm * beats);
         if (t < 0.0)
             t = 0.0;
-        if (auto* p = proc.parameterTree.getParameter ("preDelay"))
+        // Compare what the parameter can hold (it moves in 0.1 ms steps), so a value it cannot take exactly is not
+        // written again on every tick.
+        if (proc.parameterTree.getParameter ("preDelay") != nullptr)
         {
             const auto& range = proc.parameterTree.getParameterRange ("preDelay");
             const double representable = range.convertFrom0to1 (range.convertTo0to1 ((float) t));
             if (std::abs (representable - param ("preDelay")) > 0.01)
                 writeParamPlain ("preDelay", (float) t);
-            juce::ignoreUnused (p);
         }
     }
 

@@ -41,7 +41,8 @@ constexpr float kVowDx[5] = { -48.0f, -54.0f, 0.0f, 54.0f, 48.0f };
 constexpr float kVowDy[5] = { 33.5f, -19.5f, -48.5f, -19.5f, 33.5f };
 
 constexpr float kKnobCentreY = 369.5f;
-constexpr float kFbX = 437.0f, kTuneX = 631.0f, kModX = 825.0f, kToneX = 1019.0f;
+// Centres of the Tune, Mod and Tone knobs (Feedback's is at 437).
+constexpr float kTuneX = 631.0f, kModX = 825.0f, kToneX = 1019.0f;
 
 const juce::Colour kShadow { 0xdd000000 };
 const juce::Colour kGold { 0xffffd700 };
@@ -181,7 +182,6 @@ void VeloraReverbAudioProcessorEditor::paintFxView (juce::Graphics& g)
         drawSteppedLabels (g, kToneX, kDawnLabels, 9, tone);
     else if (T == 6)
         drawVowelLabels (g, tone);
-    juce::ignoreUnused (kFbX);
 
     // 10. Lower sub-panels
     fillSubPanel (g, { 340.0f, 442.0f, 316.0f, 156.0f }, juce::Colour (0xff0f131b), juce::Colour (0xff0b0e14),

@@ -67,7 +67,8 @@ EngineRig& freshRig(int slot, int oversampling = 1)
 template <typename Fn>
 void forEachCase(int count, Fn fn)
 {
-    const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4); // ~130 MB per engine pair
+    // At most four: each worker keeps its own engines (about 130 MB a pair).
+    const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
     std::atomic<int> next { 0 };
     std::vector<std::thread> pool;
     for (int w = 0; w < workers; ++w)

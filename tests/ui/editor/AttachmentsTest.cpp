@@ -204,6 +204,8 @@ TEST_F (AttachmentsTest, DivisionBoxesShowShortNamesInTheStripAndFullNamesInTheV
     EXPECT_EQ (editor->preDelayDivBox.getItemText (0), "1/64 (Default)");
     EXPECT_TRUE ((bool) editor->preDelayDivBox.getProperties()["shortClosedText"]);
     EXPECT_TRUE ((bool) editor->decayDivBox.getProperties()["shortClosedText"]);
+    EXPECT_EQ (VeloraWhiteBlueLookAndFeel::comboShownText (editor->preDelayDivBox, "1/64 (Default)"), "1/64");
+    EXPECT_EQ (VeloraWhiteBlueLookAndFeel::comboShownText (editor->decayDivBox, "1 Bar (Default)"), "1 Bar");
 }
 
 TEST_F (AttachmentsTest, RingBoxesListTheirChoicesWithPrefixesAndFollowTheParameter)

@@ -4,27 +4,11 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <dlfcn.h>
 
 #include "presets/FxPresets.h"
 
 using editor_test::EditorFixture;
 
-namespace
-{
-// A bare X server lacks the window manager's atoms, and X's default error handler ends the process on the first
-// BadAtom: ignore X errors for the windows these tests open.
-bool prepareDisplayForWindows()
-{
-    if (std::getenv ("DISPLAY") == nullptr)
-        return false;
-    using Handler = int (*) (void*, void*);
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
-        if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
-            setHandler ([] (void*, void*) { return 0; });
-    return true;
-}
-} // namespace
 
 class CallbacksTest : public EditorFixture
 {
@@ -340,7 +324,7 @@ TEST_F (CallbacksTest, AsynchronousResultAfterTheEditorClosedDoesNothing)
 
 TEST_F (CallbacksTest, OwnedAlertsCloseWithTheEditorWithoutRunningTheirHandler)
 {
-    if (! prepareDisplayForWindows())
+    if (! editor_test::prepareDisplayForWindows())
         GTEST_SKIP() << "an alert window needs a display";
     int calls = 0;
     auto window = std::make_unique<juce::AlertWindow> ("t", "m", juce::MessageBoxIconType::InfoIcon);
@@ -357,7 +341,7 @@ TEST_F (CallbacksTest, OwnedAlertsCloseWithTheEditorWithoutRunningTheirHandler)
 
 TEST_F (CallbacksTest, OwnedAlertRunsItsHandlerThenGoesAway)
 {
-    if (! prepareDisplayForWindows())
+    if (! editor_test::prepareDisplayForWindows())
         GTEST_SKIP() << "an alert window needs a display";
     int result = -1;
     auto window = std::make_unique<juce::AlertWindow> ("t", "m", juce::MessageBoxIconType::InfoIcon);

@@ -4,6 +4,8 @@
 #include "presets/Platform.h"
 #include "ui/editor/EasterEggs.h"
 
+#include "tests/ui/editor/DisplayTestSupport.h"
+
 using editor_test::EditorFixture;
 
 namespace
@@ -18,7 +20,6 @@ struct RecordingBrowser : BrowserOpener
     juce::StringArray opened;
 };
 
-bool haveDisplay() { return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty(); }
 } // namespace
 
 class EggsTest : public EditorFixture
@@ -185,9 +186,10 @@ TEST_F (EggsTest, LogoOpensTheActiveEggOrTheHomePageAndButtonsStartTheirEggs)
 
 TEST_F (EggsTest, PopupWindowCarriesTitleMessageAndButtons)
 {
-    if (! haveDisplay())
+    if (! display_test::haveDisplay())
         GTEST_SKIP() << "needs a display for a real alert window";
 
+    display_test::tolerateMissingWindowManager();
     auto window = editor->makeEasterEggWindow (11);
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), VeloraEggs::popupTitle (*VeloraEggs::find (11)));
@@ -199,14 +201,6 @@ TEST_F (EggsTest, PopupWindowCarriesTitleMessageAndButtons)
     EXPECT_EQ (buttons.joinIntoString ("|"), "Log in Quarn Account|Later");
     EXPECT_EQ (editor->makeEasterEggWindow (12), nullptr);
 
-    const auto shotFolder = juce::SystemStats::getEnvironmentVariable ("VELORA_SHOT_DIR", {});
-    if (shotFolder.isNotEmpty())
-    {
-        window->setVisible (true);
-        const auto shot = window->createComponentSnapshot (window->getLocalBounds());
-        const auto file = juce::File (shotFolder).getChildFile ("egg-popup.png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (shot, out);
-    }
+    window->setVisible (true);
+    display_test::saveShot (window->createComponentSnapshot (window->getLocalBounds()), "egg-popup.png");
 }

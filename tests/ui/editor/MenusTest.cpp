@@ -6,6 +6,7 @@
 #include "presets/FxPresets.h"
 #include "presets/Platform.h"
 #include "presets/PresetLibrary.h"
+#include "tests/ui/editor/DisplayTestSupport.h"
 
 using editor_test::EditorFixture;
 using P = VeloraReverbAudioProcessor;
@@ -378,4 +379,31 @@ TEST_F (MenusTest, PadlockMenuTogglesVisibilityAndUnlocks)
     EXPECT_FALSE (processor->padlockFlags[P::LockFx2].load());
     editor->handlePadlockMenuResult (0);
     EXPECT_TRUE (editor->padlocksShown);
+}
+
+TEST_F (MenusTest, PresetMenuOpensOnScreenAndAnswersThroughItsHandler)
+{
+    if (! display_test::haveDisplay())
+        GTEST_SKIP() << "needs a display for a real pop-up menu";
+    display_test::tolerateMissingWindowManager();
+
+    processor->setCurrentProgram (80);
+    auto menu = editor->buildPresetMenu();
+    menu.setLookAndFeel (&editor->lookAndFeel);
+    int answered = -1;
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 100, 100, 200, 24 }),
+                        editor->makeSafeResultHandler ([&answered] (VeloraReverbAudioProcessorEditor&, int r) { answered = r; }));
+    pump (200);
+
+    juce::Component* menuWindow = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i); c != nullptr && c->isShowing() && c->getHeight() > 200)
+            menuWindow = c;
+    ASSERT_NE (menuWindow, nullptr);
+    display_test::saveShot (menuWindow->createComponentSnapshot (menuWindow->getLocalBounds()), "preset-menu.png");
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    pump (100);
+    EXPECT_EQ (answered, 0);   // dismissed: the handler sees 0 and nothing changes
+    EXPECT_EQ (processor->getCurrentProgram(), 80);
 }

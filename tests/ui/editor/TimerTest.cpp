@@ -69,6 +69,33 @@ TEST_F (TimerTest, SyncedPreDelayIsWrittenFromTempoAndClampedTo250ms)
     EXPECT_NEAR (raw ("preDelay"), 12.0f, 0.001f);
 }
 
+TEST_F (TimerTest, WriteBackHappensOnceNotOnEveryTick)
+{
+    struct Counter : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int i, float v) override { ++changes; printf ("param %d -> %f\n", i, v); }
+        void parameterGestureChanged (int, bool) override { ++gestures; }
+        int changes = 0, gestures = 0;
+    } counter;
+
+    set ("syncPreDelay", 1.0f);
+    set ("preDelayDiv", 3.0f);            // 66.67 ms at 300 BPM: not a multiple of the parameter's 0.1 ms step
+    set ("syncDecay", 1.0f);
+    set ("decayDiv", 3.0f);
+    processor->hostBpm = 300.0f;
+    auto* preDelay = processor->parameterTree.getParameter ("preDelay");
+    auto* decay = processor->parameterTree.getParameter ("decay");
+    preDelay->addListener (&counter);
+    decay->addListener (&counter);
+
+    tick (10);
+    EXPECT_EQ (counter.changes, 2);       // one write each
+    EXPECT_EQ (counter.gestures, 0);      // plain writes: the host records no user gesture
+
+    preDelay->removeListener (&counter);
+    decay->removeListener (&counter);
+}
+
 TEST_F (TimerTest, SyncedDecayLandsOnTheKnobOfTheCurrentAlgorithmAndClampsAtBothEnds)
 {
     set ("syncDecay", 1.0f);

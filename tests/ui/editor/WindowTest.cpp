@@ -103,3 +103,23 @@ TEST_F (WindowTest, GainPadlockIsNeverPlacedOrShown)
     EXPECT_FALSE (gainLock.isVisible());
     EXPECT_TRUE (gainLock.getBounds().isEmpty());
 }
+
+TEST_F (WindowTest, RealWindowOpensAtTheScaledSizeAndClosesCleanly)
+{
+    if (! editor_test::prepareDisplayForWindows())
+        GTEST_SKIP() << "a real window needs a display";
+    closeEditor();
+    set ("guiScale", 2.0f);
+    openEditor();
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    pump (100);
+    ASSERT_NE (editor->getPeer(), nullptr);
+    EXPECT_EQ (editor->getWidth(), 1450);
+    EXPECT_EQ (editor->getHeight(), 815);
+    editor->timerCallback();
+    editor->repaint();
+    pump (100);
+    closeEditor();
+    pump (50);
+}

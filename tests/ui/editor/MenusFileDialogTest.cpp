@@ -1,0 +1,122 @@
+// The file dialogs behind the header's Load and Save buttons and the FX view's Save button: what a chosen file does,
+// and that a file the dialog never warned about is not replaced without asking.
+#include "tests/support/EditorFixture.h"
+
+#include "presets/FxPresets.h"
+#include "presets/PresetLibrary.h"
+
+using editor_test::EditorFixture;
+using P = VeloraReverbAudioProcessor;
+
+class FileDialogTest : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        userFolder = VeloraConstants::getUserPresetsFolder();
+        fxFolder = P::getFxPresetsFolder();
+        clearFolders();
+        EditorFixture::SetUp();
+        editor->replaceFileQuestion = [this] (const juce::File& existing, std::function<void (bool)> answer)
+        {
+            asked.add (existing.getFileName());
+            pendingAnswer = std::move (answer);
+        };
+    }
+    void TearDown() override
+    {
+        EditorFixture::TearDown();
+        clearFolders();
+    }
+    void clearFolders()
+    {
+        for (auto* folder : { &userFolder, &fxFolder })
+            for (const auto& f : folder->findChildFiles (juce::File::findFiles, false, "*"))
+                f.deleteFile();
+    }
+
+    juce::File userFolder, fxFolder;
+    juce::StringArray asked;
+    std::function<void (bool)> pendingAnswer;
+};
+
+TEST_F (FileDialogTest, SaveNeverReplacesAFileTheDialogDidNotWarnAbout)
+{
+    const auto existing = userFolder.getChildFile ("Shimmer.vprpreset");
+    ASSERT_TRUE (existing.replaceWithText ("precious"));
+
+    // The user typed "Shimmer.txt"; the file written would be "Shimmer.vprpreset", which exists.
+    editor->handlePresetFileChosen (true, userFolder.getChildFile ("Shimmer.txt"));
+    ASSERT_EQ (asked.joinIntoString (","), "Shimmer.vprpreset");
+    EXPECT_EQ (existing.loadFileAsString(), "precious");
+    EXPECT_FALSE (userFolder.getChildFile ("Shimmer.txt").exists());
+
+    pendingAnswer (false);
+    EXPECT_EQ (existing.loadFileAsString(), "precious");
+
+    editor->handlePresetFileChosen (true, userFolder.getChildFile ("Shimmer"));   // no extension: asks again
+    ASSERT_EQ (asked.size(), 2);
+    pendingAnswer (true);
+    EXPECT_TRUE (PresetLibrary::readPresetTree (existing, true).isValid());
+    EXPECT_EQ (processor->currentPresetName.get(), "Shimmer");
+    EXPECT_EQ (processor->getCurrentProgram(), 122);
+    EXPECT_EQ (editor->presetNameButton.getButtonText(), "Shimmer");
+}
+
+TEST_F (FileDialogTest, SaveWritesAtOnceWhenNoOtherFileIsInTheWay)
+{
+    editor->handlePresetFileChosen (true, userFolder.getChildFile ("Fresh.txt"));
+    EXPECT_TRUE (userFolder.getChildFile ("Fresh.vprpreset").existsAsFile());
+
+    // The dialog itself warned about the very file it returns: no second question.
+    const auto typed = userFolder.getChildFile ("Kept.xml");
+    ASSERT_TRUE (typed.replaceWithText ("old"));
+    editor->handlePresetFileChosen (true, typed);
+    EXPECT_TRUE (asked.isEmpty());
+    EXPECT_TRUE (PresetLibrary::readPresetTree (typed, true).isValid());
+    EXPECT_EQ (processor->currentPresetName.get(), "Kept");
+
+    // An empty choice (cancelled dialog) does nothing.
+    editor->handlePresetFileChosen (true, juce::File());
+    editor->handlePresetFileChosen (false, juce::File());
+    EXPECT_EQ (processor->currentPresetName.get(), "Kept");
+}
+
+TEST_F (FileDialogTest, LoadAppliesPresetFilesAndIgnoresEverythingElse)
+{
+    set ("width", 123.0f);
+    const auto file = userFolder.getChildFile ("Wide.vprpreset");
+    ASSERT_TRUE (PresetLibrary::writePresetFile (processor->parameterTree.copyState(), file));
+    set ("width", 10.0f);
+
+    const auto foreign = userFolder.getChildFile ("Other.xml");
+    ASSERT_TRUE (foreign.replaceWithText ("<SOMETHING_ELSE><PARAM id=\"width\" value=\"50\"/></SOMETHING_ELSE>"));
+    editor->handlePresetFileChosen (false, foreign);
+    editor->handlePresetFileChosen (false, userFolder.getChildFile ("Missing.vprpreset"));
+    EXPECT_NEAR (raw ("width"), 10.0f, 1.0e-4f);
+
+    const int generation = processor->presetGeneration.load();
+    editor->handlePresetFileChosen (false, file);
+    EXPECT_NEAR (raw ("width"), 123.0f, 1.0e-4f);
+    EXPECT_EQ (processor->presetGeneration.load(), generation + 1);
+    EXPECT_EQ (editor->presetNameButton.getButtonText(), "Wide");
+}
+
+TEST_F (FileDialogTest, FxPresetSaveAsksBeforeReplacingTheFileItWouldBecome)
+{
+    const auto existing = fxFolder.getChildFile ("Swirl.vfxpreset");
+    ASSERT_TRUE (existing.replaceWithText ("keep me"));
+
+    editor->handleFxPresetFileChosen (1, fxFolder.getChildFile ("Swirl.txt"));
+    ASSERT_EQ (asked.joinIntoString (","), "Swirl.vfxpreset");
+    EXPECT_EQ (existing.loadFileAsString(), "keep me");
+
+    pendingAnswer (true);
+    FxSlotValues values;
+    EXPECT_TRUE (FxPresets::readFile (existing, values));
+    EXPECT_EQ (processor->lastFxPresetIndex[1], kNumFactoryFxPresets);   // the saved preset is now the slot's one
+
+    editor->handleFxPresetFileChosen (0, fxFolder.getChildFile ("Brand New.vfxpreset"));
+    EXPECT_TRUE (fxFolder.getChildFile ("Brand New.vfxpreset").existsAsFile());
+    EXPECT_EQ (asked.size(), 1);
+}
