@@ -34,10 +34,17 @@ def velora_cases(quick):
                    "--set", "oversampling=@1", "--set", "fxEnabled=@1", "--set", "fx2Enabled=@1",
                    "--set", "fxType=@0", "--set", "fx2Type=@0", "--set", "fxDepth=@1", "--set", "fx2Depth=@1"], 48000))
     cases.append(("Velora preset 0 at 96 kHz", ["--program", "0"], 96000))
+    # An impulse and then a tail decaying into silence (denormal territory unless they are flushed).
+    cases.append(("Velora preset 0, tail into silence", ["--program", "0", "--noise-override", "impulse"], 48000))
     return cases
 
 def run(render, plugin, extra, seconds, rate):
-    cmd = [render, "--plugin", plugin, "--noise", "pink", "--seconds", str(seconds), "--rate", str(rate),
+    noise = "pink"
+    if "--noise-override" in extra:
+        i = extra.index("--noise-override")
+        noise = extra[i + 1]
+        extra = extra[:i] + extra[i + 2:]
+    cmd = [render, "--plugin", plugin, "--noise", noise, "--seconds", str(seconds), "--rate", str(rate),
            "--block", "512", "--out", "/dev/null", "--quiet"] + extra
     before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
     p = subprocess.run(cmd, capture_output=True, text=True)
@@ -56,6 +63,41 @@ def peak_rss_kib(render, plugin, extra, rate):
         os.execv(render, cmd)
     _, _, usage = os.wait4(pid, 0)
     return usage.ru_maxrss
+
+def targets_section(med, seconds):
+    """The performance targets, each with the measured figure and whether it is met."""
+    def get(name):
+        return med.get(name)
+    hall, zita, p0 = get("Dragonfly Hall"), get("zita-rev1 (guitarix)"), get("Velora preset 0 (Velora Hall)")
+    rows = []
+    def row(label, value, limit, fmt, lower_is_better=True):
+        if value is None:
+            rows.append(f"| {label} | n/a | {limit:{fmt}} | not measured |")
+            return
+        ok = value <= limit if lower_is_better else value >= limit
+        verdict = "met" if ok else (f"missed by {value / limit:.1f}x" if lower_is_better else
+                                   f"missed by {limit / value:.1f}x")
+        rows.append(f"| {label} | {value:{fmt}} | {limit:{fmt}} | {verdict} |")
+    if hall and p0:
+        row("preset 0 / Dragonfly Hall", p0 / hall, 0.5, ".2f")
+    algos = [(n, t) for n, t in med.items() if n.startswith("Velora algorithm ")]
+    if hall and algos:
+        worst_name, worst = max(algos, key=lambda kv: kv[1])
+        row(f"slowest algorithm ({worst_name[7:]}) / Dragonfly Hall", worst / hall, 1.0, ".2f")
+    if zita and p0:
+        row("stretch: preset 0 / zita-rev1", p0 / zita, 1.0, ".2f")
+    p4 = get("Velora preset 0, 4x oversampling")
+    if p4 and p0:
+        row("preset 0 at 4x / preset 0 at 1x", p4 / p0, 4.5, ".2f")
+    worst = [t for n, t in med.items() if n.startswith("Velora worst case")]
+    if worst:
+        row("worst case, x real time on one core", seconds / worst[0], 20.0, ".1f", lower_is_better=False)
+    tail = get("Velora preset 0, tail into silence")
+    if tail and p0:
+        row("tail into silence / loud input (preset 0)", tail / p0, 1.0, ".2f")
+    if not rows:
+        return []
+    return ["", "## Targets", "", "| target | measured | limit | verdict |", "|---|---:|---:|---|"] + rows
 
 def main():
     ap = argparse.ArgumentParser()
@@ -104,6 +146,7 @@ def main():
         t = med[name]
         lines.append(f"| {name} | {t:.3f} | {a.seconds / t:.0f} | {t / hall:.2f} | {t / zita:.2f} |" if hall and zita
                      else f"| {name} | {t:.3f} | {a.seconds / t:.0f} | | |")
+    lines += targets_section(med, a.seconds)
     lines += ["", f"Peak memory (RSS) of the render tool with one Velora instance: {rss48 / 1024:.1f} MiB at 48 kHz, "
               f"{rss96 / 1024:.1f} MiB at 96 kHz.", ""]
     text = "\n".join(lines)

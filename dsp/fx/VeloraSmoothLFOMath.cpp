@@ -34,7 +34,7 @@ inline float sawReturnWeight(float p) { return p <= 0.97f ? 1.0f : (1.0f - p) / 
 float evaluate(int wave, float phase, float cycle)
 {
     wave = std::min(kNumWaves - 1, std::max(0, wave));
-    float p = phase - std::floor(phase);
+    float p = phase - veloraFloor(phase);
     // A phase a hair below an integer rounds to exactly 1.0 here; that is the start of the next cycle.
     if (!(p >= 0.0f && p < 1.0f))
         p = 0.0f;

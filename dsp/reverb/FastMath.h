@@ -106,3 +106,13 @@ inline float veloraCosOfDouble(double x) noexcept
     const double whole = static_cast<double>(static_cast<long long>(turns + (turns >= 0.0 ? 0.5 : -0.5)));
     return veloraCos(static_cast<float>(x - whole * kTwoPi));
 }
+
+// floor of a float, the same value as std::floor for every finite input, without the library call (baseline x86-64
+// has no rounding instruction). Values beyond 2^23 are whole already; NaN and infinities pass through.
+inline float veloraFloor(float x) noexcept
+{
+    if (! (std::fabs(x) < 8388608.0f))
+        return x;
+    const float t = static_cast<float>(static_cast<int>(x));
+    return t > x ? t - 1.0f : t;
+}

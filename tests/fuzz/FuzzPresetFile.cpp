@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& p = velora::fuzz::processor();
     const auto file = velora::fuzz::scratchFile ("velora-fuzz.vprpreset");
     file.replaceWithData (data, size);
-    juce::ignoreUnused (readPresetTree (file, false), readPresetTree (file, true));
-    loadPresetFromFile (p, file);
+    juce::ignoreUnused (PresetLibrary::readPresetTree (file, false), PresetLibrary::readPresetTree (file, true));
+    PresetLibrary::loadPresetFromFile (p, file);
     return 0;
 }

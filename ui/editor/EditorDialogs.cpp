@@ -70,11 +70,11 @@ void VeloraReverbAudioProcessorEditor::openPresetFileChooser (bool save)
     auto chooser = std::make_unique<juce::FileChooser> (save ? PresetLibrary::kSaveDialogTitle
                                                              : PresetLibrary::kLoadDialogTitle,
                                                         start, PresetLibrary::kPresetFilePattern);
-    const int flags = save ? (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+    const int chooserFlags = save ? (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                               | juce::FileBrowserComponent::warnAboutOverwriting)
                            : (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
 
-    launchChooser (*this, std::move (chooser), flags, [save] (VeloraReverbAudioProcessorEditor& e, const juce::File& f)
+    launchChooser (*this, std::move (chooser), chooserFlags, [save] (VeloraReverbAudioProcessorEditor& e, const juce::File& f)
     {
         e.handlePresetFileChosen (save, f);
     });
@@ -126,10 +126,10 @@ void VeloraReverbAudioProcessorEditor::saveFxPresetAs()
     auto chooser = std::make_unique<juce::FileChooser> (FxPresets::saveDialogTitle (slot),
                                                         FxPresets::suggestedSaveFile (processor, slot),
                                                         kFxPresetFilePattern);
-    const int flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+    const int chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                     | juce::FileBrowserComponent::warnAboutOverwriting;
 
-    launchChooser (*this, std::move (chooser), flags, [slot] (VeloraReverbAudioProcessorEditor& e, const juce::File& f)
+    launchChooser (*this, std::move (chooser), chooserFlags, [slot] (VeloraReverbAudioProcessorEditor& e, const juce::File& f)
     {
         e.handleFxPresetFileChosen (slot, f);
     });

@@ -198,12 +198,6 @@ void setTextIfChanged (juce::Button& b, const juce::String& text)
     }
 }
 
-void setTooltipIfChanged (juce::SettableTooltipClient& c, const juce::String& tip)
-{
-    if (c.getTooltip() != tip)
-        c.setTooltip (tip);
-}
-
 void setToggleIfChanged (juce::Button& b, bool state)
 {
     if (b.getToggleState() != state)
@@ -249,7 +243,8 @@ void VeloraReverbAudioProcessorEditor::timerCallback()
 
     // 5. Tempo-sync write-back (plain writes: the host sees the value change, not a user gesture).
     const float publishedBpm = proc.hostBpm.load();
-    const double bpm = std::max ((double) publishedBpm, 20.0);
+    // A published tempo that is not a number never reaches a parameter: it reads as the default 120 BPM.
+    const double bpm = std::isfinite (publishedBpm) ? std::max ((double) publishedBpm, 20.0) : 120.0;
     const bool preDelaySynced = param ("syncPreDelay") > 0.5f;
     const bool decaySynced = param ("syncDecay") > 0.5f;
 
@@ -261,10 +256,9 @@ void VeloraReverbAudioProcessorEditor::timerCallback()
             t = 0.0;
         // Compare what the parameter can hold (it moves in 0.1 ms steps), so a value it cannot take exactly is not
         // written again on every tick.
-        if (proc.parameterTree.getParameter ("preDelay") != nullptr)
+        if (auto* p = proc.parameterTree.getParameter ("preDelay"))
         {
-            const auto& range = proc.parameterTree.getParameterRange ("preDelay");
-            const double representable = range.convertFrom0to1 (range.convertTo0to1 ((float) t));
+            const double representable = p->convertFrom0to1 (p->convertTo0to1 ((float) t));
             if (std::abs (representable - param ("preDelay")) > 0.01)
                 writeParamPlain ("preDelay", (float) t);
         }
@@ -808,7 +802,7 @@ void VeloraReverbAudioProcessorEditor::timerCallback()
     vh.addInt (A);
     vh.addInt ((fxViewOpen ? 1 : 0) + 2 * (duckerSetupOpen ? 1 : 0) + 4 * (algoLabOpen ? 1 : 0) + 8 * (padlocksShown ? 1 : 0));
     vh.addInt (getActiveTitleEasterEggId());
-    vh.addInt (std::lround (10.0 * publishedBpm));
+    vh.addInt (std::isfinite (publishedBpm) ? std::lround (10.0 * publishedBpm) : 0);
     vh.addString (proc.currentPresetName.get());
     vh.addInt (lockedCount);
     juce::int64 mask = 0;

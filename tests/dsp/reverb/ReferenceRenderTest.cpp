@@ -17,11 +17,14 @@
 #include <xmmintrin.h>
 #endif
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -167,6 +170,23 @@ Rendered renderCase(const RefCase& c)
     return out;
 }
 
+// Every case on a few threads (each render has its own engine), in case order.
+std::vector<Rendered> renderAll(const std::vector<RefCase>& cases)
+{
+    std::vector<Rendered> out(cases.size());
+    const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    std::atomic<size_t> next { 0 };
+    std::vector<std::thread> pool;
+    for (int w = 0; w < workers; ++w)
+        pool.emplace_back([&] {
+            for (size_t i = next++; i < cases.size(); i = next++)
+                out[i] = renderCase(cases[i]);
+        });
+    for (auto& t : pool)
+        t.join();
+    return out;
+}
+
 bool writeReference(const char* path)
 {
     FILE* f = std::fopen(path, "w");
@@ -178,9 +198,7 @@ bool writeReference(const char* path)
     std::fprintf(f, "constexpr int kCases = %d;\n", static_cast<int>(cases.size()));
     std::fprintf(f, "// [case][channel][sample], every %d-th sample\nconstexpr float kSamples[%d][2][%d] = {\n",
                  kStride, static_cast<int>(cases.size()), kStoredPerChannel);
-    std::vector<Rendered> all;
-    for (const auto& c : cases)
-        all.push_back(renderCase(c));
+    const std::vector<Rendered> all = renderAll(cases);
     for (size_t n = 0; n < cases.size(); ++n)
     {
         std::fprintf(f, "    { // %s\n", cases[n].name.c_str());
@@ -224,10 +242,11 @@ TEST(ReferenceRender, EveryAlgorithmAndFxTypeMatchesTheStoredRenderWithin100dB)
     }
     const auto cases = referenceCases();
     ASSERT_EQ(static_cast<int>(cases.size()), ReferenceRenders::kCases);
+    const std::vector<Rendered> renders = renderAll(cases);
     for (size_t n = 0; n < cases.size(); ++n)
     {
         SCOPED_TRACE(cases[n].name);
-        const Rendered got = renderCase(cases[n]);
+        const Rendered& got = renders[n];
         double worstSample = 0.0, worstEnergy = 0.0;
         bool heard = false;
         for (int k = 0; k < 2; ++k)

@@ -86,6 +86,11 @@ TEST_F (EggsTest, FactoryPresetsGlowOnlyUnderTheirOwnNames)
         EXPECT_EQ (activeEgg(), c.egg);
     }
 
+    // A roll must not land on another title egg by chance (preamp model 5, the 1.618 alignment).
+    set ("preampModel", 0.0f);
+    set ("syncDecay", 0.0f);
+    for (auto lock : { VeloraReverbAudioProcessor::LockPreampModel, VeloraReverbAudioProcessor::LockSyncDecay })
+        processor->padlockFlags[lock] = true;
     processor->setCurrentProgram (77);
     editor->handleDiceClick (6);   // another program and name
     EXPECT_EQ (activeEgg(), 0);

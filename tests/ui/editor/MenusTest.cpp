@@ -259,6 +259,29 @@ TEST_F (MenusTest, FxPresetResultLoadsIntoTheCapturedSlotAndAlwaysSwitchesItOn)
     EXPECT_TRUE (ticked (editor->buildFxPresetMenu (1))[0].startsWith ("3 " + FxPresets::factoryName (2)));
 }
 
+TEST_F (MenusTest, UserFxPresetItemsKeepTheFileTheyShowedWhenTheListChanges)
+{
+    const auto folder = P::getFxPresetsFolder();
+    set ("fxType", 8.0f);
+    ASSERT_EQ (FxPresets::saveSlotAs (*processor, 0, folder.getChildFile ("A Chorus.vfxpreset")).outcome, FxPresets::SaveOutcome::saved);
+    set ("fxType", 9.0f);
+    ASSERT_EQ (FxPresets::saveSlotAs (*processor, 0, folder.getChildFile ("B Phaser.vfxpreset")).outcome, FxPresets::SaveOutcome::saved);
+
+    const auto all = lines (editor->buildFxPresetMenu (1));
+    EXPECT_NE (all.indexOf ("> Your FX Presets (2)"), -1);
+    EXPECT_NE (all.indexOf ("  1001 B Phaser"), -1);
+
+    folder.getChildFile ("A Chorus.vfxpreset").deleteFile();
+    processor->refreshUserFxPresetsFromDisk();
+    editor->handleFxPresetMenuResult (1, 1001);   // the item that read "B Phaser"
+    EXPECT_FLOAT_EQ (raw ("fx2Type"), 9.0f);
+    EXPECT_EQ (processor->lastFxPresetIndex[1], kNumFactoryFxPresets + 0);
+
+    set ("fx2Type", 3.0f);
+    editor->handleFxPresetMenuResult (1, 1000);   // "A Chorus" is gone: nothing is loaded
+    EXPECT_FLOAT_EQ (raw ("fx2Type"), 3.0f);
+}
+
 TEST_F (MenusTest, FxCopySwapAndFolderItems)
 {
     // Copy FX 2 to FX 1 with FX 2 off switches FX 1 off too.
@@ -393,12 +416,15 @@ TEST_F (MenusTest, PresetMenuOpensOnScreenAndAnswersThroughItsHandler)
     int answered = -1;
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 100, 100, 200, 24 }),
                         editor->makeSafeResultHandler ([&answered] (VeloraReverbAudioProcessorEditor&, int r) { answered = r; }));
-    pump (200);
-
+    // The menu window appears asynchronously; give a busy machine up to three seconds.
     juce::Component* menuWindow = nullptr;
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        if (auto* c = juce::Desktop::getInstance().getComponent (i); c != nullptr && c->isShowing() && c->getHeight() > 200)
-            menuWindow = c;
+    for (int attempt = 0; attempt < 60 && menuWindow == nullptr; ++attempt)
+    {
+        pump (50);
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i); c != nullptr && c->isShowing() && c->getHeight() > 200)
+                menuWindow = c;
+    }
     ASSERT_NE (menuWindow, nullptr);
     display_test::saveShot (menuWindow->createComponentSnapshot (menuWindow->getLocalBounds()), "preset-menu.png");
 

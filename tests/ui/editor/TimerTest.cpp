@@ -73,7 +73,7 @@ TEST_F (TimerTest, WriteBackHappensOnceNotOnEveryTick)
 {
     struct Counter : juce::AudioProcessorParameter::Listener
     {
-        void parameterValueChanged (int i, float v) override { ++changes; printf ("param %d -> %f\n", i, v); }
+        void parameterValueChanged (int, float) override { ++changes; }
         void parameterGestureChanged (int, bool) override { ++gestures; }
         int changes = 0, gestures = 0;
     } counter;
