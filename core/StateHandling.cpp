@@ -1,5 +1,7 @@
 // Host state save/restore, the one function that applies a parameter tree, and the upgrade of older trees.
 #include "core/VeloraReverb.h"
+#include "presets/PresetDna.h"
+#include "core/UntrustedXml.h"
 
 #include <cmath>
 
@@ -205,6 +207,14 @@ void VeloraReverbAudioProcessor::setStateInformation (const void* data, int size
     // root whose closing tag is missing, so insist that the text ends with a closed element.
     const auto xmlText = juce::String::fromUTF8 (text, length);
     if (xmlText.isEmpty() || ! xmlText.trimEnd().endsWithChar ('>') || looksLikeXmlWithDocumentType (xmlText))
+        return;
+
+    // Deeply nested elements would overflow the stack in the framework's recursive parser; a state is two levels deep.
+    if (! PresetDna::xmlNestingWithin (xmlText, PresetDna::kMaxXmlNesting))
+        return;
+
+    // A processing instruction inside the root hangs the framework's parser; ours only ever precede it.
+    if (! UntrustedXml::processingInstructionsOnlyBeforeRoot (xmlText))
         return;
 
     auto xml = juce::parseXML (xmlText);

@@ -1,4 +1,5 @@
 #include "presets/PresetDna.h"
+#include "core/UntrustedXml.h"
 #include <cmath>
 #include <cstring>
 
@@ -252,6 +253,10 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
 
     // The framework's parser accepts a document cut off inside its last tag; a well-formed one always ends in '>'.
     if (! text.trimEnd().endsWithChar ('>') || ! xmlNestingWithin (text, kMaxXmlNesting))
+        return nullptr;
+
+    // A processing instruction inside the root element hangs the framework's parser; ours only ever precede it.
+    if (! UntrustedXml::processingInstructionsOnlyBeforeRoot (text))
         return nullptr;
 
     juce::XmlDocument document (text);

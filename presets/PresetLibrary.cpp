@@ -1,5 +1,7 @@
 // The preset library on disk: folders, factory files and stamp, the user preset list, preset file save and load.
 #include "presets/PresetLibrary.h"
+#include "presets/PresetDna.h"
+#include "core/UntrustedXml.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -165,7 +167,10 @@ std::unique_ptr<juce::XmlElement> PresetLibrary::readPresetXml (const juce::File
         return nullptr;
 
     const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
-    if (declaresDtd (text))
+    // The framework's parser recurses per element: a file of a few hundred kilobytes of nested tags would overflow
+    // the stack while the user presets are scanned at start-up. Our files are two levels deep.
+    if (declaresDtd (text) || ! PresetDna::xmlNestingWithin (text, PresetDna::kMaxXmlNesting)
+        || ! UntrustedXml::processingInstructionsOnlyBeforeRoot (text))   // one inside the root hangs the parser
         return nullptr;
 
     return juce::parseXML (text);

@@ -143,6 +143,13 @@ TEST (StateRestore, IgnoresBlocksItCannotUse)
     }
     cases.push_back ({ "empty text", coretest::stateBlock ("") });
     cases.push_back ({ "other root", coretest::stateBlock (stateXml ({ { "decay", "3" } }, "OTHER_PLUGIN")) });
+    {
+        // 200000 nested elements: the parser would recurse until the stack runs out.
+        juce::String deep = "<VELORA_REVERB_PARAMETERS>";
+        deep << juce::String::repeatedString ("<a>", 200000) << juce::String::repeatedString ("</a>", 200000)
+             << "</VELORA_REVERB_PARAMETERS>";
+        cases.push_back ({ "nested two hundred thousand deep", coretest::stateBlock (deep) });
+    }
     cases.push_back ({ "document type",
                        coretest::stateBlock ("<?xml version=\"1.0\"?><!DOCTYPE VELORA_REVERB_PARAMETERS "
                                              "[<!ENTITY a \"3\">]><VELORA_REVERB_PARAMETERS><PARAM id=\"decay\" "

@@ -10,7 +10,10 @@ namespace velora::fuzz
 {
 inline VeloraReverbAudioProcessor& processor()
 {
-    static juce::ScopedJuceInitialiser_GUI init;
+    // Never destroyed, like the processor: at exit the framework's shutdown list is already gone, and destroying the
+    // initialiser after it frees that list a second time.
+    static auto* init = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (init);
     static VeloraReverbAudioProcessor* p = []
     {
         // Never touch the real home folder.

@@ -254,6 +254,10 @@ TEST_F (PresetLibraryOnDisk, HostileFilesAreSkippedAndNothingIsLost)
     // Well-formed, but padded past the 1 MiB limit.
     write (userFolder().getChildFile ("huge.vprpreset"),
            validPreset().replace ("</VELORA", "<!--" + juce::String::repeatedString ("x", 1024 * 1024) + "-->\n</VELORA"));
+    // Small, but nested deep enough to exhaust the stack of a recursive parser.
+    write (userFolder().getChildFile ("nested.vprpreset"),
+           "<VELORA_REVERB_PARAMETERS>" + juce::String::repeatedString ("<a>", 150000)
+               + juce::String::repeatedString ("</a>", 150000) + "</VELORA_REVERB_PARAMETERS>");
     ASSERT_EQ (::symlink ("/dev/zero", userFolder().getChildFile ("zero.vprpreset").getFullPathName().toRawUTF8()), 0);
     ASSERT_EQ (::mkfifo (userFolder().getChildFile ("pipe.xml").getFullPathName().toRawUTF8(), 0644), 0);
     userFolder().getChildFile ("folder.vprpreset").createDirectory();
@@ -263,7 +267,7 @@ TEST_F (PresetLibraryOnDisk, HostileFilesAreSkippedAndNothingIsLost)
 
     const auto before = snapshotParameters (p);
     const int generation = p.presetGeneration.load();
-    for (const char* name : { "doctype.vprpreset", "entity.xml", "huge.vprpreset", "zero.vprpreset", "pipe.xml",
+    for (const char* name : { "doctype.vprpreset", "entity.xml", "huge.vprpreset", "nested.vprpreset", "zero.vprpreset", "pipe.xml",
                               "folder.vprpreset", "missing.vprpreset" })
     {
         EXPECT_EQ (PresetLibrary::readPresetXml (userFolder().getChildFile (name)), nullptr) << name;

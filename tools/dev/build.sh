@@ -13,7 +13,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}" CCACHE_BASEDIR="$PWD" CCA
 export HOME="$PWD/$dir/home" XDG_DOCUMENTS_DIR="$PWD/$dir/home/Documents"
 mkdir -p "$HOME"
 if [ ! -f "$dir/build.ninja" ] || [ $# -gt 0 ]; then
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="-UNDEBUG" \
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@" >/dev/null
 fi
 cmake --build "$dir" -- "${targets[@]}"

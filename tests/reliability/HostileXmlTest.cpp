@@ -1,0 +1,133 @@
+// XML from outside that would hang the framework's parser (a processing instruction followed by text inside the root
+// element loops forever in JUCE 7.0.5) is refused promptly by every reader: host state blocks, preset files, preset DNA
+// and FX presets. A hang here would freeze the host while it opens a project.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <future>
+#include <iostream>
+#include <thread>
+
+#include "core/UntrustedXml.h"
+#include "core/VeloraReverb.h"
+#include "presets/FxPresets.h"
+#include "presets/PresetDna.h"
+#include "presets/PresetDnaSharing.h"
+#include "presets/PresetLibrary.h"
+
+namespace
+{
+// Runs fn on a worker and gives it a generous deadline; a reader that never returns cannot be recovered from, so the
+// whole run stops with a clear message instead of timing out silently.
+template <typename Fn>
+bool returnsPromptly (const char* what, Fn&& fn)
+{
+    std::packaged_task<bool()> task (std::forward<Fn> (fn));
+    auto result = task.get_future();
+    std::thread worker (std::move (task));
+    if (result.wait_for (std::chrono::seconds (60)) != std::future_status::ready)
+    {
+        std::cerr << "HANG: " << what << " never returned\n";
+        std::abort();
+    }
+    worker.join();
+    return result.get();
+}
+
+juce::String withInstructionInsideRoot (const juce::String& xml)
+{
+    const int rootStart = xml.indexOf ("<VELORA_");
+    const int rootEnd = xml.indexOfChar (rootStart, '>') + 1;
+    return xml.substring (0, rootEnd) + "<?x?>y" + xml.substring (rootEnd);
+}
+
+class HostileXml : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor = std::make_unique<VeloraReverbAudioProcessor>();
+        processor->setCurrentProgram (5);
+        std::unique_ptr<juce::XmlElement> xml (processor->parameterTree.copyState().createXml());
+        ASSERT_NE (xml, nullptr);
+        stateXml = xml->toString();
+        hostile = withInstructionInsideRoot (stateXml);
+        ASSERT_NE (hostile, stateXml);
+        generation = processor->presetGeneration.load();
+    }
+
+    std::unique_ptr<VeloraReverbAudioProcessor> processor;
+    juce::String stateXml, hostile;
+    int generation = 0;
+};
+
+TEST_F (HostileXml, OnlyInstructionsBeforeTheRootAreAccepted)
+{
+    const struct { const char* text; bool ok; } cases[] = {
+        { "<?xml version=\"1.0\"?><A><B x=\"1\"/></A>", true },
+        { "  <!-- c --><?xml version=\"1.0\"?>\n<A/>", true },
+        { "<A>text</A>", true },
+        { "<A><?x?>y</A>", false },
+        { "<?xml version=\"1.0\"?><A><B/><?pi data?></A>", false },
+        { "<A/><?x?>", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (UntrustedXml::processingInstructionsOnlyBeforeRoot (c.text), c.ok) << c.text;
+}
+
+TEST_F (HostileXml, HostStateWithAnInstructionInsideTheRootIsRefusedPromptly)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (stateXml), block);
+    // Same framing as the processor writes, around the hostile text.
+    const auto utf8 = hostile.toStdString();
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) utf8.size() + 1);
+    out.write (utf8.data(), utf8.size());
+    out.writeByte (0);
+
+    auto& p = *processor;
+    EXPECT_TRUE (returnsPromptly ("setStateInformation", [&] {
+        p.setStateInformation (out.getData(), (int) out.getDataSize());
+        return true;
+    }));
+    EXPECT_EQ (p.presetGeneration.load(), generation);
+
+    // The same block without the instruction applies.
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (p.presetGeneration.load(), generation + 1);
+}
+
+TEST_F (HostileXml, PresetFileDnaAndFxPresetWithAnInstructionInsideTheRootAreRefusedPromptly)
+{
+    auto& p = *processor;
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("velora-hostile-" + juce::String (juce::Random::getSystemRandom().nextInt())
+                                         + ".vprpreset");
+    ASSERT_TRUE (file.replaceWithText (hostile));
+    EXPECT_FALSE (returnsPromptly ("loadPresetFromFile", [&] { return PresetLibrary::loadPresetFromFile (p, file); }));
+    file.deleteFile();
+
+    const auto dna = PresetDna::encodeState (p.parameterTree.copyState(), "Hostile");
+    ASSERT_TRUE (dna.isNotEmpty());
+    // Re-encode a text the way the encoder frames it; the clean text decodes, so only the instruction is refused.
+    auto framed = [&dna] (const juce::String& xml) {
+        juce::MemoryOutputStream zipped;
+        {
+            juce::GZIPCompressorOutputStream z (zipped, 9);   // zlib framing
+            z.writeText (xml, false, false, nullptr);
+        }
+        return dna.upToLastOccurrenceOf ("-", true, false) + juce::Base64::toBase64 (zipped.getData(), zipped.getDataSize());
+    };
+    EXPECT_TRUE (PresetDna::decode (framed (stateXml)).isValid());
+    EXPECT_FALSE (returnsPromptly ("decodeQuarnPresetDna", [&] { return decodeQuarnPresetDna (p, framed (hostile)); }));
+
+    FxSlotValues values;
+    const juce::String fx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<VELORA_FX_PRESET version=\"1\" Enabled=\"1\" Type=\"8\"><?x?>y</VELORA_FX_PRESET>";
+    EXPECT_FALSE (returnsPromptly ("FxPresets::parseText", [&] { return FxPresets::parseText (fx, values); }));
+
+    EXPECT_EQ (p.presetGeneration.load(), generation);
+}
+} // namespace
