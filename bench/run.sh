@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 if ! dpkg -s dragonfly-reverb-lv2 calf-plugins guitarix-lv2 >/dev/null 2>&1; then
   sudo_cmd=""
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
   $sudo_cmd apt-get install -y dragonfly-reverb-lv2 calf-plugins guitarix-lv2
 fi
 tools/dev/build.sh bench velora_render VeloraReverb_VST3 velora_bench
