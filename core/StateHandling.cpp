@@ -200,7 +200,7 @@ void VeloraReverbAudioProcessor::setStateInformation (const void* data, int size
         ++length;
 
     // Broken UTF-8 means a damaged block, not a state of ours.
-    if (! juce::CharPointer_UTF8::isValidString (text, length))
+    if (! UntrustedXml::isStrictUtf8 (text, (size_t) length))   // overlong forms overrun the framework's strings
         return;
 
     // A text cut short (a length field beyond the data) must not half-apply: the framework's parser accepts a

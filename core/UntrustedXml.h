@@ -19,3 +19,42 @@ inline bool processingInstructionsOnlyBeforeRoot (const juce::String& text)
     return true;
 }
 } // namespace UntrustedXml
+
+namespace UntrustedXml
+{
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no sequence cut short. The framework's own
+// check lets overlong forms through, and its strings then copy more bytes than they allocated for such text.
+inline bool isStrictUtf8 (const char* data, size_t size) noexcept
+{
+    const auto* s = reinterpret_cast<const unsigned char*> (data);
+    size_t i = 0;
+    while (i < size)
+    {
+        const unsigned c = s[i];
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        size_t extra = 0;
+        unsigned cp = 0, smallest = 0;
+        if ((c & 0xe0) == 0xc0)      { extra = 1; cp = c & 0x1f; smallest = 0x80; }
+        else if ((c & 0xf0) == 0xe0) { extra = 2; cp = c & 0x0f; smallest = 0x800; }
+        else if ((c & 0xf8) == 0xf0) { extra = 3; cp = c & 0x07; smallest = 0x10000; }
+        else                         return false;
+        if (size - i <= extra)
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const unsigned b = s[i + k];
+            if ((b & 0xc0) != 0x80)
+                return false;
+            cp = (cp << 6) | (b & 0x3f);
+        }
+        if (cp < smallest || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+} // namespace UntrustedXml

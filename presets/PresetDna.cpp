@@ -137,6 +137,12 @@ juce::String encodeState (const juce::ValueTree& state, const juce::String& pres
 
 Decoded decode (const juce::String& rawText)
 {
+    // Clipboard text reaches us unchecked and may hold broken UTF-8, which the framework's string functions read past
+    // the end of; check the bytes (up to the first zero byte) before any of them runs.
+    const auto rawBytes = std::strlen (rawText.toRawUTF8());
+    if (rawBytes > (size_t) kMaxTextChars * 4 || ! UntrustedXml::isStrictUtf8 (rawText.toRawUTF8(), rawBytes))
+        return {};
+
     const auto text = rawText.trim();
 
     if (! text.startsWithIgnoreCase (kPrefix) || text.length() > kMaxTextChars)
@@ -351,7 +357,7 @@ bool utf8TextUpToZero (const juce::MemoryBlock& bytes, juce::String& text)
     while (length < bytes.getSize() && data[length] != 0)
         ++length;
 
-    if (length > 0 && ! juce::CharPointer_UTF8::isValidString (data, static_cast<int> (length)))
+    if (length > 0 && ! UntrustedXml::isStrictUtf8 (data, length))   // overlong forms overrun the framework's strings
         return false;
 
     text = juce::String::fromUTF8 (data, static_cast<int> (length));

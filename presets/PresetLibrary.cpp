@@ -166,6 +166,12 @@ std::unique_ptr<juce::XmlElement> PresetLibrary::readPresetXml (const juce::File
     if (! readBoundedRegularFile (file, kMaxPresetFileBytes, data))
         return nullptr;
 
+    // Broken or overlong UTF-8 makes the framework's strings copy past their end; UTF-16 files are converted safely.
+    const auto* bytes = static_cast<const unsigned char*> (data.getData());
+    const bool utf16 = data.getSize() >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
+    if (! utf16 && ! UntrustedXml::isStrictUtf8 (static_cast<const char*> (data.getData()), data.getSize()))
+        return nullptr;
+
     const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
     // The framework's parser recurses per element: a file of a few hundred kilobytes of nested tags would overflow
     // the stack while the user presets are scanned at start-up. Our files are two levels deep.

@@ -37,7 +37,17 @@ if [ "${VELORA_SKIP_SANITIZERS:-0}" != "1" ] && command -v clang++ >/dev/null; t
   # Only the test and fuzz executables: plug-in bundles built with the sanitizers could only be loaded by an
   # instrumented host, and the host checks already ran in the first pass.
   cmake --build build-asan -j "$jobs" --target velora_tests
-  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/sanitizers/ubsan.supp
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 -E '^(RenderTool|Hosts)\.'
+fi
+
+# Third pass: the render thread against message-thread and host-thread work under ThreadSanitizer.
+if [ "${VELORA_SKIP_SANITIZERS:-0}" != "1" ] && command -v clang++ >/dev/null; then
+  CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_C_FLAGS=-fsanitize=thread \
+        -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
+        -DVELORA_BUILD_BENCH=OFF -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+  cmake --build build-tsan -j "$jobs" --target test_reliability
+  TSAN_OPTIONS=halt_on_error=1:report_signal_unsafe=0 build-tsan/test_reliability
 fi

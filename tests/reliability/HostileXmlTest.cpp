@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <iostream>
 #include <thread>
@@ -127,6 +128,45 @@ TEST_F (HostileXml, PresetFileDnaAndFxPresetWithAnInstructionInsideTheRootAreRef
     const juce::String fx = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                             "<VELORA_FX_PRESET version=\"1\" Enabled=\"1\" Type=\"8\"><?x?>y</VELORA_FX_PRESET>";
     EXPECT_FALSE (returnsPromptly ("FxPresets::parseText", [&] { return FxPresets::parseText (fx, values); }));
+
+    EXPECT_EQ (p.presetGeneration.load(), generation);
+}
+TEST_F (HostileXml, OverlongOrBrokenUtf8IsRefusedBeforeAnyStringFunctionRuns)
+{
+    const struct { const char* bytes; bool ok; } cases[] = {
+        { "plain", true }, { "\xc3\xa9t\xc3\xa9", true }, { "\xe2\x86\x92 \xf0\x9f\x8e\xb5", true },
+        { "\xc0\xb1", false }, { "\xe0\x80\xaf", false }, { "\xed\xa0\x80", false }, { "\xf4\x90\x80\x80", false },
+        { "\xc3", false }, { "\xff", false }, { "a\x80", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (UntrustedXml::isStrictUtf8 (c.bytes, std::strlen (c.bytes)), c.ok) << c.bytes;
+
+    // An overlong '1' inside preset DNA, a host state and a preset file: refused, nothing applied.
+    auto& p = *processor;
+    const auto dna = PresetDna::encodeState (p.parameterTree.copyState(), "Overlong");
+    juce::MemoryBlock raw;
+    raw.append (dna.toRawUTF8(), 60);
+    raw.append ("\xc0\xb1", 2);
+    raw.append (dna.toRawUTF8() + 60, dna.getNumBytesAsUTF8() - 60);
+    raw.append ("", 1);
+    EXPECT_FALSE (decodeQuarnPresetDna (p, juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (raw.getData())))));
+
+    const auto xml = stateXml.toStdString();
+    const auto cut = xml.find ("value=\"") + 7;
+    const std::string bad = xml.substr (0, cut) + "\xc0\xb1" + xml.substr (cut);
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) bad.size() + 1);
+    out.write (bad.data(), bad.size());
+    out.writeByte (0);
+    p.setStateInformation (out.getData(), (int) out.getDataSize());
+
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("velora-overlong-" + juce::String (juce::Random::getSystemRandom().nextInt())
+                                         + ".vprpreset");
+    ASSERT_TRUE (file.replaceWithData (bad.data(), bad.size()));
+    EXPECT_FALSE (PresetLibrary::loadPresetFromFile (p, file));
+    file.deleteFile();
 
     EXPECT_EQ (p.presetGeneration.load(), generation);
 }
