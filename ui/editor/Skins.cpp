@@ -137,6 +137,46 @@ namespace
             return false;
         w = littleEndian16 (b + 6);
         h = littleEndian16 (b + 8);
+
+        // The framework's decoder sizes its picture from the first image descriptor, not from the screen size above,
+        // so walk the blocks the same way it does and report the larger of the two (a 1 x 1 screen may announce a
+        // 65535 x 65535 image).
+        if (n < 13)
+            return true;
+        size_t i = 13;
+        if ((b[10] & 0x80) != 0)
+            i += 3 * (size_t) (2 << (b[10] & 7));
+        while (i < n)
+        {
+            const uint8_t block = b[i++];
+            if (block == ';')
+                break;
+            if (block == '!')
+            {
+                if (i >= n)
+                    break;
+                ++i; // extension label
+                while (i < n && b[i] != 0)
+                    i += 1 + (size_t) b[i];
+                ++i; // block terminator
+                continue;
+            }
+            if (block != ',')
+                continue;
+            if (i + 9 > n)
+                return false; // cut short inside the descriptor the decoder would read
+            w = std::max (w, littleEndian16 (b + i + 4));
+            h = std::max (h, littleEndian16 (b + i + 6));
+
+            // The decoder shifts by the LZW code size and clears a table of 2^size entries without checking it: only
+            // the sizes a GIF may carry (at most 8 bits) go on to decoding.
+            size_t codeSizeAt = i + 9;
+            if ((b[i + 8] & 0x80) != 0)
+                codeSizeAt += 3 * (size_t) (2 << (b[i + 8] & 7));
+            if (codeSizeAt >= n || b[codeSizeAt] < 1 || b[codeSizeAt] > 8)
+                return false;
+            break;
+        }
         return true;
     }
 } // namespace
@@ -311,16 +351,8 @@ juce::Image loadSkinPicture (const juce::File& file)
         image = decodePngSafely (b, bytes.getSize());
     else if (b[0] == 0xff && b[1] == 0xd8)
         image = decodeJpegSafely (b, bytes.getSize());
-    else
-    {
-        juce::GIFImageFormat gif;
-        juce::MemoryInputStream probe (bytes, false);
-        if (gif.canUnderstand (probe))
-        {
-            juce::MemoryInputStream in (bytes, false);
-            image = gif.decodeImage (in);
-        }
-    }
+    // GIF pictures are not decoded: the framework's GIF decoder (JUCE 7.0.5) writes past its buffers on damaged files,
+    // and a skin folder is outside input. A GIF skin file is skipped like any other file nothing decodes.
 
     // The header was checked; the decoded picture must be the picture the header described.
     if (image.isValid() && image.getWidth() == w && image.getHeight() == h)

@@ -1,5 +1,6 @@
 // Skin folders: which file fills which slot, how pictures are prepared, and that hostile or broken files are skipped.
 // Every picture is generated here.
+#include <cstring>
 #include "tests/support/EditorFixture.h"
 #include "ui/editor/Skins.h"
 #include "presets/PresetLibrary.h"
@@ -126,6 +127,31 @@ TEST (SkinPictures, HeaderDimensionsAreReadBeforeDecoding)
 
     EXPECT_FALSE (VeloraSkin::readImageHeaderSize (png.getData(), 20, w, h));   // cut inside the header
     EXPECT_FALSE (VeloraSkin::readImageHeaderSize ("plain text here, no picture", 27, w, h));
+}
+
+TEST (SkinPictures, AGifWhoseImageIsLargerThanItsScreenIsMeasuredByTheImage)
+{
+    // A 1 x 1 screen announcing a 65535 x 65535 image: the decoder would allocate the image's size (16 GiB).
+    const unsigned char gif[] = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff,
+                                  0x21, 0xf9, 4, 1, 0, 0, 0, 0,
+                                  0x2c, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0, 2, 2, 0x44, 1, 0, 0x3b };
+    int w = 0, h = 0;
+    ASSERT_TRUE (VeloraSkin::readImageHeaderSize (gif, sizeof (gif), w, h));
+    EXPECT_EQ (w, 65535);
+    EXPECT_EQ (h, 65535);
+
+    TempFolder t;
+    const auto file = t.folder.getChildFile ("knob_main.gif");
+    ASSERT_TRUE (file.replaceWithData (gif, sizeof (gif)));
+    EXPECT_FALSE (VeloraSkin::loadSkinPicture (file).isValid());
+
+    // A 1 x 1 image whose LZW code size (66) would make the decoder clear a table far past its end.
+    unsigned char badCodeSize[sizeof (gif)];
+    std::memcpy (badCodeSize, gif, sizeof (gif));
+    badCodeSize[32] = 1; badCodeSize[33] = 0; badCodeSize[34] = 1; badCodeSize[35] = 0; badCodeSize[37] = 0x42;
+    EXPECT_FALSE (VeloraSkin::readImageHeaderSize (badCodeSize, sizeof (badCodeSize), w, h));
+    ASSERT_TRUE (file.replaceWithData (badCodeSize, sizeof (badCodeSize)));
+    EXPECT_FALSE (VeloraSkin::loadSkinPicture (file).isValid());
 }
 
 TEST (SkinPictures, BrokenOversizedAndHostileFilesAreSkipped)
