@@ -63,38 +63,6 @@ void impulseResponse(AlgoRig& rig, int n, std::vector<float>& l, std::vector<flo
 
 float longestReadoutSeconds(const AlgoCase& c) { return kDecayReadout[c.ui][c.position][1]; }
 
-// Lines of the classic storage a case writes, by name.
-std::set<std::string> dirtyLines(const VeloraReverbDSP& d)
-{
-    std::set<std::string> s;
-    for (int k = 0; k < 16; ++k)
-    {
-        if (d.allpassBankA[k].dirty)
-            s.insert("A" + std::to_string(k));
-        if (d.allpassBankB[k].dirty)
-            s.insert("B" + std::to_string(k));
-    }
-    for (int k = 0; k < 8; ++k)
-        if (d.fdnLines[k].dirty)
-            s.insert("N" + std::to_string(k));
-    return s;
-}
-
-std::set<std::string> names(const char* bank, int from, int to)
-{
-    std::set<std::string> s;
-    for (int k = from; k <= to; ++k)
-        s.insert(bank + std::to_string(k));
-    return s;
-}
-
-std::set<std::string> unite(std::initializer_list<std::set<std::string>> parts)
-{
-    std::set<std::string> s;
-    for (const auto& p : parts)
-        s.insert(p.begin(), p.end());
-    return s;
-}
 } // namespace
 
 TEST(ClassicAlgorithms, ImpulseResponseDecaysLongerAsTheDecayKnobRises)
@@ -179,17 +147,17 @@ TEST(ClassicAlgorithms, LeftAndRightDecorrelateAtFullWidthFromAMonoImpulse)
 
 TEST(ClassicAlgorithms, ASwitchClearsExactlyTheLinesTheAlgorithmDirtied)
 {
-    const auto all8 = names("N", 0, 7);
+    const auto all8 = lineNames("N", 0, 7);
     const std::set<std::string> expected[] = {
-        unite({ names("A", 0, 1), names("B", 0, 3), all8 }), // Conch Shell I
-        unite({ names("A", 0, 1), names("B", 0, 3), all8 }), // Conch Shell III
-        unite({ names("A", 2, 3), all8 }),                   // M63 Sunflower Galaxy I
-        unite({ names("A", 2, 3), all8 }),                   // M63 Sunflower Galaxy III
-        unite({ names("B", 0, 7), all8 }),                   // Edfu Inner Sanctum I
-        unite({ names("B", 0, 7), all8 }),                   // Edfu Inner Sanctum II
-        unite({ names("A", 0, 1), names("B", 0, 3), all8 }), // gate
-        unite({ names("B", 0, 15), all8 }),                  // plate
-        unite({ names("A", 0, 1), names("B", 0, 11), all8 }), // hall
+        unite({ lineNames("A", 0, 1), lineNames("B", 0, 3), all8 }), // Conch Shell I
+        unite({ lineNames("A", 0, 1), lineNames("B", 0, 3), all8 }), // Conch Shell III
+        unite({ lineNames("A", 2, 3), all8 }),                   // M63 Sunflower Galaxy I
+        unite({ lineNames("A", 2, 3), all8 }),                   // M63 Sunflower Galaxy III
+        unite({ lineNames("B", 0, 7), all8 }),                   // Edfu Inner Sanctum I
+        unite({ lineNames("B", 0, 7), all8 }),                   // Edfu Inner Sanctum II
+        unite({ lineNames("A", 0, 1), lineNames("B", 0, 3), all8 }), // gate
+        unite({ lineNames("B", 0, 15), all8 }),                  // plate
+        unite({ lineNames("A", 0, 1), lineNames("B", 0, 11), all8 }), // hall
     };
     static_assert(std::size(kCases) == std::size(expected));
 

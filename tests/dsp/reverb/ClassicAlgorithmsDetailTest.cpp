@@ -47,37 +47,6 @@ float peakOf(const std::vector<float>& l, const std::vector<float>& r, size_t fr
     return p;
 }
 
-std::set<std::string> dirtyLines(const VeloraReverbDSP& d)
-{
-    std::set<std::string> s;
-    for (int k = 0; k < 16; ++k)
-    {
-        if (d.allpassBankA[k].dirty)
-            s.insert("A" + std::to_string(k));
-        if (d.allpassBankB[k].dirty)
-            s.insert("B" + std::to_string(k));
-    }
-    for (int k = 0; k < 8; ++k)
-        if (d.fdnLines[k].dirty)
-            s.insert("N" + std::to_string(k));
-    return s;
-}
-
-std::set<std::string> lines(const char* bank, int from, int to)
-{
-    std::set<std::string> s;
-    for (int k = from; k <= to; ++k)
-        s.insert(bank + std::to_string(k));
-    return s;
-}
-
-std::set<std::string> unite(std::initializer_list<std::set<std::string>> parts)
-{
-    std::set<std::string> s;
-    for (const auto& p : parts)
-        s.insert(p.begin(), p.end());
-    return s;
-}
 } // namespace
 
 TEST(BrutalistModulor, TapsSitAtGoldenRatioSpacingWithAlternatingSignsAtPositionI)
@@ -133,7 +102,7 @@ TEST(BrutalistModulor, TapsSitAtGoldenRatioSpacingWithAlternatingSignsAtPosition
 TEST(ClassicDirtyLines, EachAlgorithmWritesOnlyItsOwnLinesAndASwitchCleansThem)
 {
     flushDenormals();
-    const auto net = lines("N", 0, 7);
+    const auto net = lineNames("N", 0, 7);
     struct Case
     {
         const char* name;
@@ -141,19 +110,19 @@ TEST(ClassicDirtyLines, EachAlgorithmWritesOnlyItsOwnLinesAndASwitchCleansThem)
         std::set<std::string> expected;
     };
     const Case cases[] = {
-        { "Brutalist Modulor I", 5, 0, unite({ lines("A", 0, 1), net }) },
-        { "Brutalist Modulor III", 5, 2, unite({ lines("A", 0, 1), net }) },
-        { "Chartres I", 1, 0, unite({ lines("B", 0, 9), net }) },
-        { "Chartres II", 1, 1, unite({ lines("B", 0, 9), net }) },
-        { "Chartres III", 1, 2, unite({ lines("B", 0, 11), net }) },
-        { "Indigo Pine Cone I", 2, 0, unite({ lines("A", 0, 1), lines("B", 0, 1), lines("B", 4, 11), net }) },
-        { "Indigo Pine Cone III", 2, 2, unite({ lines("A", 0, 1), lines("B", 0, 1), lines("B", 4, 11), net }) },
-        { "Spiral Spring I", 7, 0, unite({ lines("B", 0, 15), lines("N", 0, 1) }) },
-        { "Spiral Spring III", 7, 2, unite({ lines("B", 0, 15), lines("N", 0, 1) }) },
-        { "Mobius Cascade II", 3, 1, unite({ lines("A", 0, 1), lines("B", 0, 1), lines("B", 4, 11), net }) },
-        { "Penrose Hyperbolic I", 4, 0, unite({ lines("A", 0, 1), lines("B", 0, 1), lines("B", 4, 11), net }) },
-        { "Penrose Hyperbolic III", 4, 2, unite({ lines("A", 0, 1), lines("B", 0, 1), lines("B", 4, 13), net }) },
-        { "Berry Holonomy II", 0, 1, unite({ lines("A", 0, 1), lines("B", 0, 11), net }) },
+        { "Brutalist Modulor I", 5, 0, unite({ lineNames("A", 0, 1), net }) },
+        { "Brutalist Modulor III", 5, 2, unite({ lineNames("A", 0, 1), net }) },
+        { "Chartres I", 1, 0, unite({ lineNames("B", 0, 9), net }) },
+        { "Chartres II", 1, 1, unite({ lineNames("B", 0, 9), net }) },
+        { "Chartres III", 1, 2, unite({ lineNames("B", 0, 11), net }) },
+        { "Indigo Pine Cone I", 2, 0, unite({ lineNames("A", 0, 1), lineNames("B", 0, 1), lineNames("B", 4, 11), net }) },
+        { "Indigo Pine Cone III", 2, 2, unite({ lineNames("A", 0, 1), lineNames("B", 0, 1), lineNames("B", 4, 11), net }) },
+        { "Spiral Spring I", 7, 0, unite({ lineNames("B", 0, 15), lineNames("N", 0, 1) }) },
+        { "Spiral Spring III", 7, 2, unite({ lineNames("B", 0, 15), lineNames("N", 0, 1) }) },
+        { "Mobius Cascade II", 3, 1, unite({ lineNames("A", 0, 1), lineNames("B", 0, 1), lineNames("B", 4, 11), net }) },
+        { "Penrose Hyperbolic I", 4, 0, unite({ lineNames("A", 0, 1), lineNames("B", 0, 1), lineNames("B", 4, 11), net }) },
+        { "Penrose Hyperbolic III", 4, 2, unite({ lineNames("A", 0, 1), lineNames("B", 0, 1), lineNames("B", 4, 13), net }) },
+        { "Berry Holonomy II", 0, 1, unite({ lineNames("A", 0, 1), lineNames("B", 0, 11), net }) },
     };
 
     EngineRig rig;

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 struct EngineRig
@@ -99,4 +102,38 @@ inline double correlation(const std::vector<float>& a, const std::vector<float>&
         bb += static_cast<double>(b[i]) * b[i];
     }
     return ab / std::sqrt(aa * bb + 1e-300);
+}
+
+// Lines of the classic storage an engine has written since they were last cleared, by name ("A3", "B0", "N7").
+inline std::set<std::string> dirtyLines(const VeloraReverbDSP& d)
+{
+    std::set<std::string> s;
+    for (int k = 0; k < 16; ++k)
+    {
+        if (d.allpassBankA[k].dirty)
+            s.insert("A" + std::to_string(k));
+        if (d.allpassBankB[k].dirty)
+            s.insert("B" + std::to_string(k));
+    }
+    for (int k = 0; k < 8; ++k)
+        if (d.fdnLines[k].dirty)
+            s.insert("N" + std::to_string(k));
+    return s;
+}
+
+// The names of lines from..to of one bank.
+inline std::set<std::string> lineNames(const char* bank, int from, int to)
+{
+    std::set<std::string> s;
+    for (int k = from; k <= to; ++k)
+        s.insert(bank + std::to_string(k));
+    return s;
+}
+
+inline std::set<std::string> unite(std::initializer_list<std::set<std::string>> parts)
+{
+    std::set<std::string> s;
+    for (const auto& p : parts)
+        s.insert(p.begin(), p.end());
+    return s;
 }
