@@ -150,11 +150,20 @@ TEST_F (TimerTest, LfoMirrorRunsAt120BpmAfter180msWithoutAudio)
     editor->lfoMirror[0] = { 0.25f, 0.1f, 3.0f };
     editor->lfoMirror[1] = { 0.0f, 0.0f, 0.0f };
 
-    editor->lastTickMs = juce::Time::getMillisecondCounterHiRes() - 100.0;
+    // The tick measures its own elapsed time: 100 ms plus however long this thread took to get there (a sanitizer
+    // build on a busy machine can take several milliseconds).
+    const double before = juce::Time::getMillisecondCounterHiRes();
+    editor->lastTickMs = before - 100.0;
     tick();
-    EXPECT_NEAR (editor->lfoMirror[0].phase, 0.25f + 0.1f, 0.004f);
-    EXPECT_NEAR (editor->lfoMirror[0].beatPhase, 0.1f + 0.2f, 0.004f);
-    EXPECT_NEAR (editor->lfoMirror[1].phase, 2.0 / kFxLfoDivBeats[12] * 0.1, 0.004);
+    const double late = (juce::Time::getMillisecondCounterHiRes() - before) / 1000.0;
+    const auto expectAdvanced = [late] (double value, double start, double perSecond, const char* what)
+    {
+        EXPECT_GE (value, start + perSecond * 0.1 - 0.002) << what;
+        EXPECT_LE (value, start + perSecond * (0.1 + late) + 0.002) << what;
+    };
+    expectAdvanced (editor->lfoMirror[0].phase, 0.25, 1.0, "FX 1 phase");
+    expectAdvanced (editor->lfoMirror[0].beatPhase, 0.1, 2.0, "FX 1 beat phase");
+    expectAdvanced (editor->lfoMirror[1].phase, 0.0, 2.0 / kFxLfoDivBeats[12], "FX 2 phase");
 
     // A stalled message thread moves the display by 0.2 s at most; a completed cycle steps the cycle counter.
     editor->lfoMirror[0].phase = 0.95f;
