@@ -4,6 +4,7 @@
 #include "dsp/nova/VeloraNova.h"
 #include "dsp/nova/NovaCommon.h"
 #include "dsp/reverb/AlgoInfo.h"
+#include "dsp/reverb/VeloraDelayLine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -164,13 +165,7 @@ float Engine::novaDecaySeconds(int novaIndex, int position, float decayKnob)
 
 int Engine::clearBudget(int numSamples, double rate)
 {
-    const float r = std::max((float) rate, 8000.0f);
-    const float budget = (float) numSamples / r * 2.0e8f;
-    if (! (budget >= 16384.0f))
-        return 16384;
-    if (budget >= 4194304.0f)
-        return 4194304;
-    return clampv((int) budget, 16384, 4194304);
+    return computeClearBudget(numSamples, rate);   // the same rule as the reverb engine's
 }
 
 void Engine::forceSilent()

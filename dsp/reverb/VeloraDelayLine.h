@@ -177,10 +177,11 @@ struct VeloraAllpass : VeloraDelayLine
 constexpr int kClearBudgetMin = 16384;
 constexpr int kClearBudgetMax = 4194304;
 
+// Clamped while still in floating point: int(huge) is undefined, and a NaN or infinite rate must not produce a budget.
 inline int computeClearBudget(int numSamples, double rate) noexcept
 {
-    const float r = rate > 8000.0 ? static_cast<float>(rate) : 8000.0f;
-    const float b = static_cast<float>(numSamples) / r * 2.0e8f;
+    const float r = (rate > 8000.0 && rate <= 1.0e12) ? static_cast<float>(rate) : 8000.0f;
+    const float b = static_cast<float>(numSamples > 0 ? numSamples : 0) / r * 2.0e8f;
     if (! (b >= static_cast<float>(kClearBudgetMin)))
         return kClearBudgetMin;
     if (b >= static_cast<float>(kClearBudgetMax))

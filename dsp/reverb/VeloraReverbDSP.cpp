@@ -95,14 +95,7 @@ int VeloraReverbDSP::changeKey(int uiAlgo, int position)
 
 int VeloraReverbDSP::clearBudget(int numSamples, double rate)
 {
-    // Clamp while still in floating point: int(huge) is undefined, and a NaN rate must not produce a budget.
-    const float r = (rate > 8000.0 && rate <= 1.0e12) ? static_cast<float>(rate) : 8000.0f;
-    const float budget = static_cast<float>(std::max(numSamples, 0)) / r * 2.0e8f;
-    if (!(budget > static_cast<float>(kMinClearBudget)))
-        return kMinClearBudget;
-    if (budget >= static_cast<float>(kMaxClearBudget))
-        return kMaxClearBudget;
-    return static_cast<int>(budget);
+    return computeClearBudget(numSamples, rate);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -124,8 +124,8 @@ public:
 
     static constexpr int kNumClassicAlgorithms = 11;
     static constexpr int kNumAlgorithms = 22;
-    static constexpr int kMinClearBudget = 16384;
-    static constexpr int kMaxClearBudget = 4194304;
+    static constexpr int kMinClearBudget = kClearBudgetMin;
+    static constexpr int kMaxClearBudget = kClearBudgetMax;
 
     VeloraReverbDSP();
 
