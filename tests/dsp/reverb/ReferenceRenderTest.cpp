@@ -46,7 +46,7 @@ struct RefCase
 };
 
 // 22 algorithm cases (each with a different mix of the shared stages engaged), 12 FX-type cases in slot 1 (some with
-// slot 2, parallel or other places), and the oversampled worst case.
+// slot 2, parallel or other places), the oversampled worst case, and the two other positions of every algorithm.
 std::vector<RefCase> referenceCases()
 {
     std::vector<RefCase> cases;
@@ -132,6 +132,18 @@ std::vector<RefCase> referenceCases()
         p.fxDepth = p.fx2Depth = 1.0f;
         cases.push_back(c);
     }
+    // The other two positions of every algorithm (the cases above hold one each), with the same settings.
+    const std::vector<RefCase> firstPositions(cases.begin(), cases.begin() + VeloraReverbDSP::kNumAlgorithms);
+    for (const RefCase& base : firstPositions)
+        for (int p = 0; p < 3; ++p)
+        {
+            if (p == base.params.position)
+                continue;
+            RefCase c = base;
+            c.params.position = p;
+            c.name = base.name + " position " + std::to_string(p);
+            cases.push_back(c);
+        }
     return cases;
 }
 
