@@ -186,11 +186,13 @@ void Engine::procGlymphatic(float inL, float inR, float& earlyL, float& earlyR, 
     scratch[kFlushPhase] = advancePhase(scratch[kFlushPhase], 0.29f / sr);
     const float sw = std::sin(kTwoPi * scratch[kFlushPhase]);
 
-    float z[8];
+    float z[8], delays[8];
+    for (int k = 0; k < 8; ++k)
+        delays[k] = lengths[k] + (0.7f + 0.08f * (float) k) * depth * ((k & 1) ? sw : -sw);
+    readClampedBank(lines, 0, delays, z, 8);
     for (int k = 0; k < 8; ++k)
     {
-        const float drift = (0.7f + 0.08f * (float) k) * depth * ((k & 1) ? sw : -sw);
-        const float y = lines[(size_t) k].readClamped(lengths[k] + drift);
+        const float y = z[k];
         float& lp = scratch[kTideLowPass + k];
         lp += a * (y - lp);
         z[k] = onePoles[(size_t) (24 + k)].block(lp);
@@ -247,11 +249,8 @@ void Engine::procTimeMirror(float inL, float inR, float& earlyL, float& earlyR, 
     earlyR = 0.5f * dR;
 
     float z[8];
-    for (int k = 0; k < 8; ++k)
-    {
-        const float y = lines[(size_t) k].readClamped(lengths[k]);
-        z[k] = onePoles[(size_t) (24 + k)].block(onePoles[(size_t) k].process(y));
-    }
+    readClampedBank(lines, 0, lengths, z, 8);
+    dampAndBlock(onePoles, 0, 24, z, 8);
     float a, b;
     hallTaps(z, a, b);
     Line& recL = lines[kTapLineL];

@@ -35,6 +35,239 @@ inline void zero(std::vector<float>& v, size_t n)
 {
     std::fill(v.begin(), v.begin() + (std::ptrdiff_t) std::min(n, v.size()), 0.0f);
 }
+
+// The butterflies below do exactly the arithmetic of the one-at-a-time loop, in the same order per value, so the
+// vector paths give bit-identical results (no fused multiply-add: the builds target plain SSE2).
+
+// Decimation in frequency: a' = a + b, b' = (a - b) (c - j s).
+inline void forwardButterfly(float* re, float* im, int a, int b, float c, float s) noexcept
+{
+    const float ar = re[a], ai = im[a];
+    const float br = re[b], bi = im[b];
+    re[a] = ar + br;
+    im[a] = ai + bi;
+    const float dr = ar - br, di = ai - bi;
+    re[b] = dr * c + di * s;
+    im[b] = di * c - dr * s;
+}
+
+// Decimation in time: v = b (c + j s), a' = a + v, b' = a - v.
+inline void inverseButterfly(float* re, float* im, int a, int b, float c, float s) noexcept
+{
+    const float xr = re[b], xi = im[b];
+    const float vr = xr * c - xi * s;
+    const float vi = xi * c + xr * s;
+    re[b] = re[a] - vr;
+    im[b] = im[a] - vi;
+    re[a] += vr;
+    im[a] += vi;
+}
+
+template <bool Forward>
+inline void butterfly(float* re, float* im, int a, int b, float c, float s) noexcept
+{
+    if (Forward)
+        forwardButterfly(re, im, a, b, c, s);
+    else
+        inverseButterfly(re, im, a, b, c, s);
+}
+
+#if VELORA_NOVA_SSE
+// Four butterflies on vectors: a and b in, a' and b' out.
+template <bool Forward>
+inline void butterfly4(__m128& ar, __m128& ai, __m128& br, __m128& bi, __m128 c, __m128 s) noexcept
+{
+    if (Forward)
+    {
+        const __m128 dr = _mm_sub_ps(ar, br), di = _mm_sub_ps(ai, bi);
+        ar = _mm_add_ps(ar, br);
+        ai = _mm_add_ps(ai, bi);
+        br = _mm_add_ps(_mm_mul_ps(dr, c), _mm_mul_ps(di, s));
+        bi = _mm_sub_ps(_mm_mul_ps(di, c), _mm_mul_ps(dr, s));
+    }
+    else
+    {
+        const __m128 vr = _mm_sub_ps(_mm_mul_ps(br, c), _mm_mul_ps(bi, s));
+        const __m128 vi = _mm_add_ps(_mm_mul_ps(bi, c), _mm_mul_ps(br, s));
+        br = _mm_sub_ps(ar, vr);
+        bi = _mm_sub_ps(ai, vi);
+        ar = _mm_add_ps(ar, vr);
+        ai = _mm_add_ps(ai, vi);
+    }
+}
+#endif
+
+// n butterflies on a .. a + n - 1 against a + C .. with the twiddles wc/ws[0 .. n - 1].
+template <bool Forward>
+inline void butterflyRun(float* re, float* im, int a, int C, const float* wc, const float* ws, int n) noexcept
+{
+    int k = 0;
+#if VELORA_NOVA_SSE
+    for (; k + 4 <= n; k += 4)
+    {
+        float* ra = re + a + k;
+        float* ia = im + a + k;
+        __m128 ar = _mm_loadu_ps(ra), ai = _mm_loadu_ps(ia);
+        __m128 br = _mm_loadu_ps(ra + C), bi = _mm_loadu_ps(ia + C);
+        butterfly4<Forward>(ar, ai, br, bi, _mm_loadu_ps(wc + k), _mm_loadu_ps(ws + k));
+        _mm_storeu_ps(ra, ar);
+        _mm_storeu_ps(ia, ai);
+        _mm_storeu_ps(ra + C, br);
+        _mm_storeu_ps(ia + C, bi);
+    }
+#endif
+    for (; k < n; ++k)
+        butterfly<Forward>(re, im, a + k, a + k + C, wc[k], ws[k]);
+}
+
+// Butterflies [from, to) of a level with C = 2^lvl butterflies per group: butterfly i pairs
+// p = (i mod C) + 2 C floor(i / C) with p + C and uses the level's twiddle i mod C.
+template <bool Forward>
+inline void butterflyLevel(float* re, float* im, const float* levelCos, const float* levelSin, int lvl, int from,
+                           int to) noexcept
+{
+    const int C = 1 << lvl;
+    const float* wc = levelCos + C;
+    const float* ws = levelSin + C;
+    int i = from;
+#if VELORA_NOVA_SSE
+    if (C <= 2 && (i & 3) == 0)
+    {
+        // Four butterflies from a multiple of four are eight neighbouring values: pairs (a b) for C = 1, groups
+        // (a0 a1 b0 b1) for C = 2; they are split into a and b vectors and put back together.
+        const __m128 c = C == 1 ? _mm_set1_ps(wc[0]) : _mm_setr_ps(wc[0], wc[1], wc[0], wc[1]);
+        const __m128 s = C == 1 ? _mm_set1_ps(ws[0]) : _mm_setr_ps(ws[0], ws[1], ws[0], ws[1]);
+        auto split = [C](const float* x, __m128& a, __m128& b) {
+            const __m128 v0 = _mm_loadu_ps(x), v1 = _mm_loadu_ps(x + 4);
+            a = C == 1 ? _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0)) : _mm_movelh_ps(v0, v1);
+            b = C == 1 ? _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1)) : _mm_movehl_ps(v1, v0);
+        };
+        auto merge = [C](float* x, __m128 a, __m128 b) {
+            _mm_storeu_ps(x, C == 1 ? _mm_unpacklo_ps(a, b) : _mm_movelh_ps(a, b));
+            _mm_storeu_ps(x + 4, C == 1 ? _mm_unpackhi_ps(a, b) : _mm_movehl_ps(b, a));
+        };
+        for (; i + 4 <= to; i += 4)
+        {
+            __m128 ar, br, ai, bi;
+            split(re + 2 * i, ar, br);
+            split(im + 2 * i, ai, bi);
+            butterfly4<Forward>(ar, ai, br, bi, c, s);
+            merge(re + 2 * i, ar, br);
+            merge(im + 2 * i, ai, bi);
+        }
+    }
+#endif
+    while (i < to)
+    {
+        const int j = i & (C - 1);
+        const int n = std::min(C - j, to - i);
+        butterflyRun<Forward>(re, im, ((i >> lvl) << (lvl + 1)) + j, C, wc + j, ws + j, n);
+        i += n;
+    }
+}
+
+// Two levels at once: the four values x0..x3 = base + {0, 1, 2, 3} Q of a group go through both levels' butterflies
+// while they are loaded, exactly as two passes would treat them (Q = 2^lowerLevel). Forward (decimation in frequency):
+// (x0, x2) and (x1, x3) with the upper level's twiddles j and j + Q, then (x0, x1) and (x2, x3) with the lower level's
+// twiddle j. Inverse (decimation in time): (x0, x1) and (x2, x3) with the lower level's twiddle j, then (x0, x2) and
+// (x1, x3) with the upper level's twiddles j and j + Q. Runs the units [from, to), Q >= 4.
+template <bool Forward>
+inline void butterflyPair(float* re, float* im, const float* levelCos, const float* levelSin, int lowerLevel,
+                          int from, int to) noexcept
+{
+    const int Q = 1 << lowerLevel;
+    const float* lowC = levelCos + Q;
+    const float* lowS = levelSin + Q;
+    const float* upC = levelCos + 2 * Q;
+    const float* upS = levelSin + 2 * Q;
+    for (int u = from; u < to;)
+    {
+        const int j0 = u & (Q - 1);
+        const int n = std::min(Q - j0, to - u);
+        const int base = ((u >> lowerLevel) << (lowerLevel + 2)) + j0;
+        int k = 0;
+#if VELORA_NOVA_SSE
+        for (; k + 4 <= n; k += 4)
+        {
+            float* r = re + base + k;
+            float* m = im + base + k;
+            const int j = j0 + k;
+            __m128 r0 = _mm_loadu_ps(r), r1 = _mm_loadu_ps(r + Q);
+            __m128 r2 = _mm_loadu_ps(r + 2 * Q), r3 = _mm_loadu_ps(r + 3 * Q);
+            __m128 m0 = _mm_loadu_ps(m), m1 = _mm_loadu_ps(m + Q);
+            __m128 m2 = _mm_loadu_ps(m + 2 * Q), m3 = _mm_loadu_ps(m + 3 * Q);
+            const __m128 lc = _mm_loadu_ps(lowC + j), ls = _mm_loadu_ps(lowS + j);
+            const __m128 uc0 = _mm_loadu_ps(upC + j), us0 = _mm_loadu_ps(upS + j);
+            const __m128 uc1 = _mm_loadu_ps(upC + j + Q), us1 = _mm_loadu_ps(upS + j + Q);
+            if (Forward)
+            {
+                butterfly4<true>(r0, m0, r2, m2, uc0, us0);
+                butterfly4<true>(r1, m1, r3, m3, uc1, us1);
+            }
+            butterfly4<Forward>(r0, m0, r1, m1, lc, ls);
+            butterfly4<Forward>(r2, m2, r3, m3, lc, ls);
+            if (! Forward)
+            {
+                butterfly4<false>(r0, m0, r2, m2, uc0, us0);
+                butterfly4<false>(r1, m1, r3, m3, uc1, us1);
+            }
+            _mm_storeu_ps(r, r0);
+            _mm_storeu_ps(r + Q, r1);
+            _mm_storeu_ps(r + 2 * Q, r2);
+            _mm_storeu_ps(r + 3 * Q, r3);
+            _mm_storeu_ps(m, m0);
+            _mm_storeu_ps(m + Q, m1);
+            _mm_storeu_ps(m + 2 * Q, m2);
+            _mm_storeu_ps(m + 3 * Q, m3);
+        }
+#endif
+        for (; k < n; ++k)
+        {
+            const int x = base + k, j = j0 + k;
+            if (Forward)
+            {
+                butterfly<true>(re, im, x, x + 2 * Q, upC[j], upS[j]);
+                butterfly<true>(re, im, x + Q, x + 3 * Q, upC[j + Q], upS[j + Q]);
+            }
+            butterfly<Forward>(re, im, x, x + Q, lowC[j], lowS[j]);
+            butterfly<Forward>(re, im, x + 2 * Q, x + 3 * Q, lowC[j], lowS[j]);
+            if (! Forward)
+            {
+                butterfly<false>(re, im, x, x + 2 * Q, upC[j], upS[j]);
+                butterfly<false>(re, im, x + Q, x + 3 * Q, upC[j + Q], upS[j + Q]);
+            }
+        }
+        u += n;
+    }
+}
+
+// dst[k] = src[k] * w[k].
+inline void windowRun(float* dst, const float* src, const float* w, int n) noexcept
+{
+    int k = 0;
+#if VELORA_NOVA_SSE
+    for (; k + 4 <= n; k += 4)
+        _mm_storeu_ps(dst + k, _mm_mul_ps(_mm_loadu_ps(src + k), _mm_loadu_ps(w + k)));
+#endif
+    for (; k < n; ++k)
+        dst[k] = src[k] * w[k];
+}
+
+// acc[k] += x[k] * (w[k] * scale).
+inline void overlapAddRun(float* acc, const float* x, const float* w, float scale, int n) noexcept
+{
+    int k = 0;
+#if VELORA_NOVA_SSE
+    const __m128 sc = _mm_set1_ps(scale);
+    for (; k + 4 <= n; k += 4)
+    {
+        const __m128 g = _mm_mul_ps(_mm_loadu_ps(w + k), sc);
+        _mm_storeu_ps(acc + k, _mm_add_ps(_mm_loadu_ps(acc + k), _mm_mul_ps(_mm_loadu_ps(x + k), g)));
+    }
+#endif
+    for (; k < n; ++k)
+        acc[k] += x[k] * (w[k] * scale);
+}
 } // namespace
 
 float CloudBand::controlHz(int k)
@@ -78,6 +311,18 @@ void CloudBand::prepare(int maxOrderIn, uint32_t seedIn)
         twiddleCos[t] = (float) std::cos(common::kTwoPiD * (double) t / (double) M);
         twiddleSin[t] = (float) std::sin(common::kTwoPiD * (double) t / (double) M);
     }
+    levelCos.assign(M, 0.0f);
+    levelSin.assign(M, 0.0f);
+    for (int l = 0; l < maxOrder; ++l)
+    {
+        const size_t C = (size_t) 1 << l;
+        for (size_t j = 0; j < C; ++j)
+        {
+            levelCos[C + j] = twiddleCos[j << (maxOrder - 1 - l)];
+            levelSin[C + j] = twiddleSin[j << (maxOrder - 1 - l)];
+        }
+    }
+    hannWindow.assign(M, 0.0f);
     for (auto* v : { &accL, &accR, &fastL, &fastR, &slowL, &slowR, &binBand })
         v->assign(M / 2 + 2, 0.0f);
 
@@ -106,13 +351,21 @@ void CloudBand::configure(int orderIn, float sampleRate)
     hopSeconds = (float) hopSize / rate;
     jobsPerSample = order * 5 + 28;
 
+    for (int i = 0; i < fftSize; ++i)
+    {
+        const float c = i < halfSize ? twiddleCos[(size_t) (i << twiddleShift)]
+                                     : -twiddleCos[(size_t) ((i - halfSize) << twiddleShift)];
+        hannWindow[(size_t) i] = 0.5f - 0.5f * c;
+    }
+
+    const std::array<float, kControlBands>& hz = controlTable();
     int j = 0;
     for (int i = 0; i <= halfSize; ++i)
     {
         const float f = (float) i * rate / (float) fftSize;
-        while (j < 30 && f >= controlHz(j + 1))
+        while (j < 30 && f >= hz[(size_t) j + 1])
             ++j;
-        const float lo = controlHz(j), hi = controlHz(j + 1);
+        const float lo = hz[(size_t) j], hi = hz[(size_t) j + 1];
         binBand[(size_t) i] = (float) j + clampv((f - lo) / (hi - lo), 0.0f, 1.0f);
     }
 
@@ -231,8 +484,28 @@ void CloudBand::runJob(int budget)
     const int half = halfSize;
     float* re = fftRe.data();
     float* im = fftIm.data();
-    const float* tc = twiddleCos.data();
-    const float* ts = twiddleSin.data();
+    const float* lc = levelCos.data();
+    const float* ls = levelSin.data();
+    const float* win = hannWindow.data();
+
+    // The budget counts work units one at a time as ever, but the work itself runs in fours: a slice that ends inside
+    // a four leaves it to the next slice, and the slice that ends a stage finishes it. Every value still goes through
+    // the same operations in the same order, nothing reads a stage's results before the stage ends and the window
+    // stays far ahead of the input writes, so the result is the same and the vector loops have no odd ends.
+    auto alignedEnd = [](int end, int stageEnd) { return end >= stageEnd ? stageEnd : (end & ~3); };
+
+    // A pair of levels counts its 2 x half butterflies (the first level's, then the second's) and runs them as
+    // half / 2 units of four butterflies, in fours of units; `before` is the count of the pair's earlier level when
+    // the slice is in its second level.
+    auto pairSlice = [&](bool forward, int lowerLevel, int before, int end) {
+        const int done = before + progress, reached = before + end;
+        const int from = (done >> 2) & ~3;
+        const int to = reached >= 2 * half ? half / 2 : ((reached >> 2) & ~3);
+        if (forward)
+            butterflyPair<true>(re, im, lc, ls, lowerLevel, from, to);
+        else
+            butterflyPair<false>(re, im, lc, ls, lowerLevel, from, to);
+    };
 
     while (budget > 0 && stage != CloudIdle)
     {
@@ -241,13 +514,14 @@ void CloudBand::runJob(int budget)
             case CloudWindow:
             {
                 const int end = (int) std::min<int64_t>(N, (int64_t) progress + budget);
-                for (int i = progress; i < end; ++i)
+                // In runs up to the input ring's wrap.
+                for (int i = progress & ~3, to = alignedEnd(end, N); i < to;)
                 {
-                    const float c = i < half ? tc[i << twiddleShift] : -tc[(i - half) << twiddleShift];
-                    const float w = 0.5f - 0.5f * c;
                     const int src = (frameStart + i) & sizeMask;
-                    re[i] = inRingL[(size_t) src] * w;
-                    im[i] = inRingR[(size_t) src] * w;
+                    const int n = std::min(to - i, N - src);
+                    windowRun(re + i, inRingL.data() + src, win + i, n);
+                    windowRun(im + i, inRingR.data() + src, win + i, n);
+                    i += n;
                 }
                 budget -= end - progress;
                 progress = end;
@@ -262,22 +536,15 @@ void CloudBand::runJob(int budget)
             case CloudForward:
             {
                 // Radix-2 decimation in frequency, in place; the result is in bit-reversed order.
-                const int C = 1 << level;
-                const int shift = maxOrder - 1 - level;
                 const int end = (int) std::min<int64_t>(half, (int64_t) progress + budget);
-                for (int i = progress; i < end; ++i)
-                {
-                    const int p = (i & (C - 1)) + ((i >> level) << (level + 1));
-                    const int t = (i & (C - 1)) << shift;
-                    const float ar = re[p], ai = im[p];
-                    const float br = re[p + C], bi = im[p + C];
-                    re[p] = ar + br;
-                    im[p] = ai + bi;
-                    const float dr = ar - br, di = ai - bi;
-                    // (dr + j di) * (cos - j sin)
-                    re[p + C] = dr * tc[t] + di * ts[t];
-                    im[p + C] = di * tc[t] - dr * ts[t];
-                }
+                // From the top, levels pair up while the lower one has at least four butterflies per group; the
+                // last levels run alone.
+                const int fromTop = order - 1 - level;
+                const int lower = (fromTop & 1) == 0 ? (level >= 3 ? level - 1 : -1) : (level >= 2 ? level : -1);
+                if (lower < 0)
+                    butterflyLevel<true>(re, im, lc, ls, level, progress & ~3, alignedEnd(end, half));
+                else
+                    pairSlice(true, lower, level == lower ? half : 0, end);
                 budget -= end - progress;
                 progress = end;
                 if (progress >= half)
@@ -298,7 +565,7 @@ void CloudBand::runJob(int budget)
             {
                 const int bins = std::max(1, budget / 4);
                 const int end = (int) std::min<int64_t>(half, (int64_t) progress + bins);
-                spectralBins(progress, end);
+                spectralBins(1 + ((progress - 1) & ~3), end >= half ? half : 1 + ((end - 1) & ~3));
                 budget -= 4 * (end - progress);
                 progress = end;
                 if (progress >= half)
@@ -314,22 +581,14 @@ void CloudBand::runJob(int budget)
             case CloudInverse:
             {
                 // Radix-2 decimation in time from the bit-reversed order, unscaled (N x the input).
-                const int C = 1 << level;
-                const int shift = maxOrder - 1 - level;
                 const int end = (int) std::min<int64_t>(half, (int64_t) progress + budget);
-                for (int i = progress; i < end; ++i)
-                {
-                    const int p = (i & (C - 1)) + ((i >> level) << (level + 1));
-                    const int t = (i & (C - 1)) << shift;
-                    const float xr = re[p + C], xi = im[p + C];
-                    // (xr + j xi) * (cos + j sin)
-                    const float vr = xr * tc[t] - xi * ts[t];
-                    const float vi = xi * tc[t] + xr * ts[t];
-                    re[p + C] = re[p] - vr;
-                    im[p + C] = im[p] - vi;
-                    re[p] += vr;
-                    im[p] += vi;
-                }
+                // From level 2 up, levels pair up (2 with 3, 4 with 5, ...); levels 0 and 1 and an unpaired top level
+                // run alone.
+                const int lower = level < 2 ? -1 : ((level & 1) == 0 ? (level + 1 < order ? level : -1) : level - 1);
+                if (lower < 0)
+                    butterflyLevel<false>(re, im, lc, ls, level, progress & ~3, alignedEnd(end, half));
+                else
+                    pairSlice(false, lower, level == lower ? 0 : half, end);
                 budget -= end - progress;
                 progress = end;
                 if (progress >= half)
@@ -346,13 +605,14 @@ void CloudBand::runJob(int budget)
             {
                 const float invN = 1.0f / (float) N;
                 const int end = (int) std::min<int64_t>(N, (int64_t) progress + budget);
-                for (int i = progress; i < end; ++i)
+                // In runs up to the output ring's wrap.
+                for (int i = progress & ~3, to = alignedEnd(end, N); i < to;)
                 {
-                    const float c = i < half ? tc[i << twiddleShift] : -tc[(i - half) << twiddleShift];
-                    const float w = (0.5f - 0.5f * c) * invN;
-                    const size_t o = (size_t) ((olaPos + i) & olaMask);
-                    olaL[o] += re[i] * w;
-                    olaR[o] += im[i] * w;
+                    const int o = (olaPos + i) & olaMask;
+                    const int n = std::min(to - i, olaMask + 1 - o);
+                    overlapAddRun(olaL.data() + o, re + i, win + i, invN, n);
+                    overlapAddRun(olaR.data() + o, im + i, win + i, invN, n);
+                    i += n;
                 }
                 budget -= end - progress;
                 progress = end;
@@ -381,17 +641,9 @@ void CloudBand::spectralBins(int firstBin, int endBin)
     auto interp = [](const float* table, int b, float u) { return table[b] + (table[b + 1] - table[b]) * u; };
     auto flush = [](float v) { return v < 1e-30f ? 0.0f : v; };
 
-    for (int k = firstBin; k < endBin; ++k)
-    {
-        const int pk = bitReverse(k);
-        const int qk = bitReverse(N - k);
-
-        const uint32_t s = rngState;
-        const uint32_t a1 = s * 1664525u + 1013904223u;
-        const uint32_t a2 = s * 389569705u + 1196435762u;
-        const uint32_t h = a1 * 0x9e3779b1u;
-
-        int iL = k, iR = k;
+    // The bins the output magnitudes are read from (bin k itself unless the band scatters).
+    auto scatterBins = [&](int k, uint32_t h, uint32_t a2, int& iL, int& iR) {
+        iL = iR = k;
         if (P.scatter > 0.0f)
         {
             const int z = (int) ((float) k * P.scatter + (float) (h >> 24) / 256.0f);
@@ -404,6 +656,19 @@ void CloudBand::spectralBins(int firstBin, int endBin)
                 iR = (int) clampv<int64_t>(k - z + offR, 1, half - 1);
             }
         }
+    };
+
+    auto oneBin = [&](int k) {
+        const int pk = bitReverse(k);
+        const int qk = bitReverse(N - k);
+
+        const uint32_t s = rngState;
+        const uint32_t a1 = s * 1664525u + 1013904223u;
+        const uint32_t a2 = s * 389569705u + 1196435762u;
+        const uint32_t h = a1 * 0x9e3779b1u;
+
+        int iL, iR;
+        scatterBins(k, h, a2, iL, iR);
 
         const float xr = re[pk], xi = im[pk];
         const float yr = re[qk], yi = im[qk];
@@ -484,7 +749,152 @@ void CloudBand::spectralBins(int firstBin, int endBin)
         im[qk] = -Li + Rr;
 
         rngState = a2;
+    };
+
+    int k = firstBin;
+#if VELORA_NOVA_SSE
+    // Four bins at a time. Bins of one group never touch each other's envelopes, so their updates run side by side;
+    // a scattered read of a later bin of the group takes that bin's value from before its update, as one bin at a time
+    // would. Groups where the envelope moves up an octave run bin by bin.
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 tiny = _mm_set1_ps(1e-30f);
+    auto flush4 = [&](__m128 v) { return _mm_andnot_ps(_mm_cmplt_ps(v, tiny), v); };
+    const bool onset = P.onset > 0.0f;
+    const __m128 keep = _mm_set1_ps(1.0f - P.onset);
+    const __m128 emphasis = _mm_set1_ps(1.75f * P.onset);
+    const __m128 crossFeed = _mm_set1_ps(P.crossFeed);
+    const __m128 inputGain = _mm_set1_ps(P.inputGain);
+    const __m128 halfV = _mm_set1_ps(0.5f);
+
+    for (; k + 4 <= endBin; k += 4)
+    {
+        int b[4];
+        for (int j = 0; j < 4; ++j)
+            b[j] = std::min((int) binBand[(size_t) (k + j)], 30);
+        const __m128 u = _mm_sub_ps(_mm_loadu_ps(binBand.data() + k),
+                                    _mm_cvtepi32_ps(_mm_setr_epi32(b[0], b[1], b[2], b[3])));
+        const bool oneBand = b[0] == b[3];  // the usual case: the bands rise with the bin
+        auto lerp4 = [&](const float* t) {
+            const __m128 t0 = oneBand ? _mm_set1_ps(t[b[0]]) : _mm_setr_ps(t[b[0]], t[b[1]], t[b[2]], t[b[3]]);
+            const __m128 t1 = oneBand ? _mm_set1_ps(t[b[0] + 1])
+                                      : _mm_setr_ps(t[b[0] + 1], t[b[1] + 1], t[b[2] + 1], t[b[3] + 1]);
+            return _mm_add_ps(t0, _mm_mul_ps(_mm_sub_ps(t1, t0), u));
+        };
+
+        const int octaveLanes = _mm_movemask_ps(_mm_cmpgt_ps(lerp4(P.octave), zero));
+        if (octaveLanes != 0)
+        {
+            bool moves = false;
+            for (int j = 0; j < 4; ++j)
+                moves = moves || (((octaveLanes >> j) & 1) != 0 && k + j >= 2 && 2 * (k + j) + 1 < half);
+            if (moves)
+            {
+                for (int j = 0; j < 4; ++j)
+                    oneBin(k + j);
+                continue;
+            }
+        }
+
+        int pk[4], qk[4], iL[4], iR[4];
+        uint32_t phL[4], phR[4];
+        int prev = bitReverse(k - 1);  // bit-reverse(N - k) is the complement of bit-reverse(k - 1)
+        uint32_t s = rngState;
+        for (int j = 0; j < 4; ++j)
+        {
+            pk[j] = bitReverse(k + j);
+            qk[j] = sizeMask ^ prev;
+            prev = pk[j];
+            const uint32_t a1 = s * 1664525u + 1013904223u;
+            const uint32_t a2 = s * 389569705u + 1196435762u;
+            const uint32_t h = a1 * 0x9e3779b1u;
+            scatterBins(k + j, h, a2, iL[j], iR[j]);
+            phL[j] = a1 >> 22;
+            phR[j] = a2 >> 22;
+            s = a2;
+        }
+        rngState = s;
+
+        const __m128 xr = _mm_setr_ps(re[pk[0]], re[pk[1]], re[pk[2]], re[pk[3]]);
+        const __m128 xi = _mm_setr_ps(im[pk[0]], im[pk[1]], im[pk[2]], im[pk[3]]);
+        const __m128 yr = _mm_setr_ps(re[qk[0]], re[qk[1]], re[qk[2]], re[qk[3]]);
+        const __m128 yi = _mm_setr_ps(im[qk[0]], im[qk[1]], im[qk[2]], im[qk[3]]);
+        const __m128 lr = _mm_mul_ps(halfV, _mm_add_ps(xr, yr)), li = _mm_mul_ps(halfV, _mm_sub_ps(xi, yi));
+        const __m128 rr = _mm_mul_ps(halfV, _mm_add_ps(xi, yi)), ri = _mm_mul_ps(halfV, _mm_sub_ps(yr, xr));
+        const __m128 powL = _mm_add_ps(_mm_mul_ps(lr, lr), _mm_mul_ps(li, li));
+        const __m128 powR = _mm_add_ps(_mm_mul_ps(rr, rr), _mm_mul_ps(ri, ri));
+
+        const __m128 fastDecay = lerp4(P.fastDecay);
+        const __m128 slowDecay = lerp4(P.slowDecay);
+        const __m128 fastGain = lerp4(P.fastGain);
+        const __m128 slowGain = lerp4(P.slowGain);
+        const __m128 release = lerp4(P.release);
+        const __m128 outGain = lerp4(P.outGain);
+
+        alignas(16) float fastBefore[2][4], slowBefore[2][4];
+        auto channel4 = [&](__m128 e, float* acc, float* fast, float* slow, int c) {
+            __m128 a = _mm_loadu_ps(acc + k);
+            __m128 B;
+            if (onset)
+            {
+                B = _mm_add_ps(_mm_mul_ps(keep, e), _mm_mul_ps(emphasis, _mm_max_ps(zero, _mm_sub_ps(e, a))));
+                a = e;
+            }
+            else
+            {
+                a = _mm_add_ps(a, e);
+                B = _mm_mul_ps(release, a);
+                a = flush4(_mm_sub_ps(a, B));
+            }
+            _mm_storeu_ps(acc + k, a);
+            const __m128 f0 = _mm_loadu_ps(fast + k), s0 = _mm_loadu_ps(slow + k);
+            _mm_store_ps(fastBefore[c], f0);
+            _mm_store_ps(slowBefore[c], s0);
+            _mm_storeu_ps(slow + k, flush4(_mm_add_ps(_mm_mul_ps(s0, slowDecay), _mm_mul_ps(B, slowGain))));
+            _mm_storeu_ps(fast + k, flush4(_mm_add_ps(_mm_mul_ps(f0, fastDecay), _mm_mul_ps(B, fastGain))));
+        };
+        channel4(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(powR, powL), crossFeed), powL), inputGain), accL.data(),
+                 fastL.data(), slowL.data(), 0);
+        channel4(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(powL, powR), crossFeed), powR), inputGain), accR.data(),
+                 fastR.data(), slowR.data(), 1);
+
+        // Envelope sum at bin i as bin k + j would have read it.
+        auto envelope = [&](int i, int j, const float* fast, const float* slow, int c) {
+            if (i > k + j && i <= k + 3)
+                return fastBefore[c][i - k] + slowBefore[c][i - k];
+            return fast[i] + slow[i];
+        };
+        const __m128 sumL = _mm_setr_ps(envelope(iL[0], 0, fastL.data(), slowL.data(), 0),
+                                        envelope(iL[1], 1, fastL.data(), slowL.data(), 0),
+                                        envelope(iL[2], 2, fastL.data(), slowL.data(), 0),
+                                        envelope(iL[3], 3, fastL.data(), slowL.data(), 0));
+        const __m128 sumR = _mm_setr_ps(envelope(iR[0], 0, fastR.data(), slowR.data(), 1),
+                                        envelope(iR[1], 1, fastR.data(), slowR.data(), 1),
+                                        envelope(iR[2], 2, fastR.data(), slowR.data(), 1),
+                                        envelope(iR[3], 3, fastR.data(), slowR.data(), 1));
+        const __m128 mL = _mm_sqrt_ps(_mm_max_ps(zero, _mm_mul_ps(sumL, outGain)));
+        const __m128 mR = _mm_sqrt_ps(_mm_max_ps(zero, _mm_mul_ps(sumR, outGain)));
+        auto phase4 = [](const float* table, const uint32_t* ph) {
+            return _mm_setr_ps(table[ph[0]], table[ph[1]], table[ph[2]], table[ph[3]]);
+        };
+        const __m128 Lr = _mm_mul_ps(mL, phase4(phaseCos, phL)), Li = _mm_mul_ps(mL, phase4(phaseSin, phL));
+        const __m128 Rr = _mm_mul_ps(mR, phase4(phaseCos, phR)), Ri = _mm_mul_ps(mR, phase4(phaseSin, phR));
+        // x[pk] = L + jR; x[qk] = conj(L) + j conj(R)
+        alignas(16) float out[4][4];
+        _mm_store_ps(out[0], _mm_sub_ps(Lr, Ri));
+        _mm_store_ps(out[1], _mm_add_ps(Li, Rr));
+        _mm_store_ps(out[2], _mm_add_ps(Lr, Ri));
+        _mm_store_ps(out[3], _mm_sub_ps(Rr, Li));
+        for (int j = 0; j < 4; ++j)
+        {
+            re[pk[j]] = out[0][j];
+            im[pk[j]] = out[1][j];
+            re[qk[j]] = out[2][j];
+            im[qk[j]] = out[3][j];
+        }
     }
+#endif
+    for (; k < endBin; ++k)
+        oneBin(k);
 }
 
 } // namespace VeloraNova

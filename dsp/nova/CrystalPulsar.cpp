@@ -150,12 +150,13 @@ void Engine::procCrystalSponge(float inL, float inR, float& earlyL, float& early
 
     float z[8];
     float energy = 0.0f;
+    float delays[8];
     for (int k = 0; k < 8; ++k)
-    {
-        const float y = lines[(size_t) k].readClamped(lengths[k] * X + ((k & 1) ? mod : -mod));
-        z[k] = onePoles[(size_t) (24 + k)].block(onePoles[(size_t) k].process(y));
+        delays[k] = lengths[k] * X + ((k & 1) ? mod : -mod);
+    readClampedBank(lines, 0, delays, z, 8);
+    dampAndBlock(onePoles, 0, 24, z, 8);
+    for (int k = 0; k < 8; ++k)
         energy += z[k] * z[k];
-    }
     scratch[kCavityLevel] = E + (std::sqrt(energy / 8.0f) - E) * 0.002f;
 
     earlyL = 0.42f * (z[0] - z[3] + z[5] - z[6]);
@@ -178,12 +179,10 @@ void Engine::procCrystalSponge(float inL, float inR, float& earlyL, float& early
 
     float h[8];
     float s = 0.0f;
+    readClampedBank(lines, 8, lengths + 8, h, 8);
+    dampAndBlock(onePoles, 8, 32, h, 8);
     for (int k = 0; k < 8; ++k)
-    {
-        const float y = lines[(size_t) (8 + k)].readClamped(lengths[8 + k]);
-        h[k] = onePoles[(size_t) (32 + k)].block(onePoles[(size_t) (8 + k)].process(y));
         s += h[k];
-    }
     s *= 0.25f;
     hallTaps(h, lateL, lateR);
 
@@ -253,11 +252,16 @@ void Engine::procPulsar(float inL, float inR, float& earlyL, float& earlyR, floa
 
     float z[12];
     float outL = 0.0f, outR = 0.0f, sum = 0.0f;
+    float delays[12];
     for (int i = 0; i < 12; ++i)
     {
         pulsar.current[i] += pulsar.increment[i];
-        const float y = lines[(size_t) i].readClamped(lengths[i] + (pulsar.current[i] + 1.2f) * depth);
-        z[i] = onePoles[(size_t) (24 + i)].block(onePoles[(size_t) i].process(y));
+        delays[i] = lengths[i] + (pulsar.current[i] + 1.2f) * depth;
+    }
+    readClampedBank(lines, 0, delays, z, 12);
+    dampAndBlock(onePoles, 0, 24, z, 12);
+    for (int i = 0; i < 12; ++i)
+    {
         const float sign = (i % 3 == 1) ? -1.0f : 1.0f;
         outL += sign * pulsar.panP[i] * z[i];
         outR += sign * pulsar.panQ[i] * z[i];

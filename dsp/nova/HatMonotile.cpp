@@ -259,16 +259,14 @@ void Engine::procMonotile(float inL, float inR, float& earlyL, float& earlyR, fl
 
     scratch[0] = advancePhase(scratch[0], 0.071f / sr);
     const float s = std::sin(kTwoPi * scratch[0]);
-    float z[8];
+    float z[8], delays[8];
+    for (int k = 0; k < 8; ++k)
+        delays[k] = lengths[k] + (1.0f + 0.1f * (float) k) * 3.0f * setup.rateRatio * ((k & 1) ? s : -s);
+    readClampedBank(lines, 0, delays, z, 8);
+    dampAndBlock(onePoles, 0, 24, z, 8);
     float mean = 0.0f;
     for (int k = 0; k < 8; ++k)
-    {
-        const float mod = (1.0f + 0.1f * (float) k) * 3.0f * setup.rateRatio * ((k & 1) ? s : -s);
-        const float y = lines[(size_t) k].readClamped(lengths[k] + mod);
-        const float lp = onePoles[(size_t) k].process(y);
-        z[k] = lp - onePoles[(size_t) (24 + k)].process(lp);
         mean += z[k];
-    }
     mean *= 0.25f;
 
     float outL = 0.5f * (z[0] - z[2] + 0.8f * z[4] - 0.6f * z[6]);
@@ -356,14 +354,11 @@ void Engine::procRainbow(float inL, float inR, float& earlyL, float& earlyR, flo
     earlyR = 0.7f * (bandR - side);
 
     float z[8];
+    readClampedBank(lines, 0, lengths, z, 8);
+    dampAndBlock(onePoles, 0, 24, z, 8);
     float mean = 0.0f;
     for (int k = 0; k < 8; ++k)
-    {
-        const float y = lines[(size_t) k].readClamped(lengths[k]);
-        const float lp = onePoles[(size_t) k].process(y);
-        z[k] = lp - onePoles[(size_t) (24 + k)].process(lp);
         mean += z[k];
-    }
     mean *= 0.25f;
 
     float inject[8];

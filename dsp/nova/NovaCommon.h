@@ -6,6 +6,12 @@
 #include "dsp/reverb/FastMath.h"
 #include <cmath>
 
+// SSE2 is part of every x86-64 target; other processors take the scalar paths.
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define VELORA_NOVA_SSE 1
+#endif
+
 namespace VeloraNova
 {
 namespace common
@@ -100,6 +106,84 @@ inline void hallFeedback(std::array<Line, Engine::kLineCount>& lines, const floa
         const float inj = (k < 4 ? 0.4f : 0.28f) * ((k & 1) ? dR : dL);
         lines[(size_t) k].write(softClip24((z[k] - s) * g[k] * keep + inj));
     }
+}
+
+// out[k] = lines[first + k].readClamped(delays[k]) for k < n.
+inline void readClampedBank(const std::array<Line, Engine::kLineCount>& lines, int first, const float* delays,
+                            float* out, int n) noexcept
+{
+    int k = 0;
+#if VELORA_NOVA_SSE
+    // Four lines at a time: the clamps and the Catmull-Rom arithmetic of Line::read run side by side, the same
+    // operations in each lane; only the taps are fetched one by one.
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (; k + 4 <= n; k += 4)
+    {
+        const Line* L = &lines[(size_t) (first + k)];
+        const __m128 guard = _mm_setr_ps(L[0].guard, L[1].guard, L[2].guard, L[3].guard);
+        // d >= 1 ? d : 1 (a non-finite delay reads at 1), then d <= guard ? d : guard.
+        const __m128 d = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(delays + k), one), guard);
+        const __m128i whole = _mm_cvttps_epi32(d);
+        const __m128 f = _mm_sub_ps(d, _mm_cvtepi32_ps(whole));
+        alignas(16) int32_t i[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(i), whole);
+        alignas(16) float p[4][4];
+        for (int j = 0; j < 4; ++j)
+        {
+            const float* b = L[j].buffer.data();
+            const int32_t m = L[j].mask;
+            const int32_t w = L[j].writeIndex - i[j];
+            p[0][j] = b[w & m];
+            p[1][j] = b[(w - 1) & m];
+            p[2][j] = b[(w - 2) & m];
+            p[3][j] = b[(w - 3) & m];
+        }
+        const __m128 p0 = _mm_load_ps(p[0]), p1 = _mm_load_ps(p[1]), p2 = _mm_load_ps(p[2]), p3 = _mm_load_ps(p[3]);
+        const __m128 c1 = _mm_mul_ps(_mm_set1_ps(0.5f), _mm_sub_ps(p2, p0));
+        const __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(p0, _mm_mul_ps(_mm_set1_ps(2.5f), p1)),
+                                                _mm_mul_ps(_mm_set1_ps(2.0f), p2)),
+                                     _mm_mul_ps(_mm_set1_ps(0.5f), p3));
+        const __m128 c3 = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.5f), _mm_sub_ps(p3, p0)),
+                                     _mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(p1, p2)));
+        const __m128 horner = _mm_add_ps(c1, _mm_mul_ps(f, _mm_add_ps(c2, _mm_mul_ps(f, c3))));
+        _mm_storeu_ps(out + k, _mm_add_ps(p1, _mm_mul_ps(f, horner)));
+    }
+#endif
+    for (; k < n; ++k)
+        out[k] = lines[(size_t) (first + k)].readClamped(delays[k]);
+}
+
+#if VELORA_NOVA_SSE
+// OnePoleSlot::process of slots p[0 .. 3] ({state, coefficient} pairs side by side) with the same arithmetic in each
+// lane; returns the new states.
+inline __m128 onePole4(OnePoleSlot* p, __m128 x) noexcept
+{
+    static_assert(sizeof(OnePoleSlot) == 2 * sizeof(float), "one-pole slots are {state, coefficient} pairs");
+    float* f = reinterpret_cast<float*>(p);
+    const __m128 v0 = _mm_loadu_ps(f), v1 = _mm_loadu_ps(f + 4);
+    __m128 state = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 coefficient = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));
+    state = _mm_add_ps(state, _mm_mul_ps(coefficient, _mm_sub_ps(x, state)));
+    _mm_storeu_ps(f, _mm_unpacklo_ps(state, coefficient));
+    _mm_storeu_ps(f + 4, _mm_unpackhi_ps(state, coefficient));
+    return state;
+}
+#endif
+
+// Damping low-pass then blocker on n line outputs in place:
+// z[k] = onePoles[blockFirst + k].block(onePoles[dampFirst + k].process(z[k])).
+inline void dampAndBlock(std::array<OnePoleSlot, 48>& onePoles, int dampFirst, int blockFirst, float* z, int n) noexcept
+{
+    int k = 0;
+#if VELORA_NOVA_SSE
+    for (; k + 4 <= n; k += 4)
+    {
+        const __m128 lp = onePole4(&onePoles[(size_t) (dampFirst + k)], _mm_loadu_ps(z + k));
+        _mm_storeu_ps(z + k, _mm_sub_ps(lp, onePole4(&onePoles[(size_t) (blockFirst + k)], lp)));
+    }
+#endif
+    for (; k < n; ++k)
+        z[k] = onePoles[(size_t) (blockFirst + k)].block(onePoles[(size_t) (dampFirst + k)].process(z[k]));
 }
 
 inline void hallTaps(const float* z, float& lateL, float& lateR)

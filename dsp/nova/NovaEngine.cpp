@@ -91,6 +91,8 @@ void Engine::resetFilterState()
     std::fill(std::begin(treg.regulation), std::end(treg.regulation), 0.0f);
     std::fill(std::begin(treg.tailLevel), std::end(treg.tailLevel), 0.0f);
     std::fill(std::begin(treg.musicLevel), std::end(treg.musicLevel), 0.0f);
+    for (float* state : { treg.hallS1, treg.hallS2, treg.tailS1, treg.tailS2, treg.musicS1, treg.musicS2 })
+        std::fill(state, state + 16, 0.0f);
 
     mirror.age[0] = mirror.age[1] = 1e9f;
     mirror.counter = 0.0f;

@@ -27,6 +27,44 @@ constexpr float kSloshHz[3] = { 0.16f, 0.25f, 0.33f };
 constexpr float kSeicheLevel[3] = { 0.9f, 0.9f, 0.6f };
 
 constexpr int kSloshPhase = 0;  // Dickson Fjord Seiche's scratch
+
+// The regulator and detector band-passes, one state-variable filter per band with one array per term.
+struct BandPassBank
+{
+    float* s1;
+    float* s2;
+    const float* a1;
+    const float* a2;
+    const float* a3;
+    const float* gain;
+
+    // SvfSlot::process of band b.
+    float process(int b, float x) const
+    {
+        SvfSlot slot { s1[b], s2[b], a1[b], a2[b], a3[b], gain[b] };
+        const float y = slot.process(x);
+        s1[b] = slot.s1;
+        s2[b] = slot.s2;
+        return y;
+    }
+
+#if VELORA_NOVA_SSE
+    // SvfSlot::process of bands b .. b + 3, the same arithmetic in each lane.
+    __m128 process4(int b, __m128 x) const
+    {
+        const __m128 two = _mm_set1_ps(2.0f);
+        const __m128 c1 = _mm_loadu_ps(a1 + b), c2 = _mm_loadu_ps(a2 + b), c3 = _mm_loadu_ps(a3 + b);
+        const __m128 z1 = _mm_loadu_ps(s1 + b), z2 = _mm_loadu_ps(s2 + b);
+        const __m128 t3 = _mm_sub_ps(x, z2);
+        const __m128 t1 = _mm_add_ps(_mm_mul_ps(c1, z1), _mm_mul_ps(c2, t3));
+        const __m128 t2 = _mm_add_ps(_mm_add_ps(z2, _mm_mul_ps(c2, z1)), _mm_mul_ps(c3, t3));
+        _mm_storeu_ps(s1 + b, _mm_sub_ps(_mm_mul_ps(two, t1), z1));
+        _mm_storeu_ps(s2 + b, _mm_sub_ps(_mm_mul_ps(two, t2), z2));
+        return _mm_mul_ps(t1, _mm_loadu_ps(gain + b));
+    }
+#endif
+};
+
 } // namespace
 
 void Engine::setupTreg()
@@ -58,6 +96,10 @@ void Engine::setupTreg()
         const float a1 = 1.0f / (1.0f + g * (g + k));
         const float a2 = g * a1;
         const float a3 = g * a2;
+        treg.a1[b] = a1;
+        treg.a2[b] = a2;
+        treg.a3[b] = a3;
+        treg.gain[b] = k;
         for (int bank = 0; bank < 3; ++bank)
         {
             SvfSlot& slot = svfSlots[(size_t) (16 * bank + b)];
@@ -79,15 +121,29 @@ void Engine::procTreg(float inL, float inR, float& earlyL, float& earlyR, float&
     earlyL = 0.5f * dL;
     earlyR = 0.5f * dR;
 
-    float* R = treg.regulation;
+    TregBlock& T = treg;
+    float* R = T.regulation;
+    const BandPassBank regulators { T.hallS1, T.hallS2, T.a1, T.a2, T.a3, T.gain };
+    const BandPassBank tailBands { T.tailS1, T.tailS2, T.a1, T.a2, T.a3, T.gain };
+    const BandPassBank musicBands { T.musicS1, T.musicS2, T.a1, T.a2, T.a3, T.gain };
+
     float z[8];
-    for (int k = 0; k < 8; ++k)
+    readClampedBank(lines, 0, lengths, z, 8);
+    dampAndBlock(onePoles, 0, 24, z, 8);
+    int k = 0;
+#if VELORA_NOVA_SSE
+    for (; k < 8; k += 4)
     {
-        const float y = lines[(size_t) k].readClamped(lengths[k]);
-        float v = onePoles[(size_t) (24 + k)].block(onePoles[(size_t) k].process(y));
-        v -= R[k] * svfSlots[(size_t) k].process(v);
-        v -= R[k + 8] * svfSlots[(size_t) (k + 8)].process(v);
-        z[k] = v;
+        __m128 v = _mm_loadu_ps(z + k);
+        v = _mm_sub_ps(v, _mm_mul_ps(_mm_loadu_ps(R + k), regulators.process4(k, v)));
+        v = _mm_sub_ps(v, _mm_mul_ps(_mm_loadu_ps(R + k + 8), regulators.process4(k + 8, v)));
+        _mm_storeu_ps(z + k, v);
+    }
+#endif
+    for (; k < 8; ++k)
+    {
+        z[k] -= R[k] * regulators.process(k, z[k]);
+        z[k] -= R[k + 8] * regulators.process(k + 8, z[k]);
     }
     hallTaps(z, lateL, lateR);
 
@@ -97,15 +153,37 @@ void Engine::procTreg(float inL, float inR, float& earlyL, float& earlyR, float&
     const float tailRate = 1.0f / (0.06f * sr);
     const float attackRate = 1.0f / (0.005f * sr);
     const float releaseRate = 1.0f / (0.7f * sr);
-    float tailSum = 0.0f, musicSum = 0.0f;
-    for (int b = 0; b < 16; ++b)
+    int b = 0;
+#if VELORA_NOVA_SSE
     {
-        const float t = std::fabs(svfSlots[(size_t) (16 + b)].process(tail));
-        const float m = std::fabs(svfSlots[(size_t) (32 + b)].process(music));
-        treg.tailLevel[b] += (t - treg.tailLevel[b]) * tailRate;
-        treg.musicLevel[b] += (m - treg.musicLevel[b]) * (m > treg.musicLevel[b] ? attackRate : releaseRate);
-        tailSum += treg.tailLevel[b];
-        musicSum += treg.musicLevel[b];
+        const __m128 tailV = _mm_set1_ps(tail), musicV = _mm_set1_ps(music);
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 tailRateV = _mm_set1_ps(tailRate);
+        const __m128 attackV = _mm_set1_ps(attackRate), releaseV = _mm_set1_ps(releaseRate);
+        for (; b + 4 <= 16; b += 4)
+        {
+            const __m128 t = _mm_and_ps(magnitude, tailBands.process4(b, tailV));
+            const __m128 m = _mm_and_ps(magnitude, musicBands.process4(b, musicV));
+            const __m128 tl = _mm_loadu_ps(T.tailLevel + b), ml = _mm_loadu_ps(T.musicLevel + b);
+            _mm_storeu_ps(T.tailLevel + b, _mm_add_ps(tl, _mm_mul_ps(_mm_sub_ps(t, tl), tailRateV)));
+            const __m128 up = _mm_cmpgt_ps(m, ml);
+            const __m128 rate = _mm_or_ps(_mm_and_ps(up, attackV), _mm_andnot_ps(up, releaseV));
+            _mm_storeu_ps(T.musicLevel + b, _mm_add_ps(ml, _mm_mul_ps(_mm_sub_ps(m, ml), rate)));
+        }
+    }
+#endif
+    for (; b < 16; ++b)
+    {
+        const float t = std::fabs(tailBands.process(b, tail));
+        const float m = std::fabs(musicBands.process(b, music));
+        T.tailLevel[b] += (t - T.tailLevel[b]) * tailRate;
+        T.musicLevel[b] += (m - T.musicLevel[b]) * (m > T.musicLevel[b] ? attackRate : releaseRate);
+    }
+    float tailSum = 0.0f, musicSum = 0.0f;
+    for (b = 0; b < 16; ++b)
+    {
+        tailSum += T.tailLevel[b];
+        musicSum += T.musicLevel[b];
     }
     const float invTail = 1.0f / (tailSum + 1e-7f);
     const float invMusic = 1.0f / (musicSum + 1e-7f);
@@ -115,7 +193,44 @@ void Engine::procTreg(float inL, float inR, float& earlyL, float& earlyR, float&
     const float tolerance = 1.0f + 1.5f * setup.macro2;
     const float riseRate = 1.0f / ((pos == 1 ? 0.7f : 0.04f) * sr);
     const float fallRate = 1.0f / (1.5f * sr);
-    for (int b = 0; b < 16; ++b)
+    b = 0;
+#if VELORA_NOVA_SSE
+    {
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+        const __m128 invTailV = _mm_set1_ps(invTail), invMusicV = _mm_set1_ps(invMusic);
+        const __m128 riseV = _mm_set1_ps(riseRate), fallV = _mm_set1_ps(fallRate);
+        // clampv(x, lo, hi) with its NaN behaviour (NaN passes through).
+        auto clamp4 = [](__m128 x, __m128 lo, __m128 hi) { return _mm_max_ps(lo, _mm_min_ps(hi, x)); };
+        for (; b + 4 <= 16; b += 4)
+        {
+            const __m128 tShare = _mm_mul_ps(_mm_loadu_ps(T.tailLevel + b), invTailV);
+            const __m128 uShare = _mm_mul_ps(_mm_loadu_ps(T.musicLevel + b), invMusicV);
+            __m128 target;
+            if (pos != 2)
+            {
+                const __m128 excess = _mm_sub_ps(
+                    tShare, _mm_mul_ps(_mm_set1_ps(tolerance), _mm_max_ps(uShare, _mm_set1_ps(0.0625f))));
+                target = clamp4(_mm_mul_ps(_mm_set1_ps(9.0f * S), excess), zero, _mm_set1_ps(0.9f));
+            }
+            else
+            {
+                const __m128 sixteen = _mm_set1_ps(16.0f);
+                const __m128 ringing = clamp4(
+                    _mm_mul_ps(_mm_set1_ps(0.4f), _mm_sub_ps(_mm_mul_ps(sixteen, tShare), _mm_set1_ps(3.5f))), zero,
+                    one);
+                const __m128 playing = clamp4(
+                    _mm_mul_ps(_mm_set1_ps(0.5f), _mm_sub_ps(_mm_mul_ps(sixteen, uShare), _mm_set1_ps(1.2f))), zero,
+                    one);
+                target = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(0.6f), ringing), _mm_mul_ps(_mm_set1_ps(H * S), playing));
+            }
+            const __m128 r = _mm_loadu_ps(R + b);
+            const __m128 rising = _mm_cmplt_ps(r, target);
+            const __m128 rate = _mm_or_ps(_mm_and_ps(rising, riseV), _mm_andnot_ps(rising, fallV));
+            _mm_storeu_ps(R + b, _mm_add_ps(r, _mm_mul_ps(_mm_sub_ps(target, r), rate)));
+        }
+    }
+#endif
+    for (; b < 16; ++b)
     {
         const float tShare = treg.tailLevel[b] * invTail;
         const float uShare = treg.musicLevel[b] * invMusic;
@@ -165,14 +280,15 @@ void Engine::procQuantum(float inL, float inR, float& earlyL, float& earlyR, flo
     earlyL = 0.5f * dL;
     earlyR = 0.5f * dR;
 
-    float zL[4], zR[4];
+    // Lines 0..3 are the left well, 4..7 the right one.
+    float wells[8];
+    readClampedBank(lines, 0, lengths, wells, 8);
+    dampAndBlock(onePoles, 0, 24, wells, 8);
+    const float* zL = wells;
+    const float* zR = wells + 4;
     float EL = 0.0f, ER = 0.0f;
     for (int k = 0; k < 4; ++k)
     {
-        const float yl = lines[(size_t) k].readClamped(lengths[k]);
-        const float yr = lines[(size_t) (4 + k)].readClamped(lengths[4 + k]);
-        zL[k] = onePoles[(size_t) (24 + k)].block(onePoles[(size_t) k].process(yl));
-        zR[k] = onePoles[(size_t) (28 + k)].block(onePoles[(size_t) (4 + k)].process(yr));
         EL += zL[k] * zL[k];
         ER += zR[k] * zR[k];
     }
@@ -312,11 +428,8 @@ void Engine::procSeiche(float inL, float inR, float& earlyL, float& earlyR, floa
     earlyR = 0.5f * dR;
 
     float z[8];
-    for (int k = 0; k < 8; ++k)
-    {
-        const float y = lines[(size_t) k].readClamped(lengths[k]);
-        z[k] = onePoles[(size_t) (24 + k)].block(onePoles[(size_t) k].process(y));
-    }
+    readClampedBank(lines, 0, lengths, z, 8);
+    dampAndBlock(onePoles, 0, 24, z, 8);
     hallFeedback(lines, z, gains, 1.0f, dL, dR);
     float hallL, hallR;
     hallTaps(z, hallL, hallR);

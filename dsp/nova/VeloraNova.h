@@ -235,6 +235,11 @@ public:
         float regulation[16] {};
         float tailLevel[16] {};
         float musicLevel[16] {};
+        // The band-passes of the regulators (hall) and the two detector banks (tail, music): one coefficient set per
+        // band for all three (the values of slots b, 16 + b and 32 + b) and their states, one array per term so the
+        // bands run side by side.
+        float a1[16] {}, a2[16] {}, a3[16] {}, gain[16] {};
+        float hallS1[16] {}, hallS2[16] {}, tailS1[16] {}, tailS2[16] {}, musicS1[16] {}, musicS2[16] {};
     } treg;
 
     // Algorithm 16's block.

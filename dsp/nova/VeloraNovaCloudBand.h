@@ -47,6 +47,10 @@ public:
     std::vector<float> inRingL, inRingR;  // input history (N)
     std::vector<float> olaL, olaR;        // overlap-add output rings (2N)
     std::vector<float> twiddleCos, twiddleSin;  // cos/sin of 2 pi t / maximum N, t < maximum N / 2
+    // The twiddles of butterfly level l (2^l butterflies per group) side by side at [2^l, 2^(l+1)): entry j holds
+    // twiddleCos/twiddleSin[j << (maxOrder - 1 - l)], so every level reads its factors in order (maximum N).
+    std::vector<float> levelCos, levelSin;
+    std::vector<float> hannWindow;  // the Hann window of the active order (N), shared by analysis and overlap-add
     std::vector<float> accL, accR, fastL, fastR, slowL, slowR;  // per bin (N/2 + 2)
     std::vector<float> binBand;  // fractional control band of each bin (N/2 + 2)
 

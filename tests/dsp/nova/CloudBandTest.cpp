@@ -93,6 +93,58 @@ TEST(CloudBand, ForwardThenInverseGivesNTimesTheInput)
     }
 }
 
+TEST(CloudBand, SliceSizesDoNotChangeTheFrames)
+{
+    // However the work of two frames is cut into slices (odd budgets, slices ending inside a group of bins or
+    // butterflies, windows and overlap-adds across the ring wraps), the bands end bit-identical to bands that ran
+    // every stage at once.
+    for (const float onset : { 0.0f, 0.6f })
+        for (const int budget : { 1, 2, 3, 5, 7, 13, 98, 103 })
+        {
+            CloudBand ref, band;
+            for (CloudBand* b : { &ref, &band })
+            {
+                b->prepare(11, 9u);
+                b->configure(10, 48000.0f);
+                CloudParams& P = b->pendingParams;
+                for (int k = 0; k < CloudParams::kBands; ++k)
+                {
+                    P.fastDecay[k] = 0.8f + 0.005f * (float) k;
+                    P.slowDecay[k] = 0.99f;
+                    P.fastGain[k] = 0.1f;
+                    P.slowGain[k] = 0.02f;
+                    P.release[k] = 0.5f + 0.01f * (float) k;
+                    P.outGain[k] = 1.0f + 0.1f * (float) k;
+                    P.octave[k] = k < 14 ? 0.2f : 0.0f;  // octave moves below ~900 Hz only
+                }
+                P.scatter = 0.05f;
+                P.onset = onset;
+                b->inRingL = noise(b->inRingL.size(), 31);
+                b->inRingR = noise(b->inRingR.size(), 32);
+            }
+            for (int frame = 0; frame < 2; ++frame)
+            {
+                for (CloudBand* b : { &ref, &band })
+                {
+                    b->stage = VeloraNova::CloudWindow;
+                    b->progress = 0;
+                    b->frameStart = 37 + 500 * frame;
+                    b->olaPos = 2 * b->fftSize - 50 + 300 * frame;
+                }
+                ref.runJob(2147483647);
+                for (int slices = 0; band.stage != VeloraNova::CloudIdle && slices < 1 << 20; ++slices)
+                    band.runJob(budget);
+                ASSERT_EQ(band.stage, VeloraNova::CloudIdle);
+            }
+            EXPECT_EQ(band.rngState, ref.rngState);
+            ASSERT_EQ(band.olaL, ref.olaL) << "budget " << budget << " onset " << onset;
+            ASSERT_EQ(band.olaR, ref.olaR) << "budget " << budget << " onset " << onset;
+            ASSERT_EQ(band.fastL, ref.fastL);
+            ASSERT_EQ(band.slowR, ref.slowR);
+            ASSERT_EQ(band.accR, ref.accR);
+        }
+}
+
 TEST(CloudBand, ControlBandsSpanTwentyHertzToTwentyKilohertz)
 {
     EXPECT_FLOAT_EQ(CloudBand::controlHz(0), 20.0f);
