@@ -1,5 +1,7 @@
-// Cost of one FX slot per sample at 48 kHz: the LFO clock, the gate, and every type and style with its clock.
+// Cost of one FX slot per sample at 48 kHz: the LFO clock, the gate, the Vortex panner voices, and every type and
+// style with its clock.
 
+#include "dsp/fx/VeloraAnalog3DPanner.h"
 #include "dsp/fx/VeloraGateExpander.h"
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
 
@@ -59,11 +61,55 @@ void BM_FxGate(benchmark::State& state)
 }
 BENCHMARK(BM_FxGate)->DenseRange(0, 3);
 
-// One slot frame: LFO clock then processSample. Arguments: type, style of its family.
-void BM_FxSlot(benchmark::State& state)
+// The six panner voices of a Vortex slot: one call per voice (0) or four lanes at a time (1).
+void BM_FxPanners(benchmark::State& state)
 {
-    const int type = static_cast<int>(state.range(0));
-    const int style = static_cast<int>(state.range(1));
+    const bool lanes = state.range(0) != 0;
+    auto p = std::make_unique<VeloraAnalog3DPanner[]>(6);
+    VeloraAnalog3DPanner* voices[6];
+    for (int k = 0; k < 6; ++k)
+    {
+        p[k].prepare(48000.0);
+        voices[k] = &p[k];
+    }
+    const auto sig = testSignal();
+    for (auto _ : state)
+    {
+        float acc = 0.0f;
+        for (int i = 0; i < kBlock; ++i)
+        {
+            const float v = sig[static_cast<size_t>(i)];
+            float inL[8], inR[8], x[8], y[8], d[8], outL[8], outR[8];
+            for (int k = 0; k < 8; ++k)
+            {
+                inL[k] = v;
+                inR[k] = -v;
+                x[k] = 0.9f * std::sin(0.001f * static_cast<float>(i + 100 * k));
+                y[k] = 0.5f + 0.3f * v;
+                d[k] = 0.3f;
+            }
+            if (lanes)
+            {
+                VeloraAnalog3DPanner::processFour(voices, 4, inL, inR, x, y, d, outL, outR);
+                VeloraAnalog3DPanner::processFour(voices + 4, 2, inL + 4, inR + 4, x + 4, y + 4, d + 4, outL + 4, outR + 4);
+            }
+            else
+            {
+                for (int k = 0; k < 6; ++k)
+                    p[k].processSample(inL[k], inR[k], x[k], y[k], d[k], outL[k], outR[k]);
+            }
+            for (int k = 0; k < 6; ++k)
+                acc += outL[k] + outR[k];
+        }
+        benchmark::DoNotOptimize(acc);
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+BENCHMARK(BM_FxPanners)->Arg(0)->Arg(1);
+
+// One slot frame: LFO clock then processSample, synced on wave 0 or free-running (the golden-ratio wave).
+void runSlot(benchmark::State& state, int type, int style, bool sync)
+{
     auto e = std::make_unique<VeloraStereo3DFXEngine>();
     e->prepare(48000.0);
     const int family = type == SweepingFilter ? 0 : type == Flanger ? 1 : type == Chorus ? 2 : type == Phaser ? 3 : -1;
@@ -76,15 +122,21 @@ void BM_FxSlot(benchmark::State& state)
         for (int i = 0; i < kBlock; ++i)
         {
             const float x = sig[static_cast<size_t>(i)];
-            e->advanceLfoClock(true, 6, 0, 120.0);
+            e->advanceLfoClock(sync, 6, 0, 120.0);
             e->monoKey = x;
             float l, r;
-            e->processSample(x, -x, type, true, 0, 0.8f, 0.6f, 0.5f, 0.4f, 0.5f, l, r);
+            e->processSample(x, -x, type, sync, 0, 0.8f, 0.6f, 0.5f, 0.4f, 0.5f, l, r);
             acc += l + r;
         }
         benchmark::DoNotOptimize(acc);
     }
     state.SetItemsProcessed(state.iterations() * kBlock);
+}
+
+// Arguments: type, style of its family.
+void BM_FxSlot(benchmark::State& state)
+{
+    runSlot(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true);
 }
 BENCHMARK(BM_FxSlot)
     ->Args({ 0, 0 })->Args({ 1, 0 })->Args({ 2, 0 })->Args({ 3, 0 })
@@ -94,4 +146,11 @@ BENCHMARK(BM_FxSlot)
     ->Args({ 8, 0 })->Args({ 8, 1 })->Args({ 8, 2 })->Args({ 8, 3 })
     ->Args({ 9, 0 })->Args({ 9, 1 })->Args({ 9, 3 })
     ->Args({ 10, 0 });
+
+// Free-running LFO (the default, and the product's worst case with Vortex Ping-Pong). Argument: type.
+void BM_FxSlotFree(benchmark::State& state)
+{
+    runSlot(state, static_cast<int>(state.range(0)), 0, false);
+}
+BENCHMARK(BM_FxSlotFree)->Arg(0)->Arg(6);
 } // namespace

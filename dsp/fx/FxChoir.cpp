@@ -2,6 +2,7 @@
 // panner voice, fed back cross-wise and coloured by three vowel formants per side.
 
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
+#include "dsp/fx/FxSimdMath.h"
 #include "dsp/reverb/FastMath.h"
 
 #include "dsp/reverb/Sanitize.h"
@@ -12,6 +13,33 @@
 namespace
 {
 inline float clampf(float v, float lo, float hi) { return std::min(hi, std::max(lo, v)); }
+
+// The three formant band-passes of one side on the same input, side by side: out[j] = bands[j].process(in, hz[j],
+// q[j], rate), the same bits.
+void formantsFour(ResonantBandpass* bands, float in, const float* hz, const float* q, float rate, float* out)
+{
+#if VELORA_FX_SIMD
+    using namespace FxSimd;
+    const __m128 qv = _mm_setr_ps(q[0], q[1], q[2], q[2]);
+    const __m128 k = _mm_div_ps(splat(1.0f), select(_mm_cmpgt_ps(qv, splat(0.5f)), qv, splat(0.5f)));
+    __m128 ic1 = _mm_setr_ps(bands[0].ic1, bands[1].ic1, bands[2].ic1, 0.0f);
+    __m128 ic2 = _mm_setr_ps(bands[0].ic2, bands[1].ic2, bands[2].ic2, 0.0f);
+    const __m128 b = bandpass4(splat(in), _mm_setr_ps(hz[0], hz[1], hz[2], hz[2]), k, splat(rate), ic1, ic2);
+    alignas(16) float lane[3][4];
+    _mm_store_ps(lane[0], b);
+    _mm_store_ps(lane[1], ic1);
+    _mm_store_ps(lane[2], ic2);
+    for (int j = 0; j < 3; ++j)
+    {
+        out[j] = lane[0][j];
+        bands[j].ic1 = lane[1][j];
+        bands[j].ic2 = lane[2][j];
+    }
+#else
+    for (int j = 0; j < 3; ++j)
+        out[j] = bands[j].process(in, hz[j], q[j], rate);
+#endif
+}
 
 // Vowels U, O, A, E, I: three formant frequencies and gains.
 constexpr float kF1[5] = { 320.0f, 500.0f, 730.0f, 530.0f, 300.0f };
@@ -54,19 +82,25 @@ void VeloraStereo3DFXEngine::processInhaleChoir(const FxFrame& f, float& outL, f
     // 3-6. Three voices.
     float D = tuneRatio * (26.0f + 16.0f * clampf(0.5f + 0.5f * f.modDrive * lfoState.xSlow, 0.0f, 1.0f)) * 0.001f * rate;
     const float maxDelay = 1.8f * rate;
-    float sumL = 0.0f, sumR = 0.0f;
+    // The three panner voices run side by side.
+    float readL[4] = {}, readR[4] = {}, x[4] = {}, y[4] = {}, pL[4], pR[4];
+    const float dist[4] = {};
     for (int k = 0; k < 3; ++k)
     {
         const float d = std::min(std::max(D, 8.0f), maxDelay);
-        const float readL = delayL.read(d);
-        const float readR = delayR.read(1.013f * d);
-        const float x = clampf(kSide[k] * 0.62f * (0.4f + 0.6f * f.modDrive * Y), -1.0f, 1.0f);
-        const float y = clampf(kHeight[k] + 0.2f * f.modDrive * X, 0.0f, 1.0f);
-        float pL, pR;
-        panners[k].processSample(readL, readR, x, y, 0.0f, pL, pR);
-        sumL += kVoiceMix[k] * pL;
-        sumR += kVoiceMix[k] * pR;
+        readL[k] = delayL.read(d);
+        readR[k] = delayR.read(1.013f * d);
+        x[k] = clampf(kSide[k] * 0.62f * (0.4f + 0.6f * f.modDrive * Y), -1.0f, 1.0f);
+        y[k] = clampf(kHeight[k] + 0.2f * f.modDrive * X, 0.0f, 1.0f);
         D *= 1.618034f;
+    }
+    VeloraAnalog3DPanner* const voices[3] = { &panners[0], &panners[1], &panners[2] };
+    VeloraAnalog3DPanner::processFour(voices, 3, readL, readR, x, y, dist, pL, pR);
+    float sumL = 0.0f, sumR = 0.0f;
+    for (int k = 0; k < 3; ++k)
+    {
+        sumL += kVoiceMix[k] * pL[k];
+        sumR += kVoiceMix[k] * pR[k];
     }
     fbL = sumL;
     fbR = sumR;
@@ -81,11 +115,19 @@ void VeloraStereo3DFXEngine::processInhaleChoir(const FxFrame& f, float& outL, f
     const float Q[3] = { 2.6f * q, 3.4f * q, 3.8f * q };
     const float inL = sanitize(sumL);
     const float inR = sanitize(sumR);
+    float hzL[4], hzR[4], bandOutL[4], bandOutR[4];
+    for (int j = 0; j < 3; ++j)
+    {
+        hzL[j] = clampf(F[j] * sX, 150.0f, 6500.0f);
+        hzR[j] = clampf(1.02f * F[j] * sY, 150.0f, 6500.0f);
+    }
+    formantsFour(choirFormL, inL, hzL, Q, rate, bandOutL);
+    formantsFour(choirFormR, inR, hzR, Q, rate, bandOutR);
     float formL = 0.0f, formR = 0.0f;
     for (int j = 0; j < 3; ++j)
     {
-        formL += G[j] * choirFormL[j].process(inL, clampf(F[j] * sX, 150.0f, 6500.0f), Q[j], rate);
-        formR += G[j] * choirFormR[j].process(inR, clampf(1.02f * F[j] * sY, 150.0f, 6500.0f), Q[j], rate);
+        formL += G[j] * bandOutL[j];
+        formR += G[j] * bandOutR[j];
     }
 
     outL = veloraTanh(0.48f * sumL + 0.78f * formL);

@@ -3,6 +3,7 @@
 // and highs duck in time with the LFO, the lows deeper.
 
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
+#include "dsp/fx/FxSimdMath.h"
 #include "dsp/reverb/FastMath.h"
 
 #include "dsp/fx/VeloraSmoothLFOMath.h"
@@ -17,12 +18,51 @@ constexpr float kHalfPi = 1.57079637f;
 
 // The six Vortex voices.
 constexpr float kBaseDelayMs[6] = { 2.5f, 12.5f, 42.0f, 88.0f, 155.0f, 260.0f };
-constexpr float kCircleDir[6] = { 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f };
-constexpr float kCircleRadius[6] = { 1.0f, 0.46f, 0.76f, 0.34f, 0.58f, 0.24f };
+// Padded to two lane groups of four; the last two lanes are idle.
+alignas(16) constexpr float kCircleDir[8] = { 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 0.0f, 0.0f };
+alignas(16) constexpr float kCircleRadius[8] = { 1.0f, 0.46f, 0.76f, 0.34f, 0.58f, 0.24f, 0.0f, 0.0f };
 constexpr float kVoiceGain[6] = { 0.56f, 0.52f, 0.38f, 0.28f, 0.2f, 0.14f };
 constexpr float kPhaseLag[6] = { 0.0f, 0.04f, 0.15f, 0.28f, 0.42f, 0.618f };
 
 inline float clampf(float v, float lo, float hi) { return std::min(hi, std::max(lo, v)); }
+
+// Circle placement of the four voices from `first` on: position x, height y, distance and pan angle from the LFO
+// values a (position) and b (height). Lanes past the last voice are idle.
+void placeFour(int first, float modDrive, const float* a, const float* b, float* x, float* y, float* dist, float* theta)
+{
+#if VELORA_FX_SIMD
+    using namespace FxSimd;
+    auto clampv = [](__m128 v, float lo, float hi) { return _mm_min_ps(_mm_max_ps(v, splat(lo)), splat(hi)); };
+    const __m128 radius = _mm_load_ps(kCircleRadius + first);
+    const __m128 av = _mm_loadu_ps(a);
+    const __m128 e = clampv(_mm_add_ps(splat(0.5f), _mm_mul_ps(splat(0.5f * modDrive), _mm_loadu_ps(b))), 0.0f, 1.0f);
+    const __m128 m = _mm_sub_ps(_mm_mul_ps(splat(2.0f), e), splat(1.0f));
+    __m128 sv = _mm_mul_ps(splat(0.35f), _mm_sqrt_ps(_mm_max_ps(_mm_sub_ps(splat(1.0f), _mm_mul_ps(m, m)), _mm_setzero_ps())));
+    sv = _mm_xor_ps(sv, _mm_and_ps(_mm_cmplt_ps(av, _mm_setzero_ps()), splat(-0.0f)));
+    const __m128 xv = clampv(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(splat(0.65f), av), sv), splat(modDrive)),
+                                                   radius),
+                                        _mm_load_ps(kCircleDir + first)),
+                             -1.0f, 1.0f);
+    _mm_storeu_ps(x, xv);
+    _mm_storeu_ps(y, clampv(_mm_mul_ps(_mm_add_ps(splat(0.45f), _mm_mul_ps(splat(0.55f), radius)), e), 0.0f, 1.0f));
+    _mm_storeu_ps(dist, clampv(_mm_mul_ps(_mm_mul_ps(splat(0.65f), radius), e), 0.0f, 1.0f));
+    _mm_storeu_ps(theta, _mm_mul_ps(_mm_add_ps(_mm_mul_ps(splat(0.5f), xv), splat(0.5f)), splat(kHalfPi)));
+#else
+    for (int k = 0; k < 4 && first + k < VeloraStereo3DFXEngine::kNumPanners; ++k)
+    {
+        const int i = first + k;
+        const float e = clampf(0.5f + 0.5f * modDrive * b[k], 0.0f, 1.0f);
+        const float m = 2.0f * e - 1.0f;
+        float s = 0.35f * std::sqrt(std::max(0.0f, 1.0f - m * m));
+        if (a[k] < 0.0f)
+            s = -s;
+        x[k] = clampf((0.65f * a[k] + s) * modDrive * kCircleRadius[i] * kCircleDir[i], -1.0f, 1.0f);
+        y[k] = clampf((0.45f + 0.55f * kCircleRadius[i]) * e, 0.0f, 1.0f);
+        dist[k] = clampf(0.65f * kCircleRadius[i] * e, 0.0f, 1.0f);
+        theta[k] = (0.5f * x[k] + 0.5f) * kHalfPi;
+    }
+#endif
+}
 } // namespace
 
 void VeloraStereo3DFXEngine::processVortex(const FxFrame& f, float& outL, float& outR)
@@ -37,37 +77,49 @@ void VeloraStereo3DFXEngine::processVortex(const FxFrame& f, float& outL, float&
     delayL.write(sanitize(veloraTanh(0.88f * (l + fb * pingTapR))));
     delayR.write(sanitize(veloraTanh(0.88f * (r - fb * pingTapL))));
 
-    // 3-4. Six voices, each on its own circle.
+    // 3-4. Six voices, each on its own circle. They run in lanes: the LFO values, the panners and the pan law
+    // four voices at a time (voices 4 and 5 fill half of the second group).
     const float swirlMs = 3.5f * f.modDrive * lfoState.xSlow;
-    float sumL = 0.0f, sumR = 0.0f, tapL = 0.0f, tapR = 0.0f;
+    alignas(16) float readL[8] = {}, readR[8] = {}, lfo[16] = {}, x[8] = {}, y[8] = {}, dist[8] = {}, theta[8] = {};
     for (int i = 0; i < kNumPanners; ++i)
     {
         const float ms = clampf(kBaseDelayMs[i] * tuneRatio + (0.4f + 0.18f * static_cast<float>(i)) * swirlMs, 1.0f, 1800.0f);
         const float d = ms * 0.001f * rate;
-        const float readL = delayL.read(d);
-        const float readR = delayR.read(1.012f * d);
+        readL[i] = delayL.read(d);
+        readR[i] = delayR.read(1.012f * d);
+    }
 
-        float a = 0.0f, b = 0.0f;
-        if (lfoState.active)
+    // The a values (lfo[0..5]) on each voice's lagged phase, the b values (lfo[6..11]) a quarter cycle behind.
+    if (lfoState.active)
+    {
+        alignas(16) float phase[12], cycle[12];
+        for (int i = 0; i < kNumPanners; ++i)
         {
-            const float q = lfoState.phase - kPhaseLag[i];
-            a = VeloraSmoothLFOMath::evaluate(f.wave, q, lfoState.cycle);
-            b = VeloraSmoothLFOMath::evaluate(f.wave, q - 0.25f, lfoState.cycle + 0.618034f);
+            phase[i] = lfoState.phase - kPhaseLag[i];
+            phase[kNumPanners + i] = phase[i] - 0.25f;
+            cycle[i] = lfoState.cycle;
+            cycle[kNumPanners + i] = lfoState.cycle + 0.618034f;
         }
-        const float e = clampf(0.5f + 0.5f * f.modDrive * b, 0.0f, 1.0f);
-        const float m = 2.0f * e - 1.0f;
-        float s = 0.35f * std::sqrt(std::max(0.0f, 1.0f - m * m));
-        if (a < 0.0f)
-            s = -s;
-        const float x = clampf((0.65f * a + s) * f.modDrive * kCircleRadius[i] * kCircleDir[i], -1.0f, 1.0f);
-        const float y = clampf((0.45f + 0.55f * kCircleRadius[i]) * e, 0.0f, 1.0f);
-        const float dist = clampf(0.65f * kCircleRadius[i] * e, 0.0f, 1.0f);
+        for (int g = 0; g < 12; g += 4)
+            VeloraSmoothLFOMath::evaluateFour(f.wave, phase + g, cycle + g, lfo + g);
+    }
 
-        float pL, pR;
-        panners[i].processSample(readL, readR, x, y, dist, pL, pR);
-        const float theta = (0.5f * x + 0.5f) * kHalfPi;
-        const float vL = pL * (0.35f + 0.65f * veloraCos(theta));
-        const float vR = pR * (0.35f + 0.65f * veloraSin(theta));
+    alignas(16) float pL[8], pR[8], sinT[8], cosT[8];
+    VeloraAnalog3DPanner* const voices[kNumPanners] = { &panners[0], &panners[1], &panners[2],
+                                                        &panners[3], &panners[4], &panners[5] };
+    for (int g = 0; g < kNumPanners; g += 4)
+    {
+        placeFour(g, f.modDrive, lfo + g, lfo + kNumPanners + g, x + g, y + g, dist + g, theta + g);
+        VeloraAnalog3DPanner::processFour(voices + g, std::min(4, kNumPanners - g), readL + g, readR + g, x + g,
+                                          y + g, dist + g, pL + g, pR + g);
+        FxSimd::sinCosFour(theta + g, sinT + g, cosT + g);
+    }
+
+    float sumL = 0.0f, sumR = 0.0f, tapL = 0.0f, tapR = 0.0f;
+    for (int i = 0; i < kNumPanners; ++i)
+    {
+        const float vL = pL[i] * (0.35f + 0.65f * cosT[i]);
+        const float vR = pR[i] * (0.35f + 0.65f * sinT[i]);
         sumL += kVoiceGain[i] * vL;
         sumR += kVoiceGain[i] * vR;
         if (i == 2 || i == 4)

@@ -1,4 +1,5 @@
 #include "dsp/fx/VeloraAnalog3DPanner.h"
+#include "dsp/fx/FxSimdMath.h"
 #include "dsp/reverb/FastMath.h"
 
 #include <algorithm>
@@ -8,7 +9,14 @@ namespace
 {
 constexpr float kHalfPi = 1.57079637f;
 constexpr float kLog2Of02 = -2.32192809f; // 0.2^e = 2^(e x log2 0.2), cheaper than a general power
+constexpr float kPinnaQ = 2.2f;
+constexpr float kPinnaRightRatio = 1.038f; // the right pinna sits a little higher
 inline float clampf(float v, float lo, float hi) { return v >= lo ? (v <= hi ? v : hi) : lo; } // NaN -> lo
+
+#if VELORA_FX_SIMD
+// What the idle lanes of processFour run on: a voice at rest (constructed at load time, never written).
+const VeloraAnalog3DPanner kRestingVoice {};
+#endif
 } // namespace
 
 void VeloraAnalog3DPanner::prepare(double rate)
@@ -66,12 +74,121 @@ void VeloraAnalog3DPanner::processSample(float inL, float inR, float x, float y,
     // Pinna resonance rises with elevation.
     const float pinnaHz = 1750.0f * py + 2650.0f;
     const float amount = 0.18f * py + 0.14f;
-    const float earL = shadeL + amount * pinnaL.process(shadeL, pinnaHz, 2.2f, rate);
-    const float earR = shadeR + amount * pinnaR.process(shadeR, pinnaHz * 1.038f, 2.2f, rate);
+    const float earL = shadeL + amount * pinnaL.process(shadeL, pinnaHz, kPinnaQ, rate);
+    const float earR = shadeR + amount * pinnaR.process(shadeR, pinnaHz * kPinnaRightRatio, kPinnaQ, rate);
 
     const float theta = (0.5f * px + 0.5f) * kHalfPi;
     const float cross = 0.16f * (1.0f - 0.4f * std::fabs(px));
     const float attenuation = 1.0f / (1.0f + 0.28f * distance);
     outL = veloraTanh(1.08f * (veloraCos(theta) * earL + cross * earR)) * attenuation;
     outR = veloraTanh(1.08f * (veloraSin(theta) * earR + cross * earL)) * attenuation;
+}
+
+void VeloraAnalog3DPanner::processFour(VeloraAnalog3DPanner* const* voices, int count, const float* inL,
+                                       const float* inR, const float* x, const float* y, const float* distance,
+                                       float* outL, float* outR)
+{
+    count = std::min(4, std::max(0, count));
+#if VELORA_FX_SIMD
+    using namespace FxSimd;
+    // Idle lanes run on a resting voice and on whatever the input arrays hold there; their results are dropped.
+    // The lanes are built from scalars directly: storing four floats and loading them as one vector would stall.
+    const VeloraAnalog3DPanner* v[4];
+    for (int k = 0; k < 4; ++k)
+        v[k] = k < count ? voices[k] : &kRestingVoice;
+    auto gather = [&v](auto get) { return _mm_setr_ps(get(*v[0]), get(*v[1]), get(*v[2]), get(*v[3])); };
+    const __m128 rate = gather([](const VeloraAnalog3DPanner& p) { return static_cast<float>(p.sampleRate); });
+    const __m128 coef = gather([](const VeloraAnalog3DPanner& p) { return p.smoothCoef; });
+    __m128 px = gather([](const VeloraAnalog3DPanner& p) { return p.smoothX; });
+    __m128 py = gather([](const VeloraAnalog3DPanner& p) { return p.smoothY; });
+    px = _mm_add_ps(px, _mm_mul_ps(coef, _mm_sub_ps(clampNanLo(_mm_loadu_ps(x), -1.0f, 1.0f), px)));
+    py = _mm_add_ps(py, _mm_mul_ps(coef, _mm_sub_ps(clampNanLo(_mm_loadu_ps(y), -1.0f, 1.0f), py)));
+    const __m128 dist = clampNanLo(_mm_loadu_ps(distance), 0.0f, 8.0f);
+
+    // Interaural delay, then the ear lines one voice at a time.
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 itd = _mm_mul_ps(splat(0.64f), cos4(_mm_mul_ps(splat(1.15f), py)));
+    // Only the far ear is delayed, by |px| x itd / 1000 (the same bits as px x itd or -px x itd).
+    const __m128 far = _mm_div_ps(_mm_mul_ps(absv(px), itd), splat(1000.0f));
+    const __m128 dL = _mm_and_ps(_mm_cmpgt_ps(px, zero), far);
+    const __m128 dR = _mm_and_ps(_mm_cmplt_ps(px, zero), far);
+    alignas(16) float readAtL[4], readAtR[4], readL[4] = {}, readR[4] = {};
+    _mm_store_ps(readAtL, _mm_add_ps(_mm_mul_ps(dL, rate), splat(2.0f)));
+    _mm_store_ps(readAtR, _mm_add_ps(_mm_mul_ps(dR, rate), splat(2.0f)));
+
+    // Head-shadow cutoffs; exp2 stays the library call (its exact rounding is part of the sound).
+    alignas(16) float cutL[4], cutR[4];
+    const __m128 eL = clampNanLo(_mm_add_ps(_mm_mul_ps(splat(0.85f), px), _mm_mul_ps(splat(0.25f), dist)), 0.0f, 1.0f);
+    const __m128 eR = clampNanLo(_mm_sub_ps(_mm_mul_ps(splat(0.25f), dist), _mm_mul_ps(splat(0.85f), px)), 0.0f, 1.0f);
+    _mm_store_ps(cutL, _mm_mul_ps(splat(kLog2Of02), eL));
+    _mm_store_ps(cutR, _mm_mul_ps(splat(kLog2Of02), eR));
+    for (int k = 0; k < count; ++k)
+    {
+        VeloraAnalog3DPanner& voice = *voices[k];
+        voice.earDelayL.write(sanitize(inL[k]));
+        voice.earDelayR.write(sanitize(inR[k]));
+        readL[k] = sanitize(voice.earDelayL.read(readAtL[k]));
+        readR[k] = sanitize(voice.earDelayR.read(readAtR[k]));
+        // The near ear is usually unshaded: exp2(0) is exactly 1, no call needed.
+        cutL[k] = 18500.0f * (cutL[k] == 0.0f ? 1.0f : std::exp2(cutL[k]));
+        cutR[k] = 18500.0f * (cutR[k] == 0.0f ? 1.0f : std::exp2(cutR[k]));
+    }
+    for (int k = count; k < 4; ++k)
+        cutL[k] = cutR[k] = 1000.0f;
+
+    // One-pole coefficient exactly as OnePole6dB::coefficientFor, then the shadow low-passes.
+    auto onePoleCoef = [&](__m128 cut) {
+        const __m128 w = _mm_div_ps(_mm_mul_ps(splat(kTwoPiF), cut), rate);
+        const __m128 wc = select(_mm_cmpgt_ps(w, splat(0.0005f)), _mm_min_ps(w, splat(0.99f)), splat(0.0005f));
+        return _mm_div_ps(wc, _mm_add_ps(splat(1.0f), wc));
+    };
+    __m128 shL = gather([](const VeloraAnalog3DPanner& p) { return p.shadowL.state; });
+    __m128 shR = gather([](const VeloraAnalog3DPanner& p) { return p.shadowR.state; });
+    shL = sanitize4(_mm_add_ps(shL, _mm_mul_ps(onePoleCoef(_mm_load_ps(cutL)), _mm_sub_ps(_mm_load_ps(readL), shL))));
+    shR = sanitize4(_mm_add_ps(shR, _mm_mul_ps(onePoleCoef(_mm_load_ps(cutR)), _mm_sub_ps(_mm_load_ps(readR), shR))));
+
+    // Pinna band-passes: ResonantBandpass::process with its coefficients (Q 2.2, floor 20 Hz).
+    const __m128 pinnaHz = _mm_add_ps(_mm_mul_ps(splat(1750.0f), py), splat(2650.0f));
+    const __m128 amount = _mm_add_ps(_mm_mul_ps(splat(0.18f), py), splat(0.14f));
+    __m128 pl1 = gather([](const VeloraAnalog3DPanner& p) { return p.pinnaL.ic1; });
+    __m128 pl2 = gather([](const VeloraAnalog3DPanner& p) { return p.pinnaL.ic2; });
+    __m128 pr1 = gather([](const VeloraAnalog3DPanner& p) { return p.pinnaR.ic1; });
+    __m128 pr2 = gather([](const VeloraAnalog3DPanner& p) { return p.pinnaR.ic2; });
+    const __m128 pinnaK = splat(1.0f / kPinnaQ);
+    const __m128 earL = _mm_add_ps(shL, _mm_mul_ps(amount, bandpass4(shL, pinnaHz, pinnaK, rate, pl1, pl2)));
+    const __m128 earR = _mm_add_ps(shR, _mm_mul_ps(amount, bandpass4(shR, _mm_mul_ps(pinnaHz, splat(kPinnaRightRatio)),
+                                                                     pinnaK, rate, pr1, pr2)));
+
+    // Pan, cross-feed and distance.
+    const __m128 theta = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(splat(0.5f), px), splat(0.5f)), splat(kHalfPi));
+    const __m128 cross = _mm_mul_ps(splat(0.16f), _mm_sub_ps(splat(1.0f), _mm_mul_ps(splat(0.4f), absv(px))));
+    const __m128 attenuation = _mm_div_ps(splat(1.0f), _mm_add_ps(splat(1.0f), _mm_mul_ps(splat(0.28f), dist)));
+    const __m128 drive = splat(1.08f);
+    __m128 sinTheta, cosTheta;
+    sinCos4(theta, sinTheta, cosTheta);
+    const __m128 oL = _mm_mul_ps(tanh4(_mm_mul_ps(drive, _mm_add_ps(_mm_mul_ps(cosTheta, earL), _mm_mul_ps(cross, earR)))), attenuation);
+    const __m128 oR = _mm_mul_ps(tanh4(_mm_mul_ps(drive, _mm_add_ps(_mm_mul_ps(sinTheta, earR), _mm_mul_ps(cross, earL)))), attenuation);
+
+    alignas(16) float lane[10][4];
+    const __m128 results[10] = { px, py, shL, shR, pl1, pl2, pr1, pr2, oL, oR };
+    for (int n = 0; n < 10; ++n)
+        _mm_store_ps(lane[n], results[n]);
+    for (int k = 0; k < count; ++k)
+    {
+        VeloraAnalog3DPanner& voice = *voices[k];
+        voice.smoothX = lane[0][k];
+        voice.smoothY = lane[1][k];
+        voice.shadowL.state = lane[2][k];
+        voice.shadowR.state = lane[3][k];
+        voice.pinnaL.ic1 = lane[4][k];
+        voice.pinnaL.ic2 = lane[5][k];
+        voice.pinnaR.ic1 = lane[6][k];
+        voice.pinnaR.ic2 = lane[7][k];
+        outL[k] = lane[8][k];
+        outR[k] = lane[9][k];
+    }
+#else
+    for (int k = 0; k < count; ++k)
+        voices[k]->processSample(inL[k], inR[k], x[k], y[k], distance[k], outL[k], outR[k]);
+#endif
 }

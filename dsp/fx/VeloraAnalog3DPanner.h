@@ -25,6 +25,12 @@ public:
     // x: azimuth -1 (left) .. +1 (right); y: elevation (the types pass 0..1, -1..1 accepted); distance >= 0.
     void processSample(float inL, float inR, float x, float y, float distance, float& outL, float& outR);
 
+    // processSample for `count` (1..4) voices at once, four lanes side by side where the CPU allows; every voice
+    // gets exactly the result its own processSample call would give. Every array holds four entries; the lanes at
+    // and beyond `count` run on what the arrays hold there, and their outputs are left untouched.
+    static void processFour(VeloraAnalog3DPanner* const* voices, int count, const float* inL, const float* inR,
+                            const float* x, const float* y, const float* distance, float* outL, float* outR);
+
     double sampleRate = 48000.0;
     VeloraDelayLine earDelayL, earDelayR;
     OnePole6dB shadowL, shadowR;

@@ -1,4 +1,5 @@
 #include "dsp/fx/VeloraSmoothLFOMath.h"
+#include "dsp/fx/FxSimdMath.h"
 #include "dsp/reverb/FastMath.h"
 
 #include <algorithm>
@@ -29,6 +30,15 @@ inline float clamp1(float v) { return std::min(1.0f, std::max(-1.0f, v)); }
 
 // The saw waves glide back to their start over the last 3 % of the cycle instead of jumping (no click).
 inline float sawReturnWeight(float p) { return p <= 0.97f ? 1.0f : (1.0f - p) / 0.03f; }
+
+constexpr double twoPi = 6.283185307179586;
+
+// Waves 15 and 16 run on a continuous time u = p + k in cycles, so their incommensurate partials never repeat from
+// one cycle to the next. Only they pay for the rounding call.
+inline double continuousTime(float p, float cycle)
+{
+    return static_cast<double>(p) + static_cast<double>(std::lround(cycle / kPhiInv));
+}
 } // namespace
 
 float evaluate(int wave, float phase, float cycle)
@@ -83,22 +93,18 @@ float evaluate(int wave, float phase, float cycle)
         default: break;
     }
 
-    // Waves 15 and 16 run on a continuous time u = p + k in cycles, so their incommensurate partials never
-    // repeat from one cycle to the next.
-    const double k = static_cast<double>(std::lround(cycle / kPhiInv));
-    const double u = static_cast<double>(p) + k;
-    constexpr double twoPi = 6.283185307179586;
-
     switch (wave)
     {
         case 15:
         {
+            const double u = continuousTime(p, cycle);
             const float v = 0.48f * veloraSinOfDouble(twoPi * u) + 0.31f * veloraSinOfDouble(twoPi * (double(kPhi) * u + 0.23))
                              + 0.21f * veloraCosOfDouble(twoPi * (double(kPhiSq) * u + 0.71));
             return clamp1(1.18f * static_cast<float>(v));
         }
         case 16:
         {
+            const double u = continuousTime(p, cycle);
             const float v = 0.42f * veloraSinOfDouble(twoPi * (double(kPhiInv) * u + 0.13))
                              + 0.31f * veloraSinOfDouble(twoPi * (double(kPhiInvSq) * u + 0.47))
                              + 0.17f * veloraCosOfDouble(twoPi * (1.27201962 * u + 0.83))
@@ -115,5 +121,58 @@ float evaluate(int wave, float phase, float cycle)
         case 18: return clamp1(1.05f * veloraSin(2.0f * kTwoPi * p) * (kPhiInv + kPhiInvSq * veloraCos(kTwoPi * p)));
         default: return clamp1(1.08f * (0.68f * veloraSin(kTwoPi * p) + 0.32f * veloraSin(3.0f * kTwoPi * p)));
     }
+}
+
+void evaluateFour(int wave, const float* phase, const float* cycle, float* out)
+{
+    wave = std::min(kNumWaves - 1, std::max(0, wave));
+#if VELORA_FX_SIMD
+    using namespace FxSimd;
+    const bool lanewise = wave == 0 || wave == 1 || wave == 4 || wave == 8 || wave >= 17;
+    if (lanewise)
+    {
+        const __m128 x = _mm_loadu_ps(phase);
+        __m128 p = _mm_sub_ps(x, floor4(x));
+        p = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(p, _mm_setzero_ps()), _mm_cmplt_ps(p, splat(1.0f))), p);
+        const __m128 one = splat(1.0f);
+        const __m128 s1 = sin4(_mm_mul_ps(splat(kTwoPi), p));
+        __m128 v;
+        switch (wave)
+        {
+            case 0: v = s1; break;
+            case 1: v = _mm_sub_ps(one, _mm_mul_ps(splat(4.0f), absv(_mm_sub_ps(p, splat(0.5f))))); break;
+            case 4: v = tanh4(_mm_mul_ps(splat(18.0f), s1)); break;
+            case 8: v = _mm_div_ps(tanh4(_mm_mul_ps(splat(2.35f), s1)), splat(0.98198f)); break;
+            case 17:
+            {
+                const __m128 q = _mm_sub_ps(p, _mm_mul_ps(splat(0.145f), s1));
+                const __m128 a = sin4(_mm_mul_ps(splat(kTwoPi), q));
+                const __m128 b = sin4(_mm_sub_ps(_mm_mul_ps(splat(2.0f * kTwoPi), q), splat(kPhiInv)));
+                const __m128 r = _mm_mul_ps(splat(0.89f), _mm_add_ps(a, _mm_mul_ps(splat(0.236068f), b)));
+                v = _mm_min_ps(_mm_max_ps(_mm_mul_ps(splat(kPhiInvSq), r), splat(-kPhiInvSq)), splat(kPhiInvSq));
+                break;
+            }
+            case 18:
+            {
+                const __m128 s2 = sin4(_mm_mul_ps(splat(2.0f * kTwoPi), p));
+                const __m128 c1 = cos4(_mm_mul_ps(splat(kTwoPi), p));
+                v = _mm_mul_ps(_mm_mul_ps(splat(1.05f), s2), _mm_add_ps(splat(kPhiInv), _mm_mul_ps(splat(kPhiInvSq), c1)));
+                v = _mm_min_ps(_mm_max_ps(v, splat(-1.0f)), one);
+                break;
+            }
+            default:
+            {
+                const __m128 s3 = sin4(_mm_mul_ps(splat(3.0f * kTwoPi), p));
+                v = _mm_mul_ps(splat(1.08f), _mm_add_ps(_mm_mul_ps(splat(0.68f), s1), _mm_mul_ps(splat(0.32f), s3)));
+                v = _mm_min_ps(_mm_max_ps(v, splat(-1.0f)), one);
+                break;
+            }
+        }
+        _mm_storeu_ps(out, v);
+        return;
+    }
+#endif
+    for (int k = 0; k < 4; ++k)
+        out[k] = evaluate(wave, phase[k], cycle[k]);
 }
 } // namespace VeloraSmoothLFOMath

@@ -14,4 +14,8 @@ constexpr int kPhiWave = 17;
 // counter (steps of 0.618034 per cycle); the random-walk and step-sequence waves use it so that successive cycles
 // differ. The result lies in -1..1 (wave 13 may overshoot 1 by a few ten-thousandths).
 float evaluate(int wave, float phase, float cycle);
+
+// Four values at once, out[k] = evaluate(wave, phase[k], cycle[k]) to the bit; the smooth waves run four lanes
+// together where the CPU allows.
+void evaluateFour(int wave, const float* phase, const float* cycle, float* out);
 } // namespace VeloraSmoothLFOMath

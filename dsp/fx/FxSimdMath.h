@@ -1,0 +1,248 @@
+#pragma once
+
+// Four-lane forms of the engine's fast math for the FX voices that run side by side (the Vortex voices and their
+// panners, the LFO taps). Each lane does exactly the float operations of the scalar function it mirrors, in the same
+// order, so a lane gives the same bits as the scalar call (no fused multiply-add: the build never enables it).
+// SSE2 only; other CPUs take the scalar paths of the callers (VELORA_FX_SIMD is 0 there; defining it as 0 forces
+// the scalar paths on x86 too).
+
+#ifndef VELORA_FX_SIMD
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#define VELORA_FX_SIMD 1
+#else
+#define VELORA_FX_SIMD 0
+#endif
+#endif
+
+#include "dsp/reverb/FastMath.h"
+#include "dsp/reverb/Filters.h"
+
+// The lane helpers are small and run in inner loops: they are always inlined, so their vectors stay in registers.
+#if defined(__GNUC__)
+#define VELORA_FX_INLINE inline __attribute__((always_inline))
+#define VELORA_FX_COLD inline __attribute__((noinline, cold))
+#elif defined(_MSC_VER)
+#define VELORA_FX_INLINE __forceinline
+#define VELORA_FX_COLD inline __declspec(noinline)
+#else
+#define VELORA_FX_INLINE inline
+#define VELORA_FX_COLD inline
+#endif
+
+#if VELORA_FX_SIMD
+#include <emmintrin.h>
+
+#include <cfloat>
+#include <cmath>
+
+namespace FxSimd
+{
+VELORA_FX_INLINE __m128 splat(float v) noexcept { return _mm_set1_ps(v); }
+VELORA_FX_INLINE __m128 select(__m128 mask, __m128 a, __m128 b) noexcept
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+VELORA_FX_INLINE __m128 absv(__m128 x) noexcept { return _mm_andnot_ps(_mm_set1_ps(-0.0f), x); }
+VELORA_FX_INLINE __m128 negate(__m128 x) noexcept { return _mm_xor_ps(_mm_set1_ps(-0.0f), x); }
+
+// v >= lo ? (v <= hi ? v : hi) : lo, so a NaN lane reads lo.
+VELORA_FX_INLINE __m128 clampNanLo(__m128 v, float lo, float hi) noexcept
+{
+    const __m128 l = splat(lo), h = splat(hi);
+    return select(_mm_cmpge_ps(v, l), select(_mm_cmple_ps(v, h), v, h), l);
+}
+
+// sanitize(): 0 for non-finite lanes, otherwise clamped to +-8.
+VELORA_FX_INLINE __m128 sanitize4(__m128 x) noexcept
+{
+    const __m128 finite = _mm_cmple_ps(absv(x), splat(FLT_MAX));
+    const __m128 c = _mm_min_ps(_mm_max_ps(x, splat(-8.0f)), splat(8.0f));
+    return _mm_and_ps(finite, c);
+}
+
+// veloraFloor() for every lane.
+VELORA_FX_INLINE __m128 floor4(__m128 x) noexcept
+{
+    const __m128 inRange = _mm_cmplt_ps(absv(x), splat(8388608.0f));
+    const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
+    const __m128 f = _mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, x), splat(1.0f)));
+    return select(inRange, f, x);
+}
+
+namespace Detail
+{
+// VeloraFastMathDetail::reduceQuarterPi on |x|: the reduced argument and the quadrant j / 2.
+VELORA_FX_INLINE __m128 reduce(__m128 ax, __m128i& quadrant) noexcept
+{
+    __m128i j = _mm_cvttps_epi32(_mm_mul_ps(ax, splat(1.27323954473516f)));
+    j = _mm_and_si128(_mm_add_epi32(j, _mm_set1_epi32(1)), _mm_set1_epi32(~1));
+    const __m128 y = _mm_cvtepi32_ps(j);
+    __m128 z = _mm_sub_ps(ax, _mm_mul_ps(y, splat(0.78515625f)));
+    z = _mm_sub_ps(z, _mm_mul_ps(y, splat(2.4187564849853515625e-4f)));
+    z = _mm_sub_ps(z, _mm_mul_ps(y, splat(3.77489497744594108e-8f)));
+    quadrant = _mm_srai_epi32(j, 1);
+    return z;
+}
+
+VELORA_FX_INLINE __m128 sinPoly(__m128 r) noexcept
+{
+    const __m128 z = _mm_mul_ps(r, r);
+    __m128 p = _mm_add_ps(_mm_mul_ps(splat(-1.9515295891e-4f), z), splat(8.3321608736e-3f));
+    p = _mm_sub_ps(_mm_mul_ps(p, z), splat(1.6666654611e-1f));
+    return _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p, z), r), r);
+}
+
+VELORA_FX_INLINE __m128 cosPoly(__m128 r) noexcept
+{
+    const __m128 z = _mm_mul_ps(r, r);
+    __m128 p = _mm_sub_ps(_mm_mul_ps(splat(2.443315711809948e-5f), z), splat(1.388731625493765e-3f));
+    p = _mm_add_ps(_mm_mul_ps(p, z), splat(4.166664568298827e-2f));
+    p = _mm_mul_ps(_mm_mul_ps(p, z), z);
+    return _mm_add_ps(_mm_sub_ps(p, _mm_mul_ps(splat(0.5f), z)), splat(1.0f));
+}
+
+VELORA_FX_INLINE __m128 bitMask(__m128i q, int bit) noexcept
+{
+    const __m128i b = _mm_set1_epi32(bit);
+    return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(q, b), b));
+}
+
+// Lanes beyond the polynomial range (or NaN) take the library call, as the scalar functions do; such a group
+// goes lane by lane, out of the hot path.
+VELORA_FX_INLINE bool allInRange(__m128 x) noexcept
+{
+    return _mm_movemask_ps(_mm_cmple_ps(absv(x), splat(8192.0f))) == 0xF;
+}
+
+VELORA_FX_COLD __m128 laneByLane(__m128 x, bool cosine) noexcept
+{
+    alignas(16) float v[4];
+    _mm_store_ps(v, x);
+    for (float& e : v)
+        e = cosine ? veloraCos(e) : veloraSin(e);
+    return _mm_load_ps(v);
+}
+} // namespace Detail
+
+// veloraSin() for every lane.
+VELORA_FX_INLINE __m128 sin4(__m128 x) noexcept
+{
+    if (!Detail::allInRange(x))
+        return Detail::laneByLane(x, false);
+    __m128i q;
+    const __m128 r = Detail::reduce(absv(x), q);
+    __m128 v = select(Detail::bitMask(q, 1), Detail::cosPoly(r), Detail::sinPoly(r));
+    v = _mm_xor_ps(v, _mm_and_ps(Detail::bitMask(q, 2), splat(-0.0f)));
+    return _mm_xor_ps(v, _mm_and_ps(_mm_cmplt_ps(x, _mm_setzero_ps()), splat(-0.0f)));
+}
+
+// veloraCos() for every lane.
+VELORA_FX_INLINE __m128 cos4(__m128 x) noexcept
+{
+    if (!Detail::allInRange(x))
+        return Detail::laneByLane(x, true);
+    __m128i q;
+    const __m128 r = Detail::reduce(absv(x), q);
+    const __m128 v = select(Detail::bitMask(q, 1), Detail::sinPoly(r), Detail::cosPoly(r));
+    const __m128 negative = Detail::bitMask(_mm_add_epi32(q, _mm_set1_epi32(1)), 2);
+    return _mm_xor_ps(v, _mm_and_ps(negative, splat(-0.0f)));
+}
+
+// veloraSin() and veloraCos() of the same lanes, sharing the reduction and the two polynomials.
+VELORA_FX_INLINE void sinCos4(__m128 x, __m128& s, __m128& c) noexcept
+{
+    if (!Detail::allInRange(x))
+    {
+        s = sin4(x);
+        c = cos4(x);
+        return;
+    }
+    __m128i q;
+    const __m128 r = Detail::reduce(absv(x), q);
+    const __m128 odd = Detail::bitMask(q, 1);
+    const __m128 sp = Detail::sinPoly(r);
+    const __m128 cp = Detail::cosPoly(r);
+    const __m128 sign = splat(-0.0f);
+    s = _mm_xor_ps(select(odd, cp, sp), _mm_and_ps(Detail::bitMask(q, 2), sign));
+    s = _mm_xor_ps(s, _mm_and_ps(_mm_cmplt_ps(x, _mm_setzero_ps()), sign));
+    c = _mm_xor_ps(select(odd, sp, cp), _mm_and_ps(Detail::bitMask(_mm_add_epi32(q, _mm_set1_epi32(1)), 2), sign));
+}
+
+// veloraTanh() for every lane.
+VELORA_FX_INLINE __m128 tanh4(__m128 x) noexcept
+{
+    const __m128 k = splat(7.90531110763549805f);
+    const __m128 xc = select(_mm_cmpgt_ps(x, k), k, select(_mm_cmplt_ps(x, negate(k)), negate(k), x));
+    const __m128 x2 = _mm_mul_ps(xc, xc);
+    __m128 p = splat(-2.76076847742355e-16f);
+    p = _mm_add_ps(_mm_mul_ps(p, x2), splat(2.00018790482477e-13f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), splat(-8.60467152213735e-11f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), splat(5.12229709037114e-08f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), splat(1.48572235717979e-05f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), splat(6.37261928875436e-04f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), splat(4.89352455891786e-03f));
+    p = _mm_mul_ps(p, xc);
+    __m128 q = splat(1.19825839466702e-06f);
+    q = _mm_add_ps(_mm_mul_ps(q, x2), splat(1.18534705686654e-04f));
+    q = _mm_add_ps(_mm_mul_ps(q, x2), splat(2.26843463243900e-03f));
+    q = _mm_add_ps(_mm_mul_ps(q, x2), splat(4.89352518554385e-03f));
+    return select(_mm_cmplt_ps(absv(x), splat(0.0004f)), x, _mm_div_ps(p, q));
+}
+
+// ResonantBandpass::process for every lane: the coefficients for `hz` (its floor, limited to 0.42 x rate) with
+// damping k = 1 / max(Q, 0.5), then one step of the states ic1, ic2. Returns the band output.
+VELORA_FX_INLINE __m128 bandpass4(__m128 in, __m128 hz, __m128 k, __m128 rate, __m128& ic1, __m128& ic2) noexcept
+{
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 floorHz = splat(ResonantBandpass::kFloorHz);
+    const __m128 limit = _mm_mul_ps(splat(0.42f), rate);
+    const __m128 f = select(_mm_cmpge_ps(hz, floorHz), select(_mm_cmpgt_ps(hz, limit), limit, hz), floorHz);
+    __m128 arg = _mm_div_ps(_mm_mul_ps(splat(kPiF), f), rate);
+    arg = select(_mm_cmpgt_ps(arg, zero), _mm_min_ps(arg, splat(1.55f)), zero);
+    __m128 sinArg, cosArg;
+    sinCos4(arg, sinArg, cosArg);
+    const __m128 w = _mm_div_ps(sinArg, cosArg);
+    const __m128 a1 = _mm_div_ps(splat(1.0f), _mm_add_ps(splat(1.0f), _mm_mul_ps(w, _mm_add_ps(w, k))));
+    const __m128 a2 = _mm_mul_ps(w, a1);
+    const __m128 a3 = _mm_mul_ps(w, a2);
+    const __m128 u = sanitize4(in);
+    const __m128 d = _mm_sub_ps(u, ic2);
+    const __m128 b = _mm_add_ps(_mm_mul_ps(a1, ic1), _mm_mul_ps(a2, d));
+    const __m128 l = _mm_add_ps(_mm_add_ps(ic2, _mm_mul_ps(a2, ic1)), _mm_mul_ps(a3, d));
+    ic1 = sanitize4(_mm_sub_ps(_mm_mul_ps(splat(2.0f), b), ic1));
+    ic2 = sanitize4(_mm_sub_ps(_mm_mul_ps(splat(2.0f), l), ic2));
+    return sanitize4(b);
+}
+} // namespace FxSimd
+#endif
+
+namespace FxSimd
+{
+// s[k] = veloraSin(x[k]) for four entries, on any CPU.
+VELORA_FX_INLINE void sinFour(const float* x, float* s) noexcept
+{
+#if VELORA_FX_SIMD
+    _mm_storeu_ps(s, sin4(_mm_loadu_ps(x)));
+#else
+    for (int k = 0; k < 4; ++k)
+        s[k] = veloraSin(x[k]);
+#endif
+}
+
+// s[k] = veloraSin(x[k]), c[k] = veloraCos(x[k]) for four entries, on any CPU.
+VELORA_FX_INLINE void sinCosFour(const float* x, float* s, float* c) noexcept
+{
+#if VELORA_FX_SIMD
+    __m128 vs, vc;
+    sinCos4(_mm_loadu_ps(x), vs, vc);
+    _mm_storeu_ps(s, vs);
+    _mm_storeu_ps(c, vc);
+#else
+    for (int k = 0; k < 4; ++k)
+    {
+        s[k] = veloraSin(x[k]);
+        c[k] = veloraCos(x[k]);
+    }
+#endif
+}
+} // namespace FxSimd
