@@ -10,15 +10,13 @@
 #include <memory>
 #include <vector>
 
-inline void renderEngineAlgorithm(benchmark::State& state, int ui, int position, int oversampling)
+// The engine with the given settings.
+inline void renderEngine(benchmark::State& state, const VeloraReverbDSP::BlockParams& params, int oversampling)
 {
     auto dsp = std::make_unique<VeloraReverbDSP>();
     dsp->prepare(48000.0);
     dsp->setRunningRate(48000.0 * oversampling);
 
-    VeloraReverbDSP::BlockParams params;
-    params.uiAlgo = ui;
-    params.position = position;
     const int block = 512 * oversampling;
     std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
     uint32_t seed = 777u;
@@ -43,4 +41,12 @@ inline void renderEngineAlgorithm(benchmark::State& state, int ui, int position,
         benchmark::DoNotOptimize(left.data());
     }
     state.SetItemsProcessed(state.iterations() * block);
+}
+
+inline void renderEngineAlgorithm(benchmark::State& state, int ui, int position, int oversampling)
+{
+    VeloraReverbDSP::BlockParams params;
+    params.uiAlgo = ui;
+    params.position = position;
+    renderEngine(state, params, oversampling);
 }

@@ -33,28 +33,31 @@ inline float publishPhase(double p)
 }
 } // namespace
 
-void VeloraStereo3DFXEngine::advanceLfoClock(bool sync, int division, int wave, double tempoBpm)
+namespace
 {
-    FxLfoState& s = lfoState;
-    lfoSync = sync;
-    bpm = tempoBpm;
-    s.active = true;
+// What one clock step needs besides the state; the same for every step of a block.
+struct ClockStep
+{
+    int wave;
+    float rate;
+    double beatRate;
+};
 
-    const int w = sync ? std::min(VeloraSmoothLFOMath::kNumWaves - 1, std::max(0, wave)) : VeloraSmoothLFOMath::kPhiWave;
-    const float rate = fxLfoRateHz(sync, division, tempoBpm);
-    lfoRateHz = rate;
+ClockStep clockStepFor(bool sync, int division, int wave, double tempoBpm)
+{
+    ClockStep c;
+    c.wave = sync ? std::min(VeloraSmoothLFOMath::kNumWaves - 1, std::max(0, wave)) : VeloraSmoothLFOMath::kPhiWave;
+    c.rate = fxLfoRateHz(sync, division, tempoBpm);
     const double tempo = std::isfinite(tempoBpm) ? std::max(tempoBpm, 20.0) : 120.0;
-    const double beatRate = sync ? tempo / 60.0 : std::max(2.0 * static_cast<double>(rate), 0.5);
+    c.beatRate = sync ? tempo / 60.0 : std::max(2.0 * static_cast<double>(c.rate), 0.5);
+    return c;
+}
 
-    // Someone else (a reset, a test) may have written the published phases: continue from what they say.
-    if (publishPhase(s.phaseAccum) != s.phase)
-        s.phaseAccum = s.phase;
-    if (publishPhase(s.beatPhaseAccum) != s.beatPhase)
-        s.beatPhaseAccum = s.beatPhase;
-
-    const double fs = sampleRate;
-    s.phaseAccum += static_cast<double>(rate) / fs;
-    s.beatPhaseAccum += beatRate / fs;
+// One step of the phases and the three smoothed taps.
+inline void stepClock(FxLfoState& s, const ClockStep& c, double fs, float smoothing)
+{
+    s.phaseAccum += static_cast<double>(c.rate) / fs;
+    s.beatPhaseAccum += c.beatRate / fs;
     if (s.beatPhaseAccum >= 1.0)
         s.beatPhaseAccum -= std::floor(s.beatPhaseAccum);
     if (s.phaseAccum >= 1.0)
@@ -73,10 +76,44 @@ void VeloraStereo3DFXEngine::advanceLfoClock(bool sync, int division, int wave, 
     float pZ = s.phase + kFxLfoTapOffsetZ;
     if (pZ >= 1.0f)
         pZ -= 1.0f;
-    const float X = VeloraSmoothLFOMath::evaluate(w, s.phase, s.cycle);
-    const float Y = VeloraSmoothLFOMath::evaluate(w, pY, s.cycle + kFxLfoTapCycleY);
-    const float Z = VeloraSmoothLFOMath::evaluate(w, pZ, s.cycle + kFxLfoTapCycleZ);
-    s.x += (X - s.x) * lfoSmoothing;
-    s.y += (Y - s.y) * lfoSmoothing;
-    s.z += (Z - s.z) * lfoSmoothing;
+    const float X = VeloraSmoothLFOMath::evaluate(c.wave, s.phase, s.cycle);
+    const float Y = VeloraSmoothLFOMath::evaluate(c.wave, pY, s.cycle + kFxLfoTapCycleY);
+    const float Z = VeloraSmoothLFOMath::evaluate(c.wave, pZ, s.cycle + kFxLfoTapCycleZ);
+    s.x += (X - s.x) * smoothing;
+    s.y += (Y - s.y) * smoothing;
+    s.z += (Z - s.z) * smoothing;
+}
+
+// The clock's fields, and the phases continued from what someone else (a reset, a test) may have published.
+void beginClock(VeloraStereo3DFXEngine& e, bool sync, float rate, double tempoBpm)
+{
+    FxLfoState& s = e.lfoState;
+    e.lfoSync = sync;
+    e.bpm = tempoBpm;
+    s.active = true;
+    e.lfoRateHz = rate;
+    if (publishPhase(s.phaseAccum) != s.phase)
+        s.phaseAccum = s.phase;
+    if (publishPhase(s.beatPhaseAccum) != s.beatPhase)
+        s.beatPhaseAccum = s.beatPhase;
+}
+} // namespace
+
+void VeloraStereo3DFXEngine::advanceLfoClock(bool sync, int division, int wave, double tempoBpm)
+{
+    const ClockStep c = clockStepFor(sync, division, wave, tempoBpm);
+    beginClock(*this, sync, c.rate, tempoBpm);
+    stepClock(lfoState, c, sampleRate, lfoSmoothing);
+}
+
+void advanceFxLfoClockSteps(VeloraStereo3DFXEngine& engine, bool sync, int division, int wave, double tempoBpm,
+                            int numSteps)
+{
+    if (numSteps <= 0)
+        return;
+    const ClockStep c = clockStepFor(sync, division, wave, tempoBpm);
+    beginClock(engine, sync, c.rate, tempoBpm);
+    // Each step publishes the phases it continues from, so the check above holds for every later step.
+    for (int i = 0; i < numSteps; ++i)
+        stepClock(engine.lfoState, c, engine.sampleRate, engine.lfoSmoothing);
 }

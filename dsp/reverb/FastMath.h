@@ -29,6 +29,52 @@ inline float veloraTanh(float x) noexcept
     return std::fabs(x) < 0.0004f ? x : p / q;
 }
 
+// The four-lane paths use SSE2 where it is there (always on x86-64); building with VELORA_HAS_SSE2=0 takes the
+// portable lane-by-lane path everywhere.
+#ifndef VELORA_HAS_SSE2
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define VELORA_HAS_SSE2 1
+#else
+#define VELORA_HAS_SSE2 0
+#endif
+#endif
+#if VELORA_HAS_SSE2
+#include <emmintrin.h>
+#endif
+
+// veloraTanh of four lanes at once: the same operations in the same order as the scalar function (no fused
+// multiply-add on baseline x86-64), so every lane equals veloraTanh of its input bit for bit. Other CPUs run the
+// scalar function lane by lane.
+inline void veloraTanh4(const float* in, float* out) noexcept
+{
+#if VELORA_HAS_SSE2
+    const __m128 x = _mm_loadu_ps(in);
+    const __m128 clampHi = _mm_set1_ps(7.90531110763549805f);
+    // max(-c, x) then min(c, .): a NaN lane keeps its NaN, as the scalar clamp does.
+    const __m128 xc = _mm_min_ps(clampHi, _mm_max_ps(_mm_set1_ps(-7.90531110763549805f), x));
+    const __m128 x2 = _mm_mul_ps(xc, xc);
+    __m128 p = _mm_set1_ps(-2.76076847742355e-16f);
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(2.00018790482477e-13f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(-8.60467152213735e-11f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(5.12229709037114e-08f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(1.48572235717979e-05f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(6.37261928875436e-04f));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(4.89352455891786e-03f));
+    p = _mm_mul_ps(p, xc);
+    __m128 q = _mm_set1_ps(1.19825839466702e-06f);
+    q = _mm_add_ps(_mm_mul_ps(q, x2), _mm_set1_ps(1.18534705686654e-04f));
+    q = _mm_add_ps(_mm_mul_ps(q, x2), _mm_set1_ps(2.26843463243900e-03f));
+    q = _mm_add_ps(_mm_mul_ps(q, x2), _mm_set1_ps(4.89352518554385e-03f));
+    const __m128 ax = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
+    const __m128 tiny = _mm_cmplt_ps(ax, _mm_set1_ps(0.0004f));
+    const __m128 r = _mm_div_ps(p, q);
+    _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(tiny, x), _mm_andnot_ps(tiny, r)));
+#else
+    for (int i = 0; i < 4; ++i)
+        out[i] = veloraTanh(in[i]);
+#endif
+}
+
 namespace VeloraFastMathDetail
 {
 // Reduces x to r in [-pi/4, pi/4] with x = r + j pi/4, j even (a three-part pi/4 keeps the reduction exact to float
@@ -83,6 +129,56 @@ inline float veloraCos(float x) noexcept
     if (((q + 1) & 2) != 0) // quadrants 1 and 2 are negative
         v = -v;
     return v;
+}
+
+// veloraSin (cosLane[i] false) or veloraCos (cosLane[i] true) of four lanes at once, lane for lane the same value as
+// the scalar function: the same reduction and polynomials in the same order. A lane beyond the polynomials' range
+// sends all four through the scalar functions.
+inline void veloraSinCos4(const float* in, const bool* cosLane, float* out) noexcept
+{
+#if VELORA_HAS_SSE2
+    const __m128 x = _mm_loadu_ps(in);
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    const __m128 ax = _mm_andnot_ps(signBit, x);
+    if (_mm_movemask_ps(_mm_cmple_ps(ax, _mm_set1_ps(8192.0f))) == 0xF)
+    {
+        __m128i j = _mm_cvttps_epi32(_mm_mul_ps(ax, _mm_set1_ps(1.27323954473516f)));
+        j = _mm_and_si128(_mm_add_epi32(j, _mm_set1_epi32(1)), _mm_set1_epi32(~1));
+        const __m128 y = _mm_cvtepi32_ps(j);
+        const __m128 r = _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(ax, _mm_mul_ps(y, _mm_set1_ps(0.78515625f))),
+                                               _mm_mul_ps(y, _mm_set1_ps(2.4187564849853515625e-4f))),
+                                    _mm_mul_ps(y, _mm_set1_ps(3.77489497744594108e-8f)));
+        const __m128i q = _mm_srai_epi32(j, 1);
+        const __m128 z = _mm_mul_ps(r, r);
+        // sinPoly and cosPoly of r.
+        __m128 sp = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(-1.9515295891e-4f), z), _mm_set1_ps(8.3321608736e-3f));
+        sp = _mm_sub_ps(_mm_mul_ps(sp, z), _mm_set1_ps(1.6666654611e-1f));
+        sp = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(sp, z), r), r);
+        __m128 cp = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.443315711809948e-5f), z), _mm_set1_ps(1.388731625493765e-3f));
+        cp = _mm_add_ps(_mm_mul_ps(cp, z), _mm_set1_ps(4.166664568298827e-2f));
+        cp = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(_mm_mul_ps(cp, z), z), _mm_mul_ps(_mm_set1_ps(0.5f), z)),
+                        _mm_set1_ps(1.0f));
+        const __m128i wantCos = _mm_setr_epi32(cosLane[0] ? -1 : 0, cosLane[1] ? -1 : 0, cosLane[2] ? -1 : 0,
+                                               cosLane[3] ? -1 : 0);
+        // sin takes cosPoly in odd quadrants, cos takes sinPoly there.
+        const __m128i odd = _mm_cmpeq_epi32(_mm_and_si128(q, _mm_set1_epi32(1)), _mm_set1_epi32(1));
+        const __m128 useCosPoly = _mm_castsi128_ps(_mm_xor_si128(odd, wantCos));
+        __m128 v = _mm_or_ps(_mm_and_ps(useCosPoly, cp), _mm_andnot_ps(useCosPoly, sp));
+        // Signs: sin negates for q & 2 and again for x < 0; cos negates for (q + 1) & 2.
+        const __m128i two = _mm_set1_epi32(2);
+        const __m128i sinFlip = _mm_cmpeq_epi32(_mm_and_si128(q, two), two);
+        const __m128i cosFlip = _mm_cmpeq_epi32(_mm_and_si128(_mm_add_epi32(q, _mm_set1_epi32(1)), two), two);
+        const __m128 flip = _mm_castsi128_ps(
+            _mm_or_si128(_mm_and_si128(wantCos, cosFlip), _mm_andnot_si128(wantCos, sinFlip)));
+        v = _mm_xor_ps(v, _mm_and_ps(flip, signBit));
+        const __m128 negative = _mm_andnot_ps(_mm_castsi128_ps(wantCos), _mm_cmplt_ps(x, _mm_setzero_ps()));
+        v = _mm_xor_ps(v, _mm_and_ps(negative, signBit));
+        _mm_storeu_ps(out, v);
+        return;
+    }
+#endif
+    for (int i = 0; i < 4; ++i)
+        out[i] = cosLane[i] ? veloraCos(in[i]) : veloraSin(in[i]);
 }
 
 // sin and cos of a double angle of any practical size (below 1e15 radians) to float accuracy: the whole turns come

@@ -44,8 +44,7 @@ struct OnePole6dB
     float processLP(float x, float cutoffHz, float sampleRate) noexcept
     {
         updateCoefficient(cutoffHz, sampleRate);
-        state = sanitize(state + coef * (sanitize(x) - state));
-        return state;
+        return stepLP(x);
     }
 
     // Returns the input minus the low-pass state. The input passes unclamped (a hot input stays hot),
@@ -53,6 +52,18 @@ struct OnePole6dB
     float processHP(float x, float cutoffHz, float sampleRate) noexcept
     {
         updateCoefficient(cutoffHz, sampleRate);
+        return stepHP(x);
+    }
+
+    // processLP and processHP with the coefficient as it stands (the caller brought it up to date once per block).
+    float stepLP(float x) noexcept
+    {
+        state = sanitize(state + coef * (sanitize(x) - state));
+        return state;
+    }
+
+    float stepHP(float x) noexcept
+    {
         const float s = sanitize(x);
         state = sanitize(state + coef * (s - state));
         const float passed = (std::fabs(x) <= FLT_MAX) ? x : 0.0f;
@@ -90,6 +101,16 @@ namespace VeloraFilterDetail
         const float a3 = w * a2;
         return { k, a1, a2, a3 };
     }
+
+#if VELORA_HAS_SSE2
+    // sanitize() of four lanes.
+    inline __m128 sanitize4(__m128 x) noexcept
+    {
+        const __m128 finite = _mm_cmple_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), x), _mm_set1_ps(FLT_MAX));
+        const __m128 c = _mm_min_ps(_mm_set1_ps(kSanitizeLimit), _mm_max_ps(_mm_set1_ps(-kSanitizeLimit), x));
+        return _mm_and_ps(finite, c);
+    }
+#endif
 
     // Integrator saturation: soft, bounded to +-1.05, and 0 for non-finite values.
     inline float saturate(float t) noexcept
@@ -131,8 +152,14 @@ struct StateVariableMorphFilter
 
     void process(float x, float cutoffHz, float q, float sampleRate, float& low, float& band, float& high) noexcept
     {
-        const float u = sanitize(x);
         updateCoefficients(cutoffHz, q, sampleRate);
+        step(x, low, band, high);
+    }
+
+    // One sample with the coefficients as they stand.
+    void step(float x, float& low, float& band, float& high) noexcept
+    {
+        const float u = sanitize(x);
         const float d = u - ic2;
         const float b = a1 * ic1 + a2 * d;
         const float l = ic2 + a2 * ic1 + a3 * d;
@@ -141,6 +168,45 @@ struct StateVariableMorphFilter
         low = sanitize(l);
         band = sanitize(b);
         high = sanitize(u - k * b - l);
+    }
+
+    // step() of four filters at once (each with its own coefficients, brought up to date by the caller), lane i the
+    // same as f[i]->step(x[i], ...) bit for bit: the same operations in the same order, four lanes wide.
+    static void stepFour(StateVariableMorphFilter* const f[4], const float* x, float* low, float* band,
+                         float* high) noexcept
+    {
+#if VELORA_HAS_SSE2
+        using namespace VeloraFilterDetail;
+        const __m128 c1 = _mm_setr_ps(f[0]->a1, f[1]->a1, f[2]->a1, f[3]->a1);
+        const __m128 c2 = _mm_setr_ps(f[0]->a2, f[1]->a2, f[2]->a2, f[3]->a2);
+        const __m128 c3 = _mm_setr_ps(f[0]->a3, f[1]->a3, f[2]->a3, f[3]->a3);
+        const __m128 kk = _mm_setr_ps(f[0]->k, f[1]->k, f[2]->k, f[3]->k);
+        const __m128 s1 = _mm_setr_ps(f[0]->ic1, f[1]->ic1, f[2]->ic1, f[3]->ic1);
+        const __m128 s2 = _mm_setr_ps(f[0]->ic2, f[1]->ic2, f[2]->ic2, f[3]->ic2);
+        const __m128 u = sanitize4(_mm_loadu_ps(x));
+        const __m128 d = _mm_sub_ps(u, s2);
+        const __m128 b = _mm_add_ps(_mm_mul_ps(c1, s1), _mm_mul_ps(c2, d));
+        const __m128 l = _mm_add_ps(_mm_add_ps(s2, _mm_mul_ps(c2, s1)), _mm_mul_ps(c3, d));
+        const __m128 two = _mm_set1_ps(2.0f);
+        alignas(16) float t[8];
+        // saturate(): non-finite to 0, clamp to +-8 (sanitize's rule), then 1.05 tanh(0.95 c).
+        const __m128 drive = _mm_set1_ps(0.95f);
+        _mm_store_ps(t, _mm_mul_ps(drive, sanitize4(_mm_sub_ps(_mm_mul_ps(two, b), s1))));
+        _mm_store_ps(t + 4, _mm_mul_ps(drive, sanitize4(_mm_sub_ps(_mm_mul_ps(two, l), s2))));
+        veloraTanh4(t, t);
+        veloraTanh4(t + 4, t + 4);
+        for (int i = 0; i < 4; ++i)
+        {
+            f[i]->ic1 = 1.05f * t[i];
+            f[i]->ic2 = 1.05f * t[4 + i];
+        }
+        _mm_storeu_ps(low, sanitize4(l));
+        _mm_storeu_ps(band, sanitize4(b));
+        _mm_storeu_ps(high, sanitize4(_mm_sub_ps(_mm_sub_ps(u, _mm_mul_ps(kk, b)), l)));
+#else
+        for (int i = 0; i < 4; ++i)
+            f[i]->step(x[i], low[i], band[i], high[i]);
+#endif
     }
 
     void reset() noexcept { ic1 = ic2 = 0.0f; }

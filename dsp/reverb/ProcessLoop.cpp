@@ -158,10 +158,23 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     const float dryBase[3] = { dryPan ? panX : 0.0f, dryPan ? panY : 0.0f, dryPan ? panZ : 0.0f };
     const bool wetWanted = !p.panDryOnly;
     const bool dryWanted = dryPan;
-    const float lpHz = p.lowPassHz;
-    const float hpHz = p.highPassHz;
+    // The output filters' cutoffs hold for the block: their coefficients are brought up to date here, once.
+    for (int c = 0; c < 2; ++c)
+    {
+        outLowPass[c].updateCoefficient(p.lowPassHz, sr);
+        outHighPass[c].updateCoefficient(p.highPassHz, sr);
+    }
     const float trim = blk.outputTrim;
     const int algorithm = blk.internal;
+
+    // Level smoothers already resting on this block's targets stay there (a step from the target lands on it
+    // exactly), so a settled block skips them.
+    const LevelSmoother* const smoothers[6] = { &dryLevelSmoother, &reverbLevelSmoother, &gainSmoother,
+                                                &widthSmoother, &earlyLevelSmoother, &lateLevelSmoother };
+    const float smootherTargets[6] = { dryTarget, reverbTarget, gainTarget, widthTarget, earlyTarget, lateTarget };
+    bool smoothersSettled = std::isfinite(cs);
+    for (int k = 0; k < 6; ++k)
+        smoothersSettled = smoothersSettled && smoothers[k]->initialised && smoothers[k]->value == smootherTargets[k];
 
     float gIn = fadeInGain;
     float gOut = fadeOutGain;
@@ -177,7 +190,13 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
                                   outR);
     };
 
+    // Blocks with no runnable slot and no gate skip the per-place hooks outright.
+    const bool anySlotRuns = slot[0].runnable || slot[1].runnable;
+    const bool anyGate = slot[0].gateActive || slot[1].gateActive;
+
     auto applyFxSlotsAt = [&](int place, float& L, float& R) {
+        if (!anySlotRuns)
+            return;
         const bool s1 = run[0] && activeFxPlace[0] == place;
         const bool s2 = run[1] && activeFxPlace[1] == place;
         if (!s1 && !s2)
@@ -247,6 +266,8 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
 
     // Gates at a place, slot 1 first; `inL`, `inR` is the block's input pair (the usual sidechain).
     auto gateHooks = [&](int place, float& L, float& R, float inL, float inR) {
+        if (!anyGate)
+            return;
         for (int k = 0; k < 2; ++k)
         {
             if (!slot[k].gateActive || activeFxPlace[k] != place)
@@ -262,18 +283,21 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     for (int i = 0; i < numSamples; ++i)
     {
         // ---- input chain ----
-        smooth(dryLevelSmoother, dryTarget, cs);
-        smooth(reverbLevelSmoother, reverbTarget, cs);
-        smooth(gainSmoother, gainTarget, cs);
-        smooth(widthSmoother, widthTarget, cs);
-        smooth(earlyLevelSmoother, earlyTarget, cs);
-        smooth(lateLevelSmoother, lateTarget, cs);
+        if (!smoothersSettled)
+        {
+            smooth(dryLevelSmoother, dryTarget, cs);
+            smooth(reverbLevelSmoother, reverbTarget, cs);
+            smooth(gainSmoother, gainTarget, cs);
+            smooth(widthSmoother, widthTarget, cs);
+            smooth(earlyLevelSmoother, earlyTarget, cs);
+            smooth(lateLevelSmoother, lateTarget, cs);
+        }
 
         const float inL = sanitize(left[i]);
         const float inR = sanitize(right[i]);
 
         // Start of sample: gate ramps, place fades, per-sample depths.
-        for (int k = 0; k < 2; ++k)
+        for (int k = 0; k < 2 && anyGate; ++k)
             if (slot[k].gateActive)
                 gateAmountRamp[k] = slot[k].gateOn ? std::min(gateAmountRamp[k] + gateRampStep, 1.0f)
                                                    : std::max(gateAmountRamp[k] - gateRampStep, 0.0f);
@@ -294,8 +318,9 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         float pL = dryL, pR = dryR;
         if (preampOn)
         {
-            pL = preampLeft.processSample(dryL, p.preampModel, preampDrive) * makeup;
-            pR = preampRight.processSample(dryR, p.preampModel, preampDrive) * makeup;
+            VeloraStereoPreampChannel::processStereo(preampLeft, preampRight, pL, pR, p.preampModel, preampDrive);
+            pL *= makeup;
+            pR *= makeup;
             const float rin = std::sqrt(0.5f * (dryL * dryL + dryR * dryR));
             const float rout = std::sqrt(0.5f * (pL * pL + pR * pR));
             preampLevelMatch[0] += (rin - preampLevelMatch[0]) * c12;
@@ -368,9 +393,17 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         tempoPhase += incT;
         if (tempoPhase >= 1.0f)
             tempoPhase -= 1.0f;
-        modSinA = veloraSin(kTwoPi * modPhaseA);
-        modCosA = veloraCos(kTwoPi * modPhaseA + kGoldenAngleRad);
-        modSinB = veloraSin(kTwoPi * modPhaseB);
+        // Only the classic algorithms read the oscillators; the phases run on regardless.
+        if (!novaActive)
+        {
+            const float args[4] = { kTwoPi * modPhaseA, kTwoPi * modPhaseA + kGoldenAngleRad, kTwoPi * modPhaseB, 0.0f };
+            const bool cosLanes[4] = { false, true, false, false };
+            float v[4];
+            veloraSinCos4(args, cosLanes, v);
+            modSinA = v[0];
+            modCosA = v[1];
+            modSinB = v[2];
+        }
 
         // Pre-delay: always written, so raising it later reads material that is already there.
         preDelayLeft.write(pL);
@@ -435,11 +468,13 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         const float lateLevel = lateLevelSmoother.value;
         float wetL = (earlyL * earlyLevel + lateL * lateLevel) * trim;
         float wetR = (earlyR * earlyLevel + lateR * lateLevel) * trim;
-        wetL = outLowPass[0].processLP(sanitize(outHighPass[0].processHP(wetL, hpHz, sr)), lpHz, sr);
-        wetR = outLowPass[1].processLP(sanitize(outHighPass[1].processHP(wetR, hpHz, sr)), lpHz, sr);
+        wetL = outLowPass[0].stepLP(sanitize(outHighPass[0].stepHP(wetL)));
+        wetR = outLowPass[1].stepLP(sanitize(outHighPass[1].stepHP(wetR)));
 
-        // FX LFO clocks: slot 1 always, slot 2 only while it is on.
-        advanceFxLfoClock(0, slot[0].sync, slot[0].wave, slot[0].division, blk.bpm);
+        // FX LFO clocks: slot 1 always, slot 2 only while it is on. Nothing reads the clock of a slot that is off
+        // before the block ends (it only shows in the editor), so such a clock runs its steps after the loop.
+        if (slot[0].on)
+            advanceFxLfoClock(0, slot[0].sync, slot[0].wave, slot[0].division, blk.bpm);
         if (slot[1].on)
             advanceFxLfoClock(1, slot[1].sync, slot[1].wave, slot[1].division, blk.bpm);
 
@@ -532,8 +567,12 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         applyFxSlotsAtReverb(reverbLevelSmoother.value, wetL, wetR);
         gateHooks(FxPlace::Reverb, wetL, wetR, inL, inR);
 
-        wetL = veloraTanh(0.85f * sanitize(wetL)) * 1.12f;
-        wetR = veloraTanh(0.85f * sanitize(wetR)) * 1.12f;
+        {
+            float clip[4] = { 0.85f * sanitize(wetL), 0.85f * sanitize(wetR), 0.0f, 0.0f };
+            veloraTanh4(clip, clip);
+            wetL = clip[0] * 1.12f;
+            wetR = clip[1] * 1.12f;
+        }
 
         if (duckOn)
         {
@@ -551,6 +590,9 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         left[i] = sanitize((dryL * dryLevel + wetL) * outGain);
         right[i] = sanitize((dryR * dryLevel + wetR) * outGain);
     }
+
+    if (!slot[0].on)
+        advanceFxLfoClockSteps(fxEngine[0], slot[0].sync, slot[0].division, slot[0].wave, blk.bpm, numSamples);
 
     fadeInGain = gIn;
     fadeOutGain = gOut;

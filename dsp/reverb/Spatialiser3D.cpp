@@ -16,6 +16,61 @@ namespace
     // (and its cheap path taken) instead of being approached forever.
     constexpr double kPositionSnap = 1.0e-6;
 
+    // delay.read(kBaseDelaySamples) without the interpolation: the sample two behind the newest.
+    float baseDelayTap(const VeloraDelayLine& delay) noexcept
+    {
+        if (! delay.isReady())
+            return 0.0f;
+        int i = delay.writeIndex - 1 - static_cast<int>(VeloraReverb3DSpatializer::kBaseDelaySamples);
+        if (i < 0)
+            i += delay.size;
+        return delay.buffer[static_cast<std::size_t>(i)];
+    }
+
+#if VELORA_HAS_SSE2
+    // Left ear in lane 0, right ear in lane 1.
+    __m128 earPair(float left, float right) noexcept
+    {
+        return _mm_setr_ps(left, right, 0.0f, 0.0f);
+    }
+
+    void storeEars(__m128 v, float& left, float& right) noexcept
+    {
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, v);
+        left = lanes[0];
+        right = lanes[1];
+    }
+
+    // OnePole6dB::processLP of both ears' filters (coefficients already up to date).
+    __m128 lowPassPair(OnePole6dB* f, __m128 x) noexcept
+    {
+        using VeloraFilterDetail::sanitize4;
+        const __m128 st = earPair(f[0].state, f[1].state);
+        const __m128 c = earPair(f[0].coef, f[1].coef);
+        const __m128 y = sanitize4(_mm_add_ps(st, _mm_mul_ps(c, _mm_sub_ps(sanitize4(x), st))));
+        storeEars(y, f[0].state, f[1].state);
+        return y;
+    }
+
+    // ResonantBandpass::process of both ears' filters (coefficients already up to date).
+    __m128 bandPassPair(ResonantBandpass* f, __m128 x) noexcept
+    {
+        using VeloraFilterDetail::sanitize4;
+        const __m128 u = sanitize4(x);
+        const __m128 s1 = earPair(f[0].ic1, f[1].ic1);
+        const __m128 s2 = earPair(f[0].ic2, f[1].ic2);
+        const __m128 c2 = earPair(f[0].a2, f[1].a2);
+        const __m128 d = _mm_sub_ps(u, s2);
+        const __m128 b = _mm_add_ps(_mm_mul_ps(earPair(f[0].a1, f[1].a1), s1), _mm_mul_ps(c2, d));
+        const __m128 l = _mm_add_ps(_mm_add_ps(s2, _mm_mul_ps(c2, s1)), _mm_mul_ps(earPair(f[0].a3, f[1].a3), d));
+        const __m128 two = _mm_set1_ps(2.0f);
+        storeEars(sanitize4(_mm_sub_ps(_mm_mul_ps(two, b), s1)), f[0].ic1, f[1].ic1);
+        storeEars(sanitize4(_mm_sub_ps(_mm_mul_ps(two, l), s2)), f[0].ic2, f[1].ic2);
+        return sanitize4(b);
+    }
+#endif
+
     float clampUnit(float v) noexcept
     {
         if (! (std::fabs(v) <= 1.0f))
@@ -62,9 +117,32 @@ void VeloraReverb3DSpatializer::clearFilterStates() noexcept
     smoothedPosition[0] = smoothedPosition[1] = smoothedPosition[2] = 0.0;
 }
 
+void VeloraReverb3DSpatializer::processCentre(float& left, float& right) noexcept
+{
+    delayLeft.write(left);
+    delayRight.write(right);
+    // read() at a whole delay is the stored sample itself (the interpolation terms all vanish).
+    float out[4] = { kOutputDrive * baseDelayTap(delayLeft), kOutputDrive * baseDelayTap(delayRight), 0.0f, 0.0f };
+    veloraTanh4(out, out);
+    left = out[0] * kOutputScale;
+    right = out[1] * kOutputScale;
+}
+
 void VeloraReverb3DSpatializer::processSample(float& left, float& right, float x, float y, float z) noexcept
 {
     const float sr = static_cast<float>(sampleRate);
+
+    // Resting at the centre and asked to stay there: the glide holds the centre (it keeps the zero's sign of the
+    // request, as the glide below does), so only the centre's own path runs.
+    if (filtersResting && x == 0.0f && y == 0.0f && z == 0.0f && smoothedPosition[0] == 0.0
+        && smoothedPosition[1] == 0.0 && smoothedPosition[2] == 0.0)
+    {
+        smoothedPosition[0] = static_cast<double>(x);
+        smoothedPosition[1] = static_cast<double>(y);
+        smoothedPosition[2] = static_cast<double>(z);
+        processCentre(left, right);
+        return;
+    }
 
     // Position glide.
     const float target[3] = { clampUnit(x), clampUnit(y), clampUnit(z) };
@@ -92,28 +170,32 @@ void VeloraReverb3DSpatializer::processSample(float& left, float& right, float x
             smoothedPosition[2] = keep[2];
             filtersResting = true;
         }
-        delayLeft.write(left);
-        delayRight.write(right);
-        left = veloraTanh(kOutputDrive * delayLeft.read(kBaseDelaySamples)) * kOutputScale;
-        right = veloraTanh(kOutputDrive * delayRight.read(kBaseDelaySamples)) * kOutputScale;
+        processCentre(left, right);
         return;
     }
     filtersResting = false;
 
-    // Direction terms: azimuth from x and depth, equal-power pan gains (both 1 at the centre).
-    float theta = 0.0f, s = 0.0f, cz = 1.0f, elevationHz = kElevationBaseHz, gL = 1.0f, gR = 1.0f;
-    if (! (px == 0.0f && py == 0.0f && pz == 0.0f))
+    // Direction terms: azimuth from x and depth, equal-power pan gains. They depend on the position alone, so a
+    // position that holds (the glide has landed) reuses them.
+    if (! (direction.valid && px == direction.px && py == direction.py && pz == direction.pz))
     {
+        Direction& dir = direction;
+        dir.px = px;
+        dir.py = py;
+        dir.pz = pz;
         const float ax = std::fabs(px);
-        theta = std::atan2(ax, (1.0f - 0.85f * ax) * (0.15f + 0.85f * std::fabs(py)));
-        s = veloraSin(theta);
-        cz = veloraCos(0.85f * pz);
-        elevationHz = kElevationBaseHz * std::pow(kElevationRatio, pz);
-        const float signedTheta = px >= 0.0f ? theta : -theta;
+        dir.theta = std::atan2(ax, (1.0f - 0.85f * ax) * (0.15f + 0.85f * std::fabs(py)));
+        dir.s = veloraSin(dir.theta);
+        dir.cz = veloraCos(0.85f * pz);
+        dir.elevationHz = kElevationBaseHz * std::pow(kElevationRatio, pz);
+        const float signedTheta = px >= 0.0f ? dir.theta : -dir.theta;
         const float panAngle = (signedTheta / kHalfPiF * 0.5f + 0.5f) * kHalfPiF;
-        gL = kSqrt2F * veloraCos(panAngle);
-        gR = kSqrt2F * veloraSin(panAngle);
+        dir.gL = kSqrt2F * veloraCos(panAngle);
+        dir.gR = kSqrt2F * veloraSin(panAngle);
+        dir.valid = true;
     }
+    const float theta = direction.theta, s = direction.s, cz = direction.cz, elevationHz = direction.elevationHz;
+    const float gL = direction.gL, gR = direction.gR;
 
     // Interaural delay: the ear away from the source hears it later.
     const float itdSeconds = (theta + s) * kHeadRadiusMs * cz * 0.001f;
@@ -130,7 +212,40 @@ void VeloraReverb3DSpatializer::processSample(float& left, float& right, float x
     const float presenceHz[2] = { 3300.0f, 3420.0f };
     const float elevationBandHz[2] = { elevationHz, kRightEarDetune * elevationHz };
 
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        shadowLow[ch].updateCoefficient(2000.0f, sr);
+        rearLow[ch].updateCoefficient(2400.0f, sr);
+        rearNotch[ch].updateCoefficients(4200.0f, 0.9f, sr);
+        rearBody[ch].updateCoefficients(1100.0f, 1.0f, sr);
+        frontPresence[ch].updateCoefficients(presenceHz[ch], 1.6f, sr);
+        elevationBand[ch].updateCoefficients(elevationBandHz[ch], 2.4f, sr);
+    }
+
     float a6[2];
+#if VELORA_HAS_SSE2
+    {
+        // Both ears' filter chains side by side, the same steps as the loop below.
+        using VeloraFilterDetail::sanitize4;
+        const __m128 vv = earPair(v[0], v[1]);
+        const __m128 h = earPair(shadow[0], shadow[1]);
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 lo = lowPassPair(shadowLow, vv);
+        const __m128 shade = _mm_div_ps(_mm_mul_ps(_mm_sub_ps(vv, lo), _mm_sub_ps(one, _mm_mul_ps(_mm_set1_ps(0.68f), h))),
+                                        _mm_add_ps(one, _mm_mul_ps(_mm_set1_ps(0.68f), h)));
+        const __m128 a1 = sanitize4(_mm_add_ps(lo, shade));
+        const __m128 lo2 = lowPassPair(rearLow, a1);
+        const __m128 a2 = sanitize4(_mm_add_ps(lo2, _mm_mul_ps(_mm_sub_ps(a1, lo2), _mm_set1_ps(1.0f - 0.4f * back))));
+        const __m128 a3 = sanitize4(_mm_sub_ps(a2, _mm_mul_ps(_mm_set1_ps(0.5555556f * back), bandPassPair(rearNotch, a2))));
+        const __m128 a4 = sanitize4(_mm_add_ps(a3, _mm_mul_ps(_mm_set1_ps(0.26f * back), bandPassPair(rearBody, a3))));
+        const __m128 a5 =
+            sanitize4(_mm_add_ps(a4, _mm_mul_ps(_mm_set1_ps(0.2f * front), bandPassPair(frontPresence, a4))));
+        alignas(16) float out6[4];
+        _mm_store_ps(out6, _mm_add_ps(a5, _mm_mul_ps(_mm_set1_ps(elevationGain), bandPassPair(elevationBand, a5))));
+        a6[0] = out6[0];
+        a6[1] = out6[1];
+    }
+#else
     for (int ch = 0; ch < 2; ++ch)
     {
         // Head shadow on the far ear: highs above 2 kHz dip by up to (1 - 0.68) / (1 + 0.68).
@@ -147,12 +262,16 @@ void VeloraReverb3DSpatializer::processSample(float& left, float& right, float x
         // Elevation: a band that rises with the source.
         a6[ch] = a5 + elevationGain * elevationBand[ch].process(a5, elevationBandHz[ch], 2.4f, sr);
     }
+#endif
 
     const float level = 1.0f + 0.08f * front - 0.1f * back;
     const float panL = 1.0f - s + s * gL;
     const float panR = 1.0f - s + s * gR;
     const float crossToLeft = px < 0.0f ? 0.16f * -px * a6[1] : 0.0f;
     const float crossToRight = px > 0.0f ? 0.16f * px * a6[0] : 0.0f;
-    left = veloraTanh(kOutputDrive * level * (panL * a6[0] + crossToLeft)) * kOutputScale;
-    right = veloraTanh(kOutputDrive * level * (panR * a6[1] + crossToRight)) * kOutputScale;
+    float out[4] = { kOutputDrive * level * (panL * a6[0] + crossToLeft),
+                     kOutputDrive * level * (panR * a6[1] + crossToRight), 0.0f, 0.0f };
+    veloraTanh4(out, out);
+    left = out[0] * kOutputScale;
+    right = out[1] * kOutputScale;
 }

@@ -38,6 +38,16 @@ public:
     // start from silence when the position moves off again, each share rising from zero with the glide).
     bool filtersResting = false;
 
+    // Direction terms of the last position away from the centre (azimuth, its sine, elevation cosine, elevation band,
+    // pan gains); recomputed only when the position moves.
+    struct Direction
+    {
+        bool valid = false;
+        float px = 0.0f, py = 0.0f, pz = 0.0f;
+        float theta = 0.0f, s = 0.0f, cz = 1.0f, elevationHz = 0.0f, gL = 1.0f, gR = 1.0f;
+    };
+    Direction direction;
+
     // Prepare step: sizes both delay lines for `maxRate` (8 ms plus 80 samples, at least 512; never
     // shrunk), zeroes them, sets the rate and clears every filter state and the position.
     void prepare(double maxRate);
@@ -54,4 +64,6 @@ public:
 
 private:
     void clearFilterStates() noexcept;
+    // The centre: only the base delay and the output saturation.
+    void processCentre(float& left, float& right) noexcept;
 };

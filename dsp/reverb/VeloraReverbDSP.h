@@ -26,6 +26,10 @@
 #define VELORA_ENGINE_HAS_NOVA 0
 #endif
 
+// `numSteps` calls of engine.advanceLfoClock with the same settings, in one go (dsp/fx/FxLfoClock.cpp).
+void advanceFxLfoClockSteps(VeloraStereo3DFXEngine& engine, bool sync, int division, int wave, double tempoBpm,
+                            int numSteps);
+
 class VeloraReverbDSP
 {
 public:

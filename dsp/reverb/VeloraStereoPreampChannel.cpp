@@ -39,18 +39,32 @@ void VeloraStereoPreampChannel::clearState()
     envelope = kEnvelopeStart;
 }
 
-float VeloraStereoPreampChannel::processSample(float in, int model, float drive)
+namespace
 {
-    if (!(drive > 0.001f))
-        return in;
+// Models 2 to 5 have filters of their own; every other model is the golden-ratio sine shaper.
+bool isShaperModel(int model)
+{
+    return model < 2 || model > 5;
+}
 
-    const float sr = static_cast<float>(sampleRate);
-    const float d = std::min(drive, 1.0f);
-    const float rr = std::clamp(44100.0f / sr, 0.005f, 4.0f);
-    const float u = (1.0f + 5.5f * d * d) * inputTrim * sanitize(in);
+// The golden-ratio sine shaper of the driven input u, from sin(0.618034 u) and tanh(u).
+float shaperOutput(float sinPart, float tanhPart)
+{
+    return 0.92f * (0.85f * sinPart + 0.45f * tanhPart);
+}
+} // namespace
+
+// The driven input of the model stage.
+inline float VeloraStereoPreampChannel::drivenInput(float in, float d) const
+{
+    return (1.0f + 5.5f * d * d) * inputTrim * sanitize(in);
+}
+
+// The model stage: the model's filters and shaper on the driven input, before the common tail.
+inline float VeloraStereoPreampChannel::modelStage(float u, int model, float d, float rr, float sr)
+{
     const float fs = freqScale;
     float lp = 0.0f, bp = 0.0f, hp = 0.0f;
-    float g = 0.0f;
 
     switch (model)
     {
@@ -60,8 +74,7 @@ float VeloraStereoPreampChannel::processSample(float in, int model, float drive)
             const float m = u + 0.35f * bp + 1.5f * bias;
             const float t = veloraTanh((1.15f + 1.5f * d) * m) + 0.09f * veloraSin(2.2f * m);
             stageB.process(t, 13800.0f * fs, 0.707f, sr, lp, bp, hp);
-            g = 0.95f * lp;
-            break;
+            return 0.95f * lp;
         }
         case 3: // sagging transformer
         {
@@ -71,8 +84,7 @@ float VeloraStereoPreampChannel::processSample(float in, int model, float drive)
             const float l2 = l + (0.52f + 0.45f * d) * bp;
             const float r = veloraTanh((1.28f + 1.95f * d) * (l2 + 0.03f * fs));
             stageB.process(r, 10200.0f * fs, 1.1f, sr, lp, bp, hp);
-            g = 1.05f * (r + 0.3f * bp);
-            break;
+            return 1.05f * (r + 0.3f * bp);
         }
         case 4: // soft tape
         {
@@ -80,38 +92,121 @@ float VeloraStereoPreampChannel::processSample(float in, int model, float drive)
             const float v = (1.25f + 2.1f * d) * (u + 0.36f * bp);
             const float y = v / std::sqrt(v * v + 1.0f) + 0.11f * veloraSin(1.8f * v);
             stageB.process(y, 3250.0f * fs, 1.35f, sr, lp, bp, hp);
-            g = 1.08f * (y + 0.34f * bp);
-            break;
+            return 1.08f * (y + 0.34f * bp);
         }
         case 5: // band-limited fuzz
         {
             stageA.process(u, 260.0f * fs, 1.1f, sr, lp, bp, hp);
             const float hpA = hp;
             stageB.process(hpA, 1180.0f * fs, 2.3f, sr, lp, bp, hp);
-            g = veloraTanh((1.6f + 2.4f * d) * (0.45f * lp + 0.75f * bp + 0.14f * bias * (1.0f + 2.0f * d)));
-            break;
+            return veloraTanh((1.6f + 2.4f * d) * (0.45f * lp + 0.75f * bp + 0.14f * bias * (1.0f + 2.0f * d)));
         }
         default: // model 1 and anything unknown: golden-ratio sine shaper
-            g = 0.92f * (0.85f * veloraSin(0.618034f * u) + 0.45f * veloraTanh(u));
-            break;
+            return shaperOutput(veloraSin(0.618034f * u), veloraTanh(u));
     }
+}
 
-    // Common tail: level-following even harmonics, body and air bands, a final soft saturation.
-    const float y = g / std::sqrt(1.0f + 1.8f * d);
+// Common tail, first half: the level-following even-harmonic term. Returns q; `y` is the shaped sample.
+inline float VeloraStereoPreampChannel::followLevel(float y, float rr)
+{
     envelope += (std::fabs(y) - envelope) * 0.004f * rr;
     const float ev = std::max(envelope, 0.015f);
     const float o = std::clamp(y / (2.2f * ev), -1.5f, 1.5f);
-    const float q = (o * o - 0.18f) * ev * 1.35f;
+    return (o * o - 0.18f) * ev * 1.35f;
+}
 
+// Common tail, last step: the DC blocker and the output limit.
+inline float VeloraStereoPreampChannel::blockDc(float z, float sr)
+{
+    const float w = (z - dcPrevIn) + (1.0f - kDcCornerRadians / sr) * dcState;
+    dcPrevIn = z;
+    dcState = w;
+    return std::clamp(sanitize(w), -1.0f, 1.0f);
+}
+
+float VeloraStereoPreampChannel::processSample(float in, int model, float drive)
+{
+    if (!(drive > 0.001f))
+        return in;
+
+    const float sr = static_cast<float>(sampleRate);
+    const float d = std::min(drive, 1.0f);
+    const float rr = std::clamp(44100.0f / sr, 0.005f, 4.0f);
+    const float fs = freqScale;
+    const float g = modelStage(drivenInput(in, d), model, d, rr, sr);
+
+    // Common tail: level-following even harmonics, body and air bands, a final soft saturation.
+    const float y = g / std::sqrt(1.0f + 1.8f * d);
+    const float q = followLevel(y, rr);
+
+    float lp = 0.0f, hp = 0.0f;
     float lpC = 0.0f, bpC = 0.0f, bpD = 0.0f, hpD = 0.0f;
     postBody.process(y, 145.0f * fs, 1.15f, sr, lpC, bpC, hp);
     postAir.process(y, 8200.0f * fs, 1.1f, sr, lp, bpD, hpD);
     const float a = veloraTanh(2.09f * (lpC + 0.65f * bpC));
     const float b = (1.0f + 0.75f * std::fabs(hpD)) * (bpD + hpD);
     const float z = veloraTanh(y + 0.252f * (0.48f * a + 0.34f * q + 0.42f * b));
+    return blockDc(z, sr);
+}
 
-    const float w = (z - dcPrevIn) + (1.0f - kDcCornerRadians / sr) * dcState;
-    dcPrevIn = z;
-    dcState = w;
-    return std::clamp(sanitize(w), -1.0f, 1.0f);
+void VeloraStereoPreampChannel::processStereo(VeloraStereoPreampChannel& left, VeloraStereoPreampChannel& right,
+                                              float& l, float& r, int model, float drive)
+{
+    if (!(drive > 0.001f))
+        return;
+    if (left.sampleRate != right.sampleRate)
+    {
+        l = left.processSample(l, model, drive);
+        r = right.processSample(r, model, drive);
+        return;
+    }
+
+    const float sr = static_cast<float>(left.sampleRate);
+    const float d = std::min(drive, 1.0f);
+    const float rr = std::clamp(44100.0f / sr, 0.005f, 4.0f);
+    const float norm = std::sqrt(1.0f + 1.8f * d);
+    const float uL = left.drivenInput(l, d);
+    const float uR = right.drivenInput(r, d);
+    float gL, gR;
+    if (isShaperModel(model))
+    {
+        // Both sides' sine and tanh in one step each.
+        const float sinArgs[4] = { 0.618034f * uL, 0.618034f * uR, 0.0f, 0.0f };
+        const bool sinLanes[4] = { false, false, false, false };
+        float s[4], t[4];
+        veloraSinCos4(sinArgs, sinLanes, s);
+        const float tanhArgs[4] = { uL, uR, 0.0f, 0.0f };
+        veloraTanh4(tanhArgs, t);
+        gL = shaperOutput(s[0], t[0]);
+        gR = shaperOutput(s[1], t[1]);
+    }
+    else
+    {
+        gL = left.modelStage(uL, model, d, rr, sr);
+        gR = right.modelStage(uR, model, d, rr, sr);
+    }
+    const float yL = gL / norm;
+    const float yR = gR / norm;
+    const float qL = left.followLevel(yL, rr);
+    const float qR = right.followLevel(yR, rr);
+
+    // The four band filters (body and air of each side) in one step.
+    left.postBody.updateCoefficients(145.0f * left.freqScale, 1.15f, sr);
+    left.postAir.updateCoefficients(8200.0f * left.freqScale, 1.1f, sr);
+    right.postBody.updateCoefficients(145.0f * right.freqScale, 1.15f, sr);
+    right.postAir.updateCoefficients(8200.0f * right.freqScale, 1.1f, sr);
+    StateVariableMorphFilter* const bands[4] = { &left.postBody, &left.postAir, &right.postBody, &right.postAir };
+    const float x[4] = { yL, yL, yR, yR };
+    float lp[4], bp[4], hp[4];
+    StateVariableMorphFilter::stepFour(bands, x, lp, bp, hp);
+
+    float t[4] = { 2.09f * (lp[0] + 0.65f * bp[0]), 2.09f * (lp[2] + 0.65f * bp[2]), 0.0f, 0.0f };
+    veloraTanh4(t, t);
+    const float bL = (1.0f + 0.75f * std::fabs(hp[1])) * (bp[1] + hp[1]);
+    const float bR = (1.0f + 0.75f * std::fabs(hp[3])) * (bp[3] + hp[3]);
+    t[0] = yL + 0.252f * (0.48f * t[0] + 0.34f * qL + 0.42f * bL);
+    t[1] = yR + 0.252f * (0.48f * t[1] + 0.34f * qR + 0.42f * bR);
+    veloraTanh4(t, t);
+    l = left.blockDc(t[0], sr);
+    r = right.blockDc(t[1], sr);
 }

@@ -12,6 +12,11 @@ public:
     // One sample. `model` is the preamp model choice, `drive` 0..1. Returns `in` unchanged when drive <= 0.001.
     float processSample(float in, int model, float drive);
 
+    // Both channels of the stereo preamp in place; the same results as processSample on each, the band filters and
+    // saturations of the two sides computed together.
+    static void processStereo(VeloraStereoPreampChannel& left, VeloraStereoPreampChannel& right, float& l, float& r,
+                              int model, float drive);
+
     // Zeroes filter, DC-blocker and sag states and restarts the level follower.
     void clearState();
 
@@ -30,4 +35,10 @@ public:
     float envelope = 0.02f;
 
     static constexpr float kEnvelopeStart = 0.02f;
+
+private:
+    float drivenInput(float in, float d) const;
+    float modelStage(float u, int model, float d, float rr, float sr);
+    float followLevel(float y, float rr);
+    float blockDc(float z, float sr);
 };

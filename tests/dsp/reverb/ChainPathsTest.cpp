@@ -1,0 +1,189 @@
+// The output chain's combined paths (four filters or four saturations in one step, both preamp channels together,
+// an off slot's LFO clock run as one batch after the block) against the one-at-a-time paths they replace: every
+// value must be the same, bit for bit, including hostile inputs.
+
+#include "dsp/fx/VeloraStereo3DFXEngine.h"
+#include "dsp/reverb/FastMath.h"
+#include "dsp/reverb/Filters.h"
+#include "dsp/reverb/VeloraReverbDSP.h"
+#include "dsp/reverb/VeloraStereoPreampChannel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace
+{
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// Same bits (NaN included), so a sign of zero or a NaN payload counts too.
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+
+// A test signal with loud passages and hostile samples sprinkled in.
+float testSample(int i, int channel)
+{
+    if (i % 97 == 13)
+    {
+        const float hostile[6] = { kNaN, kInf, -kInf, 1.0e30f, -1.0e30f, 1.0e-40f };
+        return hostile[(i / 97 + channel) % 6];
+    }
+    const float t = static_cast<float>(i);
+    return (0.3f + 3.0f * static_cast<float>((i / 700) % 3)) * std::sin(0.0371f * t * (1.0f + 0.3f * channel))
+           + 0.2f * std::sin(0.41f * t);
+}
+} // namespace
+
+TEST(ChainPaths, FourLaneTanhEqualsTheScalarTanh)
+{
+    std::vector<float> xs { 0.0f, -0.0f, 3.9e-4f, 4.0e-4f, -4.0e-4f, 1.0e-40f, 7.9053111f, -7.9053111f, 7.91f, -8.5f,
+                            1.0e30f, -1.0e30f, kInf, -kInf, kNaN };
+    for (int i = -4000; i <= 4000; ++i)
+        xs.push_back(static_cast<float>(i) * 0.00271f);
+    while (xs.size() % 4 != 0)
+        xs.push_back(0.5f);
+    for (size_t i = 0; i < xs.size(); i += 4)
+    {
+        float out[4];
+        veloraTanh4(&xs[i], out);
+        for (size_t k = 0; k < 4; ++k)
+            EXPECT_TRUE(sameBits(out[k], veloraTanh(xs[i + k])) || (std::isnan(out[k]) && std::isnan(xs[i + k])))
+                << "x = " << xs[i + k];
+    }
+}
+
+TEST(ChainPaths, FourLaneSinCosEqualsTheScalarSinCos)
+{
+    std::vector<float> xs { 0.0f, -0.0f, 1.0e-40f, 0.78539816f, -0.78539816f, 3.14159274f, 6.28318548f, -6.28318548f,
+                            8191.9f, -8192.0f, 8192.5f, 1.0e30f, kInf, -kInf, kNaN };
+    for (int i = -6000; i <= 6000; ++i)
+        xs.push_back(static_cast<float>(i) * 0.00419f + 0.0001f * static_cast<float>(i % 7));
+    while (xs.size() % 4 != 0)
+        xs.push_back(0.5f);
+    const bool laneSets[3][4] = { { false, true, false, false }, { true, true, true, true }, { false, true, true, false } };
+    for (const auto& lanes : laneSets)
+        for (size_t i = 0; i < xs.size(); ++i)
+        {
+            // Every value in every lane position, next to neighbours that may force the scalar path.
+            float in[4];
+            for (size_t k = 0; k < 4; ++k)
+                in[k] = xs[(i + k * 977) % xs.size()];
+            float out[4];
+            veloraSinCos4(in, lanes, out);
+            for (size_t k = 0; k < 4; ++k)
+            {
+                const float expect = lanes[k] ? veloraCos(in[k]) : veloraSin(in[k]);
+                ASSERT_TRUE(sameBits(out[k], expect) || (std::isnan(out[k]) && std::isnan(expect)))
+                    << "x = " << in[k] << " cos " << lanes[k];
+            }
+        }
+}
+
+TEST(ChainPaths, FourFilterStepEqualsFourSingleSteps)
+{
+    struct Setting
+    {
+        float hz, q, rate;
+    };
+    // Different coefficients in every lane, the floor and the rate limit included.
+    const Setting settings[4] = { { 145.0f, 1.15f, 48000.0f }, { 8200.0f, 1.1f, 48000.0f }, { 10.0f, 0.3f, 96000.0f },
+                                  { 90000.0f, 2.4f, 192000.0f } };
+    StateVariableMorphFilter four[4], single[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        four[k].updateCoefficients(settings[k].hz, settings[k].q, settings[k].rate);
+        single[k].updateCoefficients(settings[k].hz, settings[k].q, settings[k].rate);
+    }
+    StateVariableMorphFilter* const lanes[4] = { &four[0], &four[1], &four[2], &four[3] };
+    for (int i = 0; i < 6000; ++i)
+    {
+        float x[4];
+        for (int k = 0; k < 4; ++k)
+            x[k] = testSample(i + 31 * k, k & 1);
+        float low[4], band[4], high[4];
+        StateVariableMorphFilter::stepFour(lanes, x, low, band, high);
+        for (int k = 0; k < 4; ++k)
+        {
+            float l, b, h;
+            single[k].step(x[k], l, b, h);
+            ASSERT_TRUE(sameBits(low[k], l) && sameBits(band[k], b) && sameBits(high[k], h))
+                << "sample " << i << " lane " << k;
+            ASSERT_TRUE(sameBits(four[k].ic1, single[k].ic1) && sameBits(four[k].ic2, single[k].ic2));
+        }
+    }
+}
+
+TEST(ChainPaths, StereoPreampEqualsTwoChannels)
+{
+    const double rates[2] = { 48000.0, 192000.0 };
+    const float drives[4] = { 0.0005f, 0.15f, 0.7f, 1.3f };
+    for (int model = 1; model <= 6; ++model)
+        for (double rate : rates)
+            for (float drive : drives)
+                for (bool dualMono : { false, true })
+                {
+                    VeloraStereoPreampChannel pairL, pairR, soloL, soloR;
+                    pairR.channelIndex = soloR.channelIndex = 1;
+                    for (VeloraStereoPreampChannel* c : { &pairL, &pairR, &soloL, &soloR })
+                    {
+                        c->sampleRate = rate;
+                        c->setVoicing(dualMono);
+                    }
+                    for (int i = 0; i < 3000; ++i)
+                    {
+                        float l = testSample(i, 0), r = testSample(i, 1);
+                        const float expectL = soloL.processSample(l, model, drive);
+                        const float expectR = soloR.processSample(r, model, drive);
+                        VeloraStereoPreampChannel::processStereo(pairL, pairR, l, r, model, drive);
+                        ASSERT_TRUE(sameBits(l, expectL) && sameBits(r, expectR))
+                            << "model " << model << " rate " << rate << " drive " << drive << " dual mono "
+                            << dualMono << " sample " << i;
+                    }
+                }
+}
+
+TEST(ChainPaths, BatchedLfoClockEqualsOneStepPerSample)
+{
+    struct Clock
+    {
+        bool sync;
+        int division, wave;
+        double bpm, rate;
+    };
+    const Clock clocks[] = { { true, 11, 0, 120.0, 48000.0 },   { true, 0, 19, 97.0, 48000.0 },
+                             { true, 16, 7, 300.0, 192000.0 }, { false, 3, 4, 120.0, 44100.0 },
+                             { true, 5, 25, kNaN, 96000.0 },   { true, -3, -1, 10.0, 48000.0 } };
+    for (const Clock& c : clocks)
+    {
+        VeloraStereo3DFXEngine batched, stepped;
+        batched.prepare(c.rate);
+        stepped.prepare(c.rate);
+        for (int block = 0; block < 40; ++block)
+        {
+            const int n = 1 + (block * 389) % 700;
+            if (block == 17)
+            {
+                // Someone else publishes new phases between blocks: both clocks continue from them.
+                batched.lfoState.phase = stepped.lfoState.phase = 0.77f;
+                batched.lfoState.beatPhase = stepped.lfoState.beatPhase = 0.125f;
+            }
+            advanceFxLfoClockSteps(batched, c.sync, c.division, c.wave, c.bpm, n);
+            for (int i = 0; i < n; ++i)
+                stepped.advanceLfoClock(c.sync, c.division, c.wave, c.bpm);
+            const FxLfoState& a = batched.lfoState;
+            const FxLfoState& b = stepped.lfoState;
+            ASSERT_EQ(a.phaseAccum, b.phaseAccum) << "block " << block;
+            ASSERT_EQ(a.beatPhaseAccum, b.beatPhaseAccum);
+            ASSERT_TRUE(sameBits(a.phase, b.phase) && sameBits(a.beatPhase, b.beatPhase) && sameBits(a.cycle, b.cycle));
+            ASSERT_TRUE(sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z)) << "block " << block;
+            ASSERT_EQ(batched.lfoRateHz, stepped.lfoRateHz);
+            ASSERT_EQ(batched.lfoSync, stepped.lfoSync);
+        }
+    }
+}
