@@ -76,12 +76,14 @@ inline void stepClock(FxLfoState& s, const ClockStep& c, double fs, float smooth
     float pZ = s.phase + kFxLfoTapOffsetZ;
     if (pZ >= 1.0f)
         pZ -= 1.0f;
-    const float X = VeloraSmoothLFOMath::evaluate(c.wave, s.phase, s.cycle);
-    const float Y = VeloraSmoothLFOMath::evaluate(c.wave, pY, s.cycle + kFxLfoTapCycleY);
-    const float Z = VeloraSmoothLFOMath::evaluate(c.wave, pZ, s.cycle + kFxLfoTapCycleZ);
-    s.x += (X - s.x) * smoothing;
-    s.y += (Y - s.y) * smoothing;
-    s.z += (Z - s.z) * smoothing;
+    // The three taps side by side (the fourth lane repeats the first and is not used).
+    const float phases[4] = { s.phase, pY, pZ, s.phase };
+    const float cycles[4] = { s.cycle, s.cycle + kFxLfoTapCycleY, s.cycle + kFxLfoTapCycleZ, s.cycle };
+    float taps[4];
+    VeloraSmoothLFOMath::evaluateFour(c.wave, phases, cycles, taps);
+    s.x += (taps[0] - s.x) * smoothing;
+    s.y += (taps[1] - s.y) * smoothing;
+    s.z += (taps[2] - s.z) * smoothing;
 }
 
 // The clock's fields, and the phases continued from what someone else (a reset, a test) may have published.
