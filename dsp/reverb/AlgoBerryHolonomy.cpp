@@ -4,6 +4,7 @@
 // Positions II and III add modes near 264 Hz and a soft saturation of tank differences.
 
 #include "dsp/reverb/VeloraReverbDSP.h"
+#include "dsp/reverb/VeloraLineBank.h"
 #include "dsp/reverb/VeloraTables.h"
 
 #include <algorithm>
@@ -111,12 +112,20 @@ void VeloraReverbDSP::processBerryHolonomy(float inL, float inR, float& earlyL, 
     allpassBankA[0].write(inL);
     allpassBankA[1].write(inR);
 
-    float sumL = 0.0f, sumR = 0.0f;
+    float tapDelay[12], taps[12];
     for (int k = 0; k < 6; ++k)
     {
         const float tap = kTapBases[k] * tapUnit;
-        const float A = allpassBankA[0].read((1.0f + 0.015f * qx) * tap);
-        const float B = allpassBankA[1].read((1.0f - 0.015f * qy) * 1.038f * tap);
+        tapDelay[k] = (1.0f + 0.015f * qx) * tap;
+        tapDelay[6 + k] = (1.0f - 0.015f * qy) * 1.038f * tap;
+    }
+    VeloraLineBank::readPairChecked(allpassBankA[0], allpassBankA[1], tapDelay, taps);
+
+    float sumL = 0.0f, sumR = 0.0f;
+    for (int k = 0; k < 6; ++k)
+    {
+        const float A = taps[k];
+        const float B = taps[6 + k];
         const float w = 0.25f * VeloraTables::pow081[k];
         sumL += w * (A + 0.35f * qz * B);
         sumR += w * (B - 0.35f * qz * A);
@@ -127,17 +136,41 @@ void VeloraReverbDSP::processBerryHolonomy(float inL, float inR, float& earlyL, 
     earlyR = allpassBankB[3].process(sanitize(eR), 463.0f * r, -0.5f);
 
     float o[8];
+    bool tankReady = true;
+    for (int m = 0; m < 8; ++m)
+        tankReady &= fdnLines[m].isReady() & allpassBankB[4 + m].isReady();
+    if (tankReady)
+    {
+        // The eight lines side by side: the same values as the loop below.
+        float delay[8], apDelay[8], apGain[8];
+        for (int m = 0; m < 8; ++m)
+        {
+            const float sigma = m < 4 ? 1.0f : -1.0f;
+            const float mod = (m & 1) ? qx : qy;
+            delay[m] = std::max(kQuatLengths[m] * tankScale + sigma * mod * tankMod, kMinLineSamples);
+            apDelay[m] = (53.0f + 17.0f * static_cast<float>(m) + 2.5f * qw * sigma) * r;
+            apGain[m] = 0.52f * sigma;
+        }
+        VeloraLineBank::read8(fdnLines, delay, o);
+        VeloraLineBank::sanitize8(o);
+        VeloraLineBank::allpass8(allpassBankB + 4, o, apDelay, apGain);
+        VeloraLineBank::sanitize8(o);
+    }
+    else
+    {
+        for (int m = 0; m < 8; ++m)
+        {
+            const float sigma = m < 4 ? 1.0f : -1.0f;
+            const float mod = (m & 1) ? qx : qy;
+            const float delay = std::max(kQuatLengths[m] * tankScale + sigma * mod * tankMod, kMinLineSamples);
+            const float x = sanitize(fdnLines[m].read(delay));
+            o[m] = sanitize(allpassBankB[4 + m].process(
+                x, (53.0f + 17.0f * static_cast<float>(m) + 2.5f * qw * sigma) * r, 0.52f * sigma));
+        }
+    }
     float power = 0.0f;
     for (int m = 0; m < 8; ++m)
-    {
-        const float sigma = m < 4 ? 1.0f : -1.0f;
-        const float mod = (m & 1) ? qx : qy;
-        const float delay = std::max(kQuatLengths[m] * tankScale + sigma * mod * tankMod, kMinLineSamples);
-        const float x = sanitize(fdnLines[m].read(delay));
-        o[m] = sanitize(allpassBankB[4 + m].process(x, (53.0f + 17.0f * static_cast<float>(m) + 2.5f * qw * sigma) * r,
-                                                    0.52f * sigma));
         power += o[m] * o[m];
-    }
 
     // The tank level opens a "bump" that brightens the damping and strengthens the modes around one loudness.
     const float prevLevel = sanitize(fdnLastFeed[4]);
@@ -184,17 +217,24 @@ void VeloraReverbDSP::processBerryHolonomy(float inL, float inR, float& earlyL, 
     const float injL = 0.5f * earlyL + inL;
     const float injR = 0.5f * earlyR + inR;
     const float G = blk.feedbackGain;
+    float y[8];
     for (int l = 0; l < 8; ++l)
     {
         const bool odd = (l & 1) != 0;
         const float sgn = (l & 2) ? -1.0f : 1.0f; // lines 2, 3, 6, 7
         const float half = l >= 4 ? 0.618034f : 1.0f;
-        const float x = sanitize(fb[l] * beta + sgn * (odd ? modalR : modalL) * 0.075f * half);
-        const float y = fdnDcBlock[l].processHP(fdnDamping[l].processLP(x, dampHz, sr), kDcBlockHz, sr);
-        float z = sanitize(G * y + 0.35f * (odd ? injR : injL) * half);
+        y[l] = sanitize(fb[l] * beta + sgn * (odd ? modalR : modalL) * 0.075f * half);
+    }
+    VeloraLineBank::onePole8<false>(fdnDamping, y, dampHz, sr);
+    VeloraLineBank::onePole8<true>(fdnDcBlock, y, kDcBlockHz, sr);
+    for (int l = 0; l < 8; ++l)
+    {
+        const bool odd = (l & 1) != 0;
+        const float half = l >= 4 ? 0.618034f : 1.0f;
+        float z = sanitize(G * y[l] + 0.35f * (odd ? injR : injL) * half);
         if (std::fabs(z) > kLineLimit)
             z = kLineLimit * std::tanh(z / kLineLimit);
-        fdnLines[l].write(z);
+        VeloraLineBank::write(fdnLines[l], z, tankReady);
     }
 
     const float QL = 0.58f * (o[0] - 0.78f * o[2] + 0.382f * o[4]);

@@ -2,6 +2,7 @@
 // side a little closer), fed with the dry input into the shared eight-line network.
 
 #include "dsp/reverb/VeloraReverbDSP.h"
+#include "dsp/reverb/VeloraLineBank.h"
 #include "dsp/reverb/VeloraTables.h"
 
 namespace
@@ -31,13 +32,20 @@ void VeloraReverbDSP::processBrutalistModulor(float inL, float inR, float& early
     allpassBankA[0].write(inL);
     allpassBankA[1].write(inR);
 
+    float delay[12], taps[12];
+    for (int k = 0; k < 6; ++k)
+    {
+        delay[k] = VeloraTables::powPhi[k] * spreadMs * 0.001f * sr;
+        delay[6 + k] = delay[k] * kRightShorten * kRightStretch;
+    }
+    VeloraLineBank::readPairChecked(allpassBankA[0], allpassBankA[1], delay, taps);
+
     float sumL = 0.0f, sumR = 0.0f;
     for (int k = 0; k < 6; ++k)
     {
-        const float delay = VeloraTables::powPhi[k] * spreadMs * 0.001f * sr;
         const float g = (k & 1) ? kOddTapGain : kEvenTapGain;
-        sumL += g * allpassBankA[0].read(delay);
-        sumR += g * allpassBankA[1].read(delay * kRightShorten * kRightStretch);
+        sumL += g * taps[k];
+        sumR += g * taps[6 + k];
     }
     earlyL = sumL;
     earlyR = sumR;

@@ -2,6 +2,7 @@
 // the shared eight-line network.
 
 #include "dsp/reverb/VeloraReverbDSP.h"
+#include "dsp/reverb/VeloraLineBank.h"
 #include "dsp/reverb/VeloraTables.h"
 
 #include <algorithm>
@@ -28,11 +29,18 @@ void VeloraReverbDSP::processConchShell(float inL, float inR, float& earlyL, flo
 
     const float geometry = kRoomGeomScale[v] * (0.7f + 0.3f * blk.decayScale) * blk.scaledMacro1;
     const float tapScale = geometry * r;
+    float delay[24], x[24];
+    for (int k = 0; k < 12; ++k)
+    {
+        delay[k] = kRoomTapsL[k] * tapScale;
+        delay[12 + k] = kRoomTapsR[k] * tapScale;
+    }
+    VeloraLineBank::readPairChecked(allpassBankA[0], allpassBankA[1], delay, x);
     float sumL = 0.0f, sumR = 0.0f;
     for (int k = 0; k < 12; ++k)
     {
-        const float xL = allpassBankA[0].read(kRoomTapsL[k] * tapScale);
-        const float xR = allpassBankA[1].read(kRoomTapsR[k] * tapScale);
+        const float xL = x[k];
+        const float xR = x[12 + k];
         const float g = VeloraTables::pow086[k];
         const float c = (k & 1) ? -kCrossFeed : kCrossFeed;
         sumL += g * (xL + c * xR);

@@ -4,6 +4,7 @@
 // golden-ratio tap pairs whose odd taps cross between the channels by the same twist, and one allpass per side.
 
 #include "dsp/reverb/VeloraReverbDSP.h"
+#include "dsp/reverb/VeloraLineBank.h"
 #include "dsp/reverb/VeloraTables.h"
 
 #include <algorithm>
@@ -88,13 +89,20 @@ void VeloraReverbDSP::processMobiusCascade(float inL, float inR, float& earlyL, 
     allpassBankA[0].write(inL);
     allpassBankA[1].write(inR);
 
+    float tapDelay[12], taps[12];
+    for (int k = 0; k < 6; ++k)
+    {
+        tapDelay[k] = std::max(tapScale * kTapBases[k] + 14.0f * r * ((k & 1) ? sin1 : sin2), kMinTapSamples);
+        tapDelay[6 + k] = tapDelay[k] * kRightTapStretch;
+    }
+    VeloraLineBank::readPairChecked(allpassBankA[0], allpassBankA[1], tapDelay, taps);
+
     // Early tap pairs: even taps keep their side, odd taps cross by the twist.
     float sumL = 0.0f, sumR = 0.0f;
     for (int k = 0; k < 6; ++k)
     {
-        const float d = std::max(tapScale * kTapBases[k] + 14.0f * r * ((k & 1) ? sin1 : sin2), kMinTapSamples);
-        const float xL = allpassBankA[0].read(d);
-        const float xR = allpassBankA[1].read(d * kRightTapStretch);
+        const float xL = taps[k];
+        const float xR = taps[6 + k];
         const float g = VeloraTables::pow079[k];
         if (k & 1)
         {
@@ -114,24 +122,55 @@ void VeloraReverbDSP::processMobiusCascade(float inL, float inR, float& earlyL, 
     const float jR = 0.34f * (0.45f * earlyR + inR);
 
     const float lineMod[8] = { cos1, sin1, cos1, sin1, cos2, sin2, cos2, sin2 };
-    float y[8];
-    float energy = 0.0f;
+    bool tankReady = true;
     for (int k = 0; k < 8; ++k)
-    {
-        const float delay = std::max(lineScale * kLineBases[k] + lineDepth * lineMod[k], kMinLineSamples);
-        y[k] = sanitize(fdnLines[k].read(delay));
-        energy += y[k] * y[k];
-    }
-
+        tankReady &= fdnLines[k].isReady() & allpassBankB[4 + k].isReady();
+    float y[8];
     float u[4], w[4];
-    for (int k = 0; k < 4; ++k)
+    float energy = 0.0f;
+    if (tankReady)
     {
-        const float sigma = (k & 1) ? -1.0f : 1.0f;
-        const float fk = static_cast<float>(k);
-        const float hu = std::clamp(0.48f * cos1 - sigma * 0.22f * sin2, -0.72f, 0.72f);
-        const float hw = std::clamp(0.48f * cos2 + sigma * 0.22f * sin1, -0.72f, 0.72f);
-        u[k] = allpassBankB[4 + k].process(sanitize(y[k]), (43.0f + 29.0f * fk + 5.0f * sin1) * r, hu);
-        w[k] = allpassBankB[8 + k].process(sanitize(y[4 + k]), (53.0f + 31.0f * fk + 5.0f * sin2) * r, hw);
+        // The eight lines side by side: the same values as the loops below.
+        float delay[8], apDelay[8], apGain[8];
+        for (int k = 0; k < 8; ++k)
+            delay[k] = std::max(lineScale * kLineBases[k] + lineDepth * lineMod[k], kMinLineSamples);
+        for (int k = 0; k < 4; ++k)
+        {
+            const float sigma = (k & 1) ? -1.0f : 1.0f;
+            const float fk = static_cast<float>(k);
+            apGain[k] = std::clamp(0.48f * cos1 - sigma * 0.22f * sin2, -0.72f, 0.72f);
+            apGain[4 + k] = std::clamp(0.48f * cos2 + sigma * 0.22f * sin1, -0.72f, 0.72f);
+            apDelay[k] = (43.0f + 29.0f * fk + 5.0f * sin1) * r;
+            apDelay[4 + k] = (53.0f + 31.0f * fk + 5.0f * sin2) * r;
+        }
+        VeloraLineBank::read8(fdnLines, delay, y);
+        VeloraLineBank::sanitize8(y);
+        for (int k = 0; k < 8; ++k)
+            energy += y[k] * y[k];
+        VeloraLineBank::allpass8(allpassBankB + 4, y, apDelay, apGain);
+        for (int k = 0; k < 4; ++k)
+        {
+            u[k] = y[k];
+            w[k] = y[4 + k];
+        }
+    }
+    else
+    {
+        for (int k = 0; k < 8; ++k)
+        {
+            const float delay = std::max(lineScale * kLineBases[k] + lineDepth * lineMod[k], kMinLineSamples);
+            y[k] = sanitize(fdnLines[k].read(delay));
+            energy += y[k] * y[k];
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            const float sigma = (k & 1) ? -1.0f : 1.0f;
+            const float fk = static_cast<float>(k);
+            const float hu = std::clamp(0.48f * cos1 - sigma * 0.22f * sin2, -0.72f, 0.72f);
+            const float hw = std::clamp(0.48f * cos2 + sigma * 0.22f * sin1, -0.72f, 0.72f);
+            u[k] = allpassBankB[4 + k].process(sanitize(y[k]), (43.0f + 29.0f * fk + 5.0f * sin1) * r, hu);
+            w[k] = allpassBankB[8 + k].process(sanitize(y[4 + k]), (53.0f + 31.0f * fk + 5.0f * sin2) * r, hw);
+        }
     }
 
     // Householder reflection within each group, then a rotation of one pair per group by the phase.
@@ -151,10 +190,22 @@ void VeloraReverbDSP::processMobiusCascade(float inL, float inR, float& earlyL, 
 
     // Damping darkens as the tank fills.
     const float cutoff = std::clamp(dampBaseHz / (1.0f + kappa * std::min(energy, 8.0f)), 900.0f, 14000.0f);
-    for (int k = 0; k < 4; ++k)
     {
-        u[k] = fdnDcBlock[k].processHP(fdnDamping[k].processLP(u[k], cutoff, sr), kDcBlockHz, sr);
-        w[k] = fdnDcBlock[4 + k].processHP(fdnDamping[4 + k].processLP(w[k], 0.92f * cutoff, sr), kDcBlockHz, sr);
+        float x[8], cutoffs[8];
+        for (int k = 0; k < 4; ++k)
+        {
+            x[k] = u[k];
+            x[4 + k] = w[k];
+            cutoffs[k] = cutoff;
+            cutoffs[4 + k] = 0.92f * cutoff;
+        }
+        VeloraLineBank::onePole8<false>(fdnDamping, x, cutoffs, sr);
+        VeloraLineBank::onePole8<true>(fdnDcBlock, x, kDcBlockHz, sr);
+        for (int k = 0; k < 4; ++k)
+        {
+            u[k] = x[k];
+            w[k] = x[4 + k];
+        }
     }
 
     const float g = std::clamp(std::exp((1.0f + 0.18f * kappa * energy) * lambda), 0.12f, 0.9935f);
@@ -185,8 +236,8 @@ void VeloraReverbDSP::processMobiusCascade(float inL, float inR, float& earlyL, 
         const float injB = kSecondGroupGain * (even ? jR * (1.0f + 0.25f * cos2) : jL * (1.0f + 0.25f * sin2));
         const float a = softLimit(g * mirrored[k] + injA);
         const float b = softLimit(g * u[k] + injB);
-        fdnLines[k].write(a);
-        fdnLines[4 + k].write(b);
+        VeloraLineBank::write(fdnLines[k], a, tankReady);
+        VeloraLineBank::write(fdnLines[4 + k], b, tankReady);
     }
 
     const float P = kOutGain * (w[0] - kOutFar * w[2] + kOutMirror * u[1] - 0.5f * u[3]);

@@ -4,6 +4,7 @@
 // against each other by a phason angle that runs faster on transients. Position III adds a swirl stage.
 
 #include "dsp/reverb/VeloraReverbDSP.h"
+#include "dsp/reverb/VeloraLineBank.h"
 #include "dsp/reverb/VeloraTables.h"
 
 #include <algorithm>
@@ -81,13 +82,19 @@ void VeloraReverbDSP::processPenroseHyperbolic(float inL, float inR, float& earl
         doppler[k] = std::clamp((1.0f - rho * rho) / std::max(re * re + im * im, 0.12f), 0.35f, 2.25f);
     }
 
+    float tapDelay[12], taps[12];
+    for (int k = 0; k < 6; ++k)
+    {
+        tapDelay[k] = std::max(kTapBases[k] * tapSpacing * doppler[k], kMinTapSamples);
+        tapDelay[6 + k] = tapDelay[k] * doppler[(k + 3) & 7] * kPhiInverse;
+    }
+    VeloraLineBank::readPairChecked(allpassBankA[0], allpassBankA[1], tapDelay, taps);
+
     float sumL = 0.0f, sumR = 0.0f;
     for (int k = 0; k < 6; ++k)
     {
-        const float dA = std::max(kTapBases[k] * tapSpacing * doppler[k], kMinTapSamples);
-        const float dB = dA * doppler[(k + 3) & 7] * kPhiInverse;
-        const float A = allpassBankA[0].read(dA);
-        const float B = allpassBankA[1].read(dB);
+        const float A = taps[k];
+        const float B = taps[6 + k];
         const float w = 0.28f * VeloraTables::pow081[k];
         const float cs = VeloraTables::goldenAngle[k], sn = VeloraTables::goldenAngle[8 + k];
         sumL += w * (A * cs - B * sn);
@@ -96,16 +103,47 @@ void VeloraReverbDSP::processPenroseHyperbolic(float inL, float inR, float& earl
     earlyL = allpassBankB[0].process(sanitize(sumL), 144.0f * doppler[0] * r, kPhiInverse);
     earlyR = allpassBankB[1].process(sanitize(sumR), 233.0f * doppler[1] * r, -kPhiInverse);
 
+    bool tankReady = true;
+    for (int k = 0; k < 8; ++k)
+        tankReady &= fdnLines[k].isReady() & allpassBankB[4 + k].isReady();
     float P[4], Q[4];
-    for (int k = 0; k < 4; ++k)
+    if (tankReady)
     {
-        float dP = kPenroseParallelSamps[k] * tankScale * (0.75f + 0.25f * doppler[k]);
-        dP = dP > kMinLineSamples ? dP : kMinLineSamples; // also when not a number
-        float dQ = kPenrosePhasonSamps[k] * tankScale * (0.75f + 0.25f * doppler[4 + k]);
-        dQ = dQ > kMinLineSamples ? dQ : kMinLineSamples;
-        const float phi = VeloraTables::powPhi035[k];
-        P[k] = allpassBankB[4 + k].process(sanitize(fdnLines[k].read(dP)), 67.0f * phi * r, c);
-        Q[k] = allpassBankB[8 + k].process(sanitize(fdnLines[4 + k].read(dQ)), 83.0f * phi * r, -c);
+        // The eight lines side by side: the same values as the loop below.
+        float delay[8], apDelay[8], apGain[8], y[8];
+        for (int k = 0; k < 4; ++k)
+        {
+            float dP = kPenroseParallelSamps[k] * tankScale * (0.75f + 0.25f * doppler[k]);
+            delay[k] = dP > kMinLineSamples ? dP : kMinLineSamples; // also when not a number
+            float dQ = kPenrosePhasonSamps[k] * tankScale * (0.75f + 0.25f * doppler[4 + k]);
+            delay[4 + k] = dQ > kMinLineSamples ? dQ : kMinLineSamples;
+            const float phi = VeloraTables::powPhi035[k];
+            apDelay[k] = 67.0f * phi * r;
+            apDelay[4 + k] = 83.0f * phi * r;
+            apGain[k] = c;
+            apGain[4 + k] = -c;
+        }
+        VeloraLineBank::read8(fdnLines, delay, y);
+        VeloraLineBank::sanitize8(y);
+        VeloraLineBank::allpass8(allpassBankB + 4, y, apDelay, apGain);
+        for (int k = 0; k < 4; ++k)
+        {
+            P[k] = y[k];
+            Q[k] = y[4 + k];
+        }
+    }
+    else
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            float dP = kPenroseParallelSamps[k] * tankScale * (0.75f + 0.25f * doppler[k]);
+            dP = dP > kMinLineSamples ? dP : kMinLineSamples; // also when not a number
+            float dQ = kPenrosePhasonSamps[k] * tankScale * (0.75f + 0.25f * doppler[4 + k]);
+            dQ = dQ > kMinLineSamples ? dQ : kMinLineSamples;
+            const float phi = VeloraTables::powPhi035[k];
+            P[k] = allpassBankB[4 + k].process(sanitize(fdnLines[k].read(dP)), 67.0f * phi * r, c);
+            Q[k] = allpassBankB[8 + k].process(sanitize(fdnLines[4 + k].read(dQ)), 83.0f * phi * r, -c);
+        }
     }
 
     float fbP[4] = { P[0], P[1], P[2], P[3] };
@@ -146,17 +184,24 @@ void VeloraReverbDSP::processPenroseHyperbolic(float inL, float inR, float& earl
     const float injL = 0.5f * earlyL + inL;
     const float injR = 0.5f * earlyR + inR;
 
+    float x[8];
     for (int j = 0; j < 4; ++j)
     {
         const float alpha = maxRotation * std::sin(static_cast<float>(j) * kGoldenAngleRad + phason);
         const float ca = std::cos(alpha), sa = std::sin(alpha);
         const float hq = hQ[(j + 1) & 3];
-        const float u = sanitize(hP[j] * ca + hq * sa);
-        const float w = sanitize(hq * ca - hP[j] * sa);
-        const float u2 = fdnDcBlock[j].processHP(fdnDamping[j].processLP(u, dampA, sr), kDcBlockHz, sr);
-        const float w2 = fdnDcBlock[4 + j].processHP(fdnDamping[4 + j].processLP(w, dampB, sr), kDcBlockHz, sr);
-        fdnLines[j].write(softLimit(0.36f * ((j & 1) ? injR : injL) + fbA * u2));
-        fdnLines[4 + j].write(softLimit(fbB * w2));
+        x[j] = sanitize(hP[j] * ca + hq * sa);
+        x[4 + j] = sanitize(hq * ca - hP[j] * sa);
+    }
+    const float dampHz[8] = { dampA, dampA, dampA, dampA, dampB, dampB, dampB, dampB };
+    VeloraLineBank::onePole8<false>(fdnDamping, x, dampHz, sr);
+    VeloraLineBank::onePole8<true>(fdnDcBlock, x, kDcBlockHz, sr);
+    for (int j = 0; j < 4; ++j)
+    {
+        const float a = softLimit(0.36f * ((j & 1) ? injR : injL) + fbA * x[j]);
+        const float b = softLimit(fbB * x[4 + j]);
+        VeloraLineBank::write(fdnLines[j], a, tankReady);
+        VeloraLineBank::write(fdnLines[4 + j], b, tankReady);
     }
 
     lateL = 0.62f * (P[0] - 0.78f * P[2] + 0.618f * P[1] - 0.382f * P[3]);

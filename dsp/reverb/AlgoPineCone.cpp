@@ -3,6 +3,7 @@
 // front, caustic and torus resonances injected back into the ring.
 
 #include "dsp/reverb/VeloraReverbDSP.h"
+#include "dsp/reverb/VeloraLineBank.h"
 #include "dsp/reverb/VeloraTables.h"
 
 #include <algorithm>
@@ -54,12 +55,20 @@ void VeloraReverbDSP::processPineCone(float inL, float inR, float& earlyL, float
     allpassBankA[0].write(inL);
     allpassBankA[1].write(inR);
 
+    float tapDelay[12], taps[12];
+    for (int k = 0; k < 6; ++k)
+    {
+        tapDelay[k] = std::max(c[k] * kBaseTaps[k] * tapScale, kMinTapSamples);
+        tapDelay[6 + k] = std::max(kBaseTaps[k] * c[(k + 3) & 7] * tapScale, kMinTapSamples);
+    }
+    VeloraLineBank::readPairChecked(allpassBankA[0], allpassBankA[1], tapDelay, taps);
+
     // Golden-angle cluster: each tap pair is rotated by a curvature-bent multiple of the golden angle.
     float sumL = 0.0f, sumR = 0.0f;
     for (int k = 0; k < 6; ++k)
     {
-        const float xL = allpassBankA[0].read(std::max(c[k] * kBaseTaps[k] * tapScale, kMinTapSamples));
-        const float xR = allpassBankA[1].read(std::max(kBaseTaps[k] * c[(k + 3) & 7] * tapScale, kMinTapSamples));
+        const float xL = taps[k];
+        const float xR = taps[6 + k];
         const float g = std::clamp(1.3f - 0.4f * c[k], 0.55f, 1.55f) * VeloraTables::pow080[k] * 0.23f;
         const float theta = (0.3f * c[k] + 0.7f) * static_cast<float>(k) * kGoldenAngleRad;
         const float cs = std::cos(theta), sn = std::sin(theta);
@@ -72,15 +81,44 @@ void VeloraReverbDSP::processPineCone(float inL, float inR, float& earlyL, float
     // Ring read: two taps per line, blended toward the opposite node's length while a surgery heals.
     const float p = pineSurgeryBlend;
     float y[8], e[8];
+    bool ringReady = true;
     for (int k = 0; k < 8; ++k)
+        ringReady &= fdnLines[k].isReady() & allpassBankB[4 + k].isReady();
+    if (ringReady)
     {
-        const float m = ((k & 1) ? a : a2) * 1.6f * r * s1;
-        const float x1 = fdnLines[k].read(std::max(kBaseEdges[k] * c[k] * edgeScale + m, kMinEdgeSamples));
-        const float x2 = fdnLines[k].read(std::max(kBaseEdges[k] * c[(k + 4) & 7] * edgeScale - m, kMinEdgeSamples));
-        const float u = sanitize(p * 0.55f * x2 + x1 * (1.0f - 0.55f * p));
-        const float h = std::clamp(0.7f - 0.48f * c[k], -0.72f, 0.72f);
-        y[k] = allpassBankB[4 + k].process(u, (17.0f * static_cast<float>(k) + 51.0f) * c[k] * r, h);
-        e[k] = y[k] * y[k];
+        // The eight lines side by side: the same values as the loop below.
+        float near[8], far[8], apDelay[8], apGain[8];
+        for (int k = 0; k < 8; ++k)
+        {
+            const float m = ((k & 1) ? a : a2) * 1.6f * r * s1;
+            near[k] = std::max(kBaseEdges[k] * c[k] * edgeScale + m, kMinEdgeSamples);
+            far[k] = std::max(kBaseEdges[k] * c[(k + 4) & 7] * edgeScale - m, kMinEdgeSamples);
+            apDelay[k] = (17.0f * static_cast<float>(k) + 51.0f) * c[k] * r;
+            apGain[k] = std::clamp(0.7f - 0.48f * c[k], -0.72f, 0.72f);
+        }
+        float x1[8], x2[8];
+        VeloraLineBank::read8(fdnLines, near, x1);
+        VeloraLineBank::read8(fdnLines, far, x2);
+        for (int k = 0; k < 8; ++k)
+            y[k] = p * 0.55f * x2[k] + x1[k] * (1.0f - 0.55f * p);
+        VeloraLineBank::sanitize8(y);
+        VeloraLineBank::allpass8(allpassBankB + 4, y, apDelay, apGain);
+        for (int k = 0; k < 8; ++k)
+            e[k] = y[k] * y[k];
+    }
+    else
+    {
+        for (int k = 0; k < 8; ++k)
+        {
+            const float m = ((k & 1) ? a : a2) * 1.6f * r * s1;
+            const float x1 = fdnLines[k].read(std::max(kBaseEdges[k] * c[k] * edgeScale + m, kMinEdgeSamples));
+            const float x2 =
+                fdnLines[k].read(std::max(kBaseEdges[k] * c[(k + 4) & 7] * edgeScale - m, kMinEdgeSamples));
+            const float u = sanitize(p * 0.55f * x2 + x1 * (1.0f - 0.55f * p));
+            const float h = std::clamp(0.7f - 0.48f * c[k], -0.72f, 0.72f);
+            y[k] = allpassBankB[4 + k].process(u, (17.0f * static_cast<float>(k) + 51.0f) * c[k] * r, h);
+            e[k] = y[k] * y[k];
+        }
     }
 
     // Curvature flow, one sample in eight.
@@ -159,17 +197,22 @@ void VeloraReverbDSP::processPineCone(float inL, float inR, float& earlyL, float
     // the tail grow back from silence to the limiter. At phi = 0 both are the plain reflection.
     const float cosA = std::cos(angle), sinA = std::sin(angle);
     const float g = blk.feedbackGain;
+    float z[8], dampHz[8];
     for (int k = 0; k < 8; ++k)
     {
         const float opposite = k < 4 ? sinA : -sinA;
-        const float z = sanitize((mean - y[k]) * cosA + (mean - y[k ^ 4]) * opposite);
-        const float d = fdnDamping[k].processLP(z, std::clamp(dampBaseHz / c[k], 1500.0f, 14000.0f), sr);
-        const float blocked = fdnDcBlock[k].processHP(d, kDcBlockHz, sr);
+        z[k] = sanitize((mean - y[k]) * cosA + (mean - y[k ^ 4]) * opposite);
+        dampHz[k] = std::clamp(dampBaseHz / c[k], 1500.0f, 14000.0f);
+    }
+    VeloraLineBank::onePole8<false>(fdnDamping, z, dampHz, sr);
+    VeloraLineBank::onePole8<true>(fdnDcBlock, z, kDcBlockHz, sr);
+    for (int k = 0; k < 8; ++k)
+    {
         const float j = ((k & 1) ? jR : jL) * 0.34f * (k >= 4 ? kSecondHalfGain : 1.0f);
-        float u = sanitize(blocked * g + j);
+        float u = sanitize(z[k] * g + j);
         if (std::fabs(u) > kRingLimit)
             u = kRingLimit * std::tanh(u / kRingLimit);
-        fdnLines[k].write(u);
+        VeloraLineBank::write(fdnLines[k], u, ringReady);
     }
 
     lateL = 0.54f * (y[0] / std::sqrt(c[0]) - 0.78f * y[2] / std::sqrt(c[2]) + 0.618f * y[4] / std::sqrt(c[4])

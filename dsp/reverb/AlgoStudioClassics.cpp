@@ -8,6 +8,7 @@
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/FastMath.h"
+#include "dsp/reverb/VeloraLineBank.h"
 #include "dsp/reverb/VeloraTables.h"
 
 #include <algorithm>
@@ -29,7 +30,139 @@ constexpr float kHallTapsB[6] = { 219.862f, 356.364f, 576.226f, 932.59f, 1508.81
 constexpr float kGateThreshold = 0.018f;
 constexpr float kInjectionPhi = 0.618034f;
 constexpr double kHallWanderWrap = 618.0;
-constexpr double kTwoPiD = 6.283185307179586;
+
+bool hallLinesReady(const VeloraReverbDSP& e) noexcept
+{
+    bool ready = e.allpassBankA[0].isReady() & e.allpassBankA[1].isReady();
+    for (int k = 0; k < 12; ++k)
+        ready &= e.allpassBankB[k].isReady();
+    for (int k = 0; k < 8; ++k)
+        ready &= e.fdnLines[k].isReady();
+    return ready;
+}
+
+bool plateLinesReady(const VeloraReverbDSP& e) noexcept
+{
+    bool ready = true;
+    for (int k = 0; k < 16; ++k)
+        ready &= e.allpassBankB[k].isReady();
+    for (int k = 0; k < 8; ++k)
+        ready &= e.fdnLines[k].isReady();
+    return ready;
+}
+
+// The random hall (position III). When all its lines are ready (always, once the engine is prepared) they are tested
+// once per sample by the caller instead of in every read and write; a separate copy runs for each case.
+template <bool kReady>
+void processHall(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR)
+{
+    constexpr bool ready = kReady;
+    const VeloraReverbDSP::BlockConstants& blk = e.blk;
+    const float sr = blk.sr;
+    const float r = blk.rateRatio;
+    const float L = blk.decayScale;
+    const float G = blk.feedbackGain;
+    const float F1 = blk.scaledMacro1, F2 = blk.scaledMacro2, F3 = blk.scaledMacro3;
+    VeloraAllpass& lineA = e.allpassBankA[0];
+    VeloraAllpass& lineB = e.allpassBankA[1];
+    VeloraAllpass* const bankB = e.allpassBankB;
+
+    const float D = 6.5f * F3 * r;
+    const float g1 = std::min(0.618f * F1, 0.95f);
+    const float g2 = std::min(0.55f * F1, 0.95f);
+    const float gi = 0.56f * F1;
+    const float W = (0.72f + 0.38f * L) * F2 * r;
+    const float tankScale = (0.95f + 0.35f * F2) * L * r;
+    const float tankMod = 9.5f * F3 * r;
+    const float dampHz = std::clamp(5800.0f / (0.35f * F2 + 0.65f), 1800.0f, 14000.0f);
+
+    const double previousPhase = e.hallWanderPhase;
+    const double step = 0.42 * static_cast<double>(F3) / static_cast<double>(sr);
+    double phase = previousPhase + step;
+    if (phase >= kHallWanderWrap)
+        phase -= kHallWanderWrap;
+    e.hallWanderPhase = phase;
+    float w[4];
+    e.hallWander.advance(previousPhase, phase, step, w);
+
+    const float yA = VeloraLineBank::allpass(bankB[0], sanitize(inL), (149.0f + D * w[0]) * r, g1, ready);
+    const float yB = VeloraLineBank::allpass(bankB[1], sanitize(inR), (197.0f + D * w[1]) * r, -g1, ready);
+    const float yC = VeloraLineBank::allpass(bankB[2], sanitize(yA), (313.0f + D * w[2]) * r, g2, ready);
+    const float yD = VeloraLineBank::allpass(bankB[3], sanitize(yB), (439.0f + D * w[3]) * r, -g2, ready);
+
+    VeloraLineBank::write(lineA, yC, ready);
+    VeloraLineBank::write(lineB, yD, ready);
+
+    float delay[12], taps[12];
+    for (int k = 0; k < 6; ++k)
+    {
+        const float m = 1.4f * D * ((k & 1) ? w[0] : w[1]);
+        delay[k] = kHallTapsA[k] * W + m;
+        delay[6 + k] = kHallTapsB[k] * W - m;
+    }
+    VeloraLineBank::readPairChecked(lineA, lineB, delay, taps);
+    float sumL = 0.0f, sumR = 0.0f;
+    for (int k = 0; k < 6; ++k)
+    {
+        const float a = taps[k];
+        const float b = taps[6 + k];
+        const float gk = 0.26f * VeloraTables::pow083[k];
+        sumL += gk * (a + 0.22f * b);
+        sumR += gk * (b - 0.22f * a);
+    }
+    earlyL = sumL;
+    earlyR = sumR;
+
+    float out[8];
+    if (ready)
+    {
+        // The eight tank lines side by side: the same values as the loop below.
+        float delay[8], apDelay[8];
+        for (int i = 0; i < 8; ++i)
+        {
+            const float m = i < 4 ? w[i & 3] : -w[i & 3];
+            delay[i] = kHallTankSamps[i] * tankScale + (1.0f + 0.15f * static_cast<float>(i)) * tankMod * m;
+            apDelay[i] = (89.0f + 23.0f * static_cast<float>(i) + 4.5f * m) * r;
+        }
+        VeloraLineBank::read8(e.fdnLines, delay, out);
+        VeloraLineBank::sanitize8(out);
+        VeloraLineBank::allpass8(bankB + 4, out, apDelay, gi);
+        VeloraLineBank::sanitize8(out);
+        VeloraLineBank::onePole8<false>(e.fdnDamping, out, dampHz, sr);
+        VeloraLineBank::onePole8<true>(e.fdnDcBlock, out, 26.0f, sr);
+        VeloraLineBank::sanitize8(out);
+    }
+    else
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            const float m = i < 4 ? w[i & 3] : -w[i & 3];
+            const float delay = kHallTankSamps[i] * tankScale + (1.0f + 0.15f * static_cast<float>(i)) * tankMod * m;
+            float o = sanitize(e.fdnLines[i].read(delay));
+            o = bankB[4 + i].process(o, (89.0f + 23.0f * static_cast<float>(i) + 4.5f * m) * r, gi);
+            out[i] = sanitize(e.fdnDcBlock[i].processHP(e.fdnDamping[i].processLP(sanitize(o), dampHz, sr), 26.0f, sr));
+        }
+    }
+    float sum = 0.0f;
+    for (int i = 0; i < 8; ++i)
+        sum += out[i];
+    const float injL = 0.45f * earlyL + yC;
+    const float injR = 0.45f * earlyR + yD;
+    const float avg = 0.25f * sum;
+    for (int i = 0; i < 8; ++i)
+    {
+        float inj = (i & 1) ? injR : injL;
+        if (i >= 4)
+            inj *= kInjectionPhi;
+        float v = sanitize(0.35f * inj + G * (0.78f * (avg - out[i]) + 0.22f * out[(i + 1) & 7]));
+        if (std::fabs(v) > 2.4f)
+            v = 2.4f * veloraTanh(v / 2.4f);
+        VeloraLineBank::write(e.fdnLines[i], v, ready);
+    }
+
+    lateL = 0.58f * (0.9f * out[0] - 0.76f * out[2] + 0.68f * out[4] - 0.54f * out[6] + 0.32f * out[3]);
+    lateR = 0.58f * (0.9f * out[1] - 0.76f * out[3] + 0.68f * out[5] - 0.54f * out[7] + 0.32f * out[2]);
+}
 } // namespace
 
 void VeloraReverbDSP::processStudioClassics(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
@@ -70,11 +203,18 @@ void VeloraReverbDSP::processStudioClassics(float inL, float inR, float& earlyL,
             gateEnvelope *= blk.classicsGateRelease;
 
         const float msToSamples = S * 0.001f * sr;
+        float delay[32], taps[32];
+        for (int k = 0; k < 16; ++k)
+        {
+            delay[k] = kNonLinTapsMsL[k] * msToSamples;
+            delay[16 + k] = kNonLinTapsMsR[k] * msToSamples;
+        }
+        VeloraLineBank::readPairChecked(lineA, lineB, delay, taps);
         float sumL = 0.0f, sumR = 0.0f;
         for (int k = 0; k < 16; ++k)
         {
-            const float a = lineA.read(kNonLinTapsMsL[k] * msToSamples);
-            const float b = lineB.read(kNonLinTapsMsR[k] * msToSamples);
+            const float a = taps[k];
+            const float b = taps[16 + k];
             const float gk = 0.038f * VeloraTables::pow1118[k];
             const float sk = (k & 1) ? -1.0f : 1.0f;
             sumL += gk * (a + 0.28f * sk * b);
@@ -116,32 +256,61 @@ void VeloraReverbDSP::processStudioClassics(float inL, float inR, float& earlyL,
         float dL = tL + 0.24f * F2 * r1 + 0.18f * r2;
         float dR = tR + 0.24f * F2 * r3 + 0.18f * r4;
 
+        const bool ready = plateLinesReady(*this);
         for (int k = 0; k < 6; ++k)
         {
             const float h = (k & 1) ? -c : c;
-            dL = allpassBankB[k].process(sanitize(dL), kPlateDispSampsL[k] * r, h);
-            dR = allpassBankB[6 + k].process(sanitize(dR), kPlateDispSampsR[k] * r, h);
+            dL = VeloraLineBank::allpass(allpassBankB[k], sanitize(dL), kPlateDispSampsL[k] * r, h, ready);
+            dR = VeloraLineBank::allpass(allpassBankB[6 + k], sanitize(dR), kPlateDispSampsR[k] * r, h, ready);
         }
         earlyL = 0.78f * dL;
         earlyR = 0.78f * dR;
 
         float out[8];
+        if (ready)
+        {
+            // The eight tank lines side by side: the same values as the loop below.
+            float delay[8];
+            for (int i = 0; i < 8; ++i)
+            {
+                const float m = (i & 1) ? modSinA : modCosA;
+                delay[i] = kPlateTankLengths[i] * tankScale + (1.0f + 0.12f * static_cast<float>(i)) * modDepth * m;
+            }
+            VeloraLineBank::read8(fdnLines, delay, out);
+            VeloraLineBank::sanitize8(out);
+            VeloraAllpass* const inner[4] = { &allpassBankB[12], &allpassBankB[13], &allpassBankB[14],
+                                              &allpassBankB[15] };
+            const float innerDelay[4] = { 37.0f * r, 51.0f * r, 65.0f * r, 79.0f * r };
+            const float innerGain[4] = { 0.52f, 0.52f, 0.52f, 0.52f };
+            VeloraLineBank::allpass4(inner, out, innerDelay, innerGain);
+            VeloraLineBank::onePole8<false>(fdnDamping, out, dampHz, sr);
+            VeloraLineBank::onePole8<true>(fdnDcBlock, out, 55.0f, sr);
+            VeloraLineBank::sanitize8(out);
+        }
+        else
+        {
+            for (int i = 0; i < 8; ++i)
+            {
+                const float m = (i & 1) ? modSinA : modCosA;
+                const float delay =
+                    kPlateTankLengths[i] * tankScale + (1.0f + 0.12f * static_cast<float>(i)) * modDepth * m;
+                float o = fdnLines[i].read(delay);
+                if (i < 4)
+                    o = allpassBankB[12 + i].process(sanitize(o), (37.0f + 14.0f * static_cast<float>(i)) * r, 0.52f);
+                out[i] = sanitize(fdnDcBlock[i].processHP(fdnDamping[i].processLP(sanitize(o), dampHz, sr), 55.0f, sr));
+            }
+        }
         float sum = 0.0f;
         for (int i = 0; i < 8; ++i)
-        {
-            const float m = (i & 1) ? modSinA : modCosA;
-            const float delay = kPlateTankLengths[i] * tankScale + (1.0f + 0.12f * static_cast<float>(i)) * modDepth * m;
-            float o = fdnLines[i].read(delay);
-            if (i < 4)
-                o = allpassBankB[12 + i].process(sanitize(o), (37.0f + 14.0f * static_cast<float>(i)) * r, 0.52f);
-            out[i] = sanitize(fdnDcBlock[i].processHP(fdnDamping[i].processLP(sanitize(o), dampHz, sr), 55.0f, sr));
             sum += out[i];
-        }
         const float avg = 0.25f * sum;
         const float inject[8] = { dL, dR, dL, dR, kInjectionPhi * dL, kInjectionPhi * dR, kInjectionPhi * dL,
                                   kInjectionPhi * dR };
         for (int i = 0; i < 8; ++i)
-            fdnLines[i].write(1.06f * veloraTanh(0.94f * (0.36f * inject[i] + G * (avg - out[i]))));
+        {
+            const float v = 1.06f * veloraTanh(0.94f * (0.36f * inject[i] + G * (avg - out[i])));
+            VeloraLineBank::write(fdnLines[i], v, ready);
+        }
 
         lateL = 0.62f * (out[0] - 0.82f * out[2] + 0.618f * out[4] - 0.52f * out[6]);
         lateR = 0.62f * (out[1] - 0.82f * out[3] + 0.618f * out[5] - 0.52f * out[7]);
@@ -149,73 +318,8 @@ void VeloraReverbDSP::processStudioClassics(float inL, float inR, float& earlyL,
     }
 
     // ---- random hall ----
-    const float D = 6.5f * F3 * r;
-    const float g1 = std::min(0.618f * F1, 0.95f);
-    const float g2 = std::min(0.55f * F1, 0.95f);
-    const float gi = 0.56f * F1;
-    const float W = (0.72f + 0.38f * L) * F2 * r;
-    const float tankScale = (0.95f + 0.35f * F2) * L * r;
-    const float tankMod = 9.5f * F3 * r;
-    const float dampHz = std::clamp(5800.0f / (0.35f * F2 + 0.65f), 1800.0f, 14000.0f);
-
-    double phase = hallWanderPhase + 0.42 * static_cast<double>(F3) / static_cast<double>(sr);
-    if (phase >= kHallWanderWrap)
-        phase -= kHallWanderWrap;
-    hallWanderPhase = phase;
-    float w[4];
-    for (int k = 0; k < 4; ++k)
-    {
-        const double theta = kTwoPiD * (phase + 1.618 * k);
-        w[k] = 0.45f * veloraSinOfDouble(0.381966 * theta) + 0.33f * veloraCosOfDouble(0.618034 * theta)
-               + 0.22f * veloraSinOfDouble(theta);
-    }
-
-    const float yA = allpassBankB[0].process(sanitize(inL), (149.0f + D * w[0]) * r, g1);
-    const float yB = allpassBankB[1].process(sanitize(inR), (197.0f + D * w[1]) * r, -g1);
-    const float yC = allpassBankB[2].process(sanitize(yA), (313.0f + D * w[2]) * r, g2);
-    const float yD = allpassBankB[3].process(sanitize(yB), (439.0f + D * w[3]) * r, -g2);
-
-    lineA.write(yC);
-    lineB.write(yD);
-
-    float sumL = 0.0f, sumR = 0.0f;
-    for (int k = 0; k < 6; ++k)
-    {
-        const float m = 1.4f * D * ((k & 1) ? w[0] : w[1]);
-        const float a = lineA.read(kHallTapsA[k] * W + m);
-        const float b = lineB.read(kHallTapsB[k] * W - m);
-        const float gk = 0.26f * VeloraTables::pow083[k];
-        sumL += gk * (a + 0.22f * b);
-        sumR += gk * (b - 0.22f * a);
-    }
-    earlyL = sumL;
-    earlyR = sumR;
-
-    float out[8];
-    float sum = 0.0f;
-    for (int i = 0; i < 8; ++i)
-    {
-        const float m = i < 4 ? w[i & 3] : -w[i & 3];
-        const float delay = kHallTankSamps[i] * tankScale + (1.0f + 0.15f * static_cast<float>(i)) * tankMod * m;
-        float o = sanitize(fdnLines[i].read(delay));
-        o = allpassBankB[4 + i].process(o, (89.0f + 23.0f * static_cast<float>(i) + 4.5f * m) * r, gi);
-        out[i] = sanitize(fdnDcBlock[i].processHP(fdnDamping[i].processLP(sanitize(o), dampHz, sr), 26.0f, sr));
-        sum += out[i];
-    }
-    const float injL = 0.45f * earlyL + yC;
-    const float injR = 0.45f * earlyR + yD;
-    const float avg = 0.25f * sum;
-    for (int i = 0; i < 8; ++i)
-    {
-        float inj = (i & 1) ? injR : injL;
-        if (i >= 4)
-            inj *= kInjectionPhi;
-        float v = sanitize(0.35f * inj + G * (0.78f * (avg - out[i]) + 0.22f * out[(i + 1) & 7]));
-        if (std::fabs(v) > 2.4f)
-            v = 2.4f * veloraTanh(v / 2.4f);
-        fdnLines[i].write(v);
-    }
-
-    lateL = 0.58f * (0.9f * out[0] - 0.76f * out[2] + 0.68f * out[4] - 0.54f * out[6] + 0.32f * out[3]);
-    lateR = 0.58f * (0.9f * out[1] - 0.76f * out[3] + 0.68f * out[5] - 0.54f * out[7] + 0.32f * out[2]);
+    if (hallLinesReady(*this))
+        processHall<true>(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+    else
+        processHall<false>(*this, inL, inR, earlyL, earlyR, lateL, lateR);
 }

@@ -2,6 +2,7 @@
 // panned by the spiral angle), feeding a wide, Doppler-modulated pass of the shared eight-line network.
 
 #include "dsp/reverb/VeloraReverbDSP.h"
+#include "dsp/reverb/VeloraLineBank.h"
 #include "dsp/reverb/VeloraTables.h"
 
 #include <algorithm>
@@ -23,17 +24,31 @@ void VeloraReverbDSP::processSunflowerGalaxy(float inL, float inR, float& earlyL
 
     allpassBankA[2].write(inL);
     allpassBankA[3].write(inR);
+    const bool seedsReady = allpassBankA[2].isReady() && allpassBankA[3].isReady();
 
     const int seeds = std::clamp(static_cast<int>(std::lround((10.0f + 6.0f * v) * blk.scaledMacro1)), 6, kMaxSeeds);
     const float tapGain = 1.35f / std::sqrt(static_cast<float>(seeds));
     const float spacing = 4.5f * (1.0f + 0.25f * v) * 0.001f * blk.sr * (0.6f + 0.4f * L);
+    // Seed j sits in lane j - 1; the lanes past the last seed (up to a whole SSE group) read it again unused.
+    constexpr int kLaneCapacity = (kMaxSeeds + 3) / 4 * 4;
+    const int lanes = (seeds + 3) / 4 * 4;
+    float delay[kLaneCapacity], x[kLaneCapacity];
+    for (int j = 1; j <= lanes; ++j)
+        delay[j - 1] = VeloraTables::sunflower[std::min(j, seeds)] * spacing;
+    const auto source = [this, seeds](int lane) -> const VeloraDelayLine& {
+        const int j = std::min(lane + 1, seeds);
+        return (j & 1) ? allpassBankA[2] : allpassBankA[3];
+    };
+    if (seedsReady)
+        VeloraLineBank::Detail::readLanes<kLaneCapacity>(source, delay, x, lanes);
+    else
+        for (int j = 1; j <= seeds; ++j)
+            x[j - 1] = source(j - 1).read(delay[j - 1]);
     float sumL = 0.0f, sumR = 0.0f;
     for (int j = 1; j <= seeds; ++j)
     {
-        const VeloraAllpass& source = (j & 1) ? allpassBankA[2] : allpassBankA[3];
-        const float x = source.read(VeloraTables::sunflower[j] * spacing);
-        sumL += x * VeloraTables::sunflower[kCosWeights + j] * tapGain;
-        sumR += x * VeloraTables::sunflower[kSinWeights + j] * tapGain;
+        sumL += x[j - 1] * VeloraTables::sunflower[kCosWeights + j] * tapGain;
+        sumR += x[j - 1] * VeloraTables::sunflower[kSinWeights + j] * tapGain;
     }
     earlyL = sumL;
     earlyR = sumR;

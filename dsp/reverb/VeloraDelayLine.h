@@ -7,6 +7,16 @@
 #include <cstddef>
 #include <vector>
 
+// The per-sample read and write steps are small and run dozens of times per sample in the tanks; large callers
+// (the algorithms) otherwise end up calling them out of line.
+#if defined(__GNUC__) || defined(__clang__)
+#define VELORA_ALWAYS_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define VELORA_ALWAYS_INLINE __forceinline
+#else
+#define VELORA_ALWAYS_INLINE inline
+#endif
+
 // Circular single-channel delay line with a four-point Catmull-Rom read, shared by the reverb engine,
 // its spatialisers and the FX engine. Storage is sized only by setSize() in the prepare step; every
 // per-sample call is allocation-free. A line that was never sized writes nothing and reads silence,
@@ -79,17 +89,14 @@ struct VeloraDelayLine
     {
         if (! isReady())
             return;
-        buffer[static_cast<std::size_t>(writeIndex)] = sanitize(x);
-        if (++writeIndex >= size)
-            writeIndex = 0;
-        dirty = true;
+        writeReady(x);
     }
 
     float newest() const noexcept
     {
         if (! isReady())
             return 0.0f;
-        return buffer[static_cast<std::size_t>(writeIndex == 0 ? size - 1 : writeIndex - 1)];
+        return newestReady();
     }
 
     // The signal `delaySamples` behind the newest stored sample (a caller that reads before it writes
@@ -98,9 +105,35 @@ struct VeloraDelayLine
     {
         if (! isReady())
             return 0.0f;
-        if (! (delaySamples > kMinInterpolatedDelay && delaySamples <= FLT_MAX))
-            return newest();
+        return readReady(delaySamples);
+    }
 
+    // write(), newest() and read() without the readiness test, for a caller that has checked isReady()
+    // once for all the lines it runs in a sample. Same results as the checked calls on a ready line.
+    VELORA_ALWAYS_INLINE void writeReady(float x) noexcept
+    {
+        writeSanitised(sanitize(x));
+    }
+
+    VELORA_ALWAYS_INLINE float newestReady() const noexcept
+    {
+        return buffer[static_cast<std::size_t>(writeIndex == 0 ? size - 1 : writeIndex - 1)];
+    }
+
+    VELORA_ALWAYS_INLINE float readReady(float delaySamples) const noexcept
+    {
+        if (! (delaySamples > kMinInterpolatedDelay && delaySamples <= FLT_MAX))
+            return newestReady();
+        float xm1, x0, x1, x2, f;
+        interpolationTaps(delaySamples, xm1, x0, x1, x2, f);
+        return catmullRom(xm1, x0, x1, x2, f);
+    }
+
+    // The four samples and the weight readReady() interpolates for a delay above kMinInterpolatedDelay
+    // (and finite). Callers that interpolate several lines at once fetch with this and interpolate together.
+    VELORA_ALWAYS_INLINE void interpolationTaps(float delaySamples, float& xm1, float& x0, float& x1, float& x2,
+                                                float& f) const noexcept
+    {
         const float dc = std::min(delaySamples, static_cast<float>(size - 4));
 
         // Whole and fractional parts are taken from the delay itself rather than from an absolute
@@ -108,7 +141,6 @@ struct VeloraDelayLine
         const int whole = static_cast<int>(dc);
         const float frac = dc - static_cast<float>(whole);
         int i;
-        float f;
         if (frac > 0.0f)
         {
             i = writeIndex - 2 - whole;
@@ -122,7 +154,6 @@ struct VeloraDelayLine
         if (i < 0)
             i += size;
         const float* b = buffer.data();
-        float xm1, x0, x1, x2;
         if (i >= 1 && i < size - 2)
         {
             // The four taps lie inside the ring without wrapping (the usual case).
@@ -150,11 +181,24 @@ struct VeloraDelayLine
         // oldest slot of the ring: hold the newest sample there instead.
         if (whole == 0 && frac > 0.0f)
             x2 = x1;
+    }
 
+    // Four-point Catmull-Rom on the taps of interpolationTaps(): f = 0 gives x0.
+    VELORA_ALWAYS_INLINE static float catmullRom(float xm1, float x0, float x1, float x2, float f) noexcept
+    {
         const float c1 = 0.5f * (x1 - xm1);
         const float c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
         const float c3 = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
         return ((c3 * f + c2) * f + c1) * f + x0;
+    }
+
+    // Stores a value that is already sanitised: writeReady() without the (then identity) sanitise.
+    VELORA_ALWAYS_INLINE void writeSanitised(float v) noexcept
+    {
+        buffer[static_cast<std::size_t>(writeIndex)] = v;
+        if (++writeIndex >= size)
+            writeIndex = 0;
+        dirty = true;
     }
 };
 
@@ -165,9 +209,15 @@ struct VeloraAllpass : VeloraDelayLine
     {
         if (! isReady())
             return 0.0f;
-        const float delayed = read(delaySamples);
+        return processReady(x, delaySamples, g);
+    }
+
+    // process() on a line the caller knows is ready.
+    VELORA_ALWAYS_INLINE float processReady(float x, float delaySamples, float g) noexcept
+    {
+        const float delayed = readReady(delaySamples);
         const float v = sanitize(x - g * delayed);
-        write(v);
+        writeReady(v);
         return delayed + g * v;
     }
 };

@@ -3,6 +3,7 @@
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/FastMath.h"
+#include "dsp/reverb/VeloraLineBank.h"
 
 #include <cmath>
 
@@ -23,16 +24,39 @@ void VeloraReverbDSP::processVeloraFDN(float inL, float inR, float& outL, float&
     const float r = blk.rateRatio;
 
     float y[8];
+    bool ready = true;
+    for (int i = 0; i < 8; ++i)
+        ready &= fdnLines[i].isReady();
+    if (ready)
+    {
+        // The eight lines side by side: the same values as the loop below.
+        float delay[8];
+        for (int i = 0; i < 8; ++i)
+        {
+            const float m = (i & 1) ? modOdd : modEven;
+            delay[i] = kVeloraBaseLengths[i] * sizeScale * r + (1.0f + 0.1f * static_cast<float>(i)) * modDepth * m;
+        }
+        VeloraLineBank::read8(fdnLines, delay, y);
+        VeloraLineBank::sanitize8(y);
+        VeloraLineBank::onePole8<false>(fdnDamping, y, dampingHz, sr);
+        VeloraLineBank::onePole8<true>(fdnDcBlock, y, kDcBlockHz, sr);
+        VeloraLineBank::sanitize8(y);
+    }
+    else
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            const float m = (i & 1) ? modOdd : modEven;
+            const float delay =
+                kVeloraBaseLengths[i] * sizeScale * r + (1.0f + 0.1f * static_cast<float>(i)) * modDepth * m;
+            const float x = sanitize(fdnLines[i].read(delay));
+            const float damped = fdnDamping[i].processLP(x, dampingHz, sr);
+            y[i] = sanitize(fdnDcBlock[i].processHP(damped, kDcBlockHz, sr));
+        }
+    }
     float sum = 0.0f;
     for (int i = 0; i < 8; ++i)
-    {
-        const float m = (i & 1) ? modOdd : modEven;
-        const float delay = kVeloraBaseLengths[i] * sizeScale * r + (1.0f + 0.1f * static_cast<float>(i)) * modDepth * m;
-        const float x = sanitize(fdnLines[i].read(delay));
-        const float damped = fdnDamping[i].processLP(x, dampingHz, sr);
-        y[i] = sanitize(fdnDcBlock[i].processHP(damped, kDcBlockHz, sr));
         sum += y[i];
-    }
     const float mean = 0.25f * sum;
 
     const float pL = kInputGain * inL;
@@ -47,7 +71,7 @@ void VeloraReverbDSP::processVeloraFDN(float inL, float inR, float& outL, float&
         if (std::fabs(u) > kLineLimit)
             u = kLineLimit * veloraTanh(u / kLineLimit);
         fdnLastFeed[i] = u;
-        fdnLines[i].write(u);
+        VeloraLineBank::write(fdnLines[i], u, ready);
     }
 
     outL = (y[4] * 0.618f + (y[0] - y[2] * 0.78f) - y[6] * 0.5f) * 0.55f;

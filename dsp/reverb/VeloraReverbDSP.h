@@ -18,6 +18,7 @@
 #include "dsp/reverb/Filters.h"
 #include "dsp/reverb/VeloraReverb3DSpatializer.h"
 #include "dsp/reverb/VeloraStereoPreampChannel.h"
+#include "dsp/reverb/VeloraWander.h"
 
 #if __has_include("dsp/nova/VeloraNova.h")
 #include "dsp/nova/VeloraNova.h"
@@ -251,6 +252,8 @@ public:
     float penroseFastEnvelope = 0.0f;
     float penroseSlowEnvelope = 0.0f;
     double penrosePhasonPhase = 0.0; // double: its step at high rates is below a float's resolution near 2 pi
+    // Rotors of the hall's wander oscillator; they follow hallWanderPhase and restart from it on their own.
+    VeloraHallWander hallWander;
 
     // Modulation oscillators of the input chain; they run on across blocks, prepares and resets.
     float modPhaseA = 0.0f;

@@ -1,0 +1,306 @@
+#pragma once
+
+// Delay lines, allpasses and one-poles run side by side, for the tanks whose eight lines do the same work each sample
+// and the tap clusters that read many delays at once. Every lane computes exactly what the single-line calls compute
+// (the same float operations in the same order, four lanes per SSE instruction), so a tank run here gives
+// bit-identical results. SSE2 has no gather: the four taps of each lane come in as one unaligned load and are
+// transposed. The lines must be ready (isReady()) unless a function says otherwise; builds without SSE2 run the
+// single-line calls.
+
+#include "dsp/reverb/Filters.h"
+#include "dsp/reverb/Sanitize.h"
+#include "dsp/reverb/VeloraDelayLine.h"
+
+#include <cfloat>
+#include <cstddef>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#define VELORA_LINE_BANK_SSE 1
+#else
+#define VELORA_LINE_BANK_SSE 0
+#endif
+
+namespace VeloraLineBank
+{
+constexpr int kLanes = 8;
+
+#if VELORA_LINE_BANK_SSE
+// sanitize() on four lanes: non-finite -> +0, else clamped to [-8, 8] (max/min keep -0 as the branches do).
+inline __m128 sanitize4(__m128 x) noexcept
+{
+    const __m128 magnitude = _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+    const __m128 finite = _mm_cmple_ps(magnitude, _mm_set1_ps(FLT_MAX));
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-kSanitizeLimit)), _mm_set1_ps(kSanitizeLimit));
+    return _mm_and_ps(clamped, finite);
+}
+
+inline __m128 catmullRom4(__m128 xm1, __m128 x0, __m128 x1, __m128 x2, __m128 f) noexcept
+{
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 c1 = _mm_mul_ps(half, _mm_sub_ps(x1, xm1));
+    const __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(xm1, _mm_mul_ps(_mm_set1_ps(2.5f), x0)),
+                                            _mm_mul_ps(_mm_set1_ps(2.0f), x1)),
+                                 _mm_mul_ps(half, x2));
+    const __m128 c3 = _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(x2, xm1)),
+                                 _mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(x0, x1)));
+    const __m128 p = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, f), c2), f), c1);
+    return _mm_add_ps(_mm_mul_ps(p, f), x0);
+}
+#endif
+
+// x[i] = sanitize(x[i]).
+inline void sanitize8(float (&x)[kLanes]) noexcept
+{
+#if VELORA_LINE_BANK_SSE
+    _mm_storeu_ps(x, sanitize4(_mm_loadu_ps(x)));
+    _mm_storeu_ps(x + 4, sanitize4(_mm_loadu_ps(x + 4)));
+#else
+    for (float& v : x)
+        v = sanitize(v);
+#endif
+}
+
+namespace Detail
+{
+#if VELORA_LINE_BANK_SSE
+// readReady() of four lanes whose delays all interpolate (above kMinInterpolatedDelay and finite): interpolationTaps()
+// with the index arithmetic on four lanes at once and the four taps of a lane fetched as one vector, when no lane's
+// taps wrap round its ring (the usual case); otherwise the lanes fetch their taps one by one.
+template <class LineAt>
+inline __m128 interpolate4(LineAt line, const float* delay) noexcept
+{
+    const VeloraDelayLine& l0 = line(0);
+    const VeloraDelayLine& l1 = line(1);
+    const VeloraDelayLine& l2 = line(2);
+    const VeloraDelayLine& l3 = line(3);
+    // Built in registers rather than stored and reloaded, which would stall on the store.
+    const __m128i sizes = _mm_set_epi32(l3.size, l2.size, l1.size, l0.size);
+    const __m128i writeIndices = _mm_set_epi32(l3.writeIndex, l2.writeIndex, l1.writeIndex, l0.writeIndex);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 dc = _mm_min_ps(_mm_loadu_ps(delay), _mm_cvtepi32_ps(_mm_sub_epi32(sizes, _mm_set1_epi32(4))));
+    const __m128i whole = _mm_cvttps_epi32(dc);
+    const __m128 frac = _mm_sub_ps(dc, _mm_cvtepi32_ps(whole));
+    const __m128 fractional = _mm_cmpgt_ps(frac, _mm_setzero_ps());
+    const __m128 f = _mm_and_ps(fractional, _mm_sub_ps(_mm_set1_ps(1.0f), frac));
+    // writeIndex - 1 - whole, one further back when there is a fraction (the mask is -1 there), wrapped once.
+    __m128i i = _mm_sub_epi32(_mm_sub_epi32(writeIndices, _mm_set1_epi32(1)), whole);
+    i = _mm_add_epi32(i, _mm_castps_si128(fractional));
+    i = _mm_add_epi32(i, _mm_and_si128(_mm_cmplt_epi32(i, zero), sizes));
+    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(i, zero),
+                                         _mm_cmplt_epi32(i, _mm_sub_epi32(sizes, _mm_set1_epi32(2))));
+    __m128 xm1, x0, x1, x2;
+    if (_mm_movemask_ps(_mm_castsi128_ps(inside)) == 0xF)
+    {
+        alignas(16) int index[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), i);
+        xm1 = _mm_loadu_ps(l0.buffer.data() + index[0] - 1);
+        x0 = _mm_loadu_ps(l1.buffer.data() + index[1] - 1);
+        x1 = _mm_loadu_ps(l2.buffer.data() + index[2] - 1);
+        x2 = _mm_loadu_ps(l3.buffer.data() + index[3] - 1);
+        _MM_TRANSPOSE4_PS(xm1, x0, x1, x2);
+        // Below one sample of delay the fourth tap holds the newest sample.
+        const __m128 hold = _mm_and_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(whole, zero)), fractional);
+        x2 = _mm_or_ps(_mm_and_ps(hold, x1), _mm_andnot_ps(hold, x2));
+    }
+    else
+    {
+        alignas(16) float a[4], b[4], c[4], d[4], unused;
+        for (int k = 0; k < 4; ++k)
+            line(k).interpolationTaps(delay[k], a[k], b[k], c[k], d[k], unused);
+        xm1 = _mm_load_ps(a);
+        x0 = _mm_load_ps(b);
+        x1 = _mm_load_ps(c);
+        x2 = _mm_load_ps(d);
+    }
+    return catmullRom4(xm1, x0, x1, x2, f);
+}
+#endif
+
+// out[i] = line(i).readReady(delay[i]) for n lanes, n a multiple of 4 and at most Capacity.
+template <int Capacity, class LineAt>
+inline void readLanes(LineAt line, const float* delay, float* out, int n) noexcept
+{
+#if VELORA_LINE_BANK_SSE
+    const __m128 lo = _mm_set1_ps(VeloraDelayLine::kMinInterpolatedDelay);
+    const __m128 hi = _mm_set1_ps(FLT_MAX);
+    int interpolated = 0xF;
+    for (int h = 0; h < n; h += 4)
+    {
+        const __m128 d = _mm_loadu_ps(delay + h);
+        interpolated &= _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(d, lo), _mm_cmple_ps(d, hi)));
+    }
+    if (interpolated == 0xF)
+    {
+        for (int h = 0; h < n; h += 4)
+            _mm_storeu_ps(out + h, interpolate4([&line, h](int i) -> const VeloraDelayLine& { return line(h + i); },
+                                                delay + h));
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i)
+        out[i] = line(i).readReady(delay[i]);
+}
+
+template <int N, class LineAt>
+inline void read(LineAt line, const float* delay, float* out) noexcept
+{
+    static_assert(N % 4 == 0, "whole SSE lanes");
+    readLanes<N>(line, delay, out, N);
+}
+
+// x[i] = ap(i).processReady(x[i], delay[i], g[i]) for N different allpasses.
+template <int N, class AllpassAt>
+inline void allpass(AllpassAt ap, float* x, const float* delay, const float* g) noexcept
+{
+#if VELORA_LINE_BANK_SSE
+    alignas(16) float delayed[N];
+    read<N>([&ap](int i) -> const VeloraDelayLine& { return ap(i); }, delay, delayed);
+    alignas(16) float stored[N];
+    for (int h = 0; h < N; h += 4)
+    {
+        const __m128 gv = _mm_loadu_ps(g + h);
+        const __m128 dv = _mm_load_ps(delayed + h);
+        const __m128 v = sanitize4(_mm_sub_ps(_mm_loadu_ps(x + h), _mm_mul_ps(gv, dv)));
+        _mm_store_ps(stored + h, v);
+        _mm_storeu_ps(x + h, _mm_add_ps(dv, _mm_mul_ps(gv, v)));
+    }
+    for (int i = 0; i < N; ++i)
+        ap(i).writeSanitised(stored[i]);
+#else
+    for (int i = 0; i < N; ++i)
+        x[i] = ap(i).processReady(x[i], delay[i], g[i]);
+#endif
+}
+} // namespace Detail
+
+// out[i] = lines[i].readReady(delay[i]) for eight consecutive lines.
+template <class Line>
+inline void read8(const Line* lines, const float (&delay)[kLanes], float (&out)[kLanes]) noexcept
+{
+    Detail::read<kLanes>([lines](int i) -> const VeloraDelayLine& { return lines[i]; }, delay, out);
+}
+
+// Taps of two lines: out[i] = first.readReady(delay[i]) for i < N / 2, second.readReady(delay[i]) above
+// (N / 2 taps per line, N a multiple of 4).
+template <int N>
+inline void readPair(const VeloraDelayLine& first, const VeloraDelayLine& second, const float (&delay)[N],
+                     float (&out)[N]) noexcept
+{
+    static_assert(N % 4 == 0, "whole SSE lanes");
+    Detail::read<N>([&first, &second](int i) -> const VeloraDelayLine& { return i < N / 2 ? first : second; }, delay,
+                    out);
+}
+
+// readPair() when both lines are ready, else the checked single reads (silence from a line never sized).
+template <int N>
+inline void readPairChecked(const VeloraDelayLine& first, const VeloraDelayLine& second, const float (&delay)[N],
+                            float (&out)[N]) noexcept
+{
+    if (first.isReady() && second.isReady())
+        readPair(first, second, delay, out);
+    else
+        for (int i = 0; i < N; ++i)
+            out[i] = (i < N / 2 ? first : second).read(delay[i]);
+}
+
+// write() and VeloraAllpass::process() for a caller that has already tested the line's readiness.
+VELORA_ALWAYS_INLINE void write(VeloraDelayLine& line, float x, bool ready) noexcept
+{
+    if (ready)
+        line.writeReady(x);
+    else
+        line.write(x);
+}
+
+VELORA_ALWAYS_INLINE float allpass(VeloraAllpass& ap, float x, float delaySamples, float g, bool ready) noexcept
+{
+    return ready ? ap.processReady(x, delaySamples, g) : ap.process(x, delaySamples, g);
+}
+
+// x[i] = aps[i]->processReady(x[i], delay[i], g[i]) for four different allpasses anywhere.
+inline void allpass4(VeloraAllpass* const (&aps)[4], float* x, const float (&delay)[4], const float (&g)[4]) noexcept
+{
+    Detail::allpass<4>([&aps](int i) -> VeloraAllpass& { return *aps[i]; }, x, delay, g);
+}
+
+// x[i] = aps[i].processReady(x[i], delay[i], g[i]) for eight consecutive allpasses.
+inline void allpass8(VeloraAllpass* aps, float (&x)[kLanes], const float (&delay)[kLanes],
+                     const float (&g)[kLanes]) noexcept
+{
+    Detail::allpass<kLanes>([aps](int i) -> VeloraAllpass& { return aps[i]; }, x, delay, g);
+}
+
+// The same with one coefficient for all eight.
+inline void allpass8(VeloraAllpass* aps, float (&x)[kLanes], const float (&delay)[kLanes], float g) noexcept
+{
+    const float gains[kLanes] = { g, g, g, g, g, g, g, g };
+    allpass8(aps, x, delay, gains);
+}
+
+// x[i] = filters[i].processLP(x[i], cutoffHz[i], sampleRate) (kHighPass false) or processHP (kHighPass true). Each
+// filter still refreshes its own cached coefficient.
+template <bool kHighPass>
+inline void onePole8(OnePole6dB* filters, float (&x)[kLanes], const float (&cutoffHz)[kLanes],
+                     float sampleRate) noexcept
+{
+#if VELORA_LINE_BANK_SSE
+    // Four filters side by side are one 4 x 4 block of floats: transposed, each field is one vector.
+    static_assert(sizeof(OnePole6dB) == 4 * sizeof(float) && offsetof(OnePole6dB, state) == 0
+                      && offsetof(OnePole6dB, cachedHz) == sizeof(float)
+                      && offsetof(OnePole6dB, cachedRate) == 2 * sizeof(float)
+                      && offsetof(OnePole6dB, coef) == 3 * sizeof(float),
+                  "OnePole6dB is read as four floats");
+    const __m128 rate = _mm_set1_ps(sampleRate);
+    for (int h = 0; h < kLanes; h += 4)
+    {
+        float* block = reinterpret_cast<float*>(filters + h);
+        const __m128 hz = _mm_loadu_ps(cutoffHz + h);
+        __m128 s = _mm_loadu_ps(block);
+        __m128 cachedHz = _mm_loadu_ps(block + 4);
+        __m128 cachedRate = _mm_loadu_ps(block + 8);
+        __m128 coef = _mm_loadu_ps(block + 12);
+        _MM_TRANSPOSE4_PS(s, cachedHz, cachedRate, coef);
+        if (_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(cachedHz, hz), _mm_cmpeq_ps(cachedRate, rate))) != 0xF)
+        {
+            // A cutoff or the rate moved: the filters refresh their own coefficients.
+            alignas(16) float refreshed[4];
+            for (int i = 0; i < 4; ++i)
+            {
+                filters[h + i].updateCoefficient(cutoffHz[h + i], sampleRate);
+                refreshed[i] = filters[h + i].coef;
+            }
+            coef = _mm_load_ps(refreshed);
+        }
+        const __m128 in = _mm_loadu_ps(x + h);
+        const __m128 next = sanitize4(_mm_add_ps(s, _mm_mul_ps(coef, _mm_sub_ps(sanitize4(in), s))));
+        alignas(16) float stored[4];
+        _mm_store_ps(stored, next);
+        for (int i = 0; i < 4; ++i)
+            filters[h + i].state = stored[i];
+        if (kHighPass)
+        {
+            // A non-finite input passes as 0.
+            const __m128 magnitude = _mm_and_ps(in, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+            const __m128 passed = _mm_and_ps(in, _mm_cmple_ps(magnitude, _mm_set1_ps(FLT_MAX)));
+            _mm_storeu_ps(x + h, _mm_sub_ps(passed, next));
+        }
+        else
+            _mm_storeu_ps(x + h, next);
+    }
+#else
+    for (int i = 0; i < kLanes; ++i)
+        x[i] = kHighPass ? filters[i].processHP(x[i], cutoffHz[i], sampleRate)
+                         : filters[i].processLP(x[i], cutoffHz[i], sampleRate);
+#endif
+}
+
+// The same with one cutoff for all eight.
+template <bool kHighPass>
+inline void onePole8(OnePole6dB* filters, float (&x)[kLanes], float cutoffHz, float sampleRate) noexcept
+{
+    const float cutoffs[kLanes] = { cutoffHz, cutoffHz, cutoffHz, cutoffHz, cutoffHz, cutoffHz, cutoffHz, cutoffHz };
+    onePole8<kHighPass>(filters, x, cutoffs, sampleRate);
+}
+} // namespace VeloraLineBank

@@ -1,0 +1,133 @@
+// The eight-lane tank helpers and the hall's wander rotors against the single-line calls and the direct formula
+// they replace.
+
+#include "dsp/reverb/FastMath.h"
+#include "dsp/reverb/VeloraLineBank.h"
+#include "dsp/reverb/VeloraWander.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+constexpr int kLanes = VeloraLineBank::kLanes;
+
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+
+// Eight lines of different lengths filled with a deterministic, partly out-of-range signal, each advanced to a
+// different write position so reads fall on both sides of the wrap.
+template <class Line>
+void fill(Line (&lines)[kLanes], int offset)
+{
+    for (int i = 0; i < kLanes; ++i)
+    {
+        lines[i].setSize(37 + 11 * i);
+        for (int n = 0; n < offset + 5 * i; ++n)
+            lines[i].write(9.0f * std::sin(0.37f * static_cast<float>(n) + static_cast<float>(i)));
+    }
+}
+} // namespace
+
+TEST(VeloraLineBank, ReadsAllpassesAndOnePolesMatchTheSingleLineCallsBitForBit)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    // Delays across the whole line (clamped past its end), around the wrap, below one sample and, in the last
+    // rows, lanes that take the newest sample instead of interpolating.
+    const float delays[][kLanes] = {
+        { 0.5f, 1.0f, 1.25f, 2.0f, 7.75f, 20.5f, 33.0f, 1000.0f },
+        { 36.9f, 3.0f, 0.002f, 12.125f, 0.999f, 45.0f, 5.5f, 17.0f },
+        { 4.5f, 5.25f, 6.0f, 9.75f, 10.5f, 11.0f, 13.25f, 2.5f },
+        { 0.0f, 1.5f, -3.0f, 2.5f, kNaN, 4.0f, 0.001f, 8.0f },
+    };
+    for (int offset : { 0, 3, 36, 100 })
+    {
+        for (const auto& delay : delays)
+        {
+            VeloraDelayLine lines[kLanes], reference[kLanes];
+            fill(lines, offset);
+            fill(reference, offset);
+            float out[kLanes];
+            VeloraLineBank::read8(lines, delay, out);
+            for (int i = 0; i < kLanes; ++i)
+                EXPECT_TRUE(sameBits(out[i], reference[i].readReady(delay[i])))
+                    << "lane " << i << " offset " << offset << " delay " << delay[i];
+
+            VeloraAllpass aps[kLanes], apsReference[kLanes];
+            fill(aps, offset);
+            fill(apsReference, offset);
+            float x[kLanes], g[kLanes];
+            for (int i = 0; i < kLanes; ++i)
+            {
+                x[i] = (i == 3) ? 20.0f : 0.3f * static_cast<float>(i) - 1.0f;
+                g[i] = (i & 1) ? -0.6f : 0.52f;
+            }
+            float y[kLanes];
+            std::memcpy(y, x, sizeof(x));
+            VeloraLineBank::allpass8(aps, y, delay, g);
+            for (int i = 0; i < kLanes; ++i)
+            {
+                EXPECT_TRUE(sameBits(y[i], apsReference[i].processReady(x[i], delay[i], g[i]))) << "lane " << i;
+                EXPECT_TRUE(sameBits(aps[i].newest(), apsReference[i].newest())) << "lane " << i;
+                EXPECT_EQ(aps[i].writeIndex, apsReference[i].writeIndex);
+            }
+        }
+    }
+
+    // One-poles: hostile inputs, and a cutoff change between calls that every lane's cached coefficient must follow.
+    OnePole6dB low[kLanes], high[kLanes], lowReference[kLanes], highReference[kLanes];
+    const float inputs[] = { 0.5f, kNaN, 12.0f, -std::numeric_limits<float>::infinity(), -0.25f, 3.0e38f, 1.0e-3f };
+    for (int n = 0; n < 40; ++n)
+    {
+        float cutoffs[kLanes];
+        float x[kLanes], expected[kLanes];
+        for (int i = 0; i < kLanes; ++i)
+        {
+            cutoffs[i] = (n < 20 ? 800.0f : 5000.0f) + 100.0f * static_cast<float>(i);
+            x[i] = inputs[(n + i) % 7];
+            expected[i] = highReference[i].processHP(lowReference[i].processLP(x[i], cutoffs[i], 48000.0f), 26.0f,
+                                                     44100.0f);
+        }
+        VeloraLineBank::onePole8<false>(low, x, cutoffs, 48000.0f);
+        VeloraLineBank::onePole8<true>(high, x, 26.0f, 44100.0f);
+        for (int i = 0; i < kLanes; ++i)
+            EXPECT_TRUE(sameBits(x[i], expected[i])) << "sample " << n << " lane " << i;
+    }
+}
+
+TEST(VeloraHallWander, FollowsTheDirectFormulaAcrossStepChangesWrapsAndResets)
+{
+    constexpr double kWrap = 618.0;
+    VeloraHallWander wander;
+    double phase = kWrap - 0.01; // wraps within the first steps
+    double worst = 0.0;
+    for (int n = 0; n < 20000; ++n)
+    {
+        // The step changes every 700 samples (a new block's macro), once jumps far, and the phase is reset once.
+        const double step = (n < 9000 ? 2.0e-6 : 0.0003) * (1.0 + static_cast<double>(n / 700));
+        double previous = phase;
+        if (n == 15000)
+            previous = 0.0;
+        double next = previous + step;
+        if (next >= kWrap)
+            next -= kWrap;
+        phase = next;
+
+        float w[4];
+        wander.advance(previous, next, step, w);
+        for (int k = 0; k < 4; ++k)
+        {
+            const double theta = 6.283185307179586 * (next + 1.618 * k);
+            const float direct = 0.45f * veloraSinOfDouble(0.381966 * theta)
+                                 + 0.33f * veloraCosOfDouble(0.618034 * theta) + 0.22f * veloraSinOfDouble(theta);
+            worst = std::max(worst, static_cast<double>(std::fabs(w[k] - direct)));
+        }
+    }
+    // The float polynomials of the direct formula are within about 2e-7 of the exact values.
+    EXPECT_LT(worst, 1.0e-6);
+}
