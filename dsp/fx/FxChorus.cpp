@@ -65,17 +65,23 @@ void VeloraStereo3DFXEngine::processChorus(const FxFrame& f, float& outL, float&
     if (wobblePhase >= 1.0)
         wobblePhase -= 1.0;
     const float wp = static_cast<float>(wobblePhase);
-    const float s0 = std::sin(kTwoPi * wp);
-    const float s1 = std::sin(kTwoPi * (wp + 1.0f / 3.0f));
-    const float s2 = std::sin(kTwoPi * (wp + 2.0f / 3.0f));
+    // sin(x + 2 pi / 3) and sin(x + 4 pi / 3) from the sine and cosine of x.
+    constexpr float kSinThird = 0.866025404f;
+    const float wx = kTwoPi * wp;
+    const float s0 = std::sin(wx), c0 = std::cos(wx);
+    const float s1 = -0.5f * s0 + kSinThird * c0;
+    const float s2 = -0.5f * s0 - kSinThird * c0;
 
     // 5. The slot LFO at three phases.
     const float p0 = lfoState.phase;
     const float p[3] = { p0, fracf(p0 + 1.0f / 3.0f), fracf(p0 + 2.0f / 3.0f) };
+    const float px = kTwoPi * p0;
+    const float sp0 = std::sin(px), cp0 = std::cos(px);
+    const float sp[3] = { sp0, -0.5f * sp0 + kSinThird * cp0, -0.5f * sp0 - kSinThird * cp0 };
     float e[3];
     for (int k = 0; k < 3; ++k)
         e[k] = 0.72f * VeloraSmoothLFOMath::evaluate(f.wave, p[k], lfoState.cycle + 0.618f * static_cast<float>(k))
-               + 0.28f * std::sin(kTwoPi * p[k]);
+               + 0.28f * sp[k];
     const float d = clampf(f.mod / 0.16f, 0.05f, 3.2f);
 
     // 6-8. Three taps.

@@ -20,6 +20,13 @@ constexpr double kEndlessOctaves = 8.0;
 // Classic stage delays in samples at 48 kHz: two chains of ratio about 1.618.
 constexpr float kStageBaseSamps[10] = { 6.8f, 11.0f, 17.8f, 28.8f, 46.6f, 75.4f, 14.5f, 23.5f, 38.0f, 61.5f };
 
+// Cosine and sine of each Classic stage's golden-angle offset (i x 2.39996314 rad): a stage's wobble
+// sin(ph + offset) is sin(ph) cos(offset) + cos(ph) sin(offset), one sine and cosine for all ten stages.
+constexpr float kStageCos[10] = { 1.0f, -0.737368818f, 0.0874255469f, 0.608439263f, -0.984713547f,
+                                  0.843755183f, -0.259603327f, -0.460907791f, 0.939321541f, -0.924345341f };
+constexpr float kStageSin[10] = { 0.0f, 0.67549036f, -0.996171056f, 0.793600443f, -0.174181599f,
+                                  -0.536728228f, 0.965715337f, -0.887448031f, 0.34303796f, 0.38155693f };
+
 // Vibe stage corners relative to the lamp-driven base.
 constexpr float kVibeStageRatio[4] = { 0.33f, 0.8f, 1.9f, 4.6f };
 
@@ -67,11 +74,12 @@ void VeloraStereo3DFXEngine::processPhaser(const FxFrame& f, float& outL, float&
     // 6. Ten stages per side, each wobbling at its own golden-angle phase.
     const float rateScale = rate / 48000.0f;
     const float ph = kTwoPi * lfoState.phase;
+    const float sinPh = std::sin(ph), cosPh = std::cos(ph);
     float tapL = 0.0f, tapR = 0.0f;
     for (int i = 0; i < kNumAllpass; ++i)
     {
         const float g = (i & 1) == 0 ? c : -c;
-        const float w = 1.0f + 0.16f * std::sin(ph + 2.39996314f * static_cast<float>(i));
+        const float w = 1.0f + 0.16f * (sinPh * kStageCos[i] + cosPh * kStageSin[i]);
         const float base = kStageBaseSamps[i] * w * rateScale;
         const float dL = std::min(std::max(base * mL, 1.2f), 480.0f);
         const float dR = std::min(std::max(base * mR, 1.2f), 480.0f);

@@ -29,6 +29,38 @@
 #define VELORA_FX_COLD inline
 #endif
 
+#include <cstdint>
+#include <cstring>
+
+namespace FxSimd
+{
+// Coefficients of 2^f on [-0.5, 0.5] (relative error below 2e-7), shared by fastExp2 and exp2_4.
+namespace Exp2Poly
+{
+constexpr float kC[6] = { 1.535336188319500e-4f, 1.339887440266574e-3f, 9.618437357674640e-3f,
+                          5.550332471162809e-2f, 2.402264791363012e-1f, 6.931472028550421e-1f };
+constexpr float kLo = -126.0f, kHi = 126.0f;
+} // namespace Exp2Poly
+
+// 2^x within 2e-7 (relative) for |x| <= 126, clamped beyond; NaN reads the low end. A polynomial instead of the
+// library call: exp2_4 gives the same bits in each lane.
+VELORA_FX_INLINE float fastExp2(float x) noexcept
+{
+    using namespace Exp2Poly;
+    x = x >= kLo ? (x <= kHi ? x : kHi) : kLo;
+    const float n = veloraFloor(x + 0.5f);
+    const float f = x - n;
+    float p = kC[0];
+    for (int k = 1; k < 6; ++k)
+        p = p * f + kC[k];
+    p = p * f + 1.0f;
+    const uint32_t bits = static_cast<uint32_t>(static_cast<int32_t>(n) + 127) << 23;
+    float scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return p * scale;
+}
+} // namespace FxSimd
+
 #if VELORA_FX_SIMD
 #include <emmintrin.h>
 
@@ -67,6 +99,22 @@ VELORA_FX_INLINE __m128 floor4(__m128 x) noexcept
     const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
     const __m128 f = _mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, x), splat(1.0f)));
     return select(inRange, f, x);
+}
+
+// fastExp2() for every lane.
+VELORA_FX_INLINE __m128 exp2_4(__m128 x) noexcept
+{
+    using namespace Exp2Poly;
+    const __m128 lo = splat(kLo), hi = splat(kHi);
+    x = select(_mm_cmpge_ps(x, lo), select(_mm_cmple_ps(x, hi), x, hi), lo);
+    const __m128 n = floor4(_mm_add_ps(x, splat(0.5f)));
+    const __m128 f = _mm_sub_ps(x, n);
+    __m128 p = splat(kC[0]);
+    for (int k = 1; k < 6; ++k)
+        p = _mm_add_ps(_mm_mul_ps(p, f), splat(kC[k]));
+    p = _mm_add_ps(_mm_mul_ps(p, f), splat(1.0f));
+    const __m128i bits = _mm_slli_epi32(_mm_add_epi32(_mm_cvttps_epi32(n), _mm_set1_epi32(127)), 23);
+    return _mm_mul_ps(p, _mm_castsi128_ps(bits));
 }
 
 namespace Detail

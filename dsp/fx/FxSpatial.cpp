@@ -4,6 +4,7 @@
 
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
 #include "dsp/fx/FxSimdMath.h"
+#include "dsp/fx/FxTapRead.h"
 #include "dsp/reverb/FastMath.h"
 
 #include "dsp/fx/VeloraSmoothLFOMath.h"
@@ -81,12 +82,33 @@ void VeloraStereo3DFXEngine::processVortex(const FxFrame& f, float& outL, float&
     // four voices at a time (voices 4 and 5 fill half of the second group).
     const float swirlMs = 3.5f * f.modDrive * lfoState.xSlow;
     alignas(16) float readL[8] = {}, readR[8] = {}, lfo[16] = {}, x[8] = {}, y[8] = {}, dist[8] = {}, theta[8] = {};
-    for (int i = 0; i < kNumPanners; ++i)
+    // The taps are at least 1 ms behind: once the lines are known to be sized, the unguarded taps give the same
+    // values as read(), four at a time (left 0..3, right 0..3, then left 4, 5 and right 4, 5).
+    if (delayL.isReady() && delayR.isReady())
     {
-        const float ms = clampf(kBaseDelayMs[i] * tuneRatio + (0.4f + 0.18f * static_cast<float>(i)) * swirlMs, 1.0f, 1800.0f);
-        const float d = ms * 0.001f * rate;
-        readL[i] = delayL.read(d);
-        readR[i] = delayR.read(1.012f * d);
+        alignas(16) float at[12];
+        for (int i = 0; i < kNumPanners; ++i)
+        {
+            const float ms = clampf(kBaseDelayMs[i] * tuneRatio + (0.4f + 0.18f * static_cast<float>(i)) * swirlMs, 1.0f, 1800.0f);
+            const float d = ms * 0.001f * rate;
+            const int slot = i < 4 ? i : 4 + i; // left 4, 5 go to slots 8, 9
+            at[slot] = d;
+            at[slot + (i < 4 ? 4 : 2)] = 1.012f * d;
+        }
+        const VeloraDelayLine* const lines[12] = { &delayL, &delayL, &delayL, &delayL, &delayR, &delayR,
+                                                   &delayR, &delayR, &delayL, &delayL, &delayR, &delayR };
+        alignas(16) float got[12];
+        for (int g = 0; g < 12; g += 4)
+            FxTap::readFour(lines + g, at + g, got + g);
+        for (int i = 0; i < 4; ++i)
+        {
+            readL[i] = got[i];
+            readR[i] = got[4 + i];
+        }
+        readL[4] = got[8];
+        readL[5] = got[9];
+        readR[4] = got[10];
+        readR[5] = got[11];
     }
 
     // The a values (lfo[0..5]) on each voice's lagged phase, the b values (lfo[6..11]) a quarter cycle behind.

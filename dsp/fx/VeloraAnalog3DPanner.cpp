@@ -1,5 +1,6 @@
 #include "dsp/fx/VeloraAnalog3DPanner.h"
 #include "dsp/fx/FxSimdMath.h"
+#include "dsp/fx/FxTapRead.h"
 #include "dsp/reverb/FastMath.h"
 
 #include <algorithm>
@@ -58,16 +59,16 @@ void VeloraAnalog3DPanner::processSample(float inL, float inR, float x, float y,
 
     // Interaural delay: up to 0.64 ms at full side, shorter as the source rises.
     const float itdMs = 0.64f * veloraCos(1.15f * py);
-    const float delayLSec = px > 0.0f ? px * itdMs / 1000.0f : 0.0f;
-    const float delayRSec = px < 0.0f ? -px * itdMs / 1000.0f : 0.0f;
+    const float delayLSec = px > 0.0f ? px * itdMs * 0.001f : 0.0f;
+    const float delayRSec = px < 0.0f ? -px * itdMs * 0.001f : 0.0f;
     earDelayL.write(sanitize(inL));
     earDelayR.write(sanitize(inR));
     const float readL = earDelayL.read(delayLSec * rate + 2.0f);
     const float readR = earDelayR.read(delayRSec * rate + 2.0f);
 
     // Head shadow on the far ear (18.5 kHz down to 3.7 kHz).
-    const float cutL = 18500.0f * std::exp2(kLog2Of02 * clampf(0.85f * px + 0.25f * distance, 0.0f, 1.0f));
-    const float cutR = 18500.0f * std::exp2(kLog2Of02 * clampf(0.25f * distance - 0.85f * px, 0.0f, 1.0f));
+    const float cutL = 18500.0f * FxSimd::fastExp2(kLog2Of02 * clampf(0.85f * px + 0.25f * distance, 0.0f, 1.0f));
+    const float cutR = 18500.0f * FxSimd::fastExp2(kLog2Of02 * clampf(0.25f * distance - 0.85f * px, 0.0f, 1.0f));
     const float shadeL = shadowL.processLP(sanitize(readL), cutL, rate);
     const float shadeR = shadowR.processLP(sanitize(readR), cutR, rate);
 
@@ -108,33 +109,58 @@ void VeloraAnalog3DPanner::processFour(VeloraAnalog3DPanner* const* voices, int 
     // Interaural delay, then the ear lines one voice at a time.
     const __m128 zero = _mm_setzero_ps();
     const __m128 itd = _mm_mul_ps(splat(0.64f), cos4(_mm_mul_ps(splat(1.15f), py)));
-    // Only the far ear is delayed, by |px| x itd / 1000 (the same bits as px x itd or -px x itd).
-    const __m128 far = _mm_div_ps(_mm_mul_ps(absv(px), itd), splat(1000.0f));
+    // Only the far ear is delayed, by |px| x itd x 0.001 (the same bits as px x itd or -px x itd).
+    const __m128 far = _mm_mul_ps(_mm_mul_ps(absv(px), itd), splat(0.001f));
     const __m128 dL = _mm_and_ps(_mm_cmpgt_ps(px, zero), far);
     const __m128 dR = _mm_and_ps(_mm_cmplt_ps(px, zero), far);
     alignas(16) float readAtL[4], readAtR[4], readL[4] = {}, readR[4] = {};
     _mm_store_ps(readAtL, _mm_add_ps(_mm_mul_ps(dL, rate), splat(2.0f)));
     _mm_store_ps(readAtR, _mm_add_ps(_mm_mul_ps(dR, rate), splat(2.0f)));
+    // The ears are at least 2 samples behind: on sized lines the unguarded writes and taps do what write() and
+    // read() do. Idle lanes read the first voice's ears again and are dropped.
+    bool ready = count > 0;
+    for (int k = 0; k < count; ++k)
+        ready = ready && voices[k]->earDelayL.isReady() && voices[k]->earDelayR.isReady();
+    if (ready)
+    {
+        alignas(16) float safeL[4], safeR[4];
+        _mm_store_ps(safeL, sanitize4(_mm_loadu_ps(inL)));
+        _mm_store_ps(safeR, sanitize4(_mm_loadu_ps(inR)));
+        const VeloraDelayLine* lineL[4];
+        const VeloraDelayLine* lineR[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            VeloraAnalog3DPanner& voice = *voices[k < count ? k : 0];
+            if (k < count)
+            {
+                FxTap::write(voice.earDelayL, safeL[k]);
+                FxTap::write(voice.earDelayR, safeR[k]);
+            }
+            lineL[k] = &voice.earDelayL;
+            lineR[k] = &voice.earDelayR;
+        }
+        FxTap::readFour(lineL, readAtL, readL);
+        FxTap::readFour(lineR, readAtR, readR);
+        _mm_store_ps(readL, sanitize4(_mm_load_ps(readL)));
+        _mm_store_ps(readR, sanitize4(_mm_load_ps(readR)));
+    }
+    else
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            VeloraAnalog3DPanner& voice = *voices[k];
+            voice.earDelayL.write(sanitize(inL[k]));
+            voice.earDelayR.write(sanitize(inR[k]));
+            readL[k] = sanitize(voice.earDelayL.read(readAtL[k]));
+            readR[k] = sanitize(voice.earDelayR.read(readAtR[k]));
+        }
+    }
 
-    // Head-shadow cutoffs; exp2 stays the library call (its exact rounding is part of the sound).
-    alignas(16) float cutL[4], cutR[4];
+    // Head-shadow cutoffs.
     const __m128 eL = clampNanLo(_mm_add_ps(_mm_mul_ps(splat(0.85f), px), _mm_mul_ps(splat(0.25f), dist)), 0.0f, 1.0f);
     const __m128 eR = clampNanLo(_mm_sub_ps(_mm_mul_ps(splat(0.25f), dist), _mm_mul_ps(splat(0.85f), px)), 0.0f, 1.0f);
-    _mm_store_ps(cutL, _mm_mul_ps(splat(kLog2Of02), eL));
-    _mm_store_ps(cutR, _mm_mul_ps(splat(kLog2Of02), eR));
-    for (int k = 0; k < count; ++k)
-    {
-        VeloraAnalog3DPanner& voice = *voices[k];
-        voice.earDelayL.write(sanitize(inL[k]));
-        voice.earDelayR.write(sanitize(inR[k]));
-        readL[k] = sanitize(voice.earDelayL.read(readAtL[k]));
-        readR[k] = sanitize(voice.earDelayR.read(readAtR[k]));
-        // The near ear is usually unshaded: exp2(0) is exactly 1, no call needed.
-        cutL[k] = 18500.0f * (cutL[k] == 0.0f ? 1.0f : std::exp2(cutL[k]));
-        cutR[k] = 18500.0f * (cutR[k] == 0.0f ? 1.0f : std::exp2(cutR[k]));
-    }
-    for (int k = count; k < 4; ++k)
-        cutL[k] = cutR[k] = 1000.0f;
+    const __m128 cutL = _mm_mul_ps(splat(18500.0f), exp2_4(_mm_mul_ps(splat(kLog2Of02), eL)));
+    const __m128 cutR = _mm_mul_ps(splat(18500.0f), exp2_4(_mm_mul_ps(splat(kLog2Of02), eR)));
 
     // One-pole coefficient exactly as OnePole6dB::coefficientFor, then the shadow low-passes.
     auto onePoleCoef = [&](__m128 cut) {
@@ -144,8 +170,8 @@ void VeloraAnalog3DPanner::processFour(VeloraAnalog3DPanner* const* voices, int 
     };
     __m128 shL = gather([](const VeloraAnalog3DPanner& p) { return p.shadowL.state; });
     __m128 shR = gather([](const VeloraAnalog3DPanner& p) { return p.shadowR.state; });
-    shL = sanitize4(_mm_add_ps(shL, _mm_mul_ps(onePoleCoef(_mm_load_ps(cutL)), _mm_sub_ps(_mm_load_ps(readL), shL))));
-    shR = sanitize4(_mm_add_ps(shR, _mm_mul_ps(onePoleCoef(_mm_load_ps(cutR)), _mm_sub_ps(_mm_load_ps(readR), shR))));
+    shL = sanitize4(_mm_add_ps(shL, _mm_mul_ps(onePoleCoef(cutL), _mm_sub_ps(_mm_load_ps(readL), shL))));
+    shR = sanitize4(_mm_add_ps(shR, _mm_mul_ps(onePoleCoef(cutR), _mm_sub_ps(_mm_load_ps(readR), shR))));
 
     // Pinna band-passes: ResonantBandpass::process with its coefficients (Q 2.2, floor 20 Hz).
     const __m128 pinnaHz = _mm_add_ps(_mm_mul_ps(splat(1750.0f), py), splat(2650.0f));

@@ -1,7 +1,10 @@
 // The four-lane paths of the FX voices must give the same bits as their scalar forms: the LFO waves (evaluateFour
-// against evaluate) and the panner (processFour against processSample), including out-of-range, wrapping and
-// non-finite inputs and partly filled lane groups.
+// against evaluate), the panner (processFour against processSample), the unguarded delay taps (against
+// VeloraDelayLine::read) and exp2, including out-of-range, wrapping and non-finite inputs and partly filled lane
+// groups.
 
+#include "dsp/fx/FxSimdMath.h"
+#include "dsp/fx/FxTapRead.h"
 #include "dsp/fx/VeloraAnalog3DPanner.h"
 #include "dsp/fx/VeloraSmoothLFOMath.h"
 
@@ -109,3 +112,71 @@ TEST(FxLanes, ProcessFourMatchesProcessSample)
         }
 }
 
+
+// Every ring position (the taps wrapping at either end), whole and fractional delays from 2 samples to the longest,
+// and the clamps: a NaN delay reads 2 samples back, an over-long one the longest delay, as read() does.
+TEST(FxLanes, UnguardedTapsMatchDelayLineRead)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int size : { 16, 37 })
+    {
+        VeloraDelayLine a, b;
+        a.setSize(size);
+        b.setSize(size);
+        const float longest = static_cast<float>(size - 4);
+        const float delays[] = { 2.0f, 2.5f, 3.0f, 3.999f, 7.25f, longest - 0.5f, longest, 0.3f * longest + 1.7f };
+        constexpr int kDelays = sizeof(delays) / sizeof(delays[0]);
+        Lcg rng { static_cast<uint32_t>(size) };
+        for (int n = 0; n < 3 * size; ++n)
+        {
+            a.write(rng.next(-1.0f, 1.0f));
+            b.write(rng.next(-1.0f, 1.0f));
+            for (int i = 0; i < kDelays; ++i)
+            {
+                ASSERT_EQ(bitsOf(FxTap::read(a, delays[i])), bitsOf(a.read(delays[i]))) << "size " << size << " n " << n;
+                const VeloraDelayLine* lines[4] = { &a, &b, &b, &a };
+                const float at[4] = { delays[i], delays[(i + 1) % kDelays], delays[(i + 5) % kDelays],
+                                      delays[(i + 3) % kDelays] };
+                float got[4];
+                FxTap::readFour(lines, at, got);
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_EQ(bitsOf(got[k]), bitsOf(lines[k]->read(at[k]))) << "size " << size << " n " << n << " lane " << k;
+            }
+            ASSERT_EQ(bitsOf(FxTap::read(a, nan)), bitsOf(a.read(2.0f)));
+            ASSERT_EQ(bitsOf(FxTap::read(b, 1.0e30f)), bitsOf(b.read(1.0e30f)));
+            const VeloraDelayLine* lines[4] = { &a, &b, &a, &b };
+            const float at[4] = { nan, 1.0e30f, -5.0f, longest + 3.0f };
+            float got[4];
+            FxTap::readFour(lines, at, got);
+            ASSERT_EQ(bitsOf(got[0]), bitsOf(a.read(2.0f)));
+            ASSERT_EQ(bitsOf(got[1]), bitsOf(b.read(longest)));
+            ASSERT_EQ(bitsOf(got[2]), bitsOf(a.read(2.0f)));
+            ASSERT_EQ(bitsOf(got[3]), bitsOf(b.read(longest)));
+        }
+    }
+}
+
+// The polynomial exp2 stays within 2.5e-7 of the true value, and its lanes give the scalar bits.
+TEST(FxLanes, FastExp2IsCloseAndItsLanesMatch)
+{
+    for (int n = 0; n <= 40000; ++n)
+    {
+        const float x = -130.0f + 260.0f * static_cast<float>(n) / 40000.0f;
+        const float v = FxSimd::fastExp2(x);
+        if (std::fabs(x) <= 125.0f)
+        {
+            ASSERT_LE(std::fabs(static_cast<double>(v) / std::exp2(static_cast<double>(x)) - 1.0), 2.5e-7) << "x " << x;
+        }
+#if VELORA_FX_SIMD
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, FxSimd::exp2_4(_mm_setr_ps(x, -x, 0.5f * x, x - 1.0f)));
+        ASSERT_EQ(bitsOf(lanes[0]), bitsOf(v)) << "x " << x;
+        ASSERT_EQ(bitsOf(lanes[1]), bitsOf(FxSimd::fastExp2(-x))) << "x " << x;
+        ASSERT_EQ(bitsOf(lanes[2]), bitsOf(FxSimd::fastExp2(0.5f * x))) << "x " << x;
+        ASSERT_EQ(bitsOf(lanes[3]), bitsOf(FxSimd::fastExp2(x - 1.0f))) << "x " << x;
+#endif
+    }
+    EXPECT_EQ(FxSimd::fastExp2(0.0f), 1.0f);
+    EXPECT_EQ(FxSimd::fastExp2(-3.0f), 0.125f);
+    EXPECT_EQ(FxSimd::fastExp2(std::numeric_limits<float>::quiet_NaN()), FxSimd::fastExp2(-126.0f));
+}

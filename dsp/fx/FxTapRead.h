@@ -1,0 +1,113 @@
+#pragma once
+
+// Delay-line writes and taps for the FX voices whose delays are known to stay well inside the line (the Vortex taps are at
+// least 1 ms, the panner ears at least 2 samples). The caller checks once that the line is sized; each tap then
+// skips the per-read guards of VeloraDelayLine::read and gives the same value as that read for any delay from 2
+// samples to size - 4 (delays outside that range, NaN included, are pulled into it so no read leaves the ring).
+
+#include "dsp/fx/FxSimdMath.h"
+#include "dsp/reverb/VeloraDelayLine.h"
+
+namespace FxTap
+{
+// Catmull-Rom through xm1, x0, x1, x2 at fraction f from x0 towards x1.
+VELORA_FX_INLINE float catmullRom(float xm1, float x0, float x1, float x2, float f) noexcept
+{
+    const float c1 = 0.5f * (x1 - xm1);
+    const float c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
+    const float c3 = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
+    return ((c3 * f + c2) * f + c1) * f + x0;
+}
+
+// The ring slot of the tap before x0 and the fraction for one delay, as VeloraDelayLine::read takes them.
+VELORA_FX_INLINE int tapIndex(const VeloraDelayLine& line, float delaySamples, float& f) noexcept
+{
+    const int size = line.size;
+    const float hi = static_cast<float>(size - 4);
+    float d = 2.0f < delaySamples ? delaySamples : 2.0f; // NaN -> 2
+    d = d < hi ? d : hi;
+    const int whole = static_cast<int>(d);
+    const float frac = d - static_cast<float>(whole);
+    const bool between = frac > 0.0f;
+    int i = line.writeIndex - 1 - whole - (between ? 1 : 0);
+    f = between ? 1.0f - frac : 0.0f;
+    return i < 0 ? i + size : i;
+}
+
+// The four samples from slot i on (wrapping round the ring): xm1 = b[i - 1], x0 = b[i], x1, x2.
+VELORA_FX_INLINE void taps(const VeloraDelayLine& line, int i, float& xm1, float& x0, float& x1, float& x2) noexcept
+{
+    const int size = line.size;
+    const float* b = line.buffer.data();
+    if (i >= 1 && i < size - 2)
+    {
+        xm1 = b[i - 1];
+        x0 = b[i];
+        x1 = b[i + 1];
+        x2 = b[i + 2];
+        return;
+    }
+    xm1 = b[i == 0 ? size - 1 : i - 1];
+    x0 = b[i];
+    x1 = b[i + 1 >= size ? i + 1 - size : i + 1];
+    x2 = b[i + 2 >= size ? i + 2 - size : i + 2];
+}
+
+// line.write(x) on a line that isReady(), for an x that is already sanitized.
+VELORA_FX_INLINE void write(VeloraDelayLine& line, float x) noexcept
+{
+    line.buffer[static_cast<std::size_t>(line.writeIndex)] = x;
+    if (++line.writeIndex >= line.size)
+        line.writeIndex = 0;
+    line.dirty = true;
+}
+
+// line.read(delaySamples) on a line that isReady().
+VELORA_FX_INLINE float read(const VeloraDelayLine& line, float delaySamples) noexcept
+{
+    float f, xm1, x0, x1, x2;
+    taps(line, tapIndex(line, delaySamples, f), xm1, x0, x1, x2);
+    return catmullRom(xm1, x0, x1, x2, f);
+}
+
+// out[k] = read(*lines[k], delays[k]) for four taps; the lines (sized, possibly the same line more than once) may
+// differ per tap. The index arithmetic and the interpolation run in lanes where the CPU allows.
+VELORA_FX_INLINE void readFour(const VeloraDelayLine* const* lines, const float* delays, float* out) noexcept
+{
+#if VELORA_FX_SIMD
+    using namespace FxSimd;
+    const __m128i size = _mm_setr_epi32(lines[0]->size, lines[1]->size, lines[2]->size, lines[3]->size);
+    const __m128i writeIndex = _mm_setr_epi32(lines[0]->writeIndex, lines[1]->writeIndex, lines[2]->writeIndex,
+                                              lines[3]->writeIndex);
+    const __m128 hi = _mm_cvtepi32_ps(_mm_sub_epi32(size, _mm_set1_epi32(4)));
+    // max(NaN, 2) reads 2, as in tapIndex; the delay is finite before the upper limit.
+    const __m128 d = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(delays), splat(2.0f)), hi);
+    const __m128i whole = _mm_cvttps_epi32(d);
+    const __m128 frac = _mm_sub_ps(d, _mm_cvtepi32_ps(whole));
+    const __m128 between = _mm_cmpgt_ps(frac, _mm_setzero_ps());
+    // The mask is -1 where the delay falls between two samples: one more slot back.
+    __m128i i = _mm_add_epi32(_mm_sub_epi32(_mm_sub_epi32(writeIndex, _mm_set1_epi32(1)), whole),
+                              _mm_castps_si128(between));
+    i = _mm_add_epi32(i, _mm_and_si128(size, _mm_cmplt_epi32(i, _mm_setzero_si128())));
+    const __m128 f = _mm_and_ps(between, _mm_sub_ps(splat(1.0f), frac));
+    alignas(16) int slot[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(slot), i);
+    float t[4][4];
+    for (int k = 0; k < 4; ++k)
+        taps(*lines[k], slot[k], t[0][k], t[1][k], t[2][k], t[3][k]);
+    const __m128 xm1 = _mm_setr_ps(t[0][0], t[0][1], t[0][2], t[0][3]);
+    const __m128 x0 = _mm_setr_ps(t[1][0], t[1][1], t[1][2], t[1][3]);
+    const __m128 x1 = _mm_setr_ps(t[2][0], t[2][1], t[2][2], t[2][3]);
+    const __m128 x2 = _mm_setr_ps(t[3][0], t[3][1], t[3][2], t[3][3]);
+    const __m128 half = splat(0.5f);
+    const __m128 c1 = _mm_mul_ps(half, _mm_sub_ps(x1, xm1));
+    const __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(xm1, _mm_mul_ps(splat(2.5f), x0)), _mm_mul_ps(splat(2.0f), x1)),
+                                 _mm_mul_ps(half, x2));
+    const __m128 c3 = _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(x2, xm1)), _mm_mul_ps(splat(1.5f), _mm_sub_ps(x0, x1)));
+    _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, f), c2), f), c1), f), x0));
+#else
+    for (int k = 0; k < 4; ++k)
+        out[k] = read(*lines[k], delays[k]);
+#endif
+}
+} // namespace FxTap
