@@ -53,8 +53,8 @@ ClockStep clockStepFor(bool sync, int division, int wave, double tempoBpm)
     return c;
 }
 
-// One step of the phases and the three smoothed taps.
-inline void stepClock(FxLfoState& s, const ClockStep& c, double fs, float smoothing)
+// One step of the phases (published as floats).
+inline void advancePhases(FxLfoState& s, const ClockStep& c, double fs)
 {
     s.phaseAccum += static_cast<double>(c.rate) / fs;
     s.beatPhaseAccum += c.beatRate / fs;
@@ -69,21 +69,44 @@ inline void stepClock(FxLfoState& s, const ClockStep& c, double fs, float smooth
     }
     s.phase = publishPhase(s.phaseAccum);
     s.beatPhase = publishPhase(s.beatPhaseAccum);
+}
 
+// The phases and cycles of the three taps (x, y, z) at the published phase.
+inline void tapInputs(const FxLfoState& s, float* phases, float* cycles, int stride)
+{
     float pY = s.phase + kFxLfoTapOffsetY;
     if (pY >= 1.0f)
         pY -= 1.0f;
     float pZ = s.phase + kFxLfoTapOffsetZ;
     if (pZ >= 1.0f)
         pZ -= 1.0f;
+    phases[0] = s.phase;
+    phases[stride] = pY;
+    phases[2 * stride] = pZ;
+    cycles[0] = s.cycle;
+    cycles[stride] = s.cycle + kFxLfoTapCycleY;
+    cycles[2 * stride] = s.cycle + kFxLfoTapCycleZ;
+}
+
+inline void smoothTaps(FxLfoState& s, float tx, float ty, float tz, float smoothing)
+{
+    s.x += (tx - s.x) * smoothing;
+    s.y += (ty - s.y) * smoothing;
+    s.z += (tz - s.z) * smoothing;
+}
+
+// One step of the phases and the three smoothed taps.
+inline void stepClock(FxLfoState& s, const ClockStep& c, double fs, float smoothing)
+{
+    advancePhases(s, c, fs);
     // The three taps side by side (the fourth lane repeats the first and is not used).
-    const float phases[4] = { s.phase, pY, pZ, s.phase };
-    const float cycles[4] = { s.cycle, s.cycle + kFxLfoTapCycleY, s.cycle + kFxLfoTapCycleZ, s.cycle };
+    float phases[4], cycles[4];
+    tapInputs(s, phases, cycles, 1);
+    phases[3] = phases[0];
+    cycles[3] = cycles[0];
     float taps[4];
     VeloraSmoothLFOMath::evaluateFour(c.wave, phases, cycles, taps);
-    s.x += (taps[0] - s.x) * smoothing;
-    s.y += (taps[1] - s.y) * smoothing;
-    s.z += (taps[2] - s.z) * smoothing;
+    smoothTaps(s, taps[0], taps[1], taps[2], smoothing);
 }
 
 // The clock's fields, and the phases continued from what someone else (a reset, a test) may have published.
@@ -116,6 +139,24 @@ void advanceFxLfoClockSteps(VeloraStereo3DFXEngine& engine, bool sync, int divis
     const ClockStep c = clockStepFor(sync, division, wave, tempoBpm);
     beginClock(engine, sync, c.rate, tempoBpm);
     // Each step publishes the phases it continues from, so the check above holds for every later step.
-    for (int i = 0; i < numSteps; ++i)
-        stepClock(engine.lfoState, c, engine.sampleRate, engine.lfoSmoothing);
+    // Four steps at a time: their phases first, then each tap of the four steps in one evaluation (three
+    // evaluations where four single steps take four), then the smoothing in step order. evaluateFour gives every
+    // lane the value of its own phase, so the taps are the same as step by step.
+    FxLfoState& s = engine.lfoState;
+    int i = 0;
+    for (; i + 4 <= numSteps; i += 4)
+    {
+        float phases[3][4], cycles[3][4], taps[3][4];
+        for (int j = 0; j < 4; ++j)
+        {
+            advancePhases(s, c, engine.sampleRate);
+            tapInputs(s, &phases[0][j], &cycles[0][j], 4);
+        }
+        for (int t = 0; t < 3; ++t)
+            VeloraSmoothLFOMath::evaluateFour(c.wave, phases[t], cycles[t], taps[t]);
+        for (int j = 0; j < 4; ++j)
+            smoothTaps(s, taps[0][j], taps[1][j], taps[2][j], engine.lfoSmoothing);
+    }
+    for (; i < numSteps; ++i)
+        stepClock(s, c, engine.sampleRate, engine.lfoSmoothing);
 }

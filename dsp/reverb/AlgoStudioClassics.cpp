@@ -256,7 +256,7 @@ void VeloraReverbDSP::processStudioClassics(float inL, float inR, float& earlyL,
         float dL = tL + 0.24f * F2 * r1 + 0.18f * r2;
         float dR = tR + 0.24f * F2 * r3 + 0.18f * r4;
 
-        const bool ready = plateLinesReady(*this);
+        const bool ready = classicLinesReady || plateLinesReady(*this);
         for (int k = 0; k < 6; ++k)
         {
             const float h = (k & 1) ? -c : c;
@@ -318,7 +318,7 @@ void VeloraReverbDSP::processStudioClassics(float inL, float inR, float& earlyL,
     }
 
     // ---- random hall ----
-    if (hallLinesReady(*this))
+    if (classicLinesReady || hallLinesReady(*this))
         processHall<true>(*this, inL, inR, earlyL, earlyR, lateL, lateR);
     else
         processHall<false>(*this, inL, inR, earlyL, earlyR, lateL, lateR);

@@ -24,7 +24,7 @@ void VeloraReverbDSP::processSunflowerGalaxy(float inL, float inR, float& earlyL
 
     allpassBankA[2].write(inL);
     allpassBankA[3].write(inR);
-    const bool seedsReady = allpassBankA[2].isReady() && allpassBankA[3].isReady();
+    const bool seedsReady = classicLinesReady || (allpassBankA[2].isReady() && allpassBankA[3].isReady());
 
     const int seeds = std::clamp(static_cast<int>(std::lround((10.0f + 6.0f * v) * blk.scaledMacro1)), 6, kMaxSeeds);
     const float tapGain = 1.35f / std::sqrt(static_cast<float>(seeds));

@@ -176,38 +176,72 @@ struct StateVariableMorphFilter
                          float* high) noexcept
     {
 #if VELORA_HAS_SSE2
-        using namespace VeloraFilterDetail;
-        const __m128 c1 = _mm_setr_ps(f[0]->a1, f[1]->a1, f[2]->a1, f[3]->a1);
-        const __m128 c2 = _mm_setr_ps(f[0]->a2, f[1]->a2, f[2]->a2, f[3]->a2);
-        const __m128 c3 = _mm_setr_ps(f[0]->a3, f[1]->a3, f[2]->a3, f[3]->a3);
-        const __m128 kk = _mm_setr_ps(f[0]->k, f[1]->k, f[2]->k, f[3]->k);
-        const __m128 s1 = _mm_setr_ps(f[0]->ic1, f[1]->ic1, f[2]->ic1, f[3]->ic1);
-        const __m128 s2 = _mm_setr_ps(f[0]->ic2, f[1]->ic2, f[2]->ic2, f[3]->ic2);
-        const __m128 u = sanitize4(_mm_loadu_ps(x));
-        const __m128 d = _mm_sub_ps(u, s2);
-        const __m128 b = _mm_add_ps(_mm_mul_ps(c1, s1), _mm_mul_ps(c2, d));
-        const __m128 l = _mm_add_ps(_mm_add_ps(s2, _mm_mul_ps(c2, s1)), _mm_mul_ps(c3, d));
-        const __m128 two = _mm_set1_ps(2.0f);
-        alignas(16) float t[8];
-        // saturate(): non-finite to 0, clamp to +-8 (sanitize's rule), then 1.05 tanh(0.95 c).
-        const __m128 drive = _mm_set1_ps(0.95f);
-        _mm_store_ps(t, _mm_mul_ps(drive, sanitize4(_mm_sub_ps(_mm_mul_ps(two, b), s1))));
-        _mm_store_ps(t + 4, _mm_mul_ps(drive, sanitize4(_mm_sub_ps(_mm_mul_ps(two, l), s2))));
-        veloraTanh4(t, t);
-        veloraTanh4(t + 4, t + 4);
-        for (int i = 0; i < 4; ++i)
-        {
-            f[i]->ic1 = 1.05f * t[i];
-            f[i]->ic2 = 1.05f * t[4 + i];
-        }
-        _mm_storeu_ps(low, sanitize4(l));
-        _mm_storeu_ps(band, sanitize4(b));
-        _mm_storeu_ps(high, sanitize4(_mm_sub_ps(_mm_sub_ps(u, _mm_mul_ps(kk, b)), l)));
+        FourLanes lanes(f);
+        __m128 l, b, h;
+        lanes.step(_mm_loadu_ps(x), l, b, h);
+        lanes.store(f);
+        _mm_storeu_ps(low, l);
+        _mm_storeu_ps(band, b);
+        _mm_storeu_ps(high, h);
 #else
         for (int i = 0; i < 4; ++i)
             f[i]->step(x[i], low[i], band[i], high[i]);
 #endif
     }
+
+#if VELORA_HAS_SSE2
+    // Four filters held in registers (coefficients and integrators) for a run of samples: load, step as often as
+    // needed, store. Each step is stepFour's arithmetic, lane i the same as f[i]->step() bit for bit.
+    struct FourLanes
+    {
+        __m128 c1, c2, c3, kk, s1, s2;
+
+        explicit FourLanes(StateVariableMorphFilter* const f[4]) noexcept
+            : c1(_mm_setr_ps(f[0]->a1, f[1]->a1, f[2]->a1, f[3]->a1)),
+              c2(_mm_setr_ps(f[0]->a2, f[1]->a2, f[2]->a2, f[3]->a2)),
+              c3(_mm_setr_ps(f[0]->a3, f[1]->a3, f[2]->a3, f[3]->a3)),
+              kk(_mm_setr_ps(f[0]->k, f[1]->k, f[2]->k, f[3]->k)),
+              s1(_mm_setr_ps(f[0]->ic1, f[1]->ic1, f[2]->ic1, f[3]->ic1)),
+              s2(_mm_setr_ps(f[0]->ic2, f[1]->ic2, f[2]->ic2, f[3]->ic2))
+        {
+        }
+
+        void store(StateVariableMorphFilter* const f[4]) const noexcept
+        {
+            alignas(16) float t[8];
+            _mm_store_ps(t, s1);
+            _mm_store_ps(t + 4, s2);
+            for (int i = 0; i < 4; ++i)
+            {
+                f[i]->ic1 = t[i];
+                f[i]->ic2 = t[4 + i];
+            }
+        }
+
+        void step(__m128 x, __m128& low, __m128& band, __m128& high) noexcept
+        {
+            using namespace VeloraFilterDetail;
+            const __m128 u = sanitize4(x);
+            const __m128 d = _mm_sub_ps(u, s2);
+            const __m128 b = _mm_add_ps(_mm_mul_ps(c1, s1), _mm_mul_ps(c2, d));
+            const __m128 l = _mm_add_ps(_mm_add_ps(s2, _mm_mul_ps(c2, s1)), _mm_mul_ps(c3, d));
+            const __m128 two = _mm_set1_ps(2.0f);
+            alignas(16) float t[8];
+            // saturate(): non-finite to 0, clamp to +-8 (sanitize's rule), then 1.05 tanh(0.95 c).
+            const __m128 drive = _mm_set1_ps(0.95f);
+            _mm_store_ps(t, _mm_mul_ps(drive, sanitize4(_mm_sub_ps(_mm_mul_ps(two, b), s1))));
+            _mm_store_ps(t + 4, _mm_mul_ps(drive, sanitize4(_mm_sub_ps(_mm_mul_ps(two, l), s2))));
+            veloraTanh4(t, t);
+            veloraTanh4(t + 4, t + 4);
+            const __m128 out = _mm_set1_ps(1.05f);
+            s1 = _mm_mul_ps(out, _mm_load_ps(t));
+            s2 = _mm_mul_ps(out, _mm_load_ps(t + 4));
+            low = sanitize4(l);
+            band = sanitize4(b);
+            high = sanitize4(_mm_sub_ps(_mm_sub_ps(u, _mm_mul_ps(kk, b)), l));
+        }
+    };
+#endif
 
     void reset() noexcept { ic1 = ic2 = 0.0f; }
 };

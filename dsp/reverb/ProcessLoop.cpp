@@ -87,6 +87,8 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     const float pdL = std::clamp(finiteOr(p.preDelayMs, 0.0f) * 0.001f * sr, 0.0f, 2.2f * sr);
     const float pdR = p.dualMono ? pdL : pdL * kRightPreDelayRatio;
     const bool readPreDelay = pdL > 0.05f;
+    // Line sizes change only in prepare: the pre-delay's readiness holds for the block.
+    const bool preDelayReady = preDelayLeft.isReady() && preDelayRight.isReady();
 
     const float duckAmount = clampFinite(p.ducking, 0.0f, 1.0f, 0.0f);
     const bool duckOn = duckAmount > 0.001f;
@@ -166,6 +168,15 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     }
     const float trim = blk.outputTrim;
     const int algorithm = blk.internal;
+    // Readiness of the classic algorithms' lines, tested once here instead of in every sample.
+    bool linesReady = true;
+    for (const VeloraAllpass& line : allpassBankA)
+        linesReady &= line.isReady();
+    for (const VeloraAllpass& line : allpassBankB)
+        linesReady &= line.isReady();
+    for (const VeloraDelayLine& line : fdnLines)
+        linesReady &= line.isReady();
+    classicLinesReady = linesReady;
 
     // Level smoothers already resting on this block's targets stay there (a step from the target lands on it
     // exactly), so a settled block skips them.
@@ -280,6 +291,46 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         }
     };
 
+    // The preamp's output, made up and matched to the level of its input.
+    auto levelMatch = [&](float inL, float inR, float& pL, float& pR) {
+        pL *= makeup;
+        pR *= makeup;
+        const float rin = std::sqrt(0.5f * (inL * inL + inR * inR));
+        const float rout = std::sqrt(0.5f * (pL * pL + pR * pR));
+        preampLevelMatch[0] += (rin - preampLevelMatch[0]) * c12;
+        preampLevelMatch[1] += (rout - preampLevelMatch[1]) * c12;
+        if (preampLevelMatch[0] > 0.0002f && preampLevelMatch[1] > 0.0002f)
+        {
+            const float match = std::clamp(preampLevelMatch[0] / preampLevelMatch[1], 0.12f, 2.5f);
+            pL *= match;
+            pR *= match;
+        }
+    };
+
+    // With no FX slot or gate able to reach place Both in this block (a place fade only moves a slot to its
+    // requested place), the preamp's input is the sanitised input itself and nothing else touches the preamp, so
+    // it runs ahead of the loop over runs of samples (the input samples ahead are not yet overwritten).
+    bool inputHooksIdle = true;
+    for (int k = 0; k < 2; ++k)
+        if ((slot[k].runnable || slot[k].gateActive)
+            && (activeFxPlace[k] == FxPlace::Both || requestedFxPlace[k] == FxPlace::Both))
+            inputHooksIdle = false;
+    const bool preampAhead = preampOn && inputHooksIdle;
+    constexpr int kPreampRun = 128;
+    float preampRun[2][kPreampRun];
+    int aheadStart = 0, aheadEnd = 0;
+    auto runPreampAhead = [&](int start, int n) {
+        for (int j = 0; j < n; ++j)
+        {
+            preampRun[0][j] = sanitize(left[start + j]);
+            preampRun[1][j] = sanitize(right[start + j]);
+        }
+        VeloraStereoPreampChannel::processStereoBlock(preampLeft, preampRight, preampRun[0], preampRun[1],
+                                                      preampRun[0], preampRun[1], n, p.preampModel, preampDrive);
+        for (int j = 0; j < n; ++j)
+            levelMatch(sanitize(left[start + j]), sanitize(right[start + j]), preampRun[0][j], preampRun[1][j]);
+    };
+
     for (int i = 0; i < numSamples; ++i)
     {
         // ---- input chain ----
@@ -316,21 +367,21 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
 
         // Preamp on the reverb's feed only, level-matched to its input.
         float pL = dryL, pR = dryR;
-        if (preampOn)
+        if (preampAhead)
+        {
+            if (i == aheadEnd)
+            {
+                aheadStart = i;
+                aheadEnd = std::min(i + kPreampRun, numSamples);
+                runPreampAhead(i, aheadEnd - i);
+            }
+            pL = preampRun[0][i - aheadStart];
+            pR = preampRun[1][i - aheadStart];
+        }
+        else if (preampOn)
         {
             VeloraStereoPreampChannel::processStereo(preampLeft, preampRight, pL, pR, p.preampModel, preampDrive);
-            pL *= makeup;
-            pR *= makeup;
-            const float rin = std::sqrt(0.5f * (dryL * dryL + dryR * dryR));
-            const float rout = std::sqrt(0.5f * (pL * pL + pR * pR));
-            preampLevelMatch[0] += (rin - preampLevelMatch[0]) * c12;
-            preampLevelMatch[1] += (rout - preampLevelMatch[1]) * c12;
-            if (preampLevelMatch[0] > 0.0002f && preampLevelMatch[1] > 0.0002f)
-            {
-                const float match = std::clamp(preampLevelMatch[0] / preampLevelMatch[1], 0.12f, 2.5f);
-                pL *= match;
-                pR *= match;
-            }
+            levelMatch(dryL, dryR, pL, pR);
         }
 
         // Ducker detector, on the dry pair.
@@ -406,13 +457,22 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         }
 
         // Pre-delay: always written, so raising it later reads material that is already there.
-        preDelayLeft.write(pL);
-        preDelayRight.write(pR);
         float dL = pL, dR = pR;
-        if (readPreDelay)
+        if (preDelayReady)
         {
-            dL = preDelayLeft.read(pdL);
-            dR = preDelayRight.read(pdR);
+            preDelayLeft.writeReady(pL);
+            preDelayRight.writeReady(pR);
+            if (readPreDelay)
+            {
+                dL = preDelayLeft.readReady(pdL);
+                dR = preDelayRight.readReady(pdR);
+            }
+        }
+        else if (readPreDelay)
+        {
+            // Lines never sized keep nothing and read silence.
+            dL = 0.0f;
+            dR = 0.0f;
         }
 
         // Fade-in gain on the algorithm's feed (the one place it advances).

@@ -16,11 +16,13 @@ namespace
     // (and its cheap path taken) instead of being approached forever.
     constexpr double kPositionSnap = 1.0e-6;
 
-    // delay.read(kBaseDelaySamples) without the interpolation: the sample two behind the newest.
-    float baseDelayTap(const VeloraDelayLine& delay) noexcept
+    // delay.write(x), then delay.read(kBaseDelaySamples) without the interpolation: the sample two behind the
+    // newest. One readiness test for both.
+    float writeAndTapBase(VeloraDelayLine& delay, float x) noexcept
     {
         if (! delay.isReady())
             return 0.0f;
+        delay.writeReady(x);
         int i = delay.writeIndex - 1 - static_cast<int>(VeloraReverb3DSpatializer::kBaseDelaySamples);
         if (i < 0)
             i += delay.size;
@@ -119,10 +121,9 @@ void VeloraReverb3DSpatializer::clearFilterStates() noexcept
 
 void VeloraReverb3DSpatializer::processCentre(float& left, float& right) noexcept
 {
-    delayLeft.write(left);
-    delayRight.write(right);
     // read() at a whole delay is the stored sample itself (the interpolation terms all vanish).
-    float out[4] = { kOutputDrive * baseDelayTap(delayLeft), kOutputDrive * baseDelayTap(delayRight), 0.0f, 0.0f };
+    float out[4] = { kOutputDrive * writeAndTapBase(delayLeft, left), kOutputDrive * writeAndTapBase(delayRight, right),
+                     0.0f, 0.0f };
     veloraTanh4(out, out);
     left = out[0] * kOutputScale;
     right = out[1] * kOutputScale;

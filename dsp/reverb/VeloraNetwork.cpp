@@ -24,9 +24,13 @@ void VeloraReverbDSP::processVeloraFDN(float inL, float inR, float& outL, float&
     const float r = blk.rateRatio;
 
     float y[8];
-    bool ready = true;
-    for (int i = 0; i < 8; ++i)
-        ready &= fdnLines[i].isReady();
+    bool ready = classicLinesReady;
+    if (!ready)
+    {
+        ready = true;
+        for (int i = 0; i < 8; ++i)
+            ready &= fdnLines[i].isReady();
+    }
     if (ready)
     {
         // The eight lines side by side: the same values as the loop below.

@@ -271,6 +271,10 @@ public:
     // Per-block and per-sample values the algorithms read.
     BlockConstants blk;
     float modSinA = 0.0f, modCosA = 0.0f, modSinB = 0.0f;
+    // Every line of allpassBankA, allpassBankB and fdnLines is ready. Brought up to date at the start of every block
+    // (line sizes change only in prepare); the classic algorithms trust it and test their own lines each sample only
+    // while it is false.
+    bool classicLinesReady = false;
 
 private:
     void computeBlockConstants(int ui, int position, const BlockParams& params);

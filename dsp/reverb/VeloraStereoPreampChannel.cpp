@@ -42,7 +42,7 @@ void VeloraStereoPreampChannel::clearState()
 namespace
 {
 // Models 2 to 5 have filters of their own; every other model is the golden-ratio sine shaper.
-bool isShaperModel(int model)
+[[maybe_unused]] bool isShaperModel(int model)
 {
     return model < 2 || model > 5;
 }
@@ -152,61 +152,99 @@ float VeloraStereoPreampChannel::processSample(float in, int model, float drive)
 void VeloraStereoPreampChannel::processStereo(VeloraStereoPreampChannel& left, VeloraStereoPreampChannel& right,
                                               float& l, float& r, int model, float drive)
 {
-    if (!(drive > 0.001f))
+    processStereoBlock(left, right, &l, &r, &l, &r, 1, model, drive);
+}
+
+void VeloraStereoPreampChannel::processStereoBlock(VeloraStereoPreampChannel& left, VeloraStereoPreampChannel& right,
+                                                   const float* inL, const float* inR, float* outL, float* outR,
+                                                   int n, int model, float drive)
+{
+#if VELORA_HAS_SSE2
+    if (drive > 0.001f && left.sampleRate == right.sampleRate)
+    {
+        const float sr = static_cast<float>(left.sampleRate);
+        const float d = std::min(drive, 1.0f);
+        const float rr = std::clamp(44100.0f / sr, 0.005f, 4.0f);
+        const float norm = std::sqrt(1.0f + 1.8f * d);
+        const bool shaper = isShaperModel(model);
+        left.postBody.updateCoefficients(145.0f * left.freqScale, 1.15f, sr);
+        left.postAir.updateCoefficients(8200.0f * left.freqScale, 1.1f, sr);
+        right.postBody.updateCoefficients(145.0f * right.freqScale, 1.15f, sr);
+        right.postAir.updateCoefficients(8200.0f * right.freqScale, 1.1f, sr);
+        StateVariableMorphFilter* const bands[4] = { &left.postBody, &left.postAir, &right.postBody, &right.postAir };
+        StateVariableMorphFilter::FourLanes lanes(bands);
+
+        constexpr int kRun = 64;
+        alignas(16) float g[2 * kRun]; // model stage outputs, L R interleaved
+        for (int start = 0; start < n; start += kRun)
+        {
+            const int m = std::min(kRun, n - start);
+            if (shaper)
+            {
+                // The shaper has no memory: two samples of both sides per sine and tanh step.
+                for (int i = 0; i < m; i += 2)
+                {
+                    const int j = start + i;
+                    const bool pair = i + 1 < m;
+                    alignas(16) float u[4] = { left.drivenInput(inL[j], d), right.drivenInput(inR[j], d), 0.0f, 0.0f };
+                    if (pair)
+                    {
+                        u[2] = left.drivenInput(inL[j + 1], d);
+                        u[3] = right.drivenInput(inR[j + 1], d);
+                    }
+                    const float sinArgs[4] = { 0.618034f * u[0], 0.618034f * u[1], 0.618034f * u[2], 0.618034f * u[3] };
+                    const bool sinLanes[4] = { false, false, false, false };
+                    float s[4], t[4];
+                    veloraSinCos4(sinArgs, sinLanes, s);
+                    veloraTanh4(u, t);
+                    g[2 * i] = shaperOutput(s[0], t[0]);
+                    g[2 * i + 1] = shaperOutput(s[1], t[1]);
+                    if (pair)
+                    {
+                        g[2 * i + 2] = shaperOutput(s[2], t[2]);
+                        g[2 * i + 3] = shaperOutput(s[3], t[3]);
+                    }
+                }
+            }
+            else
+            {
+                for (int i = 0; i < m; ++i)
+                {
+                    g[2 * i] = left.modelStage(left.drivenInput(inL[start + i], d), model, d, rr, sr);
+                    g[2 * i + 1] = right.modelStage(right.drivenInput(inR[start + i], d), model, d, rr, sr);
+                }
+            }
+
+            for (int i = 0; i < m; ++i)
+            {
+                const float yL = g[2 * i] / norm;
+                const float yR = g[2 * i + 1] / norm;
+                const float qL = left.followLevel(yL, rr);
+                const float qR = right.followLevel(yR, rr);
+                __m128 lpv, bpv, hpv;
+                lanes.step(_mm_setr_ps(yL, yL, yR, yR), lpv, bpv, hpv);
+                alignas(16) float lp[4], bp[4], hp[4];
+                _mm_store_ps(lp, lpv);
+                _mm_store_ps(bp, bpv);
+                _mm_store_ps(hp, hpv);
+                float t[4] = { 2.09f * (lp[0] + 0.65f * bp[0]), 2.09f * (lp[2] + 0.65f * bp[2]), 0.0f, 0.0f };
+                veloraTanh4(t, t);
+                const float bL = (1.0f + 0.75f * std::fabs(hp[1])) * (bp[1] + hp[1]);
+                const float bR = (1.0f + 0.75f * std::fabs(hp[3])) * (bp[3] + hp[3]);
+                t[0] = yL + 0.252f * (0.48f * t[0] + 0.34f * qL + 0.42f * bL);
+                t[1] = yR + 0.252f * (0.48f * t[1] + 0.34f * qR + 0.42f * bR);
+                veloraTanh4(t, t);
+                outL[start + i] = left.blockDc(t[0], sr);
+                outR[start + i] = right.blockDc(t[1], sr);
+            }
+        }
+        lanes.store(bands);
         return;
-    if (left.sampleRate != right.sampleRate)
-    {
-        l = left.processSample(l, model, drive);
-        r = right.processSample(r, model, drive);
-        return;
     }
-
-    const float sr = static_cast<float>(left.sampleRate);
-    const float d = std::min(drive, 1.0f);
-    const float rr = std::clamp(44100.0f / sr, 0.005f, 4.0f);
-    const float norm = std::sqrt(1.0f + 1.8f * d);
-    const float uL = left.drivenInput(l, d);
-    const float uR = right.drivenInput(r, d);
-    float gL, gR;
-    if (isShaperModel(model))
+#endif
+    for (int i = 0; i < n; ++i)
     {
-        // Both sides' sine and tanh in one step each.
-        const float sinArgs[4] = { 0.618034f * uL, 0.618034f * uR, 0.0f, 0.0f };
-        const bool sinLanes[4] = { false, false, false, false };
-        float s[4], t[4];
-        veloraSinCos4(sinArgs, sinLanes, s);
-        const float tanhArgs[4] = { uL, uR, 0.0f, 0.0f };
-        veloraTanh4(tanhArgs, t);
-        gL = shaperOutput(s[0], t[0]);
-        gR = shaperOutput(s[1], t[1]);
+        outL[i] = left.processSample(inL[i], model, drive);
+        outR[i] = right.processSample(inR[i], model, drive);
     }
-    else
-    {
-        gL = left.modelStage(uL, model, d, rr, sr);
-        gR = right.modelStage(uR, model, d, rr, sr);
-    }
-    const float yL = gL / norm;
-    const float yR = gR / norm;
-    const float qL = left.followLevel(yL, rr);
-    const float qR = right.followLevel(yR, rr);
-
-    // The four band filters (body and air of each side) in one step.
-    left.postBody.updateCoefficients(145.0f * left.freqScale, 1.15f, sr);
-    left.postAir.updateCoefficients(8200.0f * left.freqScale, 1.1f, sr);
-    right.postBody.updateCoefficients(145.0f * right.freqScale, 1.15f, sr);
-    right.postAir.updateCoefficients(8200.0f * right.freqScale, 1.1f, sr);
-    StateVariableMorphFilter* const bands[4] = { &left.postBody, &left.postAir, &right.postBody, &right.postAir };
-    const float x[4] = { yL, yL, yR, yR };
-    float lp[4], bp[4], hp[4];
-    StateVariableMorphFilter::stepFour(bands, x, lp, bp, hp);
-
-    float t[4] = { 2.09f * (lp[0] + 0.65f * bp[0]), 2.09f * (lp[2] + 0.65f * bp[2]), 0.0f, 0.0f };
-    veloraTanh4(t, t);
-    const float bL = (1.0f + 0.75f * std::fabs(hp[1])) * (bp[1] + hp[1]);
-    const float bR = (1.0f + 0.75f * std::fabs(hp[3])) * (bp[3] + hp[3]);
-    t[0] = yL + 0.252f * (0.48f * t[0] + 0.34f * qL + 0.42f * bL);
-    t[1] = yR + 0.252f * (0.48f * t[1] + 0.34f * qR + 0.42f * bR);
-    veloraTanh4(t, t);
-    l = left.blockDc(t[0], sr);
-    r = right.blockDc(t[1], sr);
 }

@@ -17,6 +17,12 @@ public:
     static void processStereo(VeloraStereoPreampChannel& left, VeloraStereoPreampChannel& right, float& l, float& r,
                               int model, float drive);
 
+    // processStereo over a run of n samples, in[c][i] to out[c][i] (out may be in): the same results sample for
+    // sample, with the band filters held in registers and the coefficients brought up to date once.
+    static void processStereoBlock(VeloraStereoPreampChannel& left, VeloraStereoPreampChannel& right,
+                                   const float* inL, const float* inR, float* outL, float* outR, int n, int model,
+                                   float drive);
+
     // Zeroes filter, DC-blocker and sag states and restarts the level follower.
     void clearState();
 

@@ -148,6 +148,54 @@ TEST(ChainPaths, StereoPreampEqualsTwoChannels)
                 }
 }
 
+TEST(ChainPaths, StereoPreampRunsEqualTwoChannels)
+{
+    // Runs of every awkward length (odd ones split the shaper's sample pairs, longer ones cross its inner runs),
+    // in place and out of place, against each channel one sample at a time.
+    const int runs[] = { 1, 2, 3, 5, 63, 64, 65, 127, 128, 129, 300, 517 };
+    for (int model = 1; model <= 6; ++model)
+        for (double rate : { 48000.0, 192000.0 })
+            for (float drive : { 0.0005f, 0.7f, 1.3f })
+                for (bool inPlace : { false, true })
+                {
+                    VeloraStereoPreampChannel pairL, pairR, soloL, soloR;
+                    pairR.channelIndex = soloR.channelIndex = 1;
+                    for (VeloraStereoPreampChannel* c : { &pairL, &pairR, &soloL, &soloR })
+                    {
+                        c->sampleRate = rate;
+                        c->setVoicing(model == 3);
+                    }
+                    int i = 0;
+                    for (int n : runs)
+                    {
+                        std::vector<float> inL(n), inR(n), outL(n), outR(n);
+                        for (int j = 0; j < n; ++j)
+                        {
+                            inL[j] = testSample(i + j, 0);
+                            inR[j] = testSample(i + j, 1);
+                        }
+                        float* const dstL = inPlace ? inL.data() : outL.data();
+                        float* const dstR = inPlace ? inR.data() : outR.data();
+                        std::vector<float> expectL(n), expectR(n);
+                        for (int j = 0; j < n; ++j)
+                        {
+                            expectL[j] = soloL.processSample(inL[j], model, drive);
+                            expectR[j] = soloR.processSample(inR[j], model, drive);
+                        }
+                        VeloraStereoPreampChannel::processStereoBlock(pairL, pairR, inL.data(), inR.data(), dstL, dstR,
+                                                                      n, model, drive);
+                        for (int j = 0; j < n; ++j)
+                            ASSERT_TRUE(sameBits(dstL[j], expectL[j]) && sameBits(dstR[j], expectR[j]))
+                                << "model " << model << " rate " << rate << " drive " << drive << " run " << n
+                                << " sample " << j;
+                        i += n;
+                    }
+                    ASSERT_TRUE(sameBits(pairL.postAir.ic1, soloL.postAir.ic1)
+                                && sameBits(pairR.postBody.ic2, soloR.postBody.ic2)
+                                && sameBits(pairL.envelope, soloL.envelope) && sameBits(pairR.dcState, soloR.dcState));
+                }
+}
+
 TEST(ChainPaths, BatchedLfoClockEqualsOneStepPerSample)
 {
     struct Clock
