@@ -219,22 +219,7 @@ VELORA_FX_INLINE void sinCos4(__m128 x, __m128& s, __m128& c) noexcept
 // veloraTanh() for every lane.
 VELORA_FX_INLINE __m128 tanh4(__m128 x) noexcept
 {
-    const __m128 k = splat(7.90531110763549805f);
-    const __m128 xc = select(_mm_cmpgt_ps(x, k), k, select(_mm_cmplt_ps(x, negate(k)), negate(k), x));
-    const __m128 x2 = _mm_mul_ps(xc, xc);
-    __m128 p = splat(-2.76076847742355e-16f);
-    p = _mm_add_ps(_mm_mul_ps(p, x2), splat(2.00018790482477e-13f));
-    p = _mm_add_ps(_mm_mul_ps(p, x2), splat(-8.60467152213735e-11f));
-    p = _mm_add_ps(_mm_mul_ps(p, x2), splat(5.12229709037114e-08f));
-    p = _mm_add_ps(_mm_mul_ps(p, x2), splat(1.48572235717979e-05f));
-    p = _mm_add_ps(_mm_mul_ps(p, x2), splat(6.37261928875436e-04f));
-    p = _mm_add_ps(_mm_mul_ps(p, x2), splat(4.89352455891786e-03f));
-    p = _mm_mul_ps(p, xc);
-    __m128 q = splat(1.19825839466702e-06f);
-    q = _mm_add_ps(_mm_mul_ps(q, x2), splat(1.18534705686654e-04f));
-    q = _mm_add_ps(_mm_mul_ps(q, x2), splat(2.26843463243900e-03f));
-    q = _mm_add_ps(_mm_mul_ps(q, x2), splat(4.89352518554385e-03f));
-    return select(_mm_cmplt_ps(absv(x), splat(0.0004f)), x, _mm_div_ps(p, q));
+    return veloraTanhLanes(x);
 }
 
 // ResonantBandpass::process for every lane: the coefficients for `hz` (its floor, limited to 0.42 x rate) with

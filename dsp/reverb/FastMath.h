@@ -42,13 +42,11 @@ inline float veloraTanh(float x) noexcept
 #include <emmintrin.h>
 #endif
 
-// veloraTanh of four lanes at once: the same operations in the same order as the scalar function (no fused
-// multiply-add on baseline x86-64), so every lane equals veloraTanh of its input bit for bit. Other CPUs run the
-// scalar function lane by lane.
-inline void veloraTanh4(const float* in, float* out) noexcept
-{
 #if VELORA_HAS_SSE2
-    const __m128 x = _mm_loadu_ps(in);
+// veloraTanh of four lanes at once: the same operations in the same order as the scalar function (no fused
+// multiply-add on baseline x86-64), so every lane equals veloraTanh of its input bit for bit.
+inline __m128 veloraTanhLanes(__m128 x) noexcept
+{
     const __m128 clampHi = _mm_set1_ps(7.90531110763549805f);
     // max(-c, x) then min(c, .): a NaN lane keeps its NaN, as the scalar clamp does.
     const __m128 xc = _mm_min_ps(clampHi, _mm_max_ps(_mm_set1_ps(-7.90531110763549805f), x));
@@ -68,7 +66,15 @@ inline void veloraTanh4(const float* in, float* out) noexcept
     const __m128 ax = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
     const __m128 tiny = _mm_cmplt_ps(ax, _mm_set1_ps(0.0004f));
     const __m128 r = _mm_div_ps(p, q);
-    _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(tiny, x), _mm_andnot_ps(tiny, r)));
+    return _mm_or_ps(_mm_and_ps(tiny, x), _mm_andnot_ps(tiny, r));
+}
+#endif
+
+// veloraTanh of four floats; other CPUs run the scalar function lane by lane.
+inline void veloraTanh4(const float* in, float* out) noexcept
+{
+#if VELORA_HAS_SSE2
+    _mm_storeu_ps(out, veloraTanhLanes(_mm_loadu_ps(in)));
 #else
     for (int i = 0; i < 4; ++i)
         out[i] = veloraTanh(in[i]);
