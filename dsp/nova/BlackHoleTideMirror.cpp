@@ -85,18 +85,44 @@ void Engine::procBlackHole(float inL, float inR, float& earlyL, float& earlyR, f
     float xR = 0.6f * inR + c * scratch[2];
 
     scratch[0] = advancePhase(scratch[0], 0.13f / setup.sampleRate);
-    const float s = std::sin(kTwoPi * scratch[0]);
+    // Only the spiral descent moves its delays with the slow sine.
+    const float s = pos == 2 ? std::sin(kTwoPi * scratch[0]) : 0.0f;
+
+    // No section reads what another section writes in this sample, and every read is at least one sample behind the
+    // write, so the 24 reads come first, twelve lines at a time; the chain then only does each allpass's arithmetic.
+    float d[12], v[12];
+    for (int i = 0; i < 6; ++i)
+    {
+        const float mod = pos == 2 ? (0.6f + 0.9f * (float) i) * s * setup.rateRatio : 0.0f;
+        d[i] = lengths[i] + mod;
+        d[6 + i] = lengths[6 + i] - mod;
+    }
+    readClampedBank(lines, 0, d, v, 12);
+    float d2[12], v2[12];
+    for (int i = 0; i < 6; ++i)
+    {
+        d2[i] = params[i];
+        d2[6 + i] = 1.07f * params[i];
+    }
+    readClampedBank(lines, 16, d2, v2, 12);
+
+    // Line::allpass with the read done: w = x + g v is kept for the line, v - g w goes on. The writes follow the
+    // chain, twelve lines at a time.
+    float w[12], w2[12];
+    auto allpassWith = [](float x, float read, float g, float& written) {
+        written = x + g * read;
+        return read - g * written;
+    };
 
     earlyL = earlyR = lateL = lateR = 0.0f;
     for (int i = 0; i < 6; ++i)
     {
-        const float mod = pos == 2 ? (0.6f + 0.9f * (float) i) * s * setup.rateRatio : 0.0f;
-        float a = lines[(size_t) i].allpass(xL, lengths[i] + mod, gains[i]);
-        float b = lines[(size_t) (6 + i)].allpass(xR, lengths[6 + i] - mod, gains[6 + i]);
+        float a = allpassWith(xL, v[i], gains[i], w[i]);
+        float b = allpassWith(xR, v[6 + i], gains[6 + i], w[6 + i]);
         a = onePoles[(size_t) i].process(a);
         b = onePoles[(size_t) (6 + i)].process(b);
-        const float oL = lines[(size_t) (16 + i)].allpass(a, params[i], 0.5f);
-        const float oR = lines[(size_t) (22 + i)].allpass(b, 1.07f * params[i], 0.5f);
+        const float oL = allpassWith(a, v2[i], 0.5f, w2[i]);
+        const float oR = allpassWith(b, v2[6 + i], 0.5f, w2[6 + i]);
         if (i < 2)
         {
             earlyL += kBlackHoleWeight[i] * oL;
@@ -119,6 +145,8 @@ void Engine::procBlackHole(float inL, float inR, float& earlyL, float& earlyR, f
             xR = oR;
         }
     }
+    writeBank(lines, 0, w, 12);
+    writeBank(lines, 16, w2, 12);
     scratch[1] = -xL;
     scratch[2] = -xR;
 

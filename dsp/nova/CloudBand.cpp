@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace VeloraNova
 {
@@ -241,6 +242,39 @@ inline void butterflyPair(float* re, float* im, const float* levelCos, const flo
     }
 }
 
+// The bin generator steps s -> s 389569705 + 1196435762 (modulo 2^32); s jumped ahead by j + 1 steps is
+// s mul[j] + add[j].
+struct RngJump
+{
+    uint32_t mul[4];
+    uint32_t add[4];
+};
+constexpr RngJump rngJump()
+{
+    RngJump r {};
+    uint32_t m = 1u, a = 0u;
+    for (int j = 0; j < 4; ++j)
+    {
+        m = m * 389569705u;
+        a = a * 389569705u + 1196435762u;
+        r.mul[j] = m;
+        r.add[j] = a;
+    }
+    return r;
+}
+constexpr RngJump kRngJump = rngJump();
+
+#if VELORA_NOVA_SSE
+// Lane-wise 32-bit product modulo 2^32 (SSE2 multiplies only the even lanes to 64 bits).
+inline __m128i mullo32(__m128i a, __m128i b) noexcept
+{
+    const __m128i even = _mm_mul_epu32(a, b);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+#endif
+
 // dst[k] = src[k] * w[k].
 inline void windowRun(float* dst, const float* src, const float* w, int n) noexcept
 {
@@ -325,6 +359,8 @@ void CloudBand::prepare(int maxOrderIn, uint32_t seedIn)
     hannWindow.assign(M, 0.0f);
     for (auto* v : { &accL, &accR, &fastL, &fastR, &slowL, &slowR, &binBand })
         v->assign(M / 2 + 2, 0.0f);
+    binParams.assign(M / 8 * 4 * kBinTerms, 0.0f);
+    binParamsCurrent = false;
 
     (void) controlTable();
 
@@ -368,6 +404,7 @@ void CloudBand::configure(int orderIn, float sampleRate)
         const float lo = hz[(size_t) j], hi = hz[(size_t) j + 1];
         binBand[(size_t) i] = (float) j + clampv((f - lo) / (hi - lo), 0.0f, 1.0f);
     }
+    binParamsCurrent = false;
 
     inPos = outPos = hopCounter = frameStart = olaPos = 0;
     stage = CloudIdle;
@@ -552,7 +589,12 @@ void CloudBand::runJob(int budget)
                     progress = 0;
                     if (level == 0)
                     {
-                        activeParams = pendingParams;
+                        // The per-bin tables follow only when the parameters actually moved.
+                        if (std::memcmp(&activeParams, &pendingParams, sizeof(CloudParams)) != 0)
+                        {
+                            activeParams = pendingParams;
+                            binParamsCurrent = false;
+                        }
                         stage = CloudSpectral;
                         progress = 1;  // bin 0 is skipped
                     }
@@ -630,6 +672,40 @@ void CloudBand::runJob(int budget)
     }
 }
 
+void CloudBand::refreshBinParams(int firstGroup, int endGroup)
+{
+    const CloudParams& P = activeParams;
+    const float* terms[kBinTerms] = { P.fastDecay, P.slowDecay, P.fastGain, P.slowGain, P.release, P.outGain, P.octave };
+    for (int g = firstGroup; g < endGroup; ++g)
+    {
+        float* T = binParams.data() + (size_t) g * 4 * kBinTerms;
+        const int k = 1 + 4 * g;
+        int b[4];
+        for (int j = 0; j < 4; ++j)
+            b[j] = std::min((int) binBand[(size_t) (k + j)], 30);
+#if VELORA_NOVA_SSE
+        const __m128 u = _mm_sub_ps(_mm_loadu_ps(binBand.data() + k),
+                                    _mm_cvtepi32_ps(_mm_setr_epi32(b[0], b[1], b[2], b[3])));
+        const bool oneBand = b[0] == b[3];  // the usual case: the bands rise with the bin
+        for (int t = 0; t < kBinTerms; ++t)
+        {
+            const float* c = terms[t];
+            const __m128 t0 = oneBand ? _mm_set1_ps(c[b[0]]) : _mm_setr_ps(c[b[0]], c[b[1]], c[b[2]], c[b[3]]);
+            const __m128 t1 = oneBand ? _mm_set1_ps(c[b[0] + 1])
+                                      : _mm_setr_ps(c[b[0] + 1], c[b[1] + 1], c[b[2] + 1], c[b[3] + 1]);
+            _mm_storeu_ps(T + 4 * t, _mm_add_ps(t0, _mm_mul_ps(_mm_sub_ps(t1, t0), u)));
+        }
+#else
+        for (int j = 0; j < 4; ++j)
+        {
+            const float u = binBand[(size_t) (k + j)] - (float) b[j];
+            for (int t = 0; t < kBinTerms; ++t)
+                T[4 * t + j] = terms[t][b[j]] + (terms[t][b[j] + 1] - terms[t][b[j]]) * u;
+        }
+#endif
+    }
+}
+
 void CloudBand::spectralBins(int firstBin, int endBin)
 {
     const int N = fftSize;
@@ -638,7 +714,16 @@ void CloudBand::spectralBins(int firstBin, int endBin)
     float* im = fftIm.data();
     const CloudParams& P = activeParams;
 
-    auto interp = [](const float* table, int b, float u) { return table[b] + (table[b + 1] - table[b]) * u; };
+    if (endBin <= firstBin)
+        return;
+    // Every slice starts on a group of four bins; the last one ends at bin N/2, inside the last group.
+    if (! binParamsCurrent)
+    {
+        refreshBinParams((firstBin - 1) >> 2, (endBin + 2) >> 2);
+        if (endBin >= half)
+            binParamsCurrent = true;
+    }
+
     auto flush = [](float v) { return v < 1e-30f ? 0.0f : v; };
 
     // The bins the output magnitudes are read from (bin k itself unless the band scatters).
@@ -677,15 +762,14 @@ void CloudBand::spectralBins(int firstBin, int endBin)
         const float powL = lr * lr + li * li;
         const float powR = rr * rr + ri * ri;
 
-        const int b = std::min((int) binBand[(size_t) k], 30);
-        const float u = binBand[(size_t) k] - (float) b;
-        const float fastDecay = interp(P.fastDecay, b, u);
-        const float slowDecay = interp(P.slowDecay, b, u);
-        const float fastGain = interp(P.fastGain, b, u);
-        const float slowGain = interp(P.slowGain, b, u);
-        const float release = interp(P.release, b, u);
-        const float outGain = interp(P.outGain, b, u);
-        const float octave = interp(P.octave, b, u);
+        const float* T = binParams.data() + (size_t) ((k - 1) >> 2) * 4 * kBinTerms + ((k - 1) & 3);
+        const float fastDecay = T[0];
+        const float slowDecay = T[4];
+        const float fastGain = T[8];
+        const float slowGain = T[12];
+        const float release = T[16];
+        const float outGain = T[20];
+        const float octave = T[24];
 
         auto channel = [&](float e, std::vector<float>& acc, std::vector<float>& fast, std::vector<float>& slow) {
             float B;
@@ -766,22 +850,33 @@ void CloudBand::spectralBins(int firstBin, int endBin)
     const __m128 inputGain = _mm_set1_ps(P.inputGain);
     const __m128 halfV = _mm_set1_ps(0.5f);
 
+    // The generator of the bins runs four steps at once: the states of bins k + 1 .. k + 4 are the state of bin k
+    // jumped ahead by one to four steps (s -> s m + a, modulo 2^32), so every bin draws the numbers it drew one step at
+    // a time.
+    const __m128i jumpMul = _mm_setr_epi32((int32_t) kRngJump.mul[0], (int32_t) kRngJump.mul[1],
+                                           (int32_t) kRngJump.mul[2], (int32_t) kRngJump.mul[3]);
+    const __m128i jumpAdd = _mm_setr_epi32((int32_t) kRngJump.add[0], (int32_t) kRngJump.add[1],
+                                           (int32_t) kRngJump.add[2], (int32_t) kRngJump.add[3]);
+    const __m128i phaseMul = _mm_set1_epi32((int32_t) 1664525u), phaseAdd = _mm_set1_epi32((int32_t) 1013904223u);
+    const __m128i hashMul = _mm_set1_epi32((int32_t) 0x9e3779b1u), rightMul = _mm_set1_epi32((int32_t) 772715u);
+    const bool scatters = P.scatter > 0.0f;
+    // The lanes hold the scatter arithmetic in 32 bits while the widest scatter stays far below 2^19 bins.
+    const bool scatterInLanes = scatters && P.scatter * (float) half < 131072.0f;
+    const __m128 scatterV = _mm_set1_ps(P.scatter);
+    const __m128i oneI = _mm_set1_epi32(1), lastBin = _mm_set1_epi32(half - 1), fourK = _mm_set1_epi32(0xfff);
+    auto select = [](__m128i m, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); };
+
+    // Bin 4 m + j of the frame sits at bitReverse(4 m) + j's two bits reversed to the top; bitReverse(N - k) is the
+    // complement of bitReverse(k - 1).
+    const int quarter = hopSize;
+    int base = k + 4 <= endBin ? bitReverse(k - 1) : 0;
     for (; k + 4 <= endBin; k += 4)
     {
-        int b[4];
-        for (int j = 0; j < 4; ++j)
-            b[j] = std::min((int) binBand[(size_t) (k + j)], 30);
-        const __m128 u = _mm_sub_ps(_mm_loadu_ps(binBand.data() + k),
-                                    _mm_cvtepi32_ps(_mm_setr_epi32(b[0], b[1], b[2], b[3])));
-        const bool oneBand = b[0] == b[3];  // the usual case: the bands rise with the bin
-        auto lerp4 = [&](const float* t) {
-            const __m128 t0 = oneBand ? _mm_set1_ps(t[b[0]]) : _mm_setr_ps(t[b[0]], t[b[1]], t[b[2]], t[b[3]]);
-            const __m128 t1 = oneBand ? _mm_set1_ps(t[b[0] + 1])
-                                      : _mm_setr_ps(t[b[0] + 1], t[b[1] + 1], t[b[2] + 1], t[b[3] + 1]);
-            return _mm_add_ps(t0, _mm_mul_ps(_mm_sub_ps(t1, t0), u));
-        };
+        const float* T = binParams.data() + (size_t) ((k - 1) >> 2) * 4 * kBinTerms;
+        const int next = bitReverse(k + 3);
+        const __m128 octave = _mm_loadu_ps(T + 24);
 
-        const int octaveLanes = _mm_movemask_ps(_mm_cmpgt_ps(lerp4(P.octave), zero));
+        const int octaveLanes = _mm_movemask_ps(_mm_cmpgt_ps(octave, zero));
         if (octaveLanes != 0)
         {
             bool moves = false;
@@ -791,28 +886,51 @@ void CloudBand::spectralBins(int firstBin, int endBin)
             {
                 for (int j = 0; j < 4; ++j)
                     oneBin(k + j);
+                base = next;
                 continue;
             }
         }
 
-        int pk[4], qk[4], iL[4], iR[4];
-        uint32_t phL[4], phR[4];
-        int prev = bitReverse(k - 1);  // bit-reverse(N - k) is the complement of bit-reverse(k - 1)
-        uint32_t s = rngState;
-        for (int j = 0; j < 4; ++j)
+        const int pk[4] = { base | half, base | quarter, base | (half | quarter), next };
+        const int qk[4] = { sizeMask ^ base, sizeMask ^ pk[0], sizeMask ^ pk[1], sizeMask ^ pk[2] };
+        base = next;
+
+        const uint32_t s = rngState;
+        const __m128i after = _mm_add_epi32(mullo32(_mm_set1_epi32((int32_t) s), jumpMul), jumpAdd);  // a2 per bin
+        const __m128i before = _mm_or_si128(_mm_slli_si128(after, 4), _mm_cvtsi32_si128((int32_t) s));
+        rngState = (uint32_t) _mm_cvtsi128_si32(_mm_shuffle_epi32(after, _MM_SHUFFLE(3, 3, 3, 3)));
+        const __m128i a1 = _mm_add_epi32(mullo32(before, phaseMul), phaseAdd);
+        alignas(16) int32_t phL[4], phR[4], iL[4], iR[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(phL), _mm_srli_epi32(a1, 22));
+        _mm_store_si128(reinterpret_cast<__m128i*>(phR), _mm_srli_epi32(after, 22));
+        if (scatterInLanes)
         {
-            pk[j] = bitReverse(k + j);
-            qk[j] = sizeMask ^ prev;
-            prev = pk[j];
-            const uint32_t a1 = s * 1664525u + 1013904223u;
-            const uint32_t a2 = s * 389569705u + 1196435762u;
-            const uint32_t h = a1 * 0x9e3779b1u;
-            scatterBins(k + j, h, a2, iL[j], iR[j]);
-            phL[j] = a1 >> 22;
-            phR[j] = a2 >> 22;
-            s = a2;
+            const __m128i h = mullo32(a1, hashMul);
+            const __m128i kv = _mm_add_epi32(_mm_set1_epi32(k), _mm_setr_epi32(0, 1, 2, 3));
+            const __m128 zf = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(kv), scatterV),
+                                         _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(h, 24)), _mm_set1_ps(1.0f / 256.0f)));
+            const __m128i z = _mm_cvttps_epi32(zf);
+            const __m128i span = _mm_add_epi32(_mm_add_epi32(z, z), oneI);
+            const __m128i from = _mm_sub_epi32(kv, z);
+            const __m128i scattered = _mm_cmpgt_epi32(z, _mm_setzero_si128());
+            auto pick = [&](__m128i bits) {
+                const __m128i off = _mm_srli_epi32(mullo32(span, _mm_and_si128(_mm_srli_epi32(bits, 8), fourK)), 12);
+                __m128i i = _mm_add_epi32(from, off);
+                i = select(_mm_cmplt_epi32(i, oneI), oneI, i);
+                i = select(_mm_cmpgt_epi32(i, lastBin), lastBin, i);
+                return select(scattered, i, kv);
+            };
+            _mm_store_si128(reinterpret_cast<__m128i*>(iL), pick(h));
+            _mm_store_si128(reinterpret_cast<__m128i*>(iR), pick(mullo32(after, rightMul)));
         }
-        rngState = s;
+        else if (scatters)
+        {
+            alignas(16) uint32_t hs[4], a2s[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(hs), mullo32(a1, hashMul));
+            _mm_store_si128(reinterpret_cast<__m128i*>(a2s), after);
+            for (int j = 0; j < 4; ++j)
+                scatterBins(k + j, hs[j], a2s[j], iL[j], iR[j]);
+        }
 
         const __m128 xr = _mm_setr_ps(re[pk[0]], re[pk[1]], re[pk[2]], re[pk[3]]);
         const __m128 xi = _mm_setr_ps(im[pk[0]], im[pk[1]], im[pk[2]], im[pk[3]]);
@@ -823,14 +941,15 @@ void CloudBand::spectralBins(int firstBin, int endBin)
         const __m128 powL = _mm_add_ps(_mm_mul_ps(lr, lr), _mm_mul_ps(li, li));
         const __m128 powR = _mm_add_ps(_mm_mul_ps(rr, rr), _mm_mul_ps(ri, ri));
 
-        const __m128 fastDecay = lerp4(P.fastDecay);
-        const __m128 slowDecay = lerp4(P.slowDecay);
-        const __m128 fastGain = lerp4(P.fastGain);
-        const __m128 slowGain = lerp4(P.slowGain);
-        const __m128 release = lerp4(P.release);
-        const __m128 outGain = lerp4(P.outGain);
+        const __m128 fastDecay = _mm_loadu_ps(T);
+        const __m128 slowDecay = _mm_loadu_ps(T + 4);
+        const __m128 fastGain = _mm_loadu_ps(T + 8);
+        const __m128 slowGain = _mm_loadu_ps(T + 12);
+        const __m128 release = _mm_loadu_ps(T + 16);
+        const __m128 outGain = _mm_loadu_ps(T + 20);
 
         alignas(16) float fastBefore[2][4], slowBefore[2][4];
+        __m128 envelopeNow[2];
         auto channel4 = [&](__m128 e, float* acc, float* fast, float* slow, int c) {
             __m128 a = _mm_loadu_ps(acc + k);
             __m128 B;
@@ -849,31 +968,38 @@ void CloudBand::spectralBins(int firstBin, int endBin)
             const __m128 f0 = _mm_loadu_ps(fast + k), s0 = _mm_loadu_ps(slow + k);
             _mm_store_ps(fastBefore[c], f0);
             _mm_store_ps(slowBefore[c], s0);
-            _mm_storeu_ps(slow + k, flush4(_mm_add_ps(_mm_mul_ps(s0, slowDecay), _mm_mul_ps(B, slowGain))));
-            _mm_storeu_ps(fast + k, flush4(_mm_add_ps(_mm_mul_ps(f0, fastDecay), _mm_mul_ps(B, fastGain))));
+            const __m128 s1 = flush4(_mm_add_ps(_mm_mul_ps(s0, slowDecay), _mm_mul_ps(B, slowGain)));
+            const __m128 f1 = flush4(_mm_add_ps(_mm_mul_ps(f0, fastDecay), _mm_mul_ps(B, fastGain)));
+            _mm_storeu_ps(slow + k, s1);
+            _mm_storeu_ps(fast + k, f1);
+            envelopeNow[c] = _mm_add_ps(f1, s1);
         };
         channel4(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(powR, powL), crossFeed), powL), inputGain), accL.data(),
                  fastL.data(), slowL.data(), 0);
         channel4(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(powL, powR), crossFeed), powR), inputGain), accR.data(),
                  fastR.data(), slowR.data(), 1);
 
-        // Envelope sum at bin i as bin k + j would have read it.
-        auto envelope = [&](int i, int j, const float* fast, const float* slow, int c) {
-            if (i > k + j && i <= k + 3)
-                return fastBefore[c][i - k] + slowBefore[c][i - k];
-            return fast[i] + slow[i];
-        };
-        const __m128 sumL = _mm_setr_ps(envelope(iL[0], 0, fastL.data(), slowL.data(), 0),
-                                        envelope(iL[1], 1, fastL.data(), slowL.data(), 0),
-                                        envelope(iL[2], 2, fastL.data(), slowL.data(), 0),
-                                        envelope(iL[3], 3, fastL.data(), slowL.data(), 0));
-        const __m128 sumR = _mm_setr_ps(envelope(iR[0], 0, fastR.data(), slowR.data(), 1),
-                                        envelope(iR[1], 1, fastR.data(), slowR.data(), 1),
-                                        envelope(iR[2], 2, fastR.data(), slowR.data(), 1),
-                                        envelope(iR[3], 3, fastR.data(), slowR.data(), 1));
+        __m128 sumL = envelopeNow[0], sumR = envelopeNow[1];
+        if (scatters)
+        {
+            // Envelope sum at bin i as bin k + j would have read it.
+            auto envelope = [&](int i, int j, const float* fast, const float* slow, int c) {
+                if (i > k + j && i <= k + 3)
+                    return fastBefore[c][i - k] + slowBefore[c][i - k];
+                return fast[i] + slow[i];
+            };
+            sumL = _mm_setr_ps(envelope(iL[0], 0, fastL.data(), slowL.data(), 0),
+                               envelope(iL[1], 1, fastL.data(), slowL.data(), 0),
+                               envelope(iL[2], 2, fastL.data(), slowL.data(), 0),
+                               envelope(iL[3], 3, fastL.data(), slowL.data(), 0));
+            sumR = _mm_setr_ps(envelope(iR[0], 0, fastR.data(), slowR.data(), 1),
+                               envelope(iR[1], 1, fastR.data(), slowR.data(), 1),
+                               envelope(iR[2], 2, fastR.data(), slowR.data(), 1),
+                               envelope(iR[3], 3, fastR.data(), slowR.data(), 1));
+        }
         const __m128 mL = _mm_sqrt_ps(_mm_max_ps(zero, _mm_mul_ps(sumL, outGain)));
         const __m128 mR = _mm_sqrt_ps(_mm_max_ps(zero, _mm_mul_ps(sumR, outGain)));
-        auto phase4 = [](const float* table, const uint32_t* ph) {
+        auto phase4 = [](const float* table, const int32_t* ph) {
             return _mm_setr_ps(table[ph[0]], table[ph[1]], table[ph[2]], table[ph[3]]);
         };
         const __m128 Lr = _mm_mul_ps(mL, phase4(phaseCos, phL)), Li = _mm_mul_ps(mL, phase4(phaseSin, phL));

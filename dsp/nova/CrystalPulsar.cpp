@@ -174,8 +174,10 @@ void Engine::procCrystalSponge(float inL, float inR, float& earlyL, float& early
                 c[j + span] = a - b;
             }
     const float invSqrt8 = 0.353553391f;
+    float w[8];
     for (int k = 0; k < 8; ++k)
-        lines[(size_t) k].write(softClip2(c[k] * invSqrt8 * gains[k] + 0.32f * freeShare * ((k & 1) ? inR : inL)));
+        w[k] = softClip2(c[k] * invSqrt8 * gains[k] + 0.32f * freeShare * ((k & 1) ? inR : inL));
+    writeBank(lines, 0, w, 8);
 
     float h[8];
     float s = 0.0f;
@@ -189,9 +191,10 @@ void Engine::procCrystalSponge(float inL, float inR, float& earlyL, float& early
     const float rel = clampv(0.22f * setup.scaledMacro3, 0.05f, 0.6f);
     const float dL = 0.3f * bypass * inL;
     const float dR = 0.3f * bypass * inR;
+    float wh[8];
     for (int k = 0; k < 8; ++k)
-        lines[(size_t) (8 + k)].write(
-            softClip24((h[k] - s) * gains[8 + k] + rel * z[(k + 3) & 7] + ((k & 1) ? dR : dL)));
+        wh[k] = softClip24((h[k] - s) * gains[8 + k] + rel * z[(k + 3) & 7] + ((k & 1) ? dR : dL));
+    writeBank(lines, 8, wh, 8);
 }
 
 void Engine::setupPulsar()
@@ -271,9 +274,10 @@ void Engine::procPulsar(float inL, float inR, float& earlyL, float& earlyR, floa
     lateR = outR * 0.42f * pulsar.normR;
 
     const float s = sum / 6.0f;
+    float w[12];
     for (int i = 0; i < 12; ++i)
-        lines[(size_t) i].write(
-            softClip24((z[i] - s) * gains[i] + 0.36f * (pulsar.panP[i] * dL + pulsar.panQ[i] * dR)));
+        w[i] = softClip24((z[i] - s) * gains[i] + 0.36f * (pulsar.panP[i] * dL + pulsar.panQ[i] * dR));
+    writeBank(lines, 0, w, 12);
 }
 
 } // namespace VeloraNova

@@ -285,8 +285,10 @@ void Engine::procMonotile(float inL, float inR, float& earlyL, float& earlyR, fl
     lateR = outR;
 
     const float inject[8] = { 0.42f * dL, 0.42f * dR, 0.42f * dL, 0.42f * dR, 0.3f * dL, 0.3f * dR, 0.3f * dL, 0.3f * dR };
+    float w[8];
     for (int k = 0; k < 8; ++k)
-        lines[(size_t) k].write(softClip24((z[k] - mean) * gains[k] + inject[k]));
+        w[k] = softClip24((z[k] - mean) * gains[k] + inject[k]);
+    writeBank(lines, 0, w, 8);
 }
 
 void Engine::setupRainbow()
@@ -328,6 +330,17 @@ void Engine::procRainbow(float inL, float inR, float& earlyL, float& earlyR, flo
     const float hold = clampv(0.34f * setup.scaledMacro3, 0.0f, 0.62f);
     const float direction = pos == 1 ? -1.0f : 1.0f;
 
+    // The traps (lines 8..13) and their allpasses (lines 16..21) read before anything is written, eight lines at a
+    // time (the last two reads of each bank are spare; reads change nothing).
+    float trapDelay[8], allpassDelay[8], trapRead[8], allpassRead[8];
+    for (int b = 0; b < 8; ++b)
+    {
+        trapDelay[b] = b < 6 ? params[b] : 1.0f;
+        allpassDelay[b] = b < 6 ? params[6 + b] : 1.0f;
+    }
+    readClampedBank(lines, 8, trapDelay, trapRead, 8);
+    readClampedBank(lines, 16, allpassDelay, allpassRead, 8);
+
     float out[6];
     float bandL = 0.0f, bandR = 0.0f;
     for (int b = 0; b < 6; ++b)
@@ -335,10 +348,12 @@ void Engine::procRainbow(float inL, float inR, float& earlyL, float& earlyR, flo
         const float bp = svfSlots[(size_t) b].process(x);
         if (params[b] > 2.5f)
         {
-            Line& trap = lines[(size_t) (8 + b)];
-            const float y = trap.readClamped(params[b]);
-            const float a = lines[(size_t) (16 + b)].allpass(y, params[6 + b], 0.55f);
-            trap.write(softClip2(bp + hold * a));
+            const float y = trapRead[b];
+            // Line::allpass with its read done.
+            const float w = y + 0.55f * allpassRead[b];
+            lines[(size_t) (16 + b)].write(w);
+            const float a = allpassRead[b] - 0.55f * w;
+            lines[(size_t) (8 + b)].write(softClip2(bp + hold * a));
             out[b] = 0.6f * y + 0.4f * a;
         }
         else
@@ -387,8 +402,10 @@ void Engine::procRainbow(float inL, float inR, float& earlyL, float& earlyR, flo
         inject[7] = 0.25f * bandR;
     }
 
+    float w[8];
     for (int k = 0; k < 8; ++k)
-        lines[(size_t) k].write(softClip24((z[k] - mean) * gains[k] + inject[k]));
+        w[k] = softClip24((z[k] - mean) * gains[k] + inject[k]);
+    writeBank(lines, 0, w, 8);
 }
 
 } // namespace VeloraNova

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include "dsp/reverb/FastMath.h"
+#include <cfloat>
 #include <cmath>
 
 // SSE2 is part of every x86-64 target; other processors take the scalar paths.
@@ -88,12 +89,37 @@ namespace VeloraNova
 namespace common
 {
 
-// Input diffusers: two allpasses per side on Lines 16/18 (left) and 17/19 (right); delays as fractions of the rate.
-inline void inputDiffusers(std::array<Line, Engine::kLineCount>& lines, float inL, float inR, float sr, float d16,
-                           float d17, float d18, float d19, float gA, float gB, float& dL, float& dR)
+
+#if VELORA_NOVA_SSE
+// sanitize() of four values with the same result per lane: |x| <= FLT_MAX is false for NaN and both infinities (they
+// become 0); the rest is clamped to the limit.
+inline __m128 sanitize4(__m128 v) noexcept
 {
-    dL = lines[18].allpass(lines[16].allpass(inL, d16 * sr, gA), d18 * sr, gB);
-    dR = lines[19].allpass(lines[17].allpass(inR, d17 * sr, gA), d19 * sr, gB);
+    const __m128 limit = _mm_set1_ps(kSanitizeLimit);
+    const __m128 finite = _mm_cmple_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), v), _mm_set1_ps(FLT_MAX));
+    return _mm_and_ps(finite, _mm_min_ps(_mm_max_ps(v, _mm_sub_ps(_mm_setzero_ps(), limit)), limit));
+}
+#endif
+
+// lines[first + k].write(x[k]) for k < n: the sanitising runs four lines at a time, with the same result per value.
+inline void writeBank(std::array<Line, Engine::kLineCount>& lines, int first, const float* x, int n) noexcept
+{
+    int k = 0;
+#if VELORA_NOVA_SSE
+    for (; k + 4 <= n; k += 4)
+    {
+        alignas(16) float clean[4];
+        _mm_store_ps(clean, sanitize4(_mm_loadu_ps(x + k)));
+        for (int j = 0; j < 4; ++j)
+        {
+            Line& line = lines[(size_t) (first + k + j)];
+            line.buffer[(size_t) line.writeIndex] = clean[j];
+            line.writeIndex = (line.writeIndex + 1) & line.mask;
+        }
+    }
+#endif
+    for (; k < n; ++k)
+        lines[(size_t) (first + k)].write(x[k]);
 }
 
 // Eight-line feedback through a Householder reflection, with the diffuser signals injected, written with the soft clip.
@@ -101,11 +127,13 @@ inline void hallFeedback(std::array<Line, Engine::kLineCount>& lines, const floa
                          float dL, float dR)
 {
     const float s = 0.25f * (z[0] + z[1] + z[2] + z[3] + z[4] + z[5] + z[6] + z[7]);
+    float w[8];
     for (int k = 0; k < 8; ++k)
     {
         const float inj = (k < 4 ? 0.4f : 0.28f) * ((k & 1) ? dR : dL);
-        lines[(size_t) k].write(softClip24((z[k] - s) * g[k] * keep + inj));
+        w[k] = softClip24((z[k] - s) * g[k] * keep + inj);
     }
+    writeBank(lines, 0, w, 8);
 }
 
 // out[k] = lines[first + k].readClamped(delays[k]) for k < n.
@@ -127,18 +155,20 @@ inline void readClampedBank(const std::array<Line, Engine::kLineCount>& lines, i
         const __m128 f = _mm_sub_ps(d, _mm_cvtepi32_ps(whole));
         alignas(16) int32_t i[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(i), whole);
-        alignas(16) float p[4][4];
+        // Each line's four taps are neighbours [w - 3, w]: one load unless they straddle the buffer's wrap; the
+        // four rows (p3 p2 p1 p0) then turn into one vector per tap.
+        __m128 row[4];
         for (int j = 0; j < 4; ++j)
         {
             const float* b = L[j].buffer.data();
             const int32_t m = L[j].mask;
             const int32_t w = L[j].writeIndex - i[j];
-            p[0][j] = b[w & m];
-            p[1][j] = b[(w - 1) & m];
-            p[2][j] = b[(w - 2) & m];
-            p[3][j] = b[(w - 3) & m];
+            const int32_t first = (w - 3) & m;
+            row[j] = first <= m - 3 ? _mm_loadu_ps(b + first)
+                                    : _mm_setr_ps(b[(w - 3) & m], b[(w - 2) & m], b[(w - 1) & m], b[w & m]);
         }
-        const __m128 p0 = _mm_load_ps(p[0]), p1 = _mm_load_ps(p[1]), p2 = _mm_load_ps(p[2]), p3 = _mm_load_ps(p[3]);
+        _MM_TRANSPOSE4_PS(row[0], row[1], row[2], row[3]);
+        const __m128 p0 = row[3], p1 = row[2], p2 = row[1], p3 = row[0];
         const __m128 c1 = _mm_mul_ps(_mm_set1_ps(0.5f), _mm_sub_ps(p2, p0));
         const __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(p0, _mm_mul_ps(_mm_set1_ps(2.5f), p1)),
                                                 _mm_mul_ps(_mm_set1_ps(2.0f), p2)),
@@ -184,6 +214,26 @@ inline void dampAndBlock(std::array<OnePoleSlot, 48>& onePoles, int dampFirst, i
 #endif
     for (; k < n; ++k)
         z[k] = onePoles[(size_t) (blockFirst + k)].block(onePoles[(size_t) (dampFirst + k)].process(z[k]));
+}
+
+// Input diffusers: two allpasses per side on Lines 16/18 (left) and 17/19 (right); delays as fractions of the rate.
+// Line::allpass on each, with the four reads side by side first and the four writes together last (four different
+// lines, each read before it is written, so nothing changes).
+inline void inputDiffusers(std::array<Line, Engine::kLineCount>& lines, float inL, float inR, float sr, float d16,
+                           float d17, float d18, float d19, float gA, float gB, float& dL, float& dR)
+{
+    const float delays[4] = { d16 * sr, d17 * sr, d18 * sr, d19 * sr };
+    float v[4], w[4];
+    readClampedBank(lines, 16, delays, v, 4);
+    w[0] = inL + gA * v[0];
+    w[1] = inR + gA * v[1];
+    const float aL = v[0] - gA * w[0];
+    const float aR = v[1] - gA * w[1];
+    w[2] = aL + gB * v[2];
+    w[3] = aR + gB * v[3];
+    dL = v[2] - gB * w[2];
+    dR = v[3] - gB * w[3];
+    writeBank(lines, 16, w, 4);
 }
 
 inline void hallTaps(const float* z, float& lateL, float& lateR)

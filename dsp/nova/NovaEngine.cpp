@@ -103,9 +103,11 @@ void Engine::resetFilterState()
 
 void Engine::processSample(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR)
 {
-    earlyL = earlyR = lateL = lateR = 0.0f;
     if (switchState == NovaSilent)
+    {
+        earlyL = earlyR = lateL = lateR = 0.0f;
         return;
+    }
 
     if (fadeInGain < 1.0f)
     {
@@ -123,19 +125,21 @@ void Engine::processSample(float inL, float inR, float& earlyL, float& earlyR, f
         inR *= fadeInGain;
     }
 
+    // The algorithm writes into locals; the four outputs are faded and sanitised together.
+    float eL = 0.0f, eR = 0.0f, lL = 0.0f, lR = 0.0f;
     switch (setup.algoIndex)
     {
-        case HatMonotileRoom:       procMonotile(inL, inR, earlyL, earlyR, lateL, lateR); break;
-        case RainbowMetamaterial:   procRainbow(inL, inR, earlyL, earlyR, lateL, lateR); break;
-        case AcousticBlackHole:     procBlackHole(inL, inR, earlyL, earlyR, lateL, lateR); break;
-        case GlymphaticTide:        procGlymphatic(inL, inR, earlyL, earlyR, lateL, lateR); break;
-        case TimeReflectionHall:    procTimeMirror(inL, inR, earlyL, earlyR, lateL, lateR); break;
-        case MofCrystalSponge:      procCrystalSponge(inL, inR, earlyL, earlyR, lateL, lateR); break;
-        case PulsarTimingArray:     procPulsar(inL, inR, earlyL, earlyR, lateL, lateR); break;
-        case KilonovaAfterglow:     procKilonova(inL, inR, earlyL, earlyR, lateL, lateR); break;
-        case TregToleranceHall:     procTreg(inL, inR, earlyL, earlyR, lateL, lateR); break;
-        case JosephsonQuantumWells: procQuantum(inL, inR, earlyL, earlyR, lateL, lateR); break;
-        default:                    procSeiche(inL, inR, earlyL, earlyR, lateL, lateR); break;
+        case HatMonotileRoom:       procMonotile(inL, inR, eL, eR, lL, lR); break;
+        case RainbowMetamaterial:   procRainbow(inL, inR, eL, eR, lL, lR); break;
+        case AcousticBlackHole:     procBlackHole(inL, inR, eL, eR, lL, lR); break;
+        case GlymphaticTide:        procGlymphatic(inL, inR, eL, eR, lL, lR); break;
+        case TimeReflectionHall:    procTimeMirror(inL, inR, eL, eR, lL, lR); break;
+        case MofCrystalSponge:      procCrystalSponge(inL, inR, eL, eR, lL, lR); break;
+        case PulsarTimingArray:     procPulsar(inL, inR, eL, eR, lL, lR); break;
+        case KilonovaAfterglow:     procKilonova(inL, inR, eL, eR, lL, lR); break;
+        case TregToleranceHall:     procTreg(inL, inR, eL, eR, lL, lR); break;
+        case JosephsonQuantumWells: procQuantum(inL, inR, eL, eR, lL, lR); break;
+        default:                    procSeiche(inL, inR, eL, eR, lL, lR); break;
     }
 
     if (switchState == NovaFadingOut)
@@ -147,16 +151,25 @@ void Engine::processSample(float inL, float inR, float& earlyL, float& earlyR, f
             fadeOutGain = 0.0f;
             clearLine = 0;
         }
-        earlyL *= fadeOutGain;
-        earlyR *= fadeOutGain;
-        lateL *= fadeOutGain;
-        lateR *= fadeOutGain;
+        eL *= fadeOutGain;
+        eR *= fadeOutGain;
+        lL *= fadeOutGain;
+        lR *= fadeOutGain;
     }
 
-    earlyL = sanitize(earlyL);
-    earlyR = sanitize(earlyR);
-    lateL = sanitize(lateL);
-    lateR = sanitize(lateR);
+#if VELORA_NOVA_SSE
+    alignas(16) float clean[4];
+    _mm_store_ps(clean, common::sanitize4(_mm_setr_ps(eL, eR, lL, lR)));
+    earlyL = clean[0];
+    earlyR = clean[1];
+    lateL = clean[2];
+    lateR = clean[3];
+#else
+    earlyL = sanitize(eL);
+    earlyR = sanitize(eR);
+    lateL = sanitize(lL);
+    lateR = sanitize(lR);
+#endif
 }
 
 float Engine::novaDecaySeconds(int novaIndex, int position, float decayKnob)

@@ -363,13 +363,15 @@ void Engine::procQuantum(float inL, float inR, float& earlyL, float& earlyR, flo
     const float sL = 0.5f * (zL[0] + zL[1] + zL[2] + zL[3]);
     const float sR = 0.5f * (zR[0] + zR[1] + zR[2] + zR[3]);
     const float c = std::cos(theta), s = std::sin(theta);
+    float w[8];
     for (int k = 0; k < 4; ++k)
     {
         const float l = zL[k] - sL;
         const float r = zR[k] - sR;
-        lines[(size_t) k].write(softClip24((c * l + s * r) * gains[k] + 0.42f * dL));
-        lines[(size_t) (4 + k)].write(softClip24((c * r - s * l) * gains[4 + k] + 0.42f * dR));
+        w[k] = softClip24((c * l + s * r) * gains[k] + 0.42f * dL);
+        w[4 + k] = softClip24((c * r - s * l) * gains[4 + k] + 0.42f * dR);
     }
+    writeBank(lines, 0, w, 8);
 }
 
 void Engine::setupSeiche()

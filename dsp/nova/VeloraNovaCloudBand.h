@@ -53,6 +53,12 @@ public:
     std::vector<float> hannWindow;  // the Hann window of the active order (N), shared by analysis and overlap-add
     std::vector<float> accL, accR, fastL, fastR, slowL, slowR;  // per bin (N/2 + 2)
     std::vector<float> binBand;  // fractional control band of each bin (N/2 + 2)
+    // The active parameters interpolated at every bin, in groups of four bins from bin 1: term t of bin 1 + 4 g + j at
+    // [kBinTerms x 4 x g + 4 t + j]. Rebuilt piecewise by the spectral stage of the first frame after the parameters
+    // or the bin map change, read as they are by every later frame.
+    std::vector<float> binParams;
+    bool binParamsCurrent = false;
+    static constexpr int kBinTerms = 7;  // fastDecay, slowDecay, fastGain, slowGain, release, outGain, octave
 
     uint8_t bitReverse8[256] {};
     float phaseCos[1024] {};
@@ -107,6 +113,8 @@ public:
 
 private:
     void spectralBins(int firstBin, int endBin);
+    // Brings binParams of the groups [firstGroup, endGroup) up to the active parameters.
+    void refreshBinParams(int firstGroup, int endGroup);
 };
 
 } // namespace VeloraNova

@@ -4,6 +4,7 @@
 // Positions II and III add modes near 264 Hz and a soft saturation of tank differences.
 
 #include "dsp/reverb/VeloraReverbDSP.h"
+#include "dsp/reverb/FastMath.h"
 #include "dsp/reverb/VeloraLineBank.h"
 #include "dsp/reverb/VeloraTables.h"
 
@@ -15,6 +16,9 @@ namespace
 constexpr float kQuatLengths[8] = { 631, 1021, 1652, 2673, 787, 1273, 2060, 3333 }; // samples at 48 kHz
 constexpr float kTapBases[6] = { 127, 205, 332, 537, 869, 1406 };                  // samples at 48 kHz
 constexpr double kMaxAngle = 8.0;
+// Half-angle sine and cosine at the maximum, worked out once when the library loads (never on the render thread).
+const float kSinHalfMax = veloraSin(0.5f * static_cast<float>(kMaxAngle));
+const float kCosHalfMax = veloraCos(0.5f * static_cast<float>(kMaxAngle));
 constexpr float kSpinHighHz = 1650.0f, kSpinLowHz = 340.0f;
 constexpr float kModeHz = 264.0f;
 constexpr float kPhi = 1.618034f;
@@ -47,9 +51,10 @@ void VeloraReverbDSP::processBerryHolonomy(float inL, float inR, float& earlyL, 
     const float hi = resonators[7].process(inL, kSpinHighHz, 1.0f, sr);
     const float lo = resonators[15].process(inR, kSpinLowHz, 1.0f, sr);
     const float side = 0.5f * (inL - inR);
-    const float target[3] = { std::tanh(2.0f * (std::fabs(inL) + std::fabs(inR))),
-                              std::tanh(4.0f * (std::fabs(hi) - std::fabs(lo))),
-                              std::tanh(4.0f * side + 0.35f * modSinA) };
+    const float targetIn[4] = { 2.0f * (std::fabs(inL) + std::fabs(inR)), 4.0f * (std::fabs(hi) - std::fabs(lo)),
+                                4.0f * side + 0.35f * modSinA, 0.0f };
+    float target[4];
+    veloraTanh4(targetIn, target);
     float s[3], d[3];
     for (int i = 0; i < 3; ++i)
     {
@@ -92,12 +97,16 @@ void VeloraReverbDSP::processBerryHolonomy(float inL, float inR, float& earlyL, 
     }
 
     // Rotation theta0 about x, then theta1 about y, then theta2 about z, as a unit quaternion.
-    float S[3], C[3];
-    for (int i = 0; i < 3; ++i)
+    // The drift holds the angles at their maximum most of the time; there the half-angle sine and cosine are the
+    // same values every sample, worked out once.
+    float S[4] = { kSinHalfMax, kSinHalfMax, kSinHalfMax, kSinHalfMax };
+    float C[4] = { kCosHalfMax, kCosHalfMax, kCosHalfMax, kCosHalfMax };
+    if (berryAngles[0].angle != kMaxAngle || berryAngles[1].angle != kMaxAngle || berryAngles[2].angle != kMaxAngle)
     {
-        const float half = 0.5f * static_cast<float>(berryAngles[i].angle);
-        S[i] = std::sin(half);
-        C[i] = std::cos(half);
+        const float half[4] = { 0.5f * static_cast<float>(berryAngles[0].angle),
+                                0.5f * static_cast<float>(berryAngles[1].angle),
+                                0.5f * static_cast<float>(berryAngles[2].angle), 0.0f };
+        veloraSinAndCos4(half, S, C);
     }
     float qw = C[0] * C[1] * C[2] + S[0] * S[1] * S[2];
     float qx = S[0] * C[1] * C[2] - C[0] * S[1] * S[2];
@@ -136,9 +145,10 @@ void VeloraReverbDSP::processBerryHolonomy(float inL, float inR, float& earlyL, 
     earlyR = allpassBankB[3].process(sanitize(eR), 463.0f * r, -0.5f);
 
     float o[8];
+    // The block has checked every classic line already; only an engine driven without it tests its own.
     bool tankReady = true;
-    for (int m = 0; m < 8; ++m)
-        tankReady &= fdnLines[m].isReady() & allpassBankB[4 + m].isReady();
+    for (int m = 0; m < 8 && !classicLinesReady; ++m)
+        tankReady = tankReady && fdnLines[m].isReady() && allpassBankB[4 + m].isReady();
     if (tankReady)
     {
         // The eight lines side by side: the same values as the loop below.
@@ -177,7 +187,7 @@ void VeloraReverbDSP::processBerryHolonomy(float inL, float inR, float& earlyL, 
     const float level = prevLevel + (std::sqrt(power / 8.0f) - prevLevel) * smoothingCoefs[6];
     fdnLastFeed[4] = level;
     const float dev = (level - kBumpLevel) / kBumpWidth;
-    const float bump = std::exp(-std::min(dev * dev, 20.0f));
+    const float bump = veloraExp(-std::min(dev * dev, 20.0f));
 
     float modalL = 0.0f, modalR = 0.0f;
     if (v >= 2)
@@ -189,8 +199,8 @@ void VeloraReverbDSP::processBerryHolonomy(float inL, float inR, float& earlyL, 
         const float m3 = resonators[14].process(sanitize(o[4] + o[6]), kPhi * f, q, sr);
         const float m4 = resonators[13].process(sanitize(o[5] + o[7]), 2.0f * f, 2.1f, sr);
         const float sat = 0.2f + 0.18f * bump;
-        modalL = F3 * (0.28f * (m1 + 0.65f * m2) + sat * std::tanh(drive * (o[0] - o[5])));
-        modalR = F3 * (0.28f * (m3 + 0.65f * m4) + sat * std::tanh(drive * (o[4] - o[1])));
+        modalL = F3 * (0.28f * (m1 + 0.65f * m2) + sat * veloraTanh(drive * (o[0] - o[5])));
+        modalR = F3 * (0.28f * (m3 + 0.65f * m4) + sat * veloraTanh(drive * (o[4] - o[1])));
     }
 
     // Householder reflection of the eight outputs, then both halves rotated by the quaternion (left product).

@@ -4,6 +4,7 @@
 // golden-ratio tap pairs whose odd taps cross between the channels by the same twist, and one allpass per side.
 
 #include "dsp/reverb/VeloraReverbDSP.h"
+#include "dsp/reverb/FastMath.h"
 #include "dsp/reverb/VeloraLineBank.h"
 #include "dsp/reverb/VeloraTables.h"
 
@@ -60,7 +61,7 @@ void VeloraReverbDSP::processMobiusCascade(float inL, float inR, float& earlyL, 
     const float env = mobiusEnvelope;
 
     const float imbalance = (dm * dm - mu * mu) * 0.617999971f + (inL * inL - inR * inR);
-    const float q = std::tanh(0.35f * modSinA + chiralGain * imbalance);
+    const float q = veloraTanh(0.35f * modSinA + chiralGain * imbalance);
     const float tau = mobiusTwist * (1.0f - beta) + q * beta;
     const float t = std::clamp(tau, -1.0f, 1.0f);
     mobiusTwist = t;
@@ -83,8 +84,15 @@ void VeloraReverbDSP::processMobiusCascade(float inL, float inR, float& earlyL, 
     theta2 = sanitize(theta2);
     fdnLastFeed[6] = theta1;
     fdnLastFeed[7] = theta2;
-    const float sin1 = std::sin(theta1), cos1 = std::cos(theta1);
-    const float sin2 = std::sin(theta2), cos2 = std::cos(theta2);
+    // The sines and cosines of both phases and of the mirror angle (used further down) in one go.
+    const float mirror = (0.5f * t + 0.5f) * kPiF;
+    float sines[4], cosines[4];
+    {
+        const float angles[4] = { theta1, theta2, mirror, 0.0f };
+        veloraSinAndCos4(angles, sines, cosines);
+    }
+    const float sin1 = sines[0], cos1 = cosines[0];
+    const float sin2 = sines[1], cos2 = cosines[1];
 
     allpassBankA[0].write(inL);
     allpassBankA[1].write(inR);
@@ -122,9 +130,10 @@ void VeloraReverbDSP::processMobiusCascade(float inL, float inR, float& earlyL, 
     const float jR = 0.34f * (0.45f * earlyR + inR);
 
     const float lineMod[8] = { cos1, sin1, cos1, sin1, cos2, sin2, cos2, sin2 };
+    // The block has checked every classic line already; only an engine driven without it tests its own.
     bool tankReady = true;
-    for (int k = 0; k < 8; ++k)
-        tankReady &= fdnLines[k].isReady() & allpassBankB[4 + k].isReady();
+    for (int k = 0; k < 8 && !classicLinesReady; ++k)
+        tankReady = tankReady && fdnLines[k].isReady() && allpassBankB[4 + k].isReady();
     float y[8];
     float u[4], w[4];
     float energy = 0.0f;
@@ -208,9 +217,8 @@ void VeloraReverbDSP::processMobiusCascade(float inL, float inR, float& earlyL, 
         }
     }
 
-    const float g = std::clamp(std::exp((1.0f + 0.18f * kappa * energy) * lambda), 0.12f, 0.9935f);
-    const float mirror = (0.5f * t + 0.5f) * kPiF;
-    const float sinM = std::sin(mirror), cosM = std::cos(mirror);
+    const float g = std::clamp(veloraExp((1.0f + 0.18f * kappa * energy) * lambda), 0.12f, 0.9935f);
+    const float sinM = sines[2], cosM = cosines[2];
     // Mirror mix of group B on its way back to group A: straight at t = 0, mirrored (line k takes line 3 - k) at
     // t = -1, mirrored and inverted at t = +1. The plain blend sin(phi) I + cos(phi) J has gains up to sqrt 2 between
     // those settings and made the tank ring on at the limiter after a loud one-sided input, so the blend is a

@@ -4,6 +4,7 @@
 // against each other by a phason angle that runs faster on transients. Position III adds a swirl stage.
 
 #include "dsp/reverb/VeloraReverbDSP.h"
+#include "dsp/reverb/FastMath.h"
 #include "dsp/reverb/VeloraLineBank.h"
 #include "dsp/reverb/VeloraTables.h"
 
@@ -65,6 +66,14 @@ void VeloraReverbDSP::processPenroseHyperbolic(float inL, float inR, float& earl
     if (penrosePhasonPhase >= kTwoPi)
         penrosePhasonPhase -= kTwoPi;
     const float phason = static_cast<float>(penrosePhasonPhase);
+    // The four rotation-angle oscillators of the tank, golden angles apart; lane 0 is the phason itself.
+    float phasonSin[4];
+    {
+        static constexpr bool kSines[4] = { false, false, false, false };
+        const float args[4] = { phason, kGoldenAngleRad + phason, 2.0f * kGoldenAngleRad + phason,
+                                3.0f * kGoldenAngleRad + phason };
+        veloraSinCos4(args, kSines, phasonSin);
+    }
 
     allpassBankA[0].write(inL);
     allpassBankA[1].write(inR);
@@ -103,9 +112,10 @@ void VeloraReverbDSP::processPenroseHyperbolic(float inL, float inR, float& earl
     earlyL = allpassBankB[0].process(sanitize(sumL), 144.0f * doppler[0] * r, kPhiInverse);
     earlyR = allpassBankB[1].process(sanitize(sumR), 233.0f * doppler[1] * r, -kPhiInverse);
 
+    // The block has checked every classic line already; only an engine driven without it tests its own.
     bool tankReady = true;
-    for (int k = 0; k < 8; ++k)
-        tankReady &= fdnLines[k].isReady() & allpassBankB[4 + k].isReady();
+    for (int k = 0; k < 8 && !classicLinesReady; ++k)
+        tankReady = tankReady && fdnLines[k].isReady() && allpassBankB[4 + k].isReady();
     float P[4], Q[4];
     if (tankReady)
     {
@@ -149,8 +159,8 @@ void VeloraReverbDSP::processPenroseHyperbolic(float inL, float inR, float& earl
     float fbP[4] = { P[0], P[1], P[2], P[3] };
     if (v == 4)
     {
-        const float d1 = (97.0f + 18.0f * std::sin(phason)) * r;
-        const float d2 = (131.0f + 18.0f * std::cos(phason)) * r;
+        const float d1 = (97.0f + 18.0f * phasonSin[0]) * r;
+        const float d2 = (131.0f + 18.0f * veloraCos(phason)) * r;
         const float y1 = allpassBankB[12].process(sanitize((P[0] - P[2]) * kInvSqrt2), d1, 0.58f);
         const float y2 = allpassBankB[13].process(sanitize((P[1] - P[3]) * kInvSqrt2), d2, -0.58f);
         const float keep = std::sqrt(1.0f - swirl * swirl);
@@ -184,11 +194,15 @@ void VeloraReverbDSP::processPenroseHyperbolic(float inL, float inR, float& earl
     const float injL = 0.5f * earlyL + inL;
     const float injR = 0.5f * earlyR + inR;
 
-    float x[8];
+    float x[8], rotSin[4], rotCos[4];
+    {
+        const float alpha[4] = { maxRotation * phasonSin[0], maxRotation * phasonSin[1], maxRotation * phasonSin[2],
+                                 maxRotation * phasonSin[3] };
+        veloraSinAndCos4(alpha, rotSin, rotCos);
+    }
     for (int j = 0; j < 4; ++j)
     {
-        const float alpha = maxRotation * std::sin(static_cast<float>(j) * kGoldenAngleRad + phason);
-        const float ca = std::cos(alpha), sa = std::sin(alpha);
+        const float ca = rotCos[j], sa = rotSin[j];
         const float hq = hQ[(j + 1) & 3];
         x[j] = sanitize(hP[j] * ca + hq * sa);
         x[4 + j] = sanitize(hq * ca - hP[j] * sa);

@@ -81,9 +81,10 @@ void VeloraReverbDSP::processPineCone(float inL, float inR, float& earlyL, float
     // Ring read: two taps per line, blended toward the opposite node's length while a surgery heals.
     const float p = pineSurgeryBlend;
     float y[8], e[8];
+    // The block has checked every classic line already; only an engine driven without it tests its own.
     bool ringReady = true;
-    for (int k = 0; k < 8; ++k)
-        ringReady &= fdnLines[k].isReady() & allpassBankB[4 + k].isReady();
+    for (int k = 0; k < 8 && !classicLinesReady; ++k)
+        ringReady = ringReady && fdnLines[k].isReady() && allpassBankB[4 + k].isReady();
     if (ringReady)
     {
         // The eight lines side by side: the same values as the loop below.

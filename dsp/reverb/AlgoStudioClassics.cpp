@@ -33,7 +33,7 @@ constexpr double kHallWanderWrap = 618.0;
 
 bool hallLinesReady(const VeloraReverbDSP& e) noexcept
 {
-    bool ready = e.allpassBankA[0].isReady() & e.allpassBankA[1].isReady();
+    bool ready = e.allpassBankA[0].isReady() && e.allpassBankA[1].isReady();
     for (int k = 0; k < 12; ++k)
         ready &= e.allpassBankB[k].isReady();
     for (int k = 0; k < 8; ++k)

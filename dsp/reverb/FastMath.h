@@ -4,6 +4,8 @@
 // library result, so swapping one in never changes the sound (the engine's reference renders hold within -100 dB).
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // tanh as a rational function of degree 13 / 6, branch-free apart from the clamp: at most 4e-7 from the exact value
 // over the whole float range (the library's tanhf is about 1e-7), about a quarter of its cost. A NaN input gives NaN,
@@ -217,4 +219,38 @@ inline float veloraFloor(float x) noexcept
         return x;
     const float t = static_cast<float>(static_cast<int>(x));
     return t > x ? t - 1.0f : t;
+}
+
+// veloraSin and veloraCos of four lanes at once: sinOut[i] equals veloraSin(in[i]) and cosOut[i] equals
+// veloraCos(in[i]) bit for bit. For rotations that need the sine and cosine of several angles each sample.
+inline void veloraSinAndCos4(const float* in, float* sinOut, float* cosOut) noexcept
+{
+    static constexpr bool kSines[4] = { false, false, false, false };
+    static constexpr bool kCosines[4] = { true, true, true, true };
+    veloraSinCos4(in, kSines, sinOut);
+    veloraSinCos4(in, kCosines, cosOut);
+}
+
+// exp of a float within about two float ulps of the library for |x| below 87 (beyond that, and for NaN, the library
+// call): the whole multiples of ln 2 come off exactly (two-part ln 2), a degree-7 polynomial takes the rest, and the
+// power of two goes straight into the exponent bits.
+inline float veloraExp(float x) noexcept
+{
+    if (! (std::fabs(x) < 87.0f))
+        return std::exp(x);
+    const float kf = x * 1.44269504088896341f;
+    const int k = static_cast<int>(kf + (kf >= 0.0f ? 0.5f : -0.5f));
+    const float fk = static_cast<float>(k);
+    const float r = (x - fk * 0.693145751953125f) - fk * 1.428606765330187045e-6f;
+    float p = 1.9875691500e-4f;
+    p = p * r + 1.3981999507e-3f;
+    p = p * r + 8.3334519073e-3f;
+    p = p * r + 4.1665795894e-2f;
+    p = p * r + 1.6666665459e-1f;
+    p = p * r + 5.0000001201e-1f;
+    p = p * r * r + r + 1.0f;
+    const int32_t bits = (k + 127) << 23;
+    float scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return p * scale;
 }

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <complex>
+#include <cstdint>
 #include <random>
+#include <string>
 
 using namespace novatest;
 using VeloraNova::CloudBand;
@@ -56,6 +59,109 @@ std::vector<float> kilonovaResponse(double hz, double seconds)
     }
     auto rq = request(VeloraNova::KilonovaAfterglow, 0, 3.0f, 512);
     return rig.render(rq, in).l;
+}
+
+// The spectral stage one bin at a time, straight from the control-band tables, on a copy of a band that has just
+// finished its forward transform: what CloudBand's spectral stage must reproduce bit for bit whatever it caches or runs
+// side by side. Leaves the copy at the start of its inverse transform.
+void referenceSpectral(CloudBand& band, const CloudParams& P)
+{
+    CloudBand& st = band;
+    const int N = band.fftSize, half = band.halfSize;
+    auto interp = [](const float* t, int b, float u) { return t[b] + (t[b + 1] - t[b]) * u; };
+    auto flush = [](float v) { return v < 1e-30f ? 0.0f : v; };
+    for (int k = 1; k < half; ++k)
+    {
+        const int pk = band.bitReverse(k), qk = band.bitReverse(N - k);
+        const uint32_t s = st.rngState;
+        const uint32_t a1 = s * 1664525u + 1013904223u;
+        const uint32_t a2 = s * 389569705u + 1196435762u;
+        const uint32_t h = a1 * 0x9e3779b1u;
+        int iL = k, iR = k;
+        if (P.scatter > 0.0f)
+        {
+            const int z = (int) ((float) k * P.scatter + (float) (h >> 24) / 256.0f);
+            if (z > 0)
+            {
+                const int64_t span = 2 * (int64_t) z + 1;
+                const int64_t offL = (span * (int64_t) ((h >> 8) & 0xfffu)) >> 12;
+                const int64_t offR = (span * (int64_t) (((a2 * 772715u) >> 8) & 0xfffu)) >> 12;
+                iL = (int) std::min<int64_t>(std::max<int64_t>(k - z + offL, 1), half - 1);
+                iR = (int) std::min<int64_t>(std::max<int64_t>(k - z + offR, 1), half - 1);
+            }
+        }
+        const float xr = st.fftRe[(size_t) pk], xi = st.fftIm[(size_t) pk], yr = st.fftRe[(size_t) qk], yi = st.fftIm[(size_t) qk];
+        const float lr = 0.5f * (xr + yr), li = 0.5f * (xi - yi), rr = 0.5f * (xi + yi), ri = 0.5f * (yr - xr);
+        const float powL = lr * lr + li * li, powR = rr * rr + ri * ri;
+        const int b = std::min((int) band.binBand[(size_t) k], 30);
+        const float u = band.binBand[(size_t) k] - (float) b;
+        const float fastDecay = interp(P.fastDecay, b, u), slowDecay = interp(P.slowDecay, b, u);
+        const float fastGain = interp(P.fastGain, b, u), slowGain = interp(P.slowGain, b, u);
+        const float release = interp(P.release, b, u), outGain = interp(P.outGain, b, u);
+        const float octave = interp(P.octave, b, u);
+        auto channel = [&](float e, std::vector<float>& acc, std::vector<float>& fast, std::vector<float>& slow) {
+            const size_t i = (size_t) k;
+            float B;
+            if (P.onset > 0.0f)
+            {
+                B = (1.0f - P.onset) * e + 1.75f * P.onset * std::max(e - acc[i], 0.0f);
+                acc[i] = e;
+            }
+            else
+            {
+                acc[i] += e;
+                B = release * acc[i];
+                acc[i] = flush(acc[i] - B);
+            }
+            slow[i] = slow[i] * slowDecay + B * slowGain;
+            fast[i] = fast[i] * fastDecay + B * fastGain;
+            if (octave > 0.0f && k >= 2 && 2 * k + 1 < half)
+            {
+                const float mf = octave * fast[i], ms = octave * slow[i];
+                const bool third = 3 * k + 1 < half;
+                const float share = third ? 1.0f - P.thirdShare : 1.0f;
+                for (const size_t o : { i * 2 })
+                {
+                    fast[o - 1] += 0.25f * share * mf;
+                    fast[o] += 0.5f * share * mf;
+                    fast[o + 1] += 0.25f * share * mf;
+                    slow[o - 1] += 0.25f * share * ms;
+                    slow[o] += 0.5f * share * ms;
+                    slow[o + 1] += 0.25f * share * ms;
+                }
+                if (third)
+                {
+                    const size_t t = 3 * i;
+                    fast[t - 1] += 0.25f * P.thirdShare * mf;
+                    fast[t] += 0.5f * P.thirdShare * mf;
+                    fast[t + 1] += 0.25f * P.thirdShare * mf;
+                    slow[t - 1] += 0.25f * P.thirdShare * ms;
+                    slow[t] += 0.5f * P.thirdShare * ms;
+                    slow[t + 1] += 0.25f * P.thirdShare * ms;
+                }
+                fast[i] -= mf;
+                slow[i] -= ms;
+            }
+            fast[i] = flush(fast[i]);
+            slow[i] = flush(slow[i]);
+        };
+        channel(((powR - powL) * P.crossFeed + powL) * P.inputGain, st.accL, st.fastL, st.slowL);
+        channel(((powL - powR) * P.crossFeed + powR) * P.inputGain, st.accR, st.fastR, st.slowR);
+        const float mL = std::sqrt(std::max((st.fastL[(size_t) iL] + st.slowL[(size_t) iL]) * outGain, 0.0f));
+        const float mR = std::sqrt(std::max((st.fastR[(size_t) iR] + st.slowR[(size_t) iR]) * outGain, 0.0f));
+        const uint32_t phL = a1 >> 22, phR = a2 >> 22;
+        const float Lr = mL * band.phaseCos[phL], Li = mL * band.phaseSin[phL];
+        const float Rr = mR * band.phaseCos[phR], Ri = mR * band.phaseSin[phR];
+        st.fftRe[(size_t) pk] = Lr - Ri;
+        st.fftIm[(size_t) pk] = Li + Rr;
+        st.fftRe[(size_t) qk] = Lr + Ri;
+        st.fftIm[(size_t) qk] = -Li + Rr;
+        st.rngState = a2;
+    }
+    st.fftRe[0] = st.fftIm[0] = st.fftRe[1] = st.fftIm[1] = 0.0f;
+    st.stage = VeloraNova::CloudInverse;
+    st.level = 0;
+    st.progress = 0;
 }
 } // namespace
 
@@ -143,6 +249,68 @@ TEST(CloudBand, SliceSizesDoNotChangeTheFrames)
             ASSERT_EQ(band.slowR, ref.slowR);
             ASSERT_EQ(band.accR, ref.accR);
         }
+}
+
+TEST(CloudBand, SpectralStageMatchesOneBinAtATime)
+{
+    // Cached per-bin parameters, four bins side by side and the jumped-ahead generator against the plain one-bin
+    // loop: frames with new parameters (the cache refreshes, whatever the slice sizes), then a frame with the same ones
+    // (the cache is reused); scatter off, in lanes and too wide for the lanes; onset; octave moves.
+    struct Case
+    {
+        int order;
+        float scatter, onset, octave;
+        int budget;
+    };
+    const Case cases[] = { { 10, 0.0f, 0.0f, 0.0f, 7 },    { 10, 0.05f, 0.0f, 0.0f, 13 }, { 11, 0.03f, 0.0f, 0.2f, 98 },
+                           { 10, 0.05f, 0.6f, 0.1f, 5 },   { 9, 0.0f, 0.0f, 0.3f, 4 },    { 16, 5.0f, 0.0f, 0.0f, 1 << 20 },
+                           { 12, 0.02f, 0.0f, 0.0f, 103 } };
+    for (const Case& c : cases)
+    {
+        CloudBand band;
+        band.prepare(c.order, 0x51u + (uint32_t) c.order);
+        band.configure(c.order, 48000.0f);
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            CloudParams& P = band.pendingParams;
+            const float g = frame == 0 ? 1.0f : 1.3f;  // frame 2 keeps frame 1's parameters
+            for (int k = 0; k < CloudParams::kBands; ++k)
+            {
+                P.fastDecay[k] = std::min(0.8f * g + 0.004f * (float) k, 0.999f);
+                P.slowDecay[k] = 0.99f;
+                P.fastGain[k] = 0.1f * g;
+                P.slowGain[k] = 0.02f;
+                P.release[k] = 0.5f + 0.01f * (float) k;
+                P.outGain[k] = (1.0f + 0.1f * (float) k) * g;
+                P.octave[k] = k < 14 ? c.octave : 0.0f;
+            }
+            P.scatter = c.scatter;
+            P.onset = c.onset;
+            const auto re = noise(band.fftRe.size(), 40u + (unsigned) frame), im = noise(band.fftIm.size(), 50u);
+            std::copy(re.begin(), re.end(), band.fftRe.begin());
+            std::copy(im.begin(), im.end(), band.fftIm.begin());
+            runStage(band, VeloraNova::CloudForward);
+            ASSERT_EQ(band.stage, VeloraNova::CloudSpectral);
+
+            CloudBand expected = band;
+            referenceSpectral(expected, P);
+            expected.runJob(2147483647);
+            for (int slices = 0; band.stage != VeloraNova::CloudIdle && slices < 1 << 20; ++slices)
+                band.runJob(c.budget);
+            ASSERT_EQ(band.stage, VeloraNova::CloudIdle);
+            const std::string where = "order " + std::to_string(c.order) + " scatter " + std::to_string(c.scatter)
+                                      + " onset " + std::to_string(c.onset) + " frame " + std::to_string(frame);
+            EXPECT_EQ(band.rngState, expected.rngState) << where;
+            ASSERT_EQ(band.olaL, expected.olaL) << where;
+            ASSERT_EQ(band.olaR, expected.olaR) << where;
+            ASSERT_EQ(band.accL, expected.accL) << where;
+            ASSERT_EQ(band.accR, expected.accR) << where;
+            ASSERT_EQ(band.fastL, expected.fastL) << where;
+            ASSERT_EQ(band.fastR, expected.fastR) << where;
+            ASSERT_EQ(band.slowL, expected.slowL) << where;
+            ASSERT_EQ(band.slowR, expected.slowR) << where;
+        }
+    }
 }
 
 TEST(CloudBand, ControlBandsSpanTwentyHertzToTwentyKilohertz)

@@ -3,9 +3,12 @@
 
 #include "NovaTestRig.h"
 
+#include "dsp/nova/NovaCommon.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace novatest;
@@ -63,6 +66,46 @@ TEST(NovaLine, DefaultWriteReadAndSanitise)
     EXPECT_FLOAT_EQ(l.read(1.5f), 0.5625f);
     EXPECT_FLOAT_EQ(l.readClamped(std::numeric_limits<float>::quiet_NaN()), l.read(1.0f));
     EXPECT_FLOAT_EQ(l.readClamped(1e9f), l.read(10.0f));
+}
+
+TEST(NovaLine, BanksMatchOneLineAtATime)
+{
+    // The four-line reads and writes against Line::readClamped and Line::write, bit for bit: every write position
+    // (taps straddling the wrap of the buffer included), fractional, clamped and non-finite delays, values the
+    // sanitiser must zero or clamp, and counts that leave lines for the one-at-a-time tail.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float values[] = { nan, inf, -inf, 9.0f, -9.0f, 8.0f, -8.0f, -0.0f, 1e-40f, 3.5f, 3.4e38f, -2.25f, 0.1f };
+    const float delays[] = { 1.0f, 2.5f, 0.2f, 7.75f, 10.0f, 40.0f, nan, -3.0f, 3.999f, 1.5f, 6.125f, 9.5f, 2.0f };
+    constexpr int kLines = 13;
+    for (int n : { 1, 4, 5, 8, 11, 13 })
+        for (int start = 0; start < 16; ++start)
+        {
+            auto bank = std::make_unique<Engine>(), single = std::make_unique<Engine>();
+            for (Engine* e : { bank.get(), single.get() })
+                for (int k = 0; k < kLines; ++k)
+                {
+                    Line& line = e->lines[(size_t) k];
+                    for (int i = 0; i < 16; ++i)
+                        line.buffer[(size_t) i] = 0.25f * (float) ((i * 7 + k * 3) % 11) - 1.0f;
+                    line.writeIndex = (start + k) & line.mask;
+                }
+            float read[kLines], expected[kLines];
+            common::readClampedBank(bank->lines, 0, delays, read, n);
+            for (int k = 0; k < n; ++k)
+                expected[k] = single->lines[(size_t) k].readClamped(delays[k]);
+            ASSERT_EQ(0, std::memcmp(read, expected, sizeof(float) * (size_t) n)) << "n " << n << " start " << start;
+
+            common::writeBank(bank->lines, 0, values, n);
+            for (int k = 0; k < n; ++k)
+                single->lines[(size_t) k].write(values[k]);
+            for (int k = 0; k < kLines; ++k)
+            {
+                const Line& a = bank->lines[(size_t) k];
+                const Line& b = single->lines[(size_t) k];
+                ASSERT_EQ(a.writeIndex, b.writeIndex) << "line " << k;
+                ASSERT_EQ(0, std::memcmp(a.buffer.data(), b.buffer.data(), 16 * sizeof(float))) << "line " << k;
+            }
+        }
 }
 
 TEST(NovaEngine, ConstructionValues)
