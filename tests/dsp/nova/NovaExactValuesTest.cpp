@@ -11,6 +11,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 using namespace novatest;
 using namespace VeloraNova;
 
@@ -73,6 +77,16 @@ TEST(NovaLine, BanksMatchOneLineAtATime)
     // The four-line reads and writes against Line::readClamped and Line::write, bit for bit: every write position
     // (taps straddling the wrap of the buffer included), fractional, clamped and non-finite delays, values the
     // sanitiser must zero or clamp, and counts that leave lines for the one-at-a-time tail.
+    // The denormal value must reach both paths as itself, whatever flush mode an earlier test left on this thread
+    // (with denormals read as zero, a vector min/max turns it into +0 while a scalar compare may pass it through).
+#if defined(__SSE__) || defined(__x86_64__)
+    struct KeepDenormals
+    {
+        unsigned saved = _mm_getcsr();
+        KeepDenormals() { _mm_setcsr(saved & ~0x8040u); }
+        ~KeepDenormals() { _mm_setcsr(saved); }
+    } keepDenormals;
+#endif
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     const float values[] = { nan, inf, -inf, 9.0f, -9.0f, 8.0f, -8.0f, -0.0f, 1e-40f, 3.5f, 3.4e38f, -2.25f, 0.1f };
     const float delays[] = { 1.0f, 2.5f, 0.2f, 7.75f, 10.0f, 40.0f, nan, -3.0f, 3.999f, 1.5f, 6.125f, 9.5f, 2.0f };
