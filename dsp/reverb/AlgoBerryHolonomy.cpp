@@ -5,6 +5,7 @@
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/FastMath.h"
+#include "dsp/reverb/ResonantBandpassLanes.h"
 #include "dsp/reverb/VeloraLineBank.h"
 #include "dsp/reverb/VeloraTables.h"
 
@@ -48,8 +49,16 @@ void VeloraReverbDSP::processBerryHolonomy(float inL, float inR, float& earlyL, 
     const float drive = (v == 4 ? 1.55f : 1.15f) * F3;
 
     // Spin vector: level, spectral tilt and stereo side of the input.
-    const float hi = resonators[7].process(inL, kSpinHighHz, 1.0f, sr);
-    const float lo = resonators[15].process(inR, kSpinLowHz, 1.0f, sr);
+    // The two spin bands side by side: the same samples as each resonator's own process().
+    ResonantBandpass* const spinBands[4] = { &resonators[7], &resonators[15], nullptr, nullptr };
+    const float spinHz[4] = { kSpinHighHz, kSpinLowHz, kSpinHighHz, kSpinLowHz };
+    const float spinQ[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
+    const float spinIn[4] = { inL, inR, 0.0f, 0.0f };
+    float spinOut[4];
+    VeloraResonatorLanes::updateResonantBandpass4(spinBands, spinHz, spinQ, sr);
+    VeloraResonatorLanes::stepResonantBandpass4(spinBands, spinIn, spinOut);
+    const float hi = spinOut[0];
+    const float lo = spinOut[1];
     const float side = 0.5f * (inL - inR);
     const float targetIn[4] = { 2.0f * (std::fabs(inL) + std::fabs(inR)), 4.0f * (std::fabs(hi) - std::fabs(lo)),
                                 4.0f * side + 0.35f * modSinA, 0.0f };
@@ -194,10 +203,16 @@ void VeloraReverbDSP::processBerryHolonomy(float inL, float inR, float& earlyL, 
     {
         const float f = kModeHz * (1.0f + 0.14f * qz);
         const float q = 1.9f + 1.4f * bump;
-        const float m1 = resonators[6].process(sanitize(o[0] + o[2]), f, q, sr);
-        const float m2 = resonators[5].process(sanitize(o[1] + o[3]), 2.0f * f, 2.1f, sr);
-        const float m3 = resonators[14].process(sanitize(o[4] + o[6]), kPhi * f, q, sr);
-        const float m4 = resonators[13].process(sanitize(o[5] + o[7]), 2.0f * f, 2.1f, sr);
+        // The four modes side by side: the same coefficients and samples as each resonator's own process().
+        ResonantBandpass* const modes[4] = { &resonators[6], &resonators[5], &resonators[14], &resonators[13] };
+        const float modeHz[4] = { f, 2.0f * f, kPhi * f, 2.0f * f };
+        const float modeQ[4] = { q, 2.1f, q, 2.1f };
+        VeloraResonatorLanes::updateResonantBandpass4(modes, modeHz, modeQ, sr);
+        const float modeIn[4] = { sanitize(o[0] + o[2]), sanitize(o[1] + o[3]), sanitize(o[4] + o[6]),
+                                  sanitize(o[5] + o[7]) };
+        float modeOut[4];
+        VeloraResonatorLanes::stepResonantBandpass4(modes, modeIn, modeOut);
+        const float m1 = modeOut[0], m2 = modeOut[1], m3 = modeOut[2], m4 = modeOut[3];
         const float sat = 0.2f + 0.18f * bump;
         modalL = F3 * (0.28f * (m1 + 0.65f * m2) + sat * veloraTanh(drive * (o[0] - o[5])));
         modalR = F3 * (0.28f * (m3 + 0.65f * m4) + sat * veloraTanh(drive * (o[4] - o[1])));

@@ -3,6 +3,7 @@
 // front, caustic and torus resonances injected back into the ring.
 
 #include "dsp/reverb/VeloraReverbDSP.h"
+#include "dsp/reverb/ResonantBandpassLanes.h"
 #include "dsp/reverb/VeloraLineBank.h"
 #include "dsp/reverb/VeloraTables.h"
 
@@ -71,12 +72,21 @@ void VeloraReverbDSP::processPineCone(float inL, float inR, float& earlyL, float
         const float xR = taps[6 + k];
         const float g = std::clamp(1.3f - 0.4f * c[k], 0.55f, 1.55f) * VeloraTables::pow080[k] * 0.23f;
         const float theta = (0.3f * c[k] + 0.7f) * static_cast<float>(k) * kGoldenAngleRad;
-        const float cs = std::cos(theta), sn = std::sin(theta);
+        // The first pair's angle is a zero (of either sign), whose cosine is 1 and sine the zero itself.
+        float cs = 1.0f, sn = theta;
+        if (k != 0 || theta != 0.0f)
+        {
+            cs = std::cos(theta);
+            sn = std::sin(theta);
+        }
         sumL += g * (xL * cs - xR * sn);
         sumR += g * (xR * cs + xL * sn);
     }
-    earlyL = allpassBankB[0].process(sanitize(sumL), c[0] * 139.0f * r, kEarlyAllpassGain);
-    earlyR = allpassBankB[1].process(sanitize(sumR), c[1] * 227.0f * r, -kEarlyAllpassGain);
+    // Lines the block found ready run inline without their own test (the same values as process()).
+    earlyL = VeloraLineBank::allpass(allpassBankB[0], sanitize(sumL), c[0] * 139.0f * r, kEarlyAllpassGain,
+                                     classicLinesReady);
+    earlyR = VeloraLineBank::allpass(allpassBankB[1], sanitize(sumR), c[1] * 227.0f * r, -kEarlyAllpassGain,
+                                     classicLinesReady);
 
     // Ring read: two taps per line, blended toward the opposite node's length while a surgery heals.
     const float p = pineSurgeryBlend;
@@ -165,23 +175,39 @@ void VeloraReverbDSP::processPineCone(float inL, float inR, float& earlyL, float
     for (int i = 0; i < 8; ++i)
         smallest = std::min(smallest, c[i]);
     const float focus = std::clamp((1.08f - smallest) * 1.65f * blk.scaledMacro2, 0.0f, 1.0f);
-    float causticL = 0.0f, causticR = 0.0f;
-    if (focus > 0.02f)
+    const bool caustic = focus > 0.02f;
+    const bool torus = v >= 2;
+    // The caustic pair and the torus pair move every sample: their four resonators side by side (the same
+    // coefficients and samples as each resonator's own process()), the unused lanes left alone.
+    float modeHz[4] = { 360.0f, 360.0f, 220.0f, 220.0f };
+    const float modeQ[4] = { 3.2f * focus + 2.0f, 3.2f * focus + 2.0f, 1.85f, 1.85f };
+    if (caustic)
     {
-        const float hz = 360.0f * std::pow(kPhi, 1.35f * focus);
-        const float q = 3.2f * focus + 2.0f;
-        causticL = resonators[3].process(sanitize(y[0] + y[2]), hz, q, sr);
-        causticR = resonators[11].process(sanitize(y[1] + y[3]), hz * 1.618034f, q, sr);
+        modeHz[0] = 360.0f * std::pow(kPhi, 1.35f * focus);
+        modeHz[1] = modeHz[0] * 1.618034f;
     }
-
+    if (torus)
+    {
+        modeHz[2] = 220.0f * std::pow(kPhi, 0.5f * a + 0.5f);
+        modeHz[3] = 220.0f * std::pow(kPhi, 0.5f * a2 + 0.5f);
+    }
+    float modeOut[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+    if (caustic || torus)
+    {
+        ResonantBandpass* const modes[4] = { caustic ? &resonators[3] : nullptr, caustic ? &resonators[11] : nullptr,
+                                             torus ? &resonators[4] : nullptr, torus ? &resonators[12] : nullptr };
+        VeloraResonatorLanes::updateResonantBandpass4(modes, modeHz, modeQ, sr);
+        const float modeIn[4] = { sanitize(y[0] + y[2]), sanitize(y[1] + y[3]), sanitize(y[0] - y[4]),
+                                  sanitize(y[1] - y[5]) };
+        VeloraResonatorLanes::stepResonantBandpass4(modes, modeIn, modeOut);
+    }
+    const float causticL = modeOut[0], causticR = modeOut[1];
     float torusL = 0.0f, torusR = 0.0f;
-    if (v >= 2)
+    if (torus)
     {
         const float gain = (0.45f + 0.55f * p) * torusGain;
-        const float hzL = 220.0f * std::pow(kPhi, 0.5f * a + 0.5f);
-        const float hzR = 220.0f * std::pow(kPhi, 0.5f * a2 + 0.5f);
-        torusL = gain * resonators[4].process(sanitize(y[0] - y[4]), hzL, 1.85f, sr);
-        torusR = gain * resonators[12].process(sanitize(y[1] - y[5]), hzR, 1.85f, sr);
+        torusL = gain * modeOut[2];
+        torusR = gain * modeOut[3];
     }
 
     const float jL = torusL * 0.3f + (causticL * 0.18f * focus + (earlyL * 0.42f + inL));

@@ -139,6 +139,37 @@ inline float veloraCos(float x) noexcept
     return v;
 }
 
+#if VELORA_HAS_SSE2
+namespace VeloraFastMathDetail
+{
+// reduceQuarterPi, sinPoly and cosPoly of four non-negative lanes, the same operations in the same order as the
+// scalar functions.
+struct QuarterPiLanes
+{
+    __m128 sinPoly, cosPoly;
+    __m128i quadrant;
+};
+
+inline QuarterPiLanes quarterPiLanes(__m128 ax) noexcept
+{
+    __m128i j = _mm_cvttps_epi32(_mm_mul_ps(ax, _mm_set1_ps(1.27323954473516f)));
+    j = _mm_and_si128(_mm_add_epi32(j, _mm_set1_epi32(1)), _mm_set1_epi32(~1));
+    const __m128 y = _mm_cvtepi32_ps(j);
+    const __m128 r = _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(ax, _mm_mul_ps(y, _mm_set1_ps(0.78515625f))),
+                                           _mm_mul_ps(y, _mm_set1_ps(2.4187564849853515625e-4f))),
+                                _mm_mul_ps(y, _mm_set1_ps(3.77489497744594108e-8f)));
+    const __m128 z = _mm_mul_ps(r, r);
+    __m128 sp = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(-1.9515295891e-4f), z), _mm_set1_ps(8.3321608736e-3f));
+    sp = _mm_sub_ps(_mm_mul_ps(sp, z), _mm_set1_ps(1.6666654611e-1f));
+    sp = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(sp, z), r), r);
+    __m128 cp = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.443315711809948e-5f), z), _mm_set1_ps(1.388731625493765e-3f));
+    cp = _mm_add_ps(_mm_mul_ps(cp, z), _mm_set1_ps(4.166664568298827e-2f));
+    cp = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(_mm_mul_ps(cp, z), z), _mm_mul_ps(_mm_set1_ps(0.5f), z)), _mm_set1_ps(1.0f));
+    return { sp, cp, _mm_srai_epi32(j, 1) };
+}
+} // namespace VeloraFastMathDetail
+#endif
+
 // veloraSin (cosLane[i] false) or veloraCos (cosLane[i] true) of four lanes at once, lane for lane the same value as
 // the scalar function: the same reduction and polynomials in the same order. A lane beyond the polynomials' range
 // sends all four through the scalar functions.
@@ -150,22 +181,9 @@ inline void veloraSinCos4(const float* in, const bool* cosLane, float* out) noex
     const __m128 ax = _mm_andnot_ps(signBit, x);
     if (_mm_movemask_ps(_mm_cmple_ps(ax, _mm_set1_ps(8192.0f))) == 0xF)
     {
-        __m128i j = _mm_cvttps_epi32(_mm_mul_ps(ax, _mm_set1_ps(1.27323954473516f)));
-        j = _mm_and_si128(_mm_add_epi32(j, _mm_set1_epi32(1)), _mm_set1_epi32(~1));
-        const __m128 y = _mm_cvtepi32_ps(j);
-        const __m128 r = _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(ax, _mm_mul_ps(y, _mm_set1_ps(0.78515625f))),
-                                               _mm_mul_ps(y, _mm_set1_ps(2.4187564849853515625e-4f))),
-                                    _mm_mul_ps(y, _mm_set1_ps(3.77489497744594108e-8f)));
-        const __m128i q = _mm_srai_epi32(j, 1);
-        const __m128 z = _mm_mul_ps(r, r);
-        // sinPoly and cosPoly of r.
-        __m128 sp = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(-1.9515295891e-4f), z), _mm_set1_ps(8.3321608736e-3f));
-        sp = _mm_sub_ps(_mm_mul_ps(sp, z), _mm_set1_ps(1.6666654611e-1f));
-        sp = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(sp, z), r), r);
-        __m128 cp = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.443315711809948e-5f), z), _mm_set1_ps(1.388731625493765e-3f));
-        cp = _mm_add_ps(_mm_mul_ps(cp, z), _mm_set1_ps(4.166664568298827e-2f));
-        cp = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(_mm_mul_ps(cp, z), z), _mm_mul_ps(_mm_set1_ps(0.5f), z)),
-                        _mm_set1_ps(1.0f));
+        const VeloraFastMathDetail::QuarterPiLanes lanes = VeloraFastMathDetail::quarterPiLanes(ax);
+        const __m128i q = lanes.quadrant;
+        const __m128 sp = lanes.sinPoly, cp = lanes.cosPoly;
         const __m128i wantCos = _mm_setr_epi32(cosLane[0] ? -1 : 0, cosLane[1] ? -1 : 0, cosLane[2] ? -1 : 0,
                                                cosLane[3] ? -1 : 0);
         // sin takes cosPoly in odd quadrants, cos takes sinPoly there.

@@ -101,6 +101,13 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     const float normaliserRelease = std::exp(-1.0f / (2.4f * sr));
     const float slowAttackExp = -1.0f / (0.038f * sr);
     const float slowReleaseExp = -1.0f / (2.618034f * duckRelease * sr);
+    // The ducker's filters keep their cutoffs for the block: their coefficients are brought up to date here, once.
+    if (duckOn)
+    {
+        duckDetectLow.updateCoefficient(180.0f, sr);
+        duckPresenceLow.updateCoefficient(1800.0f, sr);
+        duckBandSplit.updateCoefficient(3200.0f, sr);
+    }
 
     const float incA = 0.618033886f / sr;
     const float incB = 1.61803389f / sr;
@@ -167,6 +174,40 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         outHighPass[c].updateCoefficient(p.highPassHz, sr);
     }
     const float trim = blk.outputTrim;
+    // Output high-pass then low-pass on the wet pair, the two channels side by side (the same steps lane by lane).
+#if VELORA_HAS_SSE2
+    const __m128 hpCoef = _mm_setr_ps(outHighPass[0].coef, outHighPass[1].coef, 0.0f, 0.0f);
+    const __m128 lpCoef = _mm_setr_ps(outLowPass[0].coef, outLowPass[1].coef, 0.0f, 0.0f);
+    __m128 hpState = _mm_setr_ps(outHighPass[0].state, outHighPass[1].state, 0.0f, 0.0f);
+    __m128 lpState = _mm_setr_ps(outLowPass[0].state, outLowPass[1].state, 0.0f, 0.0f);
+    auto outputFilters = [&](float& l, float& r) {
+        const __m128 x = _mm_setr_ps(l, r, 0.0f, 0.0f);
+        hpState = sanitizeLanes(_mm_add_ps(hpState, _mm_mul_ps(hpCoef, _mm_sub_ps(sanitizeLanes(x), hpState))));
+        // stepHP passes its input where it is finite and 0 elsewhere.
+        const __m128 highPassed = sanitizeLanes(_mm_sub_ps(_mm_and_ps(x, finiteLanes(x)), hpState));
+        lpState = sanitizeLanes(_mm_add_ps(lpState, _mm_mul_ps(lpCoef, _mm_sub_ps(highPassed, lpState))));
+        float out[4];
+        _mm_storeu_ps(out, lpState);
+        l = out[0];
+        r = out[1];
+    };
+    auto storeOutputFilters = [&]() {
+        float hp[4], lp[4];
+        _mm_storeu_ps(hp, hpState);
+        _mm_storeu_ps(lp, lpState);
+        for (int c = 0; c < 2; ++c)
+        {
+            outHighPass[c].state = hp[c];
+            outLowPass[c].state = lp[c];
+        }
+    };
+#else
+    auto outputFilters = [&](float& l, float& r) {
+        l = outLowPass[0].stepLP(sanitize(outHighPass[0].stepHP(l)));
+        r = outLowPass[1].stepLP(sanitize(outHighPass[1].stepHP(r)));
+    };
+    auto storeOutputFilters = [] {};
+#endif
     const int algorithm = blk.internal;
     // Readiness of the classic algorithms' lines, tested once here instead of in every sample.
     bool linesReady = true;
@@ -292,11 +333,8 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     };
 
     // The preamp's output, made up and matched to the level of its input.
-    auto levelMatch = [&](float inL, float inR, float& pL, float& pR) {
-        pL *= makeup;
-        pR *= makeup;
-        const float rin = std::sqrt(0.5f * (inL * inL + inR * inR));
-        const float rout = std::sqrt(0.5f * (pL * pL + pR * pR));
+    // `rin` and `rout` are the RMS of the input pair and of the made-up output pair.
+    auto followLevels = [&](float rin, float rout, float& pL, float& pR) {
         preampLevelMatch[0] += (rin - preampLevelMatch[0]) * c12;
         preampLevelMatch[1] += (rout - preampLevelMatch[1]) * c12;
         if (preampLevelMatch[0] > 0.0002f && preampLevelMatch[1] > 0.0002f)
@@ -305,6 +343,11 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
             pL *= match;
             pR *= match;
         }
+    };
+    auto levelMatch = [&](float inL, float inR, float& pL, float& pR) {
+        pL *= makeup;
+        pR *= makeup;
+        followLevels(std::sqrt(0.5f * (inL * inL + inR * inR)), std::sqrt(0.5f * (pL * pL + pR * pR)), pL, pR);
     };
 
     // With no FX slot or gate able to reach place Both in this block (a place fade only moves a slot to its
@@ -317,18 +360,49 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
             inputHooksIdle = false;
     const bool preampAhead = preampOn && inputHooksIdle;
     constexpr int kPreampRun = 128;
+    float preampIn[2][kPreampRun]; // the run's sanitised input, which is also the loop's input pair
     float preampRun[2][kPreampRun];
+    float preampRms[2][kPreampRun];
     int aheadStart = 0, aheadEnd = 0;
     auto runPreampAhead = [&](int start, int n) {
         for (int j = 0; j < n; ++j)
         {
-            preampRun[0][j] = sanitize(left[start + j]);
-            preampRun[1][j] = sanitize(right[start + j]);
+            preampIn[0][j] = sanitize(left[start + j]);
+            preampIn[1][j] = sanitize(right[start + j]);
         }
-        VeloraStereoPreampChannel::processStereoBlock(preampLeft, preampRight, preampRun[0], preampRun[1],
+        VeloraStereoPreampChannel::processStereoBlock(preampLeft, preampRight, preampIn[0], preampIn[1],
                                                       preampRun[0], preampRun[1], n, p.preampModel, preampDrive);
-        for (int j = 0; j < n; ++j)
-            levelMatch(sanitize(left[start + j]), sanitize(right[start + j]), preampRun[0][j], preampRun[1][j]);
+        // The make-up and both RMS values do not depend on the follower, so they are worked out four samples at a
+        // time first (the same operations lane by lane), then the follower runs through the run.
+        int j = 0;
+#if VELORA_HAS_SSE2
+        const __m128 half = _mm_set1_ps(0.5f);
+        const __m128 makeupLanes = _mm_set1_ps(makeup);
+        for (; j + 4 <= n; j += 4)
+        {
+            const __m128 iL = _mm_loadu_ps(preampIn[0] + j);
+            const __m128 iR = _mm_loadu_ps(preampIn[1] + j);
+            const __m128 oL = _mm_mul_ps(_mm_loadu_ps(preampRun[0] + j), makeupLanes);
+            const __m128 oR = _mm_mul_ps(_mm_loadu_ps(preampRun[1] + j), makeupLanes);
+            _mm_storeu_ps(preampRun[0] + j, oL);
+            _mm_storeu_ps(preampRun[1] + j, oR);
+            const __m128 inSquares = _mm_add_ps(_mm_mul_ps(iL, iL), _mm_mul_ps(iR, iR));
+            const __m128 outSquares = _mm_add_ps(_mm_mul_ps(oL, oL), _mm_mul_ps(oR, oR));
+            _mm_storeu_ps(preampRms[0] + j, _mm_sqrt_ps(_mm_mul_ps(half, inSquares)));
+            _mm_storeu_ps(preampRms[1] + j, _mm_sqrt_ps(_mm_mul_ps(half, outSquares)));
+        }
+#endif
+        for (; j < n; ++j)
+        {
+            const float iL = preampIn[0][j], iR = preampIn[1][j];
+            const float oL = preampRun[0][j] * makeup, oR = preampRun[1][j] * makeup;
+            preampRun[0][j] = oL;
+            preampRun[1][j] = oR;
+            preampRms[0][j] = std::sqrt(0.5f * (iL * iL + iR * iR));
+            preampRms[1][j] = std::sqrt(0.5f * (oL * oL + oR * oR));
+        }
+        for (j = 0; j < n; ++j)
+            followLevels(preampRms[0][j], preampRms[1][j], preampRun[0][j], preampRun[1][j]);
     };
 
     for (int i = 0; i < numSamples; ++i)
@@ -344,8 +418,14 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
             smooth(lateLevelSmoother, lateTarget, cs);
         }
 
-        const float inL = sanitize(left[i]);
-        const float inR = sanitize(right[i]);
+        if (preampAhead && i == aheadEnd)
+        {
+            aheadStart = i;
+            aheadEnd = std::min(i + kPreampRun, numSamples);
+            runPreampAhead(i, aheadEnd - i);
+        }
+        const float inL = preampAhead ? preampIn[0][i - aheadStart] : sanitize(left[i]);
+        const float inR = preampAhead ? preampIn[1][i - aheadStart] : sanitize(right[i]);
 
         // Start of sample: gate ramps, place fades, per-sample depths.
         for (int k = 0; k < 2 && anyGate; ++k)
@@ -369,12 +449,6 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         float pL = dryL, pR = dryR;
         if (preampAhead)
         {
-            if (i == aheadEnd)
-            {
-                aheadStart = i;
-                aheadEnd = std::min(i + kPreampRun, numSamples);
-                runPreampAhead(i, aheadEnd - i);
-            }
             pL = preampRun[0][i - aheadStart];
             pR = preampRun[1][i - aheadStart];
         }
@@ -390,9 +464,9 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         {
             const float mid = 0.5f * (dryL + dryR);
             const float side = 0.5f * (dryL - dryR);
-            const float lo = duckDetectLow.processLP(mid, 180.0f, sr);
+            const float lo = duckDetectLow.stepLP(mid);
             const float h = mid - lo;
-            const float pres = h + 0.85f * (h - duckPresenceLow.processLP(h, 1800.0f, sr));
+            const float pres = h + 0.85f * (h - duckPresenceLow.stepLP(h));
             const float det = std::fabs(pres) + 0.35f * std::fabs(side);
             float e = duckNormaliser;
             if (det > e)
@@ -528,8 +602,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         const float lateLevel = lateLevelSmoother.value;
         float wetL = (earlyL * earlyLevel + lateL * lateLevel) * trim;
         float wetR = (earlyR * earlyLevel + lateR * lateLevel) * trim;
-        wetL = outLowPass[0].stepLP(sanitize(outHighPass[0].stepHP(wetL)));
-        wetR = outLowPass[1].stepLP(sanitize(outHighPass[1].stepHP(wetR)));
+        outputFilters(wetL, wetR);
 
         // FX LFO clocks: slot 1 always, slot 2 only while it is on. Nothing reads the clock of a slot that is off
         // before the block ends (it only shows in the editor), so such a clock runs its steps after the loop.
@@ -638,7 +711,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         {
             const float m = 0.5f * (wetL + wetR);
             const float s = 0.5f * (wetL - wetR);
-            const float lo = duckBandSplit.processLP(m, 3200.0f, sr);
+            const float lo = duckBandSplit.stepLP(m);
             const float m2 = lo * duckGainSmooth + (m - lo) * duckGainPhi;
             const float s2 = s * (0.618f * duckGainPhi + 0.382f * duckGainSmooth);
             wetL = m2 + s2;
@@ -650,6 +723,8 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         left[i] = sanitize((dryL * dryLevel + wetL) * outGain);
         right[i] = sanitize((dryR * dryLevel + wetR) * outGain);
     }
+
+    storeOutputFilters();
 
     if (!slot[0].on)
         advanceFxLfoClockSteps(fxEngine[0], slot[0].sync, slot[0].division, slot[0].wave, blk.bpm, numSamples);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/reverb/FastMath.h"
+
 #include <cfloat>
 #include <cmath>
 
@@ -15,3 +17,19 @@ inline float sanitize(float x) noexcept
         return 0.0f;
     return x > kSanitizeLimit ? kSanitizeLimit : (x < -kSanitizeLimit ? -kSanitizeLimit : x);
 }
+
+#if VELORA_HAS_SSE2
+// All ones in the lanes whose |x| is at most FLT_MAX (finite), zero in NaN and infinite lanes.
+inline __m128 finiteLanes(__m128 x) noexcept
+{
+    const __m128 magnitude = _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+    return _mm_cmple_ps(magnitude, _mm_set1_ps(FLT_MAX));
+}
+
+// sanitize() lane by lane, with the input as the first operand of the clamps (cheaper in registers).
+inline __m128 sanitizeLanes(__m128 x) noexcept
+{
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-kSanitizeLimit)), _mm_set1_ps(kSanitizeLimit));
+    return _mm_and_ps(clamped, finiteLanes(x));
+}
+#endif

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -84,6 +85,34 @@ TEST(ChainPaths, FourLaneSinCosEqualsTheScalarSinCos)
             }
         }
 }
+
+#if VELORA_HAS_SSE2
+TEST(ChainPaths, LaneSanitizeEqualsScalarSanitize)
+{
+    // The limits, their neighbours, both zeros, denormals, huge and non-finite values, then a sweep.
+    std::vector<float> values = { 0.0f, -0.0f, 1.0e-40f, -1.0e-40f, kSanitizeLimit, -kSanitizeLimit,
+                                  std::nextafter(kSanitizeLimit, 100.0f), std::nextafter(-kSanitizeLimit, -100.0f),
+                                  std::nextafter(kSanitizeLimit, 0.0f), FLT_MAX, -FLT_MAX, 1.0e30f, -1.0e30f,
+                                  kInf, -kInf, kNaN, -kNaN };
+    for (int i = 0; i < 4000; ++i)
+        values.push_back(testSample(i, i & 1));
+    while (values.size() % 4 != 0)
+        values.push_back(0.5f);
+    for (std::size_t i = 0; i < values.size(); i += 4)
+    {
+        float out[4], finite[4];
+        const __m128 x = _mm_loadu_ps(&values[i]);
+        _mm_storeu_ps(out, sanitizeLanes(x));
+        _mm_storeu_ps(finite, _mm_and_ps(x, finiteLanes(x)));
+        for (int k = 0; k < 4; ++k)
+        {
+            const float v = values[i + static_cast<std::size_t>(k)];
+            ASSERT_TRUE(sameBits(out[k], sanitize(v))) << "value " << v;
+            ASSERT_TRUE(sameBits(finite[k], std::fabs(v) <= FLT_MAX ? v : 0.0f)) << "value " << v;
+        }
+    }
+}
+#endif
 
 TEST(ChainPaths, FourFilterStepEqualsFourSingleSteps)
 {
