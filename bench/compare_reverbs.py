@@ -146,7 +146,13 @@ def main():
         t = med[name]
         lines.append(f"| {name} | {t:.3f} | {a.seconds / t:.0f} | {t / hall:.2f} | {t / zita:.2f} |" if hall and zita
                      else f"| {name} | {t:.3f} | {a.seconds / t:.0f} | | |")
-    lines += targets_section(med, a.seconds)
+    target_rows = targets_section(med, a.seconds)
+    lines += target_rows
+    # Why a missed target is missed: kept by hand next to this script, since it is analysis rather than a measurement.
+    notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "TARGETS-NOTES.md")
+    if any("missed by" in row for row in target_rows) and os.path.exists(notes):
+        with open(notes) as f:
+            lines += ["", "## Why the missed targets are missed", "", f.read().rstrip()]
     lines += ["", f"Peak memory (RSS) of the render tool with one Velora instance: {rss48 / 1024:.1f} MiB at 48 kHz, "
               f"{rss96 / 1024:.1f} MiB at 96 kHz.", ""]
     text = "\n".join(lines)
