@@ -6,16 +6,13 @@
 // SSE2 only; other CPUs take the scalar paths of the callers (VELORA_FX_SIMD is 0 there; defining it as 0 forces
 // the scalar paths on x86 too).
 
-#ifndef VELORA_FX_SIMD
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
-#define VELORA_FX_SIMD 1
-#else
-#define VELORA_FX_SIMD 0
-#endif
-#endif
-
 #include "dsp/reverb/FastMath.h"
 #include "dsp/reverb/Filters.h"
+
+// Follows the engine's one SSE2 switch (FastMath.h) unless defined beforehand.
+#ifndef VELORA_FX_SIMD
+#define VELORA_FX_SIMD VELORA_HAS_SSE2
+#endif
 
 // The lane helpers are small and run in inner loops: they are always inlined, so their vectors stay in registers.
 #if defined(__GNUC__)
@@ -84,14 +81,6 @@ VELORA_FX_INLINE __m128 clampNanLo(__m128 v, float lo, float hi) noexcept
     return select(_mm_cmpge_ps(v, l), select(_mm_cmple_ps(v, h), v, h), l);
 }
 
-// sanitize(): 0 for non-finite lanes, otherwise clamped to +-8.
-VELORA_FX_INLINE __m128 sanitize4(__m128 x) noexcept
-{
-    const __m128 finite = _mm_cmple_ps(absv(x), splat(FLT_MAX));
-    const __m128 c = _mm_min_ps(_mm_max_ps(x, splat(-8.0f)), splat(8.0f));
-    return _mm_and_ps(finite, c);
-}
-
 // veloraFloor() for every lane.
 VELORA_FX_INLINE __m128 floor4(__m128 x) noexcept
 {
@@ -119,36 +108,6 @@ VELORA_FX_INLINE __m128 exp2_4(__m128 x) noexcept
 
 namespace Detail
 {
-// VeloraFastMathDetail::reduceQuarterPi on |x|: the reduced argument and the quadrant j / 2.
-VELORA_FX_INLINE __m128 reduce(__m128 ax, __m128i& quadrant) noexcept
-{
-    __m128i j = _mm_cvttps_epi32(_mm_mul_ps(ax, splat(1.27323954473516f)));
-    j = _mm_and_si128(_mm_add_epi32(j, _mm_set1_epi32(1)), _mm_set1_epi32(~1));
-    const __m128 y = _mm_cvtepi32_ps(j);
-    __m128 z = _mm_sub_ps(ax, _mm_mul_ps(y, splat(0.78515625f)));
-    z = _mm_sub_ps(z, _mm_mul_ps(y, splat(2.4187564849853515625e-4f)));
-    z = _mm_sub_ps(z, _mm_mul_ps(y, splat(3.77489497744594108e-8f)));
-    quadrant = _mm_srai_epi32(j, 1);
-    return z;
-}
-
-VELORA_FX_INLINE __m128 sinPoly(__m128 r) noexcept
-{
-    const __m128 z = _mm_mul_ps(r, r);
-    __m128 p = _mm_add_ps(_mm_mul_ps(splat(-1.9515295891e-4f), z), splat(8.3321608736e-3f));
-    p = _mm_sub_ps(_mm_mul_ps(p, z), splat(1.6666654611e-1f));
-    return _mm_add_ps(_mm_mul_ps(_mm_mul_ps(p, z), r), r);
-}
-
-VELORA_FX_INLINE __m128 cosPoly(__m128 r) noexcept
-{
-    const __m128 z = _mm_mul_ps(r, r);
-    __m128 p = _mm_sub_ps(_mm_mul_ps(splat(2.443315711809948e-5f), z), splat(1.388731625493765e-3f));
-    p = _mm_add_ps(_mm_mul_ps(p, z), splat(4.166664568298827e-2f));
-    p = _mm_mul_ps(_mm_mul_ps(p, z), z);
-    return _mm_add_ps(_mm_sub_ps(p, _mm_mul_ps(splat(0.5f), z)), splat(1.0f));
-}
-
 VELORA_FX_INLINE __m128 bitMask(__m128i q, int bit) noexcept
 {
     const __m128i b = _mm_set1_epi32(bit);
@@ -177,9 +136,9 @@ VELORA_FX_INLINE __m128 sin4(__m128 x) noexcept
 {
     if (!Detail::allInRange(x))
         return Detail::laneByLane(x, false);
-    __m128i q;
-    const __m128 r = Detail::reduce(absv(x), q);
-    __m128 v = select(Detail::bitMask(q, 1), Detail::cosPoly(r), Detail::sinPoly(r));
+    const VeloraFastMathDetail::QuarterPiLanes L = VeloraFastMathDetail::quarterPiLanes(absv(x));
+    const __m128i q = L.quadrant;
+    __m128 v = select(Detail::bitMask(q, 1), L.cosPoly, L.sinPoly);
     v = _mm_xor_ps(v, _mm_and_ps(Detail::bitMask(q, 2), splat(-0.0f)));
     return _mm_xor_ps(v, _mm_and_ps(_mm_cmplt_ps(x, _mm_setzero_ps()), splat(-0.0f)));
 }
@@ -189,9 +148,9 @@ VELORA_FX_INLINE __m128 cos4(__m128 x) noexcept
 {
     if (!Detail::allInRange(x))
         return Detail::laneByLane(x, true);
-    __m128i q;
-    const __m128 r = Detail::reduce(absv(x), q);
-    const __m128 v = select(Detail::bitMask(q, 1), Detail::sinPoly(r), Detail::cosPoly(r));
+    const VeloraFastMathDetail::QuarterPiLanes L = VeloraFastMathDetail::quarterPiLanes(absv(x));
+    const __m128i q = L.quadrant;
+    const __m128 v = select(Detail::bitMask(q, 1), L.sinPoly, L.cosPoly);
     const __m128 negative = Detail::bitMask(_mm_add_epi32(q, _mm_set1_epi32(1)), 2);
     return _mm_xor_ps(v, _mm_and_ps(negative, splat(-0.0f)));
 }
@@ -205,11 +164,11 @@ VELORA_FX_INLINE void sinCos4(__m128 x, __m128& s, __m128& c) noexcept
         c = cos4(x);
         return;
     }
-    __m128i q;
-    const __m128 r = Detail::reduce(absv(x), q);
+    const VeloraFastMathDetail::QuarterPiLanes L = VeloraFastMathDetail::quarterPiLanes(absv(x));
+    const __m128i q = L.quadrant;
     const __m128 odd = Detail::bitMask(q, 1);
-    const __m128 sp = Detail::sinPoly(r);
-    const __m128 cp = Detail::cosPoly(r);
+    const __m128 sp = L.sinPoly;
+    const __m128 cp = L.cosPoly;
     const __m128 sign = splat(-0.0f);
     s = _mm_xor_ps(select(odd, cp, sp), _mm_and_ps(Detail::bitMask(q, 2), sign));
     s = _mm_xor_ps(s, _mm_and_ps(_mm_cmplt_ps(x, _mm_setzero_ps()), sign));
@@ -238,13 +197,13 @@ VELORA_FX_INLINE __m128 bandpass4(__m128 in, __m128 hz, __m128 k, __m128 rate, _
     const __m128 a1 = _mm_div_ps(splat(1.0f), _mm_add_ps(splat(1.0f), _mm_mul_ps(w, _mm_add_ps(w, k))));
     const __m128 a2 = _mm_mul_ps(w, a1);
     const __m128 a3 = _mm_mul_ps(w, a2);
-    const __m128 u = sanitize4(in);
+    const __m128 u = sanitizeLanes(in);
     const __m128 d = _mm_sub_ps(u, ic2);
     const __m128 b = _mm_add_ps(_mm_mul_ps(a1, ic1), _mm_mul_ps(a2, d));
     const __m128 l = _mm_add_ps(_mm_add_ps(ic2, _mm_mul_ps(a2, ic1)), _mm_mul_ps(a3, d));
-    ic1 = sanitize4(_mm_sub_ps(_mm_mul_ps(splat(2.0f), b), ic1));
-    ic2 = sanitize4(_mm_sub_ps(_mm_mul_ps(splat(2.0f), l), ic2));
-    return sanitize4(b);
+    ic1 = sanitizeLanes(_mm_sub_ps(_mm_mul_ps(splat(2.0f), b), ic1));
+    ic2 = sanitizeLanes(_mm_sub_ps(_mm_mul_ps(splat(2.0f), l), ic2));
+    return sanitizeLanes(b);
 }
 } // namespace FxSimd
 #endif

@@ -124,8 +124,8 @@ void VeloraAnalog3DPanner::processFour(VeloraAnalog3DPanner* const* voices, int 
     if (ready)
     {
         alignas(16) float safeL[4], safeR[4];
-        _mm_store_ps(safeL, sanitize4(_mm_loadu_ps(inL)));
-        _mm_store_ps(safeR, sanitize4(_mm_loadu_ps(inR)));
+        _mm_store_ps(safeL, sanitizeLanes(_mm_loadu_ps(inL)));
+        _mm_store_ps(safeR, sanitizeLanes(_mm_loadu_ps(inR)));
         const VeloraDelayLine* lineL[4];
         const VeloraDelayLine* lineR[4];
         for (int k = 0; k < 4; ++k)
@@ -141,8 +141,8 @@ void VeloraAnalog3DPanner::processFour(VeloraAnalog3DPanner* const* voices, int 
         }
         FxTap::readFour(lineL, readAtL, readL);
         FxTap::readFour(lineR, readAtR, readR);
-        _mm_store_ps(readL, sanitize4(_mm_load_ps(readL)));
-        _mm_store_ps(readR, sanitize4(_mm_load_ps(readR)));
+        _mm_store_ps(readL, sanitizeLanes(_mm_load_ps(readL)));
+        _mm_store_ps(readR, sanitizeLanes(_mm_load_ps(readR)));
     }
     else
     {
@@ -170,8 +170,8 @@ void VeloraAnalog3DPanner::processFour(VeloraAnalog3DPanner* const* voices, int 
     };
     __m128 shL = gather([](const VeloraAnalog3DPanner& p) { return p.shadowL.state; });
     __m128 shR = gather([](const VeloraAnalog3DPanner& p) { return p.shadowR.state; });
-    shL = sanitize4(_mm_add_ps(shL, _mm_mul_ps(onePoleCoef(cutL), _mm_sub_ps(_mm_load_ps(readL), shL))));
-    shR = sanitize4(_mm_add_ps(shR, _mm_mul_ps(onePoleCoef(cutR), _mm_sub_ps(_mm_load_ps(readR), shR))));
+    shL = sanitizeLanes(_mm_add_ps(shL, _mm_mul_ps(onePoleCoef(cutL), _mm_sub_ps(_mm_load_ps(readL), shL))));
+    shR = sanitizeLanes(_mm_add_ps(shR, _mm_mul_ps(onePoleCoef(cutR), _mm_sub_ps(_mm_load_ps(readR), shR))));
 
     // Pinna band-passes: ResonantBandpass::process with its coefficients (Q 2.2, floor 20 Hz).
     const __m128 pinnaHz = _mm_add_ps(_mm_mul_ps(splat(1750.0f), py), splat(2650.0f));

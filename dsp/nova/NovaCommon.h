@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include "dsp/reverb/FastMath.h"
+#include "dsp/reverb/Sanitize.h"
 #include <cfloat>
 #include <cmath>
 
-// SSE2 is part of every x86-64 target; other processors take the scalar paths.
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
-#include <emmintrin.h>
+// The engine's one SSE2 switch (FastMath.h; on every x86-64 target); other processors take the scalar paths.
+#if VELORA_HAS_SSE2
 #define VELORA_NOVA_SSE 1
 #endif
 
@@ -91,14 +91,6 @@ namespace common
 
 
 #if VELORA_NOVA_SSE
-// sanitize() of four values with the same result per lane: |x| <= FLT_MAX is false for NaN and both infinities (they
-// become 0); the rest is clamped to the limit.
-inline __m128 sanitize4(__m128 v) noexcept
-{
-    const __m128 limit = _mm_set1_ps(kSanitizeLimit);
-    const __m128 finite = _mm_cmple_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), v), _mm_set1_ps(FLT_MAX));
-    return _mm_and_ps(finite, _mm_min_ps(_mm_max_ps(v, _mm_sub_ps(_mm_setzero_ps(), limit)), limit));
-}
 #endif
 
 // lines[first + k].write(x[k]) for k < n: the sanitising runs four lines at a time, with the same result per value.
@@ -109,7 +101,7 @@ inline void writeBank(std::array<Line, Engine::kLineCount>& lines, int first, co
     for (; k + 4 <= n; k += 4)
     {
         alignas(16) float clean[4];
-        _mm_store_ps(clean, sanitize4(_mm_loadu_ps(x + k)));
+        _mm_store_ps(clean, sanitizeLanes(_mm_loadu_ps(x + k)));
         for (int j = 0; j < 4; ++j)
         {
             Line& line = lines[(size_t) (first + k + j)];

@@ -159,7 +159,7 @@ void Engine::processSample(float inL, float inR, float& earlyL, float& earlyR, f
 
 #if VELORA_NOVA_SSE
     alignas(16) float clean[4];
-    _mm_store_ps(clean, common::sanitize4(_mm_setr_ps(eL, eR, lL, lR)));
+    _mm_store_ps(clean, sanitizeLanes(_mm_setr_ps(eL, eR, lL, lR)));
     earlyL = clean[0];
     earlyR = clean[1];
     lateL = clean[2];

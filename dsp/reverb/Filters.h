@@ -104,12 +104,6 @@ namespace VeloraFilterDetail
 
 #if VELORA_HAS_SSE2
     // sanitize() of four lanes.
-    inline __m128 sanitize4(__m128 x) noexcept
-    {
-        const __m128 finite = _mm_cmple_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), x), _mm_set1_ps(FLT_MAX));
-        const __m128 c = _mm_min_ps(_mm_set1_ps(kSanitizeLimit), _mm_max_ps(_mm_set1_ps(-kSanitizeLimit), x));
-        return _mm_and_ps(finite, c);
-    }
 #endif
 
     // Integrator saturation: soft, bounded to +-1.05, and 0 for non-finite values.
@@ -221,7 +215,7 @@ struct StateVariableMorphFilter
         void step(__m128 x, __m128& low, __m128& band, __m128& high) noexcept
         {
             using namespace VeloraFilterDetail;
-            const __m128 u = sanitize4(x);
+            const __m128 u = sanitizeLanes(x);
             const __m128 d = _mm_sub_ps(u, s2);
             const __m128 b = _mm_add_ps(_mm_mul_ps(c1, s1), _mm_mul_ps(c2, d));
             const __m128 l = _mm_add_ps(_mm_add_ps(s2, _mm_mul_ps(c2, s1)), _mm_mul_ps(c3, d));
@@ -229,16 +223,16 @@ struct StateVariableMorphFilter
             alignas(16) float t[8];
             // saturate(): non-finite to 0, clamp to +-8 (sanitize's rule), then 1.05 tanh(0.95 c).
             const __m128 drive = _mm_set1_ps(0.95f);
-            _mm_store_ps(t, _mm_mul_ps(drive, sanitize4(_mm_sub_ps(_mm_mul_ps(two, b), s1))));
-            _mm_store_ps(t + 4, _mm_mul_ps(drive, sanitize4(_mm_sub_ps(_mm_mul_ps(two, l), s2))));
+            _mm_store_ps(t, _mm_mul_ps(drive, sanitizeLanes(_mm_sub_ps(_mm_mul_ps(two, b), s1))));
+            _mm_store_ps(t + 4, _mm_mul_ps(drive, sanitizeLanes(_mm_sub_ps(_mm_mul_ps(two, l), s2))));
             veloraTanh4(t, t);
             veloraTanh4(t + 4, t + 4);
             const __m128 out = _mm_set1_ps(1.05f);
             s1 = _mm_mul_ps(out, _mm_load_ps(t));
             s2 = _mm_mul_ps(out, _mm_load_ps(t + 4));
-            low = sanitize4(l);
-            band = sanitize4(b);
-            high = sanitize4(_mm_sub_ps(_mm_sub_ps(u, _mm_mul_ps(kk, b)), l));
+            low = sanitizeLanes(l);
+            band = sanitizeLanes(b);
+            high = sanitizeLanes(_mm_sub_ps(_mm_sub_ps(u, _mm_mul_ps(kk, b)), l));
         }
     };
 #endif

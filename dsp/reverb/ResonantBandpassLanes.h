@@ -119,15 +119,15 @@ inline void stepResonantBandpass4(ResonantBandpass* const* filters, const float*
         }
     const __m128 a1 = _mm_load_ps(c1), a2 = _mm_load_ps(c2), a3 = _mm_load_ps(c3);
     const __m128 ic1 = _mm_load_ps(s1), ic2 = _mm_load_ps(s2);
-    const __m128 u = VeloraFilterDetail::sanitize4(_mm_loadu_ps(x));
+    const __m128 u = sanitizeLanes(_mm_loadu_ps(x));
     const __m128 d = _mm_sub_ps(u, ic2);
     const __m128 b = _mm_add_ps(_mm_mul_ps(a1, ic1), _mm_mul_ps(a2, d));
     const __m128 l = _mm_add_ps(_mm_add_ps(ic2, _mm_mul_ps(a2, ic1)), _mm_mul_ps(a3, d));
     const __m128 two = _mm_set1_ps(2.0f);
-    _mm_store_ps(s1, VeloraFilterDetail::sanitize4(_mm_sub_ps(_mm_mul_ps(two, b), ic1)));
-    _mm_store_ps(s2, VeloraFilterDetail::sanitize4(_mm_sub_ps(_mm_mul_ps(two, l), ic2)));
+    _mm_store_ps(s1, sanitizeLanes(_mm_sub_ps(_mm_mul_ps(two, b), ic1)));
+    _mm_store_ps(s2, sanitizeLanes(_mm_sub_ps(_mm_mul_ps(two, l), ic2)));
     alignas(16) float y[4];
-    _mm_store_ps(y, VeloraFilterDetail::sanitize4(b));
+    _mm_store_ps(y, sanitizeLanes(b));
     for (int i = 0; i < 4; ++i)
     {
         ResonantBandpass* const r = filters[i];

@@ -47,10 +47,9 @@ namespace
     // OnePole6dB::processLP of both ears' filters (coefficients already up to date).
     __m128 lowPassPair(OnePole6dB* f, __m128 x) noexcept
     {
-        using VeloraFilterDetail::sanitize4;
         const __m128 st = earPair(f[0].state, f[1].state);
         const __m128 c = earPair(f[0].coef, f[1].coef);
-        const __m128 y = sanitize4(_mm_add_ps(st, _mm_mul_ps(c, _mm_sub_ps(sanitize4(x), st))));
+        const __m128 y = sanitizeLanes(_mm_add_ps(st, _mm_mul_ps(c, _mm_sub_ps(sanitizeLanes(x), st))));
         storeEars(y, f[0].state, f[1].state);
         return y;
     }
@@ -58,8 +57,7 @@ namespace
     // ResonantBandpass::process of both ears' filters (coefficients already up to date).
     __m128 bandPassPair(ResonantBandpass* f, __m128 x) noexcept
     {
-        using VeloraFilterDetail::sanitize4;
-        const __m128 u = sanitize4(x);
+        const __m128 u = sanitizeLanes(x);
         const __m128 s1 = earPair(f[0].ic1, f[1].ic1);
         const __m128 s2 = earPair(f[0].ic2, f[1].ic2);
         const __m128 c2 = earPair(f[0].a2, f[1].a2);
@@ -67,9 +65,9 @@ namespace
         const __m128 b = _mm_add_ps(_mm_mul_ps(earPair(f[0].a1, f[1].a1), s1), _mm_mul_ps(c2, d));
         const __m128 l = _mm_add_ps(_mm_add_ps(s2, _mm_mul_ps(c2, s1)), _mm_mul_ps(earPair(f[0].a3, f[1].a3), d));
         const __m128 two = _mm_set1_ps(2.0f);
-        storeEars(sanitize4(_mm_sub_ps(_mm_mul_ps(two, b), s1)), f[0].ic1, f[1].ic1);
-        storeEars(sanitize4(_mm_sub_ps(_mm_mul_ps(two, l), s2)), f[0].ic2, f[1].ic2);
-        return sanitize4(b);
+        storeEars(sanitizeLanes(_mm_sub_ps(_mm_mul_ps(two, b), s1)), f[0].ic1, f[1].ic1);
+        storeEars(sanitizeLanes(_mm_sub_ps(_mm_mul_ps(two, l), s2)), f[0].ic2, f[1].ic2);
+        return sanitizeLanes(b);
     }
 #endif
 
@@ -227,20 +225,19 @@ void VeloraReverb3DSpatializer::processSample(float& left, float& right, float x
 #if VELORA_HAS_SSE2
     {
         // Both ears' filter chains side by side, the same steps as the loop below.
-        using VeloraFilterDetail::sanitize4;
         const __m128 vv = earPair(v[0], v[1]);
         const __m128 h = earPair(shadow[0], shadow[1]);
         const __m128 one = _mm_set1_ps(1.0f);
         const __m128 lo = lowPassPair(shadowLow, vv);
         const __m128 shade = _mm_div_ps(_mm_mul_ps(_mm_sub_ps(vv, lo), _mm_sub_ps(one, _mm_mul_ps(_mm_set1_ps(0.68f), h))),
                                         _mm_add_ps(one, _mm_mul_ps(_mm_set1_ps(0.68f), h)));
-        const __m128 a1 = sanitize4(_mm_add_ps(lo, shade));
+        const __m128 a1 = sanitizeLanes(_mm_add_ps(lo, shade));
         const __m128 lo2 = lowPassPair(rearLow, a1);
-        const __m128 a2 = sanitize4(_mm_add_ps(lo2, _mm_mul_ps(_mm_sub_ps(a1, lo2), _mm_set1_ps(1.0f - 0.4f * back))));
-        const __m128 a3 = sanitize4(_mm_sub_ps(a2, _mm_mul_ps(_mm_set1_ps(0.5555556f * back), bandPassPair(rearNotch, a2))));
-        const __m128 a4 = sanitize4(_mm_add_ps(a3, _mm_mul_ps(_mm_set1_ps(0.26f * back), bandPassPair(rearBody, a3))));
+        const __m128 a2 = sanitizeLanes(_mm_add_ps(lo2, _mm_mul_ps(_mm_sub_ps(a1, lo2), _mm_set1_ps(1.0f - 0.4f * back))));
+        const __m128 a3 = sanitizeLanes(_mm_sub_ps(a2, _mm_mul_ps(_mm_set1_ps(0.5555556f * back), bandPassPair(rearNotch, a2))));
+        const __m128 a4 = sanitizeLanes(_mm_add_ps(a3, _mm_mul_ps(_mm_set1_ps(0.26f * back), bandPassPair(rearBody, a3))));
         const __m128 a5 =
-            sanitize4(_mm_add_ps(a4, _mm_mul_ps(_mm_set1_ps(0.2f * front), bandPassPair(frontPresence, a4))));
+            sanitizeLanes(_mm_add_ps(a4, _mm_mul_ps(_mm_set1_ps(0.2f * front), bandPassPair(frontPresence, a4))));
         alignas(16) float out6[4];
         _mm_store_ps(out6, _mm_add_ps(a5, _mm_mul_ps(_mm_set1_ps(elevationGain), bandPassPair(elevationBand, a5))));
         a6[0] = out6[0];

@@ -14,28 +14,14 @@
 #include <cfloat>
 #include <cstddef>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#include <xmmintrin.h>
-#define VELORA_LINE_BANK_SSE 1
-#else
-#define VELORA_LINE_BANK_SSE 0
-#endif
+// The engine's one SSE2 switch (FastMath.h), so every lane helper used here exists whenever this path is built.
+#define VELORA_LINE_BANK_SSE VELORA_HAS_SSE2
 
 namespace VeloraLineBank
 {
 constexpr int kLanes = 8;
 
 #if VELORA_LINE_BANK_SSE
-// sanitize() on four lanes: non-finite -> +0, else clamped to [-8, 8] (max/min keep -0 as the branches do).
-inline __m128 sanitize4(__m128 x) noexcept
-{
-    const __m128 magnitude = _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
-    const __m128 finite = _mm_cmple_ps(magnitude, _mm_set1_ps(FLT_MAX));
-    const __m128 clamped = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-kSanitizeLimit)), _mm_set1_ps(kSanitizeLimit));
-    return _mm_and_ps(clamped, finite);
-}
-
 inline __m128 catmullRom4(__m128 xm1, __m128 x0, __m128 x1, __m128 x2, __m128 f) noexcept
 {
     const __m128 half = _mm_set1_ps(0.5f);
@@ -54,8 +40,8 @@ inline __m128 catmullRom4(__m128 xm1, __m128 x0, __m128 x1, __m128 x2, __m128 f)
 inline void sanitize8(float (&x)[kLanes]) noexcept
 {
 #if VELORA_LINE_BANK_SSE
-    _mm_storeu_ps(x, sanitize4(_mm_loadu_ps(x)));
-    _mm_storeu_ps(x + 4, sanitize4(_mm_loadu_ps(x + 4)));
+    _mm_storeu_ps(x, sanitizeLanes(_mm_loadu_ps(x)));
+    _mm_storeu_ps(x + 4, sanitizeLanes(_mm_loadu_ps(x + 4)));
 #else
     for (float& v : x)
         v = sanitize(v);
@@ -162,7 +148,7 @@ inline void allpass(AllpassAt ap, float* x, const float* delay, const float* g) 
     {
         const __m128 gv = _mm_loadu_ps(g + h);
         const __m128 dv = _mm_load_ps(delayed + h);
-        const __m128 v = sanitize4(_mm_sub_ps(_mm_loadu_ps(x + h), _mm_mul_ps(gv, dv)));
+        const __m128 v = sanitizeLanes(_mm_sub_ps(_mm_loadu_ps(x + h), _mm_mul_ps(gv, dv)));
         _mm_store_ps(stored + h, v);
         _mm_storeu_ps(x + h, _mm_add_ps(dv, _mm_mul_ps(gv, v)));
     }
@@ -274,7 +260,7 @@ inline void onePole8(OnePole6dB* filters, float (&x)[kLanes], const float (&cuto
             coef = _mm_load_ps(refreshed);
         }
         const __m128 in = _mm_loadu_ps(x + h);
-        const __m128 next = sanitize4(_mm_add_ps(s, _mm_mul_ps(coef, _mm_sub_ps(sanitize4(in), s))));
+        const __m128 next = sanitizeLanes(_mm_add_ps(s, _mm_mul_ps(coef, _mm_sub_ps(sanitizeLanes(in), s))));
         alignas(16) float stored[4];
         _mm_store_ps(stored, next);
         for (int i = 0; i < 4; ++i)
