@@ -24,6 +24,16 @@ struct Options
     int program = -1, block = 512, channels = 2;
     double rate = 48000.0, seconds = 8.0, tailSeconds = 0.0;
     juce::StringPairArray sets;
+    // Timed parameter moves: at `start` seconds the parameter goes to `from`; until `end` it glides in a straight line
+    // to `to`, one value per block (a hand on a knob, or host automation). A jump has start == end.
+    struct Move
+    {
+        double start = 0.0, end = 0.0;
+        juce::String id, from, to;
+    };
+    std::vector<Move> moves;
+    double sineHz = 220.0, levelDb = -12.0;
+    int bits = 24;
     bool listParams = false, listPrograms = false, quiet = false, randomBlocks = false, stress = false;
     unsigned seed = 1;
 };
@@ -34,10 +44,13 @@ void usage()
 R"(usage: velora_render --plugin PATH_OR_URI [options]
   --plugin P          VST3 bundle path, or an LV2 plug-in URI
   --in FILE.wav       input file (default: a built-in demo signal)
-  --noise demo|pink|silence|impulse   built-in input when --in is absent (default demo)
+  --noise demo|pink|silence|impulse|sine   built-in input when --in is absent (default demo)
+  --freq HZ           frequency of the sine input (default 220)
+  --level DB          level of the sine and impulse inputs in dBFS (default -12 for the sine, 0 for the impulse)
   --seconds S         length of the built-in input (default 8)
   --tail S            extra silence appended to the input (default 0)
   --out FILE.wav      output file (24-bit WAV); omit to discard
+  --bits 16|24|32     sample format of the output file; 32 writes floats (default 24)
   --rate HZ           sample rate (default 48000; an --in file's own rate wins)
   --block N           block size (default 512)
   --random-blocks     random block sizes 1..N
@@ -48,6 +61,9 @@ R"(usage: velora_render --plugin PATH_OR_URI [options]
   --program N         select host program N before rendering
   --preset NAME       select the host program whose name is NAME
   --set ID=VALUE      set a parameter by ID (or name) to a plain VALUE; ID=@x sets the normalised value x
+  --at S ID=VALUE     set the parameter at S seconds into the render (the block is split there); repeatable
+  --sweep S1 S2 ID=A:B   move the parameter from A at S1 seconds to B at S2 seconds, a new value every block, like a
+                      hand turning the knob; values as for --set; repeatable
   --state-in FILE     restore the plug-in state from FILE before rendering
   --state-out FILE    save the plug-in state to FILE after rendering
   --snapshot FILE.png render the plug-in's editor to a PNG
@@ -77,6 +93,26 @@ bool parseArgs (const juce::StringArray& args, Options& o)
         else if (a == "--program") o.program = next().getIntValue();
         else if (a == "--preset") o.presetName = next();
         else if (a == "--set") { auto kv = next(); o.sets.set (kv.upToFirstOccurrenceOf ("=", false, false), kv.fromFirstOccurrenceOf ("=", false, false)); }
+        else if (a == "--at" || a == "--sweep")
+        {
+            Options::Move m;
+            m.start = next().getDoubleValue();
+            m.end = a == "--sweep" ? next().getDoubleValue() : m.start;
+            const auto kv = next();
+            m.id = kv.upToFirstOccurrenceOf ("=", false, false);
+            const auto values = kv.fromFirstOccurrenceOf ("=", false, false);
+            m.from = a == "--sweep" ? values.upToFirstOccurrenceOf (":", false, false) : values;
+            m.to = a == "--sweep" ? values.fromFirstOccurrenceOf (":", false, false) : values;
+            if (m.id.isEmpty() || m.from.isEmpty() || m.to.isEmpty() || m.end < m.start)
+            {
+                std::cerr << a << " needs SECONDS" << (a == "--sweep" ? " SECONDS ID=FROM:TO" : " ID=VALUE") << "\n";
+                return false;
+            }
+            o.moves.push_back (m);
+        }
+        else if (a == "--freq") o.sineHz = next().getDoubleValue();
+        else if (a == "--level") o.levelDb = next().getDoubleValue();
+        else if (a == "--bits") o.bits = next().getIntValue();
         else if (a == "--state-in") o.stateIn = next();
         else if (a == "--state-out") o.stateOut = next();
         else if (a == "--snapshot") o.snapshot = next();
@@ -86,7 +122,7 @@ bool parseArgs (const juce::StringArray& args, Options& o)
         else if (a == "--help" || a == "-h") return false;
         else { std::cerr << "unknown option " << a << "\n"; return false; }
     }
-    return o.plugin.isNotEmpty() && o.block > 0 && o.rate >= 1000.0;
+    return o.plugin.isNotEmpty() && o.block > 0 && o.rate >= 1000.0 && (o.bits == 16 || o.bits == 24 || o.bits == 32);
 }
 
 double threadCpuSeconds()
@@ -147,6 +183,12 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& p, cons
     return nullptr;
 }
 
+// A plain value as --set takes it (ID=@x: the normalised value x), as the parameter's normalised value.
+float normalisedValue (juce::AudioProcessorParameter& p, const juce::String& v)
+{
+    return juce::jlimit (0.0f, 1.0f, v.startsWith ("@") ? v.substring (1).getFloatValue() : p.getValueForText (v));
+}
+
 void fillInput (juce::AudioBuffer<float>& in, const Options& o, double rate)
 {
     in.clear();
@@ -157,7 +199,17 @@ void fillInput (juce::AudioBuffer<float>& in, const Options& o, double rate)
         return;
     if (o.noise == "impulse")
     {
-        for (int ch = 0; ch < in.getNumChannels(); ++ch) in.setSample (ch, 0, 1.0f);
+        const float level = o.levelDb < 0.0 ? juce::Decibels::decibelsToGain ((float) o.levelDb) : 1.0f;
+        for (int ch = 0; ch < in.getNumChannels(); ++ch) in.setSample (ch, 0, level);
+        return;
+    }
+    if (o.noise == "sine")
+    {
+        const double w = 2.0 * juce::MathConstants<double>::pi * o.sineHz / rate;
+        const float level = juce::Decibels::decibelsToGain ((float) o.levelDb);
+        for (int ch = 0; ch < in.getNumChannels(); ++ch)
+            for (int i = 0; i < n; ++i)
+                in.setSample (ch, i, level * (float) std::sin (w * i));
         return;
     }
     if (o.noise == "pink")
@@ -266,9 +318,21 @@ int main (int argc, char** argv)
     {
         auto* p = findParameter (*plugin, key);
         if (p == nullptr) { std::cerr << "no parameter " << key << "\n"; return 1; }
-        const auto v = o.sets[key];
-        const float norm = v.startsWith ("@") ? v.substring (1).getFloatValue() : p->getValueForText (v);
-        p->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, norm));
+        p->setValueNotifyingHost (normalisedValue (*p, o.sets[key]));
+    }
+    struct ResolvedMove
+    {
+        juce::AudioProcessorParameter* param;
+        int start, end;
+        float from, to;
+    };
+    std::vector<ResolvedMove> moves;
+    for (const auto& m : o.moves)
+    {
+        auto* p = findParameter (*plugin, m.id);
+        if (p == nullptr) { std::cerr << "no parameter " << m.id << "\n"; return 1; }
+        moves.push_back ({ p, (int) std::lround (m.start * rate), (int) std::lround (m.end * rate),
+                           normalisedValue (*p, m.from), normalisedValue (*p, m.to) });
     }
 
     if (o.listParams)
@@ -319,7 +383,18 @@ int main (int argc, char** argv)
 
     for (int pos = 0; pos < total;)
     {
-        const int n = juce::jmin (o.randomBlocks ? (int) (rng() % (unsigned) o.block) + 1 : o.block, total - pos);
+        int n = juce::jmin (o.randomBlocks ? (int) (rng() % (unsigned) o.block) + 1 : o.block, total - pos);
+        // A timed move starts exactly at its sample: the block before it ends there.
+        for (const auto& m : moves)
+            if (m.start > pos && m.start < pos + n)
+                n = m.start - pos;
+        for (const auto& m : moves)
+        {
+            if (pos < m.start || pos > m.end + n)
+                continue;
+            const float t = m.end > m.start ? juce::jlimit (0.0f, 1.0f, (float) (pos - m.start) / (float) (m.end - m.start)) : 1.0f;
+            m.param->setValueNotifyingHost (m.from + (m.to - m.from) * t);
+        }
         work.setSize (bufChannels, n, false, false, true);
         work.clear();
         for (int ch = 0; ch < juce::jmin (numIn, 2); ++ch)
@@ -373,7 +448,7 @@ int main (int argc, char** argv)
         out.deleteFile();
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (out), rate,
-                                                                              (unsigned) output.getNumChannels(), 24, {}, 0));
+                                                                              (unsigned) output.getNumChannels(), o.bits, {}, 0));
         if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples()))
         {
             std::cerr << "cannot write " << o.outFile << "\n";
