@@ -1,0 +1,203 @@
+#!/usr/bin/env python3
+"""Listening in numbers, through the built plug-in: renders with velora_render and measures with velora_measure.
+
+  survey.py decay     [--algos 0-21] [--knobs 2,9.86,25]   readout seconds against the mid-band (500 Hz-2 kHz) T30
+  survey.py tonality  [--algos 0-21] [--knob 9.86]         late-tail tonality of every algorithm and position
+  survey.py clicks                                         peak above 3 kHz around parameter moves during a sine
+
+Run from the repository root after a build (build/ by default; --build DIR for another folder). Renders go to a
+scratch folder; nothing in the repository changes.
+"""
+import argparse
+import concurrent.futures
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+# A neutral chain around the algorithm: wet only, no pre-delay, filters open, preamp off, centred, macros at 50 %.
+NEUTRAL = ["dryLevel=0", "reverbLevel=100", "early=100", "late=100", "lpHz=20000", "hpHz=20", "preampDrive=0",
+           "preDelay=0", "width=100", "gain=0", "algoMod1=50", "algoMod2=50", "algoMod3=50", "ducking=0",
+           "panX=0", "panY=0", "panZ=0", "fxEnabled=@0", "fx2Enabled=@0", "syncDecay=@0", "syncPreDelay=@0"]
+
+# Short names by user-facing number - 1.
+NAMES = ["Berry Holonomy", "Chartres", "Pine Cone", "Mobius Cascade", "Penrose", "Brutalist Modulor", "Conch Shell",
+         "Spiral Spring", "Edfu Sanctum", "Studio Classics", "M63 Sunflower", "Hat Monotile", "Rainbow", "Black Hole",
+         "Glymphatic Tide", "Time Reflection", "MOF Sponge", "Pulsar Array", "Kilonova", "Treg Hall",
+         "Josephson Wells", "Dickson Fjord"]
+
+
+def u_of(name):
+    return NAMES.index(name)
+
+
+def readout_table():
+    text = open(os.path.join(ROOT, "core", "AlgorithmTables.h")).read()
+    body = text[text.index("kDecayReadout"):]
+    body = body[:body.index("};")]
+    nums = [float(x) for x in re.findall(r"(-?\d+\.\d+)f", body)]
+    return [[nums[(u * 3 + p) * 3:(u * 3 + p) * 3 + 3] for p in range(3)] for u in range(22)]
+
+
+def readout(table, u, p, knob):
+    lo, hi, curve = table[u][p]
+    t = min(max((knob - 0.1) / 24.9, 0.0), 1.0)
+    return lo + (hi - lo) * t ** curve
+
+
+def algo_sets(u, p):
+    bank, a = divmod(u, 11)
+    return ["algoBank=@%d" % bank, "algo=@%.6f" % (a / 10.0), "charMode=@%.6f" % (p / 2.0)]
+
+
+class Tools:
+    def __init__(self, build):
+        self.render = os.path.join(build, "tools", "velora_render_artefacts", "Release", "velora_render")
+        self.measure = os.path.join(build, "velora_measure")
+        self.plugin = os.path.join(build, "VeloraReverb_artefacts", "Release", "VST3", "Velora Reverb.vst3")
+        self.home = os.path.join(build, "home")
+        for path in (self.render, self.measure, self.plugin):
+            if not os.path.exists(path):
+                sys.exit("missing %s: build first" % path)
+
+    def run_render(self, out, sets, extra):
+        cmd = [self.render, "--plugin", self.plugin, "--bits", "32", "--out", out, "--quiet"]
+        for s in sets:
+            cmd += ["--set", s]
+        env = dict(os.environ, HOME=self.home, XDG_DOCUMENTS_DIR=os.path.join(self.home, "Documents"))
+        subprocess.run(cmd + extra, check=True, stdout=subprocess.DEVNULL, env=env)
+
+    def run_measure(self, *args):
+        out = subprocess.run([self.measure] + list(args), capture_output=True, text=True).stdout
+        return dict(kv.split("=") for kv in out.split())
+
+
+def parse_range(text):
+    out = []
+    for part in text.split(","):
+        if "-" in part:
+            a, b = part.split("-")
+            out += list(range(int(a), int(b) + 1))
+        else:
+            out.append(int(part))
+    return out
+
+
+def decay(tools, args, scratch):
+    table = readout_table()
+    knobs = [float(k) for k in args.knobs.split(",")]
+    cases = [(u, p, k) for u in parse_range(args.algos) for p in range(3) for k in knobs]
+
+    def one(case):
+        u, p, k = case
+        shown = readout(table, u, p, k)
+        tail = min(max(2.1 * shown * args.stretch, 3.0), 60.0)
+        out = os.path.join(scratch, "ir-%d-%d-%.2f.wav" % case)
+        tools.run_render(out, NEUTRAL + algo_sets(u, p) + ["decay=%.3f" % k],
+                         ["--noise", "impulse", "--seconds", "0.01", "--tail", "%.2f" % tail])
+        mid = tools.run_measure("decay", out, "--band", "500:2000")
+        wide = tools.run_measure("decay", out)
+        t = float(mid["t30"]) if float(mid["t30"]) > 0 else float(mid["t20"])
+        return case, shown, t, float(wide["t30"])
+
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        rows = list(pool.map(one, cases))
+    print("| # | algorithm | pos | knob | readout s | mid T30 s | ratio | broadband T30 s |")
+    print("|---|---|---|---:|---:|---:|---:|---:|")
+    off = 0
+    for (u, p, k), shown, t, wide in rows:
+        ratio = t / shown if shown > 0 and t > 0 else float("nan")
+        bad = not (0.8 <= ratio <= 1.2)
+        off += bad
+        print("| %d | %s | %s | %.2f | %.2f | %.2f | %.2f%s | %.2f |" % (u + 1, NAMES[u], "I" * (p + 1), k, shown, t,
+                                                                          ratio, " *" if bad else "", wide))
+    print("\n%d of %d cases outside +-20 %%" % (off, len(rows)))
+
+
+def tonality(tools, args, scratch):
+    cases = [(u, p) for u in parse_range(args.algos) for p in range(3)]
+    table = readout_table()
+
+    def one(case):
+        u, p = case
+        # -80 dB takes 1.33 T60; the readout may be half the truth.
+        tail = min(max(3.2 * readout(table, u, p, args.knob) * args.stretch, 4.0), 60.0)
+        out = os.path.join(scratch, "tone-%d-%d.wav" % case)
+        tools.run_render(out, NEUTRAL + algo_sets(u, p) + ["decay=%.3f" % args.knob],
+                         ["--noise", "impulse", "--seconds", "0.01", "--tail", "%.2f" % tail])
+        return case, tools.run_measure("tonality", out)
+
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        rows = list(pool.map(one, cases))
+    print("| # | algorithm | pos | tonality | line Hz | T30 s |")
+    print("|---|---|---|---:|---:|---:|")
+    for (u, p), m in rows:
+        flag = " *" if float(m["tonality"]) > 0.2 else (" (never fell 80 dB)" if float(m["tonality"]) < 0 else "")
+        print("| %d | %s | %s | %s%s | %s | %s |" % (u + 1, NAMES[u], "I" * (p + 1), m["tonality"], flag, m["line_hz"],
+                                                   m["t30"]))
+
+
+# Parameter moves during a 220 Hz sine at -12 dBFS, wet only; each is compared with the render that holds the start
+# value. (name, settings or None for factory preset 0, move arguments of velora_render)
+def click_cases():
+    cases = []
+    for u in range(22):
+        cases.append(("%s position I->III" % NAMES[u], algo_sets(u, 0) + ["decay=5"],
+                      ["--at", "1.0", "charMode=@1"]))
+    cases += [("preset 0 decay drag 2->12", None, ["--sweep", "1.0", "1.4", "decay=2:12"]),
+              ("Conch Shell decay 5->20", algo_sets(u_of("Conch Shell"), 1) + ["decay=5"], ["--at", "1.0", "decay=20"])]
+    for name in ("Conch Shell", "M63 Sunflower", "Hat Monotile", "Pulsar Array"):
+        for m in (1, 2, 3):
+            cases.append(("%s macro %d sweep" % (name, m), algo_sets(u_of(name), 1) + ["decay=5"],
+                          ["--sweep", "1.0", "1.3", "algoMod%d=20:80" % m]))
+    cases += [
+        ("pre-delay 10->50 ms", algo_sets(u_of("Studio Classics"), 2) + ["decay=5", "preDelay=10"],
+         ["--at", "1.0", "preDelay=50"]),
+        ("oversampling 1x->2x", algo_sets(u_of("Studio Classics"), 2) + ["decay=5"],
+         ["--at", "1.0", "oversampling=@0.5"]),
+    ]
+    return cases
+
+
+def clicks(tools, args, scratch):
+    def one(index):
+        name, sets, move = click_cases()[index]
+        # No settings: factory preset 0 as it is, wet only.
+        base = ["--program", "0"] if sets is None else []
+        sets = ["dryLevel=0"] if sets is None else NEUTRAL + sets
+        moved = os.path.join(scratch, "click-%d-moved.wav" % index)
+        still = os.path.join(scratch, "click-%d-still.wav" % index)
+        common = base + ["--noise", "sine", "--freq", "220", "--seconds", "2"]
+        tools.run_render(moved, sets, common + move)
+        tools.run_render(still, sets, common)
+        m = tools.run_measure("click", moved, "--at", move[1], "--ref", still)
+        return name, m
+
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        rows = list(pool.map(one, range(len(click_cases()))))
+    print("| move | peak > 3 kHz dBFS | without the move | rise dB |")
+    print("|---|---:|---:|---:|")
+    for name, m in rows:
+        print("| %s | %s | %s | %s |" % (name, m["peak_above_hz_dbfs"], m["reference_dbfs"], m["rise_db"]))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("what", choices=["decay", "tonality", "clicks"])
+    ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--algos", default="0-21")
+    ap.add_argument("--knobs", default="2,9.86,25")
+    ap.add_argument("--knob", type=float, default=9.86)
+    ap.add_argument("--stretch", type=float, default=1.0, help="render length factor")
+    ap.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) - 2))
+    args = ap.parse_args()
+    tools = Tools(os.path.abspath(args.build))
+    with tempfile.TemporaryDirectory(prefix="velora-survey-") as scratch:
+        {"decay": decay, "tonality": tonality, "clicks": clicks}[args.what](tools, args, scratch)
+
+
+if __name__ == "__main__":
+    main()
