@@ -11,6 +11,7 @@ namespace
 constexpr float kPercent = 0.01f;
 constexpr double kMinBpm = 20.0, kMaxBpm = 400.0, kDefaultBpm = 120.0;
 constexpr int kMaxSliceCap = 1 << 16;
+constexpr float kOversamplingFadeSeconds = 0.015f;
 
 inline bool isOn (const std::atomic<float>* p) noexcept { return p->load() > 0.5f; }
 inline int toInt (const std::atomic<float>* p) noexcept { return (int) p->load(); }
@@ -44,6 +45,8 @@ void VeloraReverbAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     oversamplingPower = clampInt (toInt (rp.oversampling), 0, 2);
     applyEngineRate (juce::jmax (8000.0, (double) (1 << oversamplingPower) * baseRate));
     limiterGain = 1.0f;
+    outputFade = 1.0f;
+    oversamplingFadeTo = -1;
 
     const int latency = latencyForOversamplingParameter();
     if (latency != getLatencySamples())
@@ -211,16 +214,19 @@ void VeloraReverbAudioProcessor::processSlice (juce::AudioBuffer<float>& slice)
 
     lastSliceSettings = { uiAlgo, position, decayKnob, preDelayMs, bpm, gainLinear };
 
-    // 7. Oversampling factor.
-    const int p = clampInt (toInt (rp.oversampling), 0, 2);
-    const bool oversamplingChanged = p != oversamplingPower;
+    // 7. Oversampling factor: a change first fades the output out at the old factor (step 10 below), then switches.
+    const int requestedPower = clampInt (toInt (rp.oversampling), 0, 2);
+    oversamplingFadeTo = requestedPower != oversamplingPower ? requestedPower : -1;
+    const bool oversamplingChanged = oversamplingFadeTo >= 0 && (outputFade <= 0.0f || ! oversamplersReady);
     if (oversamplingChanged)
     {
-        oversamplingPower = p;
-        if (p > 0)
-            oversamplers[(size_t) (p - 1)]->reset();
-        applyEngineRate (juce::jmax (8000.0, (double) (1 << p) * baseRate));
+        oversamplingPower = requestedPower;
+        oversamplingFadeTo = -1;
+        if (requestedPower > 0)
+            oversamplers[(size_t) (requestedPower - 1)]->reset();
+        applyEngineRate (juce::jmax (8000.0, (double) (1 << requestedPower) * baseRate));
     }
+    const int p = oversamplingPower;
 
     // 8. Per-slot settings written straight into the engines.
     for (int s = 0; s < 2; ++s)
@@ -251,6 +257,11 @@ void VeloraReverbAudioProcessor::processSlice (juce::AudioBuffer<float>& slice)
     if (oversamplingChanged)
         reverbEngine.resetRequested = true;
 
+    // The oversampling fade, back in after a change: on the input, so the oversampling filters and the cleared engine
+    // start from silence and the dry signal rises without the filters' start-up ringing.
+    if (oversamplingFadeTo < 0 && outputFade < 1.0f)
+        applySwitchFade (left, right, n, 1.0f);
+
     // 9. The engine, at the base rate or oversampled.
     auto runEngine = [&] (float* l, float* r, int numSamples) {
         reverbEngine.processBlock (l, r, numSamples, uiAlgo, position, dry, reverb, fxDepth[0], decayKnob, preDelayMs,
@@ -276,6 +287,10 @@ void VeloraReverbAudioProcessor::processSlice (juce::AudioBuffer<float>& slice)
         runEngine (up.getChannelPointer (0), up.getChannelPointer (1), (int) up.getNumSamples());
         os.processSamplesDown (block);
     }
+
+    // The oversampling fade, out: the output (dry and tail) at the old factor, toward a pending change.
+    if (oversamplingFadeTo >= 0)
+        applySwitchFade (left, right, n, -1.0f);
 
     // 10. Safety limiter at the base rate.
     double outSum = 0.0;
@@ -308,6 +323,17 @@ void VeloraReverbAudioProcessor::processSlice (juce::AudioBuffer<float>& slice)
     }
 
     publishEngineValues();
+}
+
+void VeloraReverbAudioProcessor::applySwitchFade (float* left, float* right, int n, float direction) noexcept
+{
+    const float step = direction / (kOversamplingFadeSeconds * (float) baseRate);
+    for (int i = 0; i < n; ++i)
+    {
+        outputFade = juce::jlimit (0.0f, 1.0f, outputFade + step);
+        left[i] *= outputFade;
+        right[i] *= outputFade;
+    }
 }
 
 void VeloraReverbAudioProcessor::publishEngineValues()

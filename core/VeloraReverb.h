@@ -208,6 +208,11 @@ public:
     int maxSliceSamples = 4096;
     int oversamplingPower = 0;
     bool oversamplersReady = false;   // initProcessing has sized them (prepareToPlay)
+    // An oversampling change fades the output out at the old factor, switches, and fades the input back in (15 ms each
+    // way), so neither the dry signal (whose latency changes) nor the tail clicks. `outputFade` is the gain reached;
+    // `oversamplingFadeTo` the factor being faded to, or -1.
+    float outputFade = 1.0f;
+    int oversamplingFadeTo = -1;
 
     // Host program: 0..121 factory, 122 + k user preset k, -1 after a dice roll (reported as 0).
     std::atomic<int> currentProgram { 0 };
@@ -223,6 +228,8 @@ private:
     void applyEngineRate (double rate);
     int latencyForOversamplingParameter() const;
     void publishEngineValues();
+    // Moves `outputFade` one step per sample in `direction` (-1 out, +1 in) and applies it to the pair.
+    void applySwitchFade (float* left, float* right, int n, float direction) noexcept;
 
     // Raw value pointers of every parameter the render path reads, looked up once in the constructor.
     struct RenderParams

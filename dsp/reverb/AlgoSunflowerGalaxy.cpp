@@ -13,6 +13,7 @@ namespace
 constexpr int kMaxSeeds = 34;
 constexpr int kCosWeights = 35; // offsets into VeloraTables::sunflower
 constexpr int kSinWeights = 70;
+constexpr float kSeedFadeSeconds = 0.03f;
 } // namespace
 
 void VeloraReverbDSP::processSunflowerGalaxy(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
@@ -26,8 +27,24 @@ void VeloraReverbDSP::processSunflowerGalaxy(float inL, float inR, float& earlyL
     allpassBankA[3].write(inR);
     const bool seedsReady = classicLinesReady || (allpassBankA[2].isReady() && allpassBankA[3].isReady());
 
-    const int seeds = std::clamp(static_cast<int>(std::lround((10.0f + 6.0f * v) * blk.scaledMacro1)), 6, kMaxSeeds);
-    const float tapGain = 1.35f / std::sqrt(static_cast<float>(seeds));
+    // The seed count follows the first macro. A seed that joins or leaves fades over 30 ms (and the gain that keeps the
+    // level follows it), so turning the macro never switches a tap on or off at once.
+    const int seedTarget =
+        std::clamp(static_cast<int>(std::lround((10.0f + 6.0f * v) * blk.scaledMacro1)), 6, kMaxSeeds);
+    float level = sunflowerSeedLevel;
+    if (!(level >= 1.0f))
+        level = static_cast<float>(seedTarget);
+    else if (level != static_cast<float>(seedTarget))
+    {
+        const float step = 1.0f / (kSeedFadeSeconds * blk.sr);
+        const float target = static_cast<float>(seedTarget);
+        level = level < target ? std::min(level + step, target) : std::max(level - step, target);
+    }
+    sunflowerSeedLevel = level;
+    const int fullSeeds = static_cast<int>(level);
+    const float partialSeed = level - static_cast<float>(fullSeeds);
+    const int seeds = partialSeed > 0.0f ? fullSeeds + 1 : fullSeeds;
+    const float tapGain = 1.35f / std::sqrt(level);
     const float spacing = 4.5f * (1.0f + 0.25f * v) * 0.001f * blk.sr * (0.6f + 0.4f * L);
     // Seed j sits in lane j - 1; the lanes past the last seed (up to a whole SSE group) read it again unused.
     constexpr int kLaneCapacity = (kMaxSeeds + 3) / 4 * 4;
@@ -45,10 +62,16 @@ void VeloraReverbDSP::processSunflowerGalaxy(float inL, float inR, float& earlyL
         for (int j = 1; j <= seeds; ++j)
             x[j - 1] = source(j - 1).read(delay[j - 1]);
     float sumL = 0.0f, sumR = 0.0f;
-    for (int j = 1; j <= seeds; ++j)
+    for (int j = 1; j <= fullSeeds; ++j)
     {
         sumL += x[j - 1] * VeloraTables::sunflower[kCosWeights + j] * tapGain;
         sumR += x[j - 1] * VeloraTables::sunflower[kSinWeights + j] * tapGain;
+    }
+    if (seeds > fullSeeds)
+    {
+        const float fading = x[fullSeeds] * partialSeed;
+        sumL += fading * VeloraTables::sunflower[kCosWeights + seeds] * tapGain;
+        sumR += fading * VeloraTables::sunflower[kSinWeights + seeds] * tapGain;
     }
     earlyL = sumL;
     earlyR = sumR;

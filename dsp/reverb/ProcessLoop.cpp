@@ -84,9 +84,21 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     preampRight.setVoicing(p.dualMono);
     const float c12 = smoothingCoefs[2];
 
-    const float pdL = std::clamp(finiteOr(p.preDelayMs, 0.0f) * 0.001f * sr, 0.0f, 2.2f * sr);
-    const float pdR = p.dualMono ? pdL : pdL * kRightPreDelayRatio;
-    const bool readPreDelay = pdL > 0.05f;
+    // Pre-delay: each side glides toward this block's length, so turning the knob bends the pitch instead of clicking.
+    const float pdTargetL = std::clamp(finiteOr(p.preDelayMs, 0.0f) * 0.001f * sr, 0.0f, 2.2f * sr);
+    const float pdTargetR = p.dualMono ? pdTargetL : pdTargetL * kRightPreDelayRatio;
+    if (!preDelayGlideStarted)
+    {
+        for (int c = 0; c < 2; ++c)
+            preDelaySamples[c] = preDelayGlideStage[c] = c == 0 ? pdTargetL : pdTargetR;
+        preDelayGlideStarted = true;
+    }
+    float pdL = preDelaySamples[0];
+    float pdR = preDelaySamples[1];
+    float stageL = preDelayGlideStage[0];
+    float stageR = preDelayGlideStage[1];
+    bool preDelayGliding = pdL != pdTargetL || pdR != pdTargetR || stageL != pdTargetL || stageR != pdTargetR;
+    const float preDelayGlideCoef = 1.0f - std::exp(-1.0f / (kPreDelayGlideSeconds * sr));
     // Line sizes change only in prepare: the pre-delay's readiness holds for the block.
     const bool preDelayReady = preDelayLeft.isReady() && preDelayRight.isReady();
 
@@ -229,6 +241,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         smoothersSettled = smoothersSettled && smoothers[k]->initialised && smoothers[k]->value == smootherTargets[k];
 
     float gIn = fadeInGain;
+    float inputFade = inputFadeGain;
     float gOut = fadeOutGain;
     float d[2] = { 0.0f, 0.0f };
     bool run[2] = { false, false };
@@ -408,6 +421,8 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     for (int i = 0; i < numSamples; ++i)
     {
         // ---- input chain ----
+        if (constantsGliding)
+            stepConstantGlide();
         if (!smoothersSettled)
         {
             smooth(dryLevelSmoother, dryTarget, cs);
@@ -531,6 +546,28 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         }
 
         // Pre-delay: always written, so raising it later reads material that is already there.
+        if (preDelayGliding)
+        {
+            // Two one-poles in a row: the read position starts and ends its move gently, so even a long jump only
+            // bends the pitch of what passes.
+            stageL += (pdTargetL - stageL) * preDelayGlideCoef;
+            stageR += (pdTargetR - stageR) * preDelayGlideCoef;
+            pdL += (stageL - pdL) * preDelayGlideCoef;
+            pdR += (stageR - pdR) * preDelayGlideCoef;
+            // A thousandth of a sample from the target the glide lands on it.
+            if (std::fabs(pdTargetL - pdL) < 1.0e-3f && std::fabs(pdTargetL - stageL) < 1.0e-3f)
+                pdL = stageL = pdTargetL;
+            if (std::fabs(pdTargetR - pdR) < 1.0e-3f && std::fabs(pdTargetR - stageR) < 1.0e-3f)
+                pdR = stageR = pdTargetR;
+            preDelayGliding = pdL != pdTargetL || pdR != pdTargetR;
+        }
+        const bool readPreDelay = pdL > 0.05f;
+        if (inputFade < 1.0f)
+        {
+            inputFade = std::min(inputFade + fadeStep, 1.0f);
+            pL *= inputFade;
+            pR *= inputFade;
+        }
         float dL = pL, dR = pR;
         if (preDelayReady)
         {
@@ -725,11 +762,16 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     }
 
     storeOutputFilters();
+    preDelaySamples[0] = pdL;
+    preDelaySamples[1] = pdR;
+    preDelayGlideStage[0] = stageL;
+    preDelayGlideStage[1] = stageR;
 
     if (!slot[0].on)
         advanceFxLfoClockSteps(fxEngine[0], slot[0].sync, slot[0].division, slot[0].wave, blk.bpm, numSamples);
 
     fadeInGain = gIn;
+    inputFadeGain = inputFade;
     fadeOutGain = gOut;
     if (mode == BlockMode::Run)
         algoSwitchState = 0;

@@ -51,8 +51,8 @@ constexpr float kSmoothingMs[10] = { 5.0f, 6.0f, 12.0f, 18.0f, 22.0f, 35.0f, 45.
 // Beats per cycle of the tempo-locked "hurricane" oscillator, by voicing index.
 constexpr double kHurricaneBeatsPerCycle[5] = { 8.0, 4.0, 2.0, 1.0, 1.0 / 3.0 };
 
-// Internal index of Studio Classics, whose three positions are three separate topologies, and of the Nova algorithm
-// whose position changes need no fade.
+// Internal index of Studio Classics (its gate topology has its own release factor), of Mobius Cascade and of the Nova
+// algorithm whose position changes need no fade.
 constexpr int kStudioClassicsInternal = 4;
 constexpr int kMobiusInternal = 5;
 constexpr int kKilonovaInternal = 18;
@@ -88,8 +88,10 @@ int VeloraReverbDSP::changeKey(int uiAlgo, int position)
 {
     const int i = internalIndexOf(uiAlgo);
     const int p = std::clamp(position, 0, 2);
+    // A classic position changes the voicing tables (lengths, tap spreads, resonances) or the whole topology: every
+    // classic position change fades out, clears and fades in, so the tail never clicks.
     if (i < kNumClassicAlgorithms)
-        return i == kStudioClassicsInternal ? 36 + p : i;
+        return 3 * i + p;
     return i == kKilonovaInternal ? 4 * i + 56 : 4 * i + 56 + p;
 }
 
@@ -169,9 +171,14 @@ void VeloraReverbDSP::prepare(double baseRate)
     algoSwitchState = 0;
     fadeInGain = 1.0f;
     fadeOutGain = 1.0f;
+    inputFadeGain = 1.0f;
     activeUiAlgo = -1;
     activePosition = 0;
     resetRequested = false;
+    knobGlide.initialised = false;
+    preDelayGlideStarted = false;
+    constantsValid = false;
+    constantsGliding = false;
 }
 
 void VeloraReverbDSP::setRunningRate(double rate)
@@ -210,6 +217,7 @@ void VeloraReverbDSP::resetClassicState()
     penroseFastEnvelope = 0.0f;
     penroseSlowEnvelope = 0.0f;
     penrosePhasonPhase = 0.0f;
+    sunflowerSeedLevel = 0.0f;
 }
 
 void VeloraReverbDSP::clearSmallState()
@@ -275,6 +283,11 @@ VeloraReverbDSP::BlockPlan VeloraReverbDSP::runBlockControl(int uiAlgo, int posi
         fxEngine[1].clearSmallState();
         forceNovaSilent();
         algoSwitchState = 4;
+        inputFadeGain = 0.0f;
+        // After a reset (a new running rate, a non-finite output) the knobs take their values at once.
+        knobGlide.initialised = false;
+        preDelayGlideStarted = false;
+        constantsValid = false;
     }
 
     bool switching = false;
@@ -374,7 +387,10 @@ VeloraReverbDSP::BlockPlan VeloraReverbDSP::runBlockControl(int uiAlgo, int posi
 
     plan.ui = blockUi;
     plan.position = blockPos;
+    glideKnobs(params, numSamples);
+    const BlockConstants previous = blk;
     computeBlockConstants(blockUi, blockPos, params);
+    startConstantGlide(previous);
     updateSmoothingSet();
 
     novaActive = plan.mode != BlockMode::Switching && blk.internal >= kNumClassicAlgorithms;
@@ -398,6 +414,96 @@ VeloraReverbDSP::BlockPlan VeloraReverbDSP::runBlockControl(int uiAlgo, int posi
     return plan;
 }
 
+void VeloraReverbDSP::glideKnobs(const BlockParams& params, int numSamples)
+{
+    auto macro = [](float m) { return std::isfinite(m) ? std::clamp(m, 0.0f, 1.0f) : 0.5f; };
+    const float decay = std::isfinite(params.decay) ? params.decay : 0.1f;
+    const float targets[4] = { decay, macro(params.algoMod1), macro(params.algoMod2), macro(params.algoMod3) };
+    float* const values[4] = { &knobGlide.decay, &knobGlide.macro1, &knobGlide.macro2, &knobGlide.macro3 };
+    if (!knobGlide.initialised)
+    {
+        for (int k = 0; k < 4; ++k)
+            *values[k] = targets[k];
+        knobGlide.initialised = true;
+        return;
+    }
+    const float c = 1.0f - std::exp(-static_cast<float>(std::max(numSamples, 1))
+                                    / (kKnobGlideSeconds * static_cast<float>(sampleRate)));
+    for (int k = 0; k < 4; ++k)
+    {
+        const float v = *values[k] + (targets[k] - *values[k]) * c;
+        // Within a hair of the target the glide lands on it, so a resting knob costs nothing and sounds as it always did.
+        *values[k] = std::fabs(targets[k] - v) <= 1.0e-5f * std::max(1.0f, std::fabs(targets[k])) ? targets[k] : v;
+    }
+}
+
+namespace
+{
+// The block constants that follow the knobs and glide per sample.
+constexpr float VeloraReverbDSP::BlockConstants::*kGlidedConstantFields[VeloraReverbDSP::kGlidedConstants] = {
+    &VeloraReverbDSP::BlockConstants::decay,        &VeloraReverbDSP::BlockConstants::decayNorm,
+    &VeloraReverbDSP::BlockConstants::decayScale,   &VeloraReverbDSP::BlockConstants::feedbackGain,
+    &VeloraReverbDSP::BlockConstants::macro1,       &VeloraReverbDSP::BlockConstants::macro2,
+    &VeloraReverbDSP::BlockConstants::macro3,       &VeloraReverbDSP::BlockConstants::scaledMacro1,
+    &VeloraReverbDSP::BlockConstants::scaledMacro2, &VeloraReverbDSP::BlockConstants::scaledMacro3,
+    &VeloraReverbDSP::BlockConstants::mobiusLogFeedback, &VeloraReverbDSP::BlockConstants::classicsGateRelease
+};
+} // namespace
+
+void VeloraReverbDSP::startConstantGlide(const BlockConstants& previous)
+{
+    const bool continues = constantsValid && previous.internal == blk.internal && previous.position == blk.position
+                           && previous.sr == blk.sr;
+    constantsValid = true;
+    if (!continues)
+    {
+        constantsGliding = false;
+        return;
+    }
+    constantGlideCoef = 1.0f - std::exp(-1.0f / (kConstantGlideSeconds * blk.sr));
+    bool moving = constantsGliding;
+    for (int k = 0; k < kGlidedConstants; ++k)
+    {
+        const auto field = kGlidedConstantFields[k];
+        const float target = blk.*field;
+        if (!constantsGliding)
+            constantStage[k] = previous.*field;
+        constantTargets[k] = target;
+        blk.*field = previous.*field;
+        moving = moving || previous.*field != target;
+    }
+    constantsGliding = moving;
+}
+
+void VeloraReverbDSP::stepConstantGlide()
+{
+    bool moving = false;
+    const float c = constantGlideCoef;
+    for (int k = 0; k < kGlidedConstants; ++k)
+    {
+        const auto field = kGlidedConstantFields[k];
+        const float t = constantTargets[k];
+        float stage = constantStage[k] + (t - constantStage[k]) * c;
+        float v = blk.*field + (stage - blk.*field) * c;
+        const float near = 1.0e-6f * std::max(1.0f, std::fabs(t));
+        if (std::fabs(t - v) <= near && std::fabs(t - stage) <= near)
+            v = stage = t;
+        constantStage[k] = stage;
+        blk.*field = v;
+        moving = moving || v != t;
+    }
+    constantsGliding = moving;
+}
+
+void VeloraReverbDSP::finishConstantGlide()
+{
+    if (!constantsGliding)
+        return;
+    for (int k = 0; k < kGlidedConstants; ++k)
+        blk.*kGlidedConstantFields[k] = constantStage[k] = constantTargets[k];
+    constantsGliding = false;
+}
+
 void VeloraReverbDSP::computeBlockConstants(int ui, int position, const BlockParams& params)
 {
     BlockConstants& b = blk;
@@ -408,17 +514,16 @@ void VeloraReverbDSP::computeBlockConstants(int ui, int position, const BlockPar
     b.sr = static_cast<float>(sampleRate);
     b.rateRatio = b.sr / 48000.0f;
 
-    const float decay = std::isfinite(params.decay) ? params.decay : 0.1f;
+    const float decay = knobGlide.decay;
     b.decay = decay;
     b.decayNorm = std::clamp((decay - 0.1f) / 24.9f, 0.0f, 1.0f);
     b.decayScale = std::pow(kPhiF, kPhiSquaredF * b.decayNorm - 1.0f);
     b.feedbackGain = std::clamp(std::pow(10.0f, -3.0f * 0.045f * b.decayScale / std::max(decay, 0.12f)), 0.15f,
                                 0.9925f);
 
-    auto macro = [](float m) { return std::isfinite(m) ? std::clamp(m, 0.0f, 1.0f) : 0.5f; };
-    b.macro1 = macro(params.algoMod1);
-    b.macro2 = macro(params.algoMod2);
-    b.macro3 = macro(params.algoMod3);
+    b.macro1 = knobGlide.macro1;
+    b.macro2 = knobGlide.macro2;
+    b.macro3 = knobGlide.macro3;
     b.scaledMacro1 = 0.25f + 1.5f * b.macro1;
     b.scaledMacro2 = 0.25f + 1.5f * b.macro2;
     b.scaledMacro3 = 0.25f + 1.5f * b.macro3;
@@ -520,6 +625,7 @@ void VeloraReverbDSP::render(float* left, float* right, int numSamples, const Bl
     const BlockPlan plan = runBlockControl(params.uiAlgo, params.position, numSamples, params);
     if (plan.dryOnly)
     {
+        finishConstantGlide();
         renderDryOnly(left, right, numSamples, params);
         return;
     }

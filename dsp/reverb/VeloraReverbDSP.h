@@ -115,6 +115,22 @@ public:
         float classicsGateRelease = 0.0f; // per-sample release factor of the Studio Classics gate
     };
 
+    // The knob values the engine plays. Each glides toward the host's value (exponentially, stepped once per block),
+    // so a knob turned by hand or by automation never makes a delay length or a tap position jump.
+    struct KnobGlide
+    {
+        float decay = 0.0f, macro1 = 0.0f, macro2 = 0.0f, macro3 = 0.0f;
+        bool initialised = false;
+    };
+
+    // Time constants of the glides: slow enough that a jump bends the pitch of the tail instead of clicking, quick
+    // enough that the knob still feels direct. The knob values glide once per block (the Nova engine takes them so);
+    // the classic block constants follow them per sample through two one-poles in a row, so the lengths they set start
+    // and end their moves gently; the pre-delay glides per sample the same way, a little slower for its long jumps.
+    static constexpr float kKnobGlideSeconds = 0.02f;
+    static constexpr float kConstantGlideSeconds = 0.02f;
+    static constexpr float kPreDelayGlideSeconds = 0.03f;
+
     struct LevelSmoother
     {
         float value = 0.0f;
@@ -207,6 +223,8 @@ public:
     int32_t algoSwitchState = 0; // 0 running, 1 fading out, 2 switching, 3 fading in, 4 resetting
     float fadeInGain = 1.0f;
     float fadeOutGain = 1.0f;
+    // After a reset the cleared pre-delay line must not start with a jump: what is written into it fades in too.
+    float inputFadeGain = 1.0f;
     int32_t activeUiAlgo = -1;
     int32_t activePosition = 0;
     bool resetRequested = false;
@@ -252,6 +270,7 @@ public:
     float penroseFastEnvelope = 0.0f;
     float penroseSlowEnvelope = 0.0f;
     double penrosePhasonPhase = 0.0; // double: its step at high rates is below a float's resolution near 2 pi
+    float sunflowerSeedLevel = 0.0f; // seeds of the spiral as they fade in and out; 0: take the macro's count at once
     // Rotors of the hall's wander oscillator; they follow hallWanderPhase and restart from it on their own.
     VeloraHallWander hallWander;
 
@@ -268,16 +287,36 @@ public:
     OnePole6dB duckBandSplit;
     float preampLevelMatch[2] = { 0.0f, 0.0f };
 
-    // Per-block and per-sample values the algorithms read.
+    // Per-block and per-sample values the algorithms read. While the knobs glide, the constants that follow them
+    // (decay, scales, macros, feedback) glide per sample toward this block's values (`constantTargets`, through
+    // `constantStage`); at rest they are exactly the block's values.
     BlockConstants blk;
+    KnobGlide knobGlide;
+    static constexpr int kGlidedConstants = 12;
+    float constantGlideCoef = 1.0f;
+    float constantTargets[kGlidedConstants] = {};
+    float constantStage[kGlidedConstants] = {};
+    bool constantsGliding = false;
+    bool constantsValid = false; // blk holds the values of a block the engine played
+    // Pre-delay of each side in samples as it glides (per sample, with the knobs' time constant), and whether it has a
+    // value yet.
+    float preDelaySamples[2] = { 0.0f, 0.0f };
+    float preDelayGlideStage[2] = { 0.0f, 0.0f };
+    bool preDelayGlideStarted = false;
     float modSinA = 0.0f, modCosA = 0.0f, modSinB = 0.0f;
     // Every line of allpassBankA, allpassBankB and fdnLines is ready. Brought up to date at the start of every block
     // (line sizes change only in prepare); the classic algorithms trust it and test their own lines each sample only
     // while it is false.
     bool classicLinesReady = false;
 
+    // One step of the block constants' glide, at the start of a sample.
+    void stepConstantGlide();
+
 private:
+    void glideKnobs(const BlockParams& params, int numSamples);
     void computeBlockConstants(int ui, int position, const BlockParams& params);
+    void startConstantGlide(const BlockConstants& previous);
+    void finishConstantGlide();
     void updateSmoothingSet();
     void renderDryOnly(float* left, float* right, int numSamples, const BlockParams& params);
     void runLoop(float* left, float* right, int numSamples, const BlockParams& params, BlockMode mode);

@@ -2,6 +2,7 @@
 // switches, and a render thread that never allocates.
 #include "tests/core/ProcessorTestAccess.h"
 #include "core/SafetyLimiter.h"
+#include "tools/measure/AudioMeasures.h"
 
 #include <atomic>
 #include <cmath>
@@ -321,8 +322,11 @@ TEST_F (RenderPath, SwitchingOversamplingReratesTheEngines)
     EXPECT_EQ (processor.oversamplingPower, 0);
 
     set (processor, "oversampling", 2.0f);
-    buffer = sine (2, 512, 0.1f);
-    render (processor, buffer);
+    for (int block = 0; block < 3; ++block)   // the output fades out first (15 ms), then the factor switches
+    {
+        buffer = sine (2, 512, 0.1f);
+        render (processor, buffer);
+    }
     EXPECT_EQ (processor.oversamplingPower, 2);
     EXPECT_DOUBLE_EQ (processor.reverbEngine.sampleRate, 192000.0);
     EXPECT_DOUBLE_EQ (processor.reverbEngine.fxEngine[0].sampleRate, 192000.0);
@@ -333,11 +337,49 @@ TEST_F (RenderPath, SwitchingOversamplingReratesTheEngines)
     EXPECT_EQ (processor.getLatencySamples(), 60);
 
     set (processor, "oversampling", 1.0f);
-    buffer = sine (2, 512, 0.1f);
-    render (processor, buffer);
+    for (int block = 0; block < 3; ++block)
+    {
+        buffer = sine (2, 512, 0.1f);
+        render (processor, buffer);
+    }
     EXPECT_DOUBLE_EQ (processor.reverbEngine.sampleRate, 96000.0);
     for (int i = 0; i < 512; ++i)
         ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
+}
+
+TEST (RenderOversamplingSwitch, FadesOutSwitchesAndFadesBackInWithoutAClick)
+{
+    // A held 220 Hz note, dry and wet, while the factor goes 1x -> 2x -> 4x -> 1x in blocks of 480: the dry signal's
+    // latency and the engine's rate change, yet nothing shows above 3 kHz but what the note itself makes.
+    struct Case { float dryPercent; };
+    for (const Case c : { Case { 0.0f }, Case { 100.0f } })
+    {
+        VeloraReverbAudioProcessor p;
+        p.prepareToPlay (48000.0, 480);
+        set (p, "dryLevel", c.dryPercent);
+        set (p, "reverbLevel", 100.0f);
+        set (p, "preampDrive", 0.0f);
+        const int block = 480, blocks = 400;
+        std::vector<double> left;
+        for (int b = 0; b < blocks; ++b)
+        {
+            if (b == 100 || b == 200 || b == 300)
+                set (p, "oversampling", b == 100 ? 1.0f : (b == 200 ? 2.0f : 0.0f));
+            juce::AudioBuffer<float> buffer (2, block);
+            for (int i = 0; i < block; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0
+                                                                        * (b * block + i) / 48000.0));
+            render (p, buffer);
+            for (int i = 0; i < block; ++i)
+                left.push_back (buffer.getSample (0, i));
+        }
+        // Below -70 dBFS (a clean 15 ms fade of this note gives about -85), or no higher than the note makes itself.
+        for (const double at : { 1.0, 2.0, 3.0 })
+            EXPECT_LE (AudioMeasures::peakAboveDbfs (left, 48000.0, 3000.0, at - 0.01, at + 0.25),
+                       std::max (-70.0, AudioMeasures::peakAboveDbfs (left, 48000.0, 3000.0, at - 0.5, at - 0.05) + 6.0))
+                << "dry " << c.dryPercent << " %, switch at " << at << " s";
+    }
 }
 
 TEST_F (RenderPath, GainMatchLevelsFollowTheSignalAndHoldInSilence)

@@ -170,10 +170,10 @@ TEST(ClassicDirtyLines, EachAlgorithmWritesOnlyItsOwnLinesAndASwitchCleansThem)
     }
 }
 
-TEST(ClassicPositionChange, ActsInTheBlockItArrivesWithoutAFade)
+TEST(ClassicPositionChange, FadesOutClearsTheTankAndFadesInWithTheNewVoicing)
 {
-    // For every classic algorithm but Studio Classics the position only voices the design: the new voicing plays
-    // from the block that asks for it, the tank runs on and nothing fades.
+    // A position changes line lengths, tap spreads and resonances at once: the old voicing fades out, the tank is
+    // cleared and the new voicing fades in, so the change never clicks.
     flushDenormals();
     EngineRig rig;
     for (const int ui : { 0, 1, 2, 3, 4, 5, 7 })
@@ -185,14 +185,17 @@ TEST(ClassicPositionChange, ActsInTheBlockItArrivesWithoutAFade)
         auto l = noise(4096, 7u), r = noise(4096, 8u);
         rig.render(l, r);
         rig.params.position = 2;
-        std::vector<float> bl(512, 0.0f), br(512, 0.0f);
+        std::vector<float> bl(256, 0.0f), br(256, 0.0f);
         rig.render(bl, br);
         const VeloraReverbDSP& d = *rig.dsp;
+        EXPECT_EQ(d.activePosition, 0); // the old voicing plays while it fades
+        EXPECT_EQ(d.algoSwitchState, 1);
+        EXPECT_GT(d.fadeOutGain, 0.0f);
+        std::vector<float> rest(4096, 0.0f), restR(4096, 0.0f);
+        rig.render(rest, restR, 256);
         EXPECT_EQ(d.activePosition, 2);
-        EXPECT_EQ(d.algoSwitchState, 0);
-        EXPECT_EQ(d.fadeOutGain, 1.0f);
         EXPECT_EQ(d.blk.voicing, kAlgoInfo[ui].voicing[2]);
-        EXPECT_GT(peakOf(bl, br, 0, bl.size()), 1e-3f); // the tail plays on through the change
+        EXPECT_EQ(d.algoSwitchState, 0);
     }
 }
 

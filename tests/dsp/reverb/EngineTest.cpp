@@ -183,7 +183,7 @@ TEST(EngineBlockControl, AlgorithmSwitchKeepsThePreDelayAndAResetClearsIt)
     EXPECT_FALSE(rig.dsp->preDelayRight.dirty);
 }
 
-TEST(EngineBlockControl, ChangeKeysFadeStudioClassicsPositionsAndNovaPositionsButNotOtherClassicPositions)
+TEST(EngineBlockControl, ChangeKeysFadeEveryClassicPositionAndNovaPositionsButNotKilonovasPosition)
 {
     struct Case
     {
@@ -191,8 +191,8 @@ TEST(EngineBlockControl, ChangeKeysFadeStudioClassicsPositionsAndNovaPositionsBu
         bool fades;
     };
     const Case cases[] = {
-        { kConchShell, 0, 2, false },     // a classic voicing change
-        { kSunflower, 1, 0, false },
+        { kConchShell, 0, 2, true },      // a classic voicing change
+        { kSunflower, 1, 0, true },
         { kStudioClassics, 0, 1, true },  // three topologies
         { kStudioClassics, 2, 1, true },
         { 18, 0, 2, false },              // "19. Kilonova Afterglow": its position needs no fade
@@ -212,7 +212,7 @@ TEST(EngineBlockControl, ChangeKeysFadeStudioClassicsPositionsAndNovaPositionsBu
         EXPECT_EQ(rig.dsp->algoSwitchState, c.fades ? 1 : 0) << "ui " << c.ui;
         EXPECT_EQ(rig.dsp->activePosition, c.fades ? c.fromPosition : c.toPosition) << "ui " << c.ui;
     }
-    EXPECT_EQ(VeloraReverbDSP::changeKey(kStudioClassics, 2), 38);
+    EXPECT_NE(VeloraReverbDSP::changeKey(kConchShell, 0), VeloraReverbDSP::changeKey(kSunflower, 0));
     EXPECT_EQ(VeloraReverbDSP::changeKey(18, 1), 4 * 18 + 56);
     EXPECT_EQ(VeloraReverbDSP::changeKey(11, 2), 4 * 11 + 56 + 2);
 }

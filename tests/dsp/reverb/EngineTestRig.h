@@ -3,6 +3,7 @@
 // Offline renders through the reverb engine for the engine, algorithm and placement tests.
 
 #include "dsp/reverb/VeloraReverbDSP.h"
+#include "tools/measure/AudioMeasures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -136,4 +137,37 @@ inline std::set<std::string> unite(std::initializer_list<std::set<std::string>> 
     for (const auto& p : parts)
         s.insert(p.begin(), p.end());
     return s;
+}
+
+// A listening test for clicks: a 220 Hz sine at -12 dBFS through the engine in blocks of `blockSize`; before each block
+// `move(params, seconds)` may change the settings (a knob turned by hand or by automation: a new value every block).
+template <class Move>
+void renderSineWithMoves(EngineRig& rig, std::vector<float>& left, std::vector<float>& right, double rate,
+                         double seconds, int blockSize, Move move)
+{
+    const int n = static_cast<int>(seconds * rate);
+    left.assign(static_cast<size_t>(n), 0.0f);
+    for (int i = 0; i < n; ++i)
+        left[static_cast<size_t>(i)] = 0.25f * static_cast<float>(std::sin(2.0 * 3.14159265358979 * 220.0 * i / rate));
+    right = left;
+    for (int start = 0; start < n; start += blockSize)
+    {
+        move(rig.params, start / rate);
+        const int len = std::min(blockSize, n - start);
+        rig.dsp->render(left.data() + start, right.data() + start, len, rig.params);
+    }
+}
+
+// The highest peak above 3 kHz of either channel within [fromSeconds, toSeconds), in dBFS: a sine through a reverb has
+// nothing up there, so whatever shows is a click or zipper noise.
+inline double clickPeakDbfs(const std::vector<float>& left, const std::vector<float>& right, double rate,
+                            double fromSeconds, double toSeconds)
+{
+    double worst = -300.0;
+    for (const std::vector<float>* ch : { &left, &right })
+    {
+        const std::vector<double> x(ch->begin(), ch->end());
+        worst = std::max(worst, AudioMeasures::peakAboveDbfs(x, rate, 3000.0, fromSeconds, toSeconds));
+    }
+    return worst;
 }

@@ -1,0 +1,144 @@
+// Knobs turned while a note sounds: position changes, decay and macro drags, pre-delay jumps. A 220 Hz sine through a
+// reverb has nothing above 3 kHz, so the peak up there around the move is the click a musician would hear. Every move
+// must stay below -70 dBFS there (a clean 15 ms fade of this sine gives about -85 dBFS), or within 6 dB of the same
+// render without the move where the algorithm itself makes overtones of the sine.
+
+#include "EngineTestRig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr double kMoveAt = 1.0;       // seconds into the render
+constexpr double kListenAfter = 0.25; // how long after the move ends the peak is taken
+constexpr double kClickBoundDbfs = -70.0;
+
+enum class Knob
+{
+    Position,
+    Decay,
+    Macro1,
+    Macro2,
+    Macro3,
+    PreDelayMs,
+    DualMono
+};
+
+struct MoveCase
+{
+    std::string name;
+    int ui = 0;
+    int position = 1;
+    Knob knob = Knob::Decay;
+    float from = 0.0f, to = 0.0f;
+    double sweepSeconds = 0.0; // 0: a jump
+    int blockSize = 512;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+
+const char* const kClassicNames[11] = { "Berry",  "Chartres", "PineCone", "Mobius",         "Penrose", "Brutalist",
+                                        "Conch",  "Spiral",   "Edfu",     "StudioClassics", "Sunflower" };
+
+std::vector<MoveCase> moveCases()
+{
+    std::vector<MoveCase> cases;
+    for (int ui = 0; ui < 11; ++ui)
+    {
+        const std::string name = kClassicNames[ui];
+        cases.push_back({ name + "PositionIToIII", ui, 0, Knob::Position, 0.0f, 2.0f });
+        cases.push_back({ name + "DecayJump3To20", ui, 1, Knob::Decay, 3.0f, 20.0f });
+        cases.push_back({ name + "Macro1Sweep", ui, 1, Knob::Macro1, 0.2f, 0.8f, 0.3 });
+        cases.push_back({ name + "Macro2Sweep", ui, 1, Knob::Macro2, 0.2f, 0.8f, 0.3 });
+        cases.push_back({ name + "Macro3Sweep", ui, 1, Knob::Macro3, 0.2f, 0.8f, 0.3 });
+    }
+    // The first sound every user hears, its decay knob dragged; tiny and huge host blocks.
+    cases.push_back({ "StudioClassicsIIIDecayDrag", 9, 2, Knob::Decay, 2.0f, 12.0f, 0.4 });
+    cases.push_back({ "ConchMacro1SweepIn32SampleBlocks", 6, 1, Knob::Macro1, 0.2f, 0.8f, 0.3, 32 });
+    cases.push_back({ "ConchMacro1JumpIn4096SampleBlocks", 6, 1, Knob::Macro1, 0.2f, 0.8f, 0.0, 4096 });
+    cases.push_back({ "ConchDecayJumpIn4096SampleBlocks", 6, 1, Knob::Decay, 5.0f, 20.0f, 0.0, 4096 });
+    cases.push_back({ "PreDelayJump10To50ms", 9, 2, Knob::PreDelayMs, 10.0f, 50.0f });
+    cases.push_back({ "PreDelaySweep0To120ms", 6, 1, Knob::PreDelayMs, 0.0f, 120.0f, 0.3 });
+    cases.push_back({ "PreDelayJump200To5msIn32SampleBlocks", 9, 2, Knob::PreDelayMs, 200.0f, 5.0f, 0.0, 32 });
+    cases.push_back({ "DualMonoOnWithPreDelay", 9, 2, Knob::DualMono, 0.0f, 1.0f });
+    return cases;
+}
+
+void setKnob(VeloraReverbDSP::BlockParams& p, Knob knob, float value)
+{
+    switch (knob)
+    {
+        case Knob::Position: p.position = static_cast<int>(value); break;
+        case Knob::Decay: p.decay = value; break;
+        case Knob::Macro1: p.algoMod1 = value; break;
+        case Knob::Macro2: p.algoMod2 = value; break;
+        case Knob::Macro3: p.algoMod3 = value; break;
+        case Knob::PreDelayMs: p.preDelayMs = value; break;
+        case Knob::DualMono: p.dualMono = value > 0.5f; break;
+    }
+}
+
+enum class Render
+{
+    HoldStart,
+    Move,
+    HoldEnd
+};
+
+// Renders the case with its move, or holding its start or end value throughout, and returns the peak above 3 kHz
+// around the move.
+double peakAroundMove(const MoveCase& c, Render how)
+{
+#if defined(__SSE__) || defined(__x86_64__)
+    _mm_setcsr(_mm_getcsr() | 0x8040); // as the processor renders
+#endif
+    EngineRig rig(kRate);
+    auto& p = rig.params;
+    p.uiAlgo = c.ui;
+    p.position = c.position;
+    p.decay = 5.0f;
+    p.dry = 0.0f;
+    p.reverb = 1.0f;
+    p.preDelayMs = c.knob == Knob::DualMono ? 80.0f : 0.0f;
+    setKnob(p, c.knob, how == Render::HoldEnd ? c.to : c.from);
+    std::vector<float> l, r;
+    const double end = kMoveAt + c.sweepSeconds + kListenAfter;
+    renderSineWithMoves(rig, l, r, kRate, end + 0.05, c.blockSize, [&](VeloraReverbDSP::BlockParams& q, double t) {
+        if (how != Render::Move || t < kMoveAt)
+            return;
+        const double x = c.sweepSeconds > 0.0 ? std::min(1.0, (t - kMoveAt) / c.sweepSeconds) : 1.0;
+        setKnob(q, c.knob, c.from + static_cast<float>(x) * (c.to - c.from));
+    });
+    return clickPeakDbfs(l, r, kRate, kMoveAt - 0.005, end);
+}
+
+class KnobMove : public ::testing::TestWithParam<MoveCase>
+{
+};
+} // namespace
+
+TEST_P(KnobMove, NeverClicks)
+{
+    // Without the move, at either end: a long decay filling the tank with a held sine can drive the tank's soft limits
+    // into overtones of their own, which are not the move's fault.
+    const MoveCase& c = GetParam();
+    const double still = std::max(peakAroundMove(c, Render::HoldStart), peakAroundMove(c, Render::HoldEnd));
+    const double moved = peakAroundMove(c, Render::Move);
+    RecordProperty("peak_dbfs", std::to_string(moved));
+    RecordProperty("still_dbfs", std::to_string(still));
+    EXPECT_LE(moved, std::max(kClickBoundDbfs, still + 6.0))
+        << "peak above 3 kHz " << moved << " dBFS, without the move " << still << " dBFS";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryClassicAlgorithmAndTheFrame, KnobMove, ::testing::ValuesIn(moveCases()),
+                         [](const ::testing::TestParamInfo<MoveCase>& info) { return info.param.name; });
