@@ -110,8 +110,21 @@ void VeloraStereo3DFXEngine::processInhaleChoir(const FxFrame& f, float& outL, f
     const float sX = std::exp2(0.12f * f.modDrive * X);
     const float sY = std::exp2(0.12f * f.modDrive * Y);
     const float q = 0.85f + 0.3f * f.feedback;
-    const float F[3] = { kF1[v], kF2[v], kF3[v] };
-    const float G[3] = { kG1[v], kG2[v], kG3[v] };
+    const float vowel[6] = { kF1[v], kF2[v], kF3[v], kG1[v], kG2[v], kG3[v] };
+    if (!choirVowelSet)
+    {
+        std::copy(vowel, vowel + 6, choirVowel);
+        choirVowelSet = true;
+    }
+    else
+        for (int j = 0; j < 6; ++j)
+            if (choirVowel[j] != vowel[j])
+            {
+                const float next = choirVowel[j] + (vowel[j] - choirVowel[j]) * choirVowelGlide;
+                choirVowel[j] = std::fabs(vowel[j] - next) <= 1.0e-4f * vowel[j] ? vowel[j] : next;
+            }
+    const float* const F = choirVowel;
+    const float* const G = choirVowel + 3;
     const float Q[3] = { 2.6f * q, 3.4f * q, 3.8f * q };
     const float inL = sanitize(sumL);
     const float inR = sanitize(sumR);

@@ -108,6 +108,7 @@ void VeloraStereo3DFXEngine::computeSharedCoefficients()
     fadeOutStep = static_cast<float>(1.0 / (0.012 * sr));
     fadeInStep = static_cast<float>(1.0 / (0.03 * sr));
     holdLength = std::max(1, static_cast<int>(0.08 * sr));
+    choirVowelGlide = 1.0f - std::exp(-1.0f / (0.02f * static_cast<float>(sr)));
     freshLength = static_cast<int>(0.1 * sr);
 }
 
@@ -163,6 +164,7 @@ void VeloraStereo3DFXEngine::clearSmallState()
         choirFormL[i].reset();
         choirFormR[i].reset();
     }
+    choirVowelSet = false;
     chOutHpL.reset();
     chOutHpR.reset();
 

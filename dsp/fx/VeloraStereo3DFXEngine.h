@@ -227,6 +227,11 @@ public:
 
     // ---- Choir ---------------------------------------------------------------------------------------------------
     ResonantBandpass choirFormL[3], choirFormR[3];
+    // The vowel's three formant frequencies and gains as they move to a newly snapped vowel (a quick morph, so turning
+    // the vowel knob never steps the formants); unset after a clear.
+    float choirVowel[6] = {};
+    bool choirVowelSet = false;
+    float choirVowelGlide = 0.0f; // per-sample glide factor, from the rate
 
     // ---- Flanger Endless -----------------------------------------------------------------------------------------
     struct FlangerEndless

@@ -20,6 +20,7 @@ constexpr float kRightPreDelayRatio = 1.00618005f;
 // A fade ends when its gain is within float rounding of its end, so a 15 ms fade is exactly 15 ms of samples
 // however the per-sample steps round.
 constexpr float kFadeEndTolerance = 1.0e-5f;
+constexpr int kFxKnobs = VeloraReverbDSP::kFxKnobs;
 
 float finiteOr(float x, float fallback) { return std::isfinite(x) ? x : fallback; }
 
@@ -165,6 +166,53 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
                           || s.type == PannerOrbit);
         orbitScale[k] = clampFinite(2.0f * s.mod, 0.1f, 1.8f, 0.1f);
     }
+    // The FX knobs (level, feedback, time, mod, tone) glide per sample like the reverb's, so turning one never steps
+    // a delay time or a gain. The slot records carry the glided values; the flags above use the knobs' targets.
+    float fxKnobTargets[2][kFxKnobs];
+    bool fxKnobsGliding[2] = { false, false };
+    for (int k = 0; k < 2; ++k)
+    {
+        const SlotBlock& s = slot[k];
+        const float targets[kFxKnobs] = { s.depth, s.feedback, s.tune, s.mod, s.tone };
+        for (int j = 0; j < kFxKnobs; ++j)
+        {
+            fxKnobTargets[k][j] = targets[j];
+            if (!fxKnobsStarted[k])
+                fxKnobs[k][j] = fxKnobStage[k][j] = targets[j];
+            fxKnobsGliding[k] = fxKnobsGliding[k] || fxKnobs[k][j] != targets[j] || fxKnobStage[k][j] != targets[j];
+        }
+        fxKnobsStarted[k] = true;
+    }
+    const float fxKnobGlideCoef = 1.0f - std::exp(-1.0f / (kConstantGlideSeconds * sr));
+    auto applyFxKnobs = [&](int k) {
+        SlotBlock& s = slot[k];
+        s.depth = fxKnobs[k][0];
+        s.feedback = fxKnobs[k][1];
+        s.tune = fxKnobs[k][2];
+        s.mod = fxKnobs[k][3];
+        s.tone = fxKnobs[k][4];
+        orbitScale[k] = clampFinite(2.0f * s.mod, 0.1f, 1.8f, 0.1f);
+    };
+    auto stepFxKnobs = [&](int k) {
+        bool moving = false;
+        for (int j = 0; j < kFxKnobs; ++j)
+        {
+            const float t = fxKnobTargets[k][j];
+            float stage = fxKnobStage[k][j] + (t - fxKnobStage[k][j]) * fxKnobGlideCoef;
+            float v = fxKnobs[k][j] + (stage - fxKnobs[k][j]) * fxKnobGlideCoef;
+            if (std::fabs(t - v) <= 1.0e-6f && std::fabs(t - stage) <= 1.0e-6f)
+                v = stage = t;
+            fxKnobStage[k][j] = stage;
+            fxKnobs[k][j] = v;
+            moving = moving || v != t;
+        }
+        fxKnobsGliding[k] = moving;
+        applyFxKnobs(k);
+    };
+    for (int k = 0; k < 2; ++k)
+        if (fxKnobsGliding[k])
+            applyFxKnobs(k);
+
     const FxPlacement::PlaceSteps placeSteps = FxPlacement::PlaceSteps::forRate(sr);
     const float gateRampStep = 1.0f / (0.01f * sr);
     const bool parallel = p.fxParallel;
@@ -423,6 +471,9 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         // ---- input chain ----
         if (constantsGliding)
             stepConstantGlide();
+        for (int k = 0; k < 2; ++k)
+            if (fxKnobsGliding[k])
+                stepFxKnobs(k);
         if (!smoothersSettled)
         {
             smooth(dryLevelSmoother, dryTarget, cs);

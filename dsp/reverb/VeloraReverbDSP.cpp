@@ -177,6 +177,7 @@ void VeloraReverbDSP::prepare(double baseRate)
     resetRequested = false;
     knobGlide.initialised = false;
     preDelayGlideStarted = false;
+    fxKnobsStarted[0] = fxKnobsStarted[1] = false;
     constantsValid = false;
     constantsGliding = false;
 }
@@ -287,6 +288,7 @@ VeloraReverbDSP::BlockPlan VeloraReverbDSP::runBlockControl(int uiAlgo, int posi
         // After a reset (a new running rate, a non-finite output) the knobs take their values at once.
         knobGlide.initialised = false;
         preDelayGlideStarted = false;
+        fxKnobsStarted[0] = fxKnobsStarted[1] = false;
         constantsValid = false;
     }
 

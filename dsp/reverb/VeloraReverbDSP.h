@@ -303,6 +303,11 @@ public:
     float preDelaySamples[2] = { 0.0f, 0.0f };
     float preDelayGlideStage[2] = { 0.0f, 0.0f };
     bool preDelayGlideStarted = false;
+    // The knobs of each FX slot as they glide (level, feedback, time, mod, tone), and whether they have values yet.
+    static constexpr int kFxKnobs = 5;
+    float fxKnobs[2][kFxKnobs] = {};
+    float fxKnobStage[2][kFxKnobs] = {};
+    bool fxKnobsStarted[2] = { false, false };
     float modSinA = 0.0f, modCosA = 0.0f, modSinB = 0.0f;
     // Every line of allpassBankA, allpassBankB and fdnLines is ready. Brought up to date at the start of every block
     // (line sizes change only in prepare); the classic algorithms trust it and test their own lines each sample only

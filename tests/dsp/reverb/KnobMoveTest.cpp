@@ -1,4 +1,4 @@
-// Knobs turned while a note sounds: position changes, decay and macro drags, pre-delay jumps. A 220 Hz sine through a
+// Knobs turned while a note sounds: position changes, decay and macro drags, pre-delay jumps, the FX knobs. A 220 Hz sine through a
 // reverb has nothing above 3 kHz, so the peak up there around the move is the click a musician would hear. Every move
 // must stay below -70 dBFS there (a clean 15 ms fade of this sine gives about -85 dBFS), or within 6 dB of the same
 // render without the move where the algorithm itself makes overtones of the sine.
@@ -31,7 +31,12 @@ enum class Knob
     Macro2,
     Macro3,
     PreDelayMs,
-    DualMono
+    DualMono,
+    FxLevel,
+    FxFeedback,
+    FxTune,
+    FxMod,
+    FxTone
 };
 
 struct MoveCase
@@ -43,6 +48,8 @@ struct MoveCase
     float from = 0.0f, to = 0.0f;
     double sweepSeconds = 0.0; // 0: a jump
     int blockSize = 512;
+    int fxType = -1;           // an FX slot on, at place Reverb, with this type (-1: both slots off)
+    int fxPlace = FxPlace::Reverb;
 };
 
 void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
@@ -71,6 +78,17 @@ std::vector<MoveCase> moveCases()
     cases.push_back({ "PreDelaySweep0To120ms", 6, 1, Knob::PreDelayMs, 0.0f, 120.0f, 0.3 });
     cases.push_back({ "PreDelayJump200To5msIn32SampleBlocks", 9, 2, Knob::PreDelayMs, 200.0f, 5.0f, 0.0, 32 });
     cases.push_back({ "DualMonoOnWithPreDelay", 9, 2, Knob::DualMono, 0.0f, 1.0f });
+    // Every knob of every FX type, swept in the slot behind Studio Classics II; the choir's snapped vowels too.
+    const char* const knobNames[5] = { "Level", "Feedback", "Tune", "Mod", "Tone" };
+    const Knob fxKnobs[5] = { Knob::FxLevel, Knob::FxFeedback, Knob::FxTune, Knob::FxMod, Knob::FxTone };
+    for (int type = 0; type < kNumFxTypes; ++type)
+        for (int k = 0; k < 5; ++k)
+        {
+            MoveCase c { "FxType" + std::to_string(type) + knobNames[k] + "Sweep", 9, 1, fxKnobs[k], 0.2f, 0.8f, 0.3 };
+            c.fxType = type;
+            c.fxPlace = type % 3 == 0 ? FxPlace::Dry : (type % 3 == 1 ? FxPlace::Both : FxPlace::Reverb);
+            cases.push_back(c);
+        }
     return cases;
 }
 
@@ -85,6 +103,11 @@ void setKnob(VeloraReverbDSP::BlockParams& p, Knob knob, float value)
         case Knob::Macro3: p.algoMod3 = value; break;
         case Knob::PreDelayMs: p.preDelayMs = value; break;
         case Knob::DualMono: p.dualMono = value > 0.5f; break;
+        case Knob::FxLevel: p.fxDepth = value; break;
+        case Knob::FxFeedback: p.fxFeedback = value; break;
+        case Knob::FxTune: p.fxTune = value; break;
+        case Knob::FxMod: p.fxMod = value; break;
+        case Knob::FxTone: p.fxTone = value; break;
     }
 }
 
@@ -110,6 +133,16 @@ double peakAroundMove(const MoveCase& c, Render how)
     p.dry = 0.0f;
     p.reverb = 1.0f;
     p.preDelayMs = c.knob == Knob::DualMono ? 80.0f : 0.0f;
+    if (c.fxType >= 0)
+    {
+        p.dry = 0.7f;
+        p.reverb = 0.7f;
+        p.fxEnabled = true;
+        p.fxType = c.fxType;
+        p.fxDepth = 0.8f;
+        p.fxLfoSync = false;
+        rig.dsp->requestedFxPlace[0] = rig.dsp->activeFxPlace[0] = c.fxPlace;
+    }
     setKnob(p, c.knob, how == Render::HoldEnd ? c.to : c.from);
     std::vector<float> l, r;
     const double end = kMoveAt + c.sweepSeconds + kListenAfter;
@@ -140,5 +173,5 @@ TEST_P(KnobMove, NeverClicks)
         << "peak above 3 kHz " << moved << " dBFS, without the move " << still << " dBFS";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryClassicAlgorithmAndTheFrame, KnobMove, ::testing::ValuesIn(moveCases()),
+INSTANTIATE_TEST_SUITE_P(EveryClassicAlgorithmTheFrameAndTheFxKnobs, KnobMove, ::testing::ValuesIn(moveCases()),
                          [](const ::testing::TestParamInfo<MoveCase>& info) { return info.param.name; });
