@@ -56,6 +56,7 @@ struct SlotBlock
     bool gateOn = false;
     bool gateActive = false; // on, or still ramping out
     bool orbitType = false;  // drives the 3D orbit
+    bool clocked = false;    // its LFO clock runs sample by sample (on, or fading out after it was switched off)
 };
 } // namespace
 
@@ -78,9 +79,27 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     const float earlyTarget = finiteOr(p.early, 0.0f);
     const float lateTarget = finiteOr(p.late, 0.0f);
 
-    const bool preampOn = p.preampModel > 0 && p.preampDrive > 0.001f;
-    const float preampDrive = preampOn ? p.preampDrive : 0.0f;
-    const float makeup = 1.0f / (1.0f + 1.35f * preampDrive);
+    // The frame's glides take their targets at once on the first block after a prepare or a reset.
+    const bool glidesJump = !frameGlidesStarted;
+    frameGlidesStarted = true;
+    const float glideCoef = TwoPoleGlide::coefficient(kConstantGlideSeconds, sr);
+
+    // Preamp: a model change fades the reverb's feed out and in around it (10 ms each way); the drive glides.
+    const int requestedModel = p.preampModel;
+    if (glidesJump)
+    {
+        activePreampModel = requestedModel;
+        preampModelFade = 1.0f;
+    }
+    const float preampModelStep = 1.0f / (0.01f * sr);
+    const float driveTarget = requestedModel > 0 && p.preampDrive > 0.001f ? p.preampDrive : 0.0f;
+    if (glidesJump)
+        preampDriveGlide.jumpTo(driveTarget);
+    bool preampGliding = !preampDriveGlide.restsAt(driveTarget) || activePreampModel != requestedModel
+                         || preampModelFade < 1.0f;
+    bool preampOn = activePreampModel > 0 && preampDriveGlide.value > 0.001f;
+    float preampDrive = preampOn ? preampDriveGlide.value : 0.0f;
+    float makeup = 1.0f / (1.0f + 1.35f * preampDrive);
     preampLeft.setVoicing(p.dualMono);
     preampRight.setVoicing(p.dualMono);
     const float c12 = smoothingCoefs[2];
@@ -88,25 +107,33 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     // Pre-delay: each side glides toward this block's length, so turning the knob bends the pitch instead of clicking.
     const float pdTargetL = std::clamp(finiteOr(p.preDelayMs, 0.0f) * 0.001f * sr, 0.0f, 2.2f * sr);
     const float pdTargetR = p.dualMono ? pdTargetL : pdTargetL * kRightPreDelayRatio;
-    if (!preDelayGlideStarted)
+    if (glidesJump)
     {
-        for (int c = 0; c < 2; ++c)
-            preDelaySamples[c] = preDelayGlideStage[c] = c == 0 ? pdTargetL : pdTargetR;
-        preDelayGlideStarted = true;
+        preDelayGlide[0].jumpTo(pdTargetL);
+        preDelayGlide[1].jumpTo(pdTargetR);
     }
-    float pdL = preDelaySamples[0];
-    float pdR = preDelaySamples[1];
-    float stageL = preDelayGlideStage[0];
-    float stageR = preDelayGlideStage[1];
-    bool preDelayGliding = pdL != pdTargetL || pdR != pdTargetR || stageL != pdTargetL || stageR != pdTargetR;
-    const float preDelayGlideCoef = 1.0f - std::exp(-1.0f / (kPreDelayGlideSeconds * sr));
+    float pdL = preDelayGlide[0].value;
+    float pdR = preDelayGlide[1].value;
+    bool preDelayGliding = !preDelayGlide[0].restsAt(pdTargetL) || !preDelayGlide[1].restsAt(pdTargetR);
+    const float preDelayGlideCoef = TwoPoleGlide::coefficient(kPreDelayGlideSeconds, sr);
     // Line sizes change only in prepare: the pre-delay's readiness holds for the block.
     const bool preDelayReady = preDelayLeft.isReady() && preDelayRight.isReady();
 
-    const float duckAmount = clampFinite(p.ducking, 0.0f, 1.0f, 0.0f);
-    const bool duckOn = duckAmount > 0.001f;
-    const float duckThreshold = (0.35f + 0.65f * duckAmount) * clampFinite(p.duckThreshDb, -36.0f, -0.5f, -18.0f);
-    const float duckFloor = -clampFinite(p.duckRangeDb, 0.0f, 36.0f, 0.0f) * duckAmount;
+    // The ducker's amount, threshold and floor glide, so dragging them never steps the wet level.
+    const float duckTargets[3] = { clampFinite(p.ducking, 0.0f, 1.0f, 0.0f),
+                                   clampFinite(p.duckThreshDb, -36.0f, -0.5f, -18.0f),
+                                   -clampFinite(p.duckRangeDb, 0.0f, 36.0f, 0.0f) };
+    bool duckGliding = false;
+    for (int k = 0; k < 3; ++k)
+    {
+        if (glidesJump)
+            duckGlide[k].jumpTo(duckTargets[k]);
+        duckGliding = duckGliding || !duckGlide[k].restsAt(duckTargets[k]);
+    }
+    float duckAmount = duckGlide[0].value;
+    bool duckOn = duckAmount > 0.001f || duckTargets[0] > 0.001f;
+    float duckThreshold = (0.35f + 0.65f * duckAmount) * duckGlide[1].value;
+    float duckFloor = duckGlide[2].value * duckAmount;
     const float duckRelease = clampFinite(p.duckReleaseMs * 0.001f, 0.02f, 2.0f, 0.25f);
     const float duckAttackFast = 1.0f - std::exp(-1.0f / (0.0012f * sr));
     const float duckReleaseFast = 1.0f - std::exp(-1.0f / (duckRelease * sr));
@@ -167,55 +194,84 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         orbitScale[k] = clampFinite(2.0f * s.mod, 0.1f, 1.8f, 0.1f);
     }
     // The FX knobs (level, feedback, time, mod, tone) glide per sample like the reverb's, so turning one never steps
-    // a delay time or a gain. The slot records carry the glided values; the flags above use the knobs' targets.
+    // a delay time or a gain; a slot switched off glides its level to 0 and plays until it gets there, one switched on
+    // glides up from 0. The slot records carry the glided values.
     float fxKnobTargets[2][kFxKnobs];
     bool fxKnobsGliding[2] = { false, false };
+    // A slot switched on starts from empty delay lines: its input rises with its level, so what its lines hold starts
+    // as gently as what it plays.
+    float fxInputRise[2] = { 1.0f, 1.0f };
     for (int k = 0; k < 2; ++k)
     {
         const SlotBlock& s = slot[k];
-        const float targets[kFxKnobs] = { s.depth, s.feedback, s.tune, s.mod, s.tone };
+        const float targets[kFxKnobs] = { s.on ? s.depth : 0.0f, s.feedback, s.tune, s.mod, s.tone };
         for (int j = 0; j < kFxKnobs; ++j)
         {
             fxKnobTargets[k][j] = targets[j];
-            if (!fxKnobsStarted[k])
-                fxKnobs[k][j] = fxKnobStage[k][j] = targets[j];
-            fxKnobsGliding[k] = fxKnobsGliding[k] || fxKnobs[k][j] != targets[j] || fxKnobStage[k][j] != targets[j];
+            if (glidesJump)
+                fxKnobGlide[k][j].jumpTo(targets[j]);
+            fxKnobsGliding[k] = fxKnobsGliding[k] || !fxKnobGlide[k][j].restsAt(targets[j]);
         }
-        fxKnobsStarted[k] = true;
     }
-    const float fxKnobGlideCoef = 1.0f - std::exp(-1.0f / (kConstantGlideSeconds * sr));
     auto applyFxKnobs = [&](int k) {
         SlotBlock& s = slot[k];
-        s.depth = fxKnobs[k][0];
-        s.feedback = fxKnobs[k][1];
-        s.tune = fxKnobs[k][2];
-        s.mod = fxKnobs[k][3];
-        s.tone = fxKnobs[k][4];
+        s.depth = fxKnobGlide[k][0].value;
+        s.feedback = fxKnobGlide[k][1].value;
+        s.tune = fxKnobGlide[k][2].value;
+        s.mod = fxKnobGlide[k][3].value;
+        s.tone = fxKnobGlide[k][4].value;
         orbitScale[k] = clampFinite(2.0f * s.mod, 0.1f, 1.8f, 0.1f);
     };
     auto stepFxKnobs = [&](int k) {
         bool moving = false;
         for (int j = 0; j < kFxKnobs; ++j)
         {
-            const float t = fxKnobTargets[k][j];
-            float stage = fxKnobStage[k][j] + (t - fxKnobStage[k][j]) * fxKnobGlideCoef;
-            float v = fxKnobs[k][j] + (stage - fxKnobs[k][j]) * fxKnobGlideCoef;
-            if (std::fabs(t - v) <= 1.0e-6f && std::fabs(t - stage) <= 1.0e-6f)
-                v = stage = t;
-            fxKnobStage[k][j] = stage;
-            fxKnobs[k][j] = v;
-            moving = moving || v != t;
+            fxKnobGlide[k][j].step(fxKnobTargets[k][j], glideCoef, 1.0e-6f);
+            moving = moving || !fxKnobGlide[k][j].restsAt(fxKnobTargets[k][j]);
         }
         fxKnobsGliding[k] = moving;
         applyFxKnobs(k);
+        if (fxSlotStarting[k])
+        {
+            const float target = fxKnobTargets[k][0];
+            fxInputRise[k] = target > 0.0f ? std::min(fxKnobGlide[k][0].value / target, 1.0f) : 1.0f;
+            fxSlotStarting[k] = moving;
+            if (!moving)
+                fxInputRise[k] = 1.0f;
+        }
     };
     for (int k = 0; k < 2; ++k)
+    {
+        SlotBlock& s = slot[k];
+        if (s.on && !fxSlotWasOn[k] && !glidesJump)
+            fxSlotStarting[k] = true;
+        fxSlotWasOn[k] = s.on;
+        if (!s.on || !fxKnobsGliding[k])
+            fxSlotStarting[k] = false;
+        // A slot fading out after it was switched off still plays (and still moves the 3D position) until its level
+        // reaches 0.
+        const bool fading = !s.on && fxKnobGlide[k][0].value > 0.0f;
+        s.clocked = s.on || fading;
+        if (fading)
+        {
+            s.runnable = s.type < PannerOrbit;
+            s.orbitType = s.type == VortexPingPong || s.type == BinauralOrbit || s.type == ElevationHalo
+                          || s.type == PannerOrbit;
+        }
         if (fxKnobsGliding[k])
             applyFxKnobs(k);
+    }
+
+    // Serial or parallel slots: the routing glides too, slot 2's input and the mix moving between the two.
+    const float parallelTarget = p.fxParallel ? 1.0f : 0.0f;
+    if (glidesJump)
+        parallelGlide.jumpTo(parallelTarget);
+    bool parallelGliding = !parallelGlide.restsAt(parallelTarget);
 
     const FxPlacement::PlaceSteps placeSteps = FxPlacement::PlaceSteps::forRate(sr);
     const float gateRampStep = 1.0f / (0.01f * sr);
-    const bool parallel = p.fxParallel;
+    // The routing of this sample: 0 serial, 1 parallel, between while it glides.
+    float parallel = parallelGlide.value;
 
     // ---- output chain: block set-up ----
     const float spatialStep = 1.0f / (0.01f * sr);
@@ -227,17 +283,33 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     const float dryBase[3] = { dryPan ? panX : 0.0f, dryPan ? panY : 0.0f, dryPan ? panZ : 0.0f };
     const bool wetWanted = !p.panDryOnly;
     const bool dryWanted = dryPan;
-    // The output filters' cutoffs hold for the block: their coefficients are brought up to date here, once.
+    // The output filters' coefficients glide toward this block's cutoffs (a cutoff sweep never zippers); at rest
+    // they are the cutoffs' own.
+    const float lowPassTarget = OnePole6dB::coefficientFor(p.lowPassHz, sr);
+    const float highPassTarget = OnePole6dB::coefficientFor(p.highPassHz, sr);
+    if (glidesJump)
+    {
+        lowPassCoefGlide.jumpTo(lowPassTarget);
+        highPassCoefGlide.jumpTo(highPassTarget);
+    }
+    bool filtersGliding = !lowPassCoefGlide.restsAt(lowPassTarget) || !highPassCoefGlide.restsAt(highPassTarget);
     for (int c = 0; c < 2; ++c)
     {
-        outLowPass[c].updateCoefficient(p.lowPassHz, sr);
-        outHighPass[c].updateCoefficient(p.highPassHz, sr);
+        outLowPass[c].coef = lowPassCoefGlide.value;
+        outHighPass[c].coef = highPassCoefGlide.value;
     }
     const float trim = blk.outputTrim;
     // Output high-pass then low-pass on the wet pair, the two channels side by side (the same steps lane by lane).
 #if VELORA_HAS_SSE2
-    const __m128 hpCoef = _mm_setr_ps(outHighPass[0].coef, outHighPass[1].coef, 0.0f, 0.0f);
-    const __m128 lpCoef = _mm_setr_ps(outLowPass[0].coef, outLowPass[1].coef, 0.0f, 0.0f);
+    __m128 hpCoef = _mm_setr_ps(outHighPass[0].coef, outHighPass[1].coef, 0.0f, 0.0f);
+    __m128 lpCoef = _mm_setr_ps(outLowPass[0].coef, outLowPass[1].coef, 0.0f, 0.0f);
+    auto glideOutputFilters = [&]() {
+        const float lp = lowPassCoefGlide.step(lowPassTarget, glideCoef, 1.0e-7f);
+        const float hp = highPassCoefGlide.step(highPassTarget, glideCoef, 1.0e-7f);
+        lpCoef = _mm_setr_ps(lp, lp, 0.0f, 0.0f);
+        hpCoef = _mm_setr_ps(hp, hp, 0.0f, 0.0f);
+        filtersGliding = !lowPassCoefGlide.restsAt(lowPassTarget) || !highPassCoefGlide.restsAt(highPassTarget);
+    };
     __m128 hpState = _mm_setr_ps(outHighPass[0].state, outHighPass[1].state, 0.0f, 0.0f);
     __m128 lpState = _mm_setr_ps(outLowPass[0].state, outLowPass[1].state, 0.0f, 0.0f);
     auto outputFilters = [&](float& l, float& r) {
@@ -262,6 +334,16 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         }
     };
 #else
+    auto glideOutputFilters = [&]() {
+        const float lp = lowPassCoefGlide.step(lowPassTarget, glideCoef, 1.0e-7f);
+        const float hp = highPassCoefGlide.step(highPassTarget, glideCoef, 1.0e-7f);
+        for (int c = 0; c < 2; ++c)
+        {
+            outLowPass[c].coef = lp;
+            outHighPass[c].coef = hp;
+        }
+        filtersGliding = !lowPassCoefGlide.restsAt(lowPassTarget) || !highPassCoefGlide.restsAt(highPassTarget);
+    };
     auto outputFilters = [&](float& l, float& r) {
         l = outLowPass[0].stepLP(sanitize(outHighPass[0].stepHP(l)));
         r = outLowPass[1].stepLP(sanitize(outHighPass[1].stepHP(r)));
@@ -299,8 +381,9 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         outL = 0.0f;
         outR = 0.0f;
         const SlotBlock& s = slot[k];
-        fxEngine[k].processSample(inL, inR, s.type, s.sync, s.wave, s.depth, s.feedback, s.tune, s.mod, s.tone, outL,
-                                  outR);
+        const float rise = fxInputRise[k];
+        fxEngine[k].processSample(inL * rise, inR * rise, s.type, s.sync, s.wave, s.depth, s.feedback, s.tune, s.mod,
+                                  s.tone, outL, outR);
     };
 
     // Blocks with no runnable slot and no gate skip the per-place hooks outright.
@@ -316,14 +399,27 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
             return;
         const float m = 0.5f * (L + R);
         float w1L = 0.0f, w1R = 0.0f, w2L = 0.0f, w2R = 0.0f;
-        if (s1 && s2 && parallel)
+        if (s1 && s2 && parallel > 0.0f)
         {
             fxEngine[0].monoKey = m;
             fxEngine[1].monoKey = m;
             runSlot(0, L, R, w1L, w1R);
-            runSlot(1, L, R, w2L, w2R);
-            L = FxPlacement::mixParallel(L, d[0], w1L, d[1], w2L);
-            R = FxPlacement::mixParallel(R, d[0], w1R, d[1], w2R);
+            if (parallel >= 1.0f)
+            {
+                runSlot(1, L, R, w2L, w2R);
+                L = FxPlacement::mixParallel(L, d[0], w1L, d[1], w2L);
+                R = FxPlacement::mixParallel(R, d[0], w1R, d[1], w2R);
+                return;
+            }
+            // Between serial and parallel: slot 2 hears a blend of slot 1's output and the input, and the two mixes
+            // are blended the same way.
+            const float serialL = FxPlacement::mixOne(L, d[0], w1L), serialR = FxPlacement::mixOne(R, d[0], w1R);
+            runSlot(1, serialL + (L - serialL) * parallel, serialR + (R - serialR) * parallel, w2L, w2R);
+            const float inL = L, inR = R;
+            L = FxPlacement::mixOne(serialL, d[1], w2L);
+            R = FxPlacement::mixOne(serialR, d[1], w2R);
+            L += (FxPlacement::mixParallel(inL, d[0], w1L, d[1], w2L) - L) * parallel;
+            R += (FxPlacement::mixParallel(inR, d[0], w1R, d[1], w2R) - R) * parallel;
             return;
         }
         if (s1)
@@ -359,7 +455,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
             L = FxPlacement::reverbOne(L, rev, d[k], w1L);
             R = FxPlacement::reverbOne(R, rev, d[k], w1R);
         }
-        else if (parallel)
+        else if (parallel >= 1.0f)
         {
             runSlot(0, L, R, w1L, w1R);
             runSlot(1, L, R, w2L, w2R);
@@ -371,9 +467,18 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
             runSlot(0, L, R, w1L, w1R);
             const float feedL = FxPlacement::reverbSerialFeed(L, d[0], w1L);
             const float feedR = FxPlacement::reverbSerialFeed(R, d[0], w1R);
-            runSlot(1, feedL, feedR, w2L, w2R);
-            L = FxPlacement::reverbSerial(L, rev, d[0], w1L, d[1], w2L);
-            R = FxPlacement::reverbSerial(R, rev, d[0], w1R, d[1], w2R);
+            if (parallel <= 0.0f)
+            {
+                runSlot(1, feedL, feedR, w2L, w2R);
+                L = FxPlacement::reverbSerial(L, rev, d[0], w1L, d[1], w2L);
+                R = FxPlacement::reverbSerial(R, rev, d[0], w1R, d[1], w2R);
+                return;
+            }
+            runSlot(1, feedL + (L - feedL) * parallel, feedR + (R - feedR) * parallel, w2L, w2R);
+            const float serialL = FxPlacement::reverbSerial(L, rev, d[0], w1L, d[1], w2L);
+            const float serialR = FxPlacement::reverbSerial(R, rev, d[0], w1R, d[1], w2R);
+            L = serialL + (FxPlacement::reverbParallel(L, rev, d[0], w1L, d[1], w2L) - serialL) * parallel;
+            R = serialR + (FxPlacement::reverbParallel(R, rev, d[0], w1R, d[1], w2R) - serialR) * parallel;
         }
     };
 
@@ -419,7 +524,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         if ((slot[k].runnable || slot[k].gateActive)
             && (activeFxPlace[k] == FxPlace::Both || requestedFxPlace[k] == FxPlace::Both))
             inputHooksIdle = false;
-    const bool preampAhead = preampOn && inputHooksIdle;
+    const bool preampAhead = preampOn && inputHooksIdle && !preampGliding;
     constexpr int kPreampRun = 128;
     float preampIn[2][kPreampRun]; // the run's sanitised input, which is also the loop's input pair
     float preampRun[2][kPreampRun];
@@ -432,7 +537,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
             preampIn[1][j] = sanitize(right[start + j]);
         }
         VeloraStereoPreampChannel::processStereoBlock(preampLeft, preampRight, preampIn[0], preampIn[1],
-                                                      preampRun[0], preampRun[1], n, p.preampModel, preampDrive);
+                                                      preampRun[0], preampRun[1], n, activePreampModel, preampDrive);
         // The make-up and both RMS values do not depend on the follower, so they are worked out four samples at a
         // time first (the same operations lane by lane), then the follower runs through the run.
         int j = 0;
@@ -474,6 +579,43 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         for (int k = 0; k < 2; ++k)
             if (fxKnobsGliding[k])
                 stepFxKnobs(k);
+        if (parallelGliding)
+        {
+            parallel = parallelGlide.step(parallelTarget, glideCoef, 1.0e-6f);
+            parallelGliding = !parallelGlide.restsAt(parallelTarget);
+        }
+        if (filtersGliding)
+            glideOutputFilters();
+        if (duckGliding)
+        {
+            bool moving = false;
+            for (int k = 0; k < 3; ++k)
+            {
+                duckGlide[k].step(duckTargets[k], glideCoef, 1.0e-5f);
+                moving = moving || !duckGlide[k].restsAt(duckTargets[k]);
+            }
+            duckGliding = moving;
+            duckAmount = duckGlide[0].value;
+            duckThreshold = (0.35f + 0.65f * duckAmount) * duckGlide[1].value;
+            duckFloor = duckGlide[2].value * duckAmount;
+        }
+        if (preampGliding)
+        {
+            preampDriveGlide.step(driveTarget, glideCoef, 1.0e-6f);
+            if (activePreampModel != requestedModel)
+            {
+                preampModelFade = std::max(preampModelFade - preampModelStep, 0.0f);
+                if (preampModelFade <= 0.0f)
+                    activePreampModel = requestedModel;
+            }
+            else
+                preampModelFade = std::min(preampModelFade + preampModelStep, 1.0f);
+            preampOn = activePreampModel > 0 && preampDriveGlide.value > 0.001f;
+            preampDrive = preampOn ? preampDriveGlide.value : 0.0f;
+            makeup = 1.0f / (1.0f + 1.35f * preampDrive);
+            preampGliding = !preampDriveGlide.restsAt(driveTarget) || activePreampModel != requestedModel
+                            || preampModelFade < 1.0f;
+        }
         if (!smoothersSettled)
         {
             smooth(dryLevelSmoother, dryTarget, cs);
@@ -520,8 +662,13 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         }
         else if (preampOn)
         {
-            VeloraStereoPreampChannel::processStereo(preampLeft, preampRight, pL, pR, p.preampModel, preampDrive);
+            VeloraStereoPreampChannel::processStereo(preampLeft, preampRight, pL, pR, activePreampModel, preampDrive);
             levelMatch(dryL, dryR, pL, pR);
+        }
+        if (preampModelFade < 1.0f)
+        {
+            pL *= preampModelFade;
+            pR *= preampModelFade;
         }
 
         // Ducker detector, on the dry pair.
@@ -599,18 +746,10 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         // Pre-delay: always written, so raising it later reads material that is already there.
         if (preDelayGliding)
         {
-            // Two one-poles in a row: the read position starts and ends its move gently, so even a long jump only
-            // bends the pitch of what passes.
-            stageL += (pdTargetL - stageL) * preDelayGlideCoef;
-            stageR += (pdTargetR - stageR) * preDelayGlideCoef;
-            pdL += (stageL - pdL) * preDelayGlideCoef;
-            pdR += (stageR - pdR) * preDelayGlideCoef;
             // A thousandth of a sample from the target the glide lands on it.
-            if (std::fabs(pdTargetL - pdL) < 1.0e-3f && std::fabs(pdTargetL - stageL) < 1.0e-3f)
-                pdL = stageL = pdTargetL;
-            if (std::fabs(pdTargetR - pdR) < 1.0e-3f && std::fabs(pdTargetR - stageR) < 1.0e-3f)
-                pdR = stageR = pdTargetR;
-            preDelayGliding = pdL != pdTargetL || pdR != pdTargetR;
+            pdL = preDelayGlide[0].step(pdTargetL, preDelayGlideCoef, 1.0e-3f);
+            pdR = preDelayGlide[1].step(pdTargetR, preDelayGlideCoef, 1.0e-3f);
+            preDelayGliding = !preDelayGlide[0].restsAt(pdTargetL) || !preDelayGlide[1].restsAt(pdTargetR);
         }
         const bool readPreDelay = pdL > 0.05f;
         if (inputFade < 1.0f)
@@ -692,11 +831,12 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         float wetR = (earlyR * earlyLevel + lateR * lateLevel) * trim;
         outputFilters(wetL, wetR);
 
-        // FX LFO clocks: slot 1 always, slot 2 only while it is on. Nothing reads the clock of a slot that is off
-        // before the block ends (it only shows in the editor), so such a clock runs its steps after the loop.
-        if (slot[0].on)
+        // FX LFO clocks: slot 1 always, slot 2 only while it plays (on, or fading out). Nothing reads the clock of a
+        // slot that is silent before the block ends (it only shows in the editor), so such a clock runs its steps
+        // after the loop.
+        if (slot[0].clocked)
             advanceFxLfoClock(0, slot[0].sync, slot[0].wave, slot[0].division, blk.bpm);
-        if (slot[1].on)
+        if (slot[1].clocked)
             advanceFxLfoClock(1, slot[1].sync, slot[1].wave, slot[1].division, blk.bpm);
 
         // Orbit: FX types that move the 3D position.
@@ -813,12 +953,8 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     }
 
     storeOutputFilters();
-    preDelaySamples[0] = pdL;
-    preDelaySamples[1] = pdR;
-    preDelayGlideStage[0] = stageL;
-    preDelayGlideStage[1] = stageR;
 
-    if (!slot[0].on)
+    if (!slot[0].clocked)
         advanceFxLfoClockSteps(fxEngine[0], slot[0].sync, slot[0].division, slot[0].wave, blk.bpm, numSamples);
 
     fadeInGain = gIn;

@@ -176,8 +176,7 @@ void VeloraReverbDSP::prepare(double baseRate)
     activePosition = 0;
     resetRequested = false;
     knobGlide.initialised = false;
-    preDelayGlideStarted = false;
-    fxKnobsStarted[0] = fxKnobsStarted[1] = false;
+    frameGlidesStarted = false;
     constantsValid = false;
     constantsGliding = false;
 }
@@ -287,8 +286,7 @@ VeloraReverbDSP::BlockPlan VeloraReverbDSP::runBlockControl(int uiAlgo, int posi
         inputFadeGain = 0.0f;
         // After a reset (a new running rate, a non-finite output) the knobs take their values at once.
         knobGlide.initialised = false;
-        preDelayGlideStarted = false;
-        fxKnobsStarted[0] = fxKnobsStarted[1] = false;
+        frameGlidesStarted = false;
         constantsValid = false;
     }
 
@@ -462,17 +460,16 @@ void VeloraReverbDSP::startConstantGlide(const BlockConstants& previous)
         constantsGliding = false;
         return;
     }
-    constantGlideCoef = 1.0f - std::exp(-1.0f / (kConstantGlideSeconds * blk.sr));
+    constantGlideCoef = TwoPoleGlide::coefficient(kConstantGlideSeconds, blk.sr);
     bool moving = constantsGliding;
     for (int k = 0; k < kGlidedConstants; ++k)
     {
         const auto field = kGlidedConstantFields[k];
-        const float target = blk.*field;
+        constantTargets[k] = blk.*field;
         if (!constantsGliding)
-            constantStage[k] = previous.*field;
-        constantTargets[k] = target;
-        blk.*field = previous.*field;
-        moving = moving || previous.*field != target;
+            constantGlides[k].jumpTo(previous.*field);
+        blk.*field = constantGlides[k].value;
+        moving = moving || !constantGlides[k].restsAt(constantTargets[k]);
     }
     constantsGliding = moving;
 }
@@ -480,19 +477,11 @@ void VeloraReverbDSP::startConstantGlide(const BlockConstants& previous)
 void VeloraReverbDSP::stepConstantGlide()
 {
     bool moving = false;
-    const float c = constantGlideCoef;
     for (int k = 0; k < kGlidedConstants; ++k)
     {
-        const auto field = kGlidedConstantFields[k];
         const float t = constantTargets[k];
-        float stage = constantStage[k] + (t - constantStage[k]) * c;
-        float v = blk.*field + (stage - blk.*field) * c;
-        const float near = 1.0e-6f * std::max(1.0f, std::fabs(t));
-        if (std::fabs(t - v) <= near && std::fabs(t - stage) <= near)
-            v = stage = t;
-        constantStage[k] = stage;
-        blk.*field = v;
-        moving = moving || v != t;
+        blk.*kGlidedConstantFields[k] = constantGlides[k].step(t, constantGlideCoef, 1.0e-6f * std::max(1.0f, std::fabs(t)));
+        moving = moving || !constantGlides[k].restsAt(t);
     }
     constantsGliding = moving;
 }
@@ -502,7 +491,10 @@ void VeloraReverbDSP::finishConstantGlide()
     if (!constantsGliding)
         return;
     for (int k = 0; k < kGlidedConstants; ++k)
-        blk.*kGlidedConstantFields[k] = constantStage[k] = constantTargets[k];
+    {
+        constantGlides[k].jumpTo(constantTargets[k]);
+        blk.*kGlidedConstantFields[k] = constantTargets[k];
+    }
     constantsGliding = false;
 }
 

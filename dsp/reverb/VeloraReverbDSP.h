@@ -14,6 +14,7 @@
 #include "dsp/fx/VeloraGateExpander.h"
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
 #include "dsp/reverb/FxPlacement.h"
+#include "dsp/reverb/Glide.h"
 #include "dsp/reverb/VeloraDelayLine.h"
 #include "dsp/reverb/Filters.h"
 #include "dsp/reverb/VeloraReverb3DSpatializer.h"
@@ -289,25 +290,34 @@ public:
 
     // Per-block and per-sample values the algorithms read. While the knobs glide, the constants that follow them
     // (decay, scales, macros, feedback) glide per sample toward this block's values (`constantTargets`, through
-    // `constantStage`); at rest they are exactly the block's values.
+    // `constantGlides`); at rest they are exactly the block's values.
     BlockConstants blk;
     KnobGlide knobGlide;
     static constexpr int kGlidedConstants = 12;
-    float constantGlideCoef = 1.0f;
+    TwoPoleGlide constantGlides[kGlidedConstants];
     float constantTargets[kGlidedConstants] = {};
-    float constantStage[kGlidedConstants] = {};
+    float constantGlideCoef = 1.0f;
     bool constantsGliding = false;
     bool constantsValid = false; // blk holds the values of a block the engine played
-    // Pre-delay of each side in samples as it glides (per sample, with the knobs' time constant), and whether it has a
-    // value yet.
-    float preDelaySamples[2] = { 0.0f, 0.0f };
-    float preDelayGlideStage[2] = { 0.0f, 0.0f };
-    bool preDelayGlideStarted = false;
-    // The knobs of each FX slot as they glide (level, feedback, time, mod, tone), and whether they have values yet.
+
+    // The frame's own glides, per sample with the knobs' time constants: the pre-delay of each side (in samples), the
+    // knobs of each FX slot (level, feedback, time, mod, tone; a slot that is off glides its level to 0), the output
+    // filters' coefficients (low-pass, high-pass), the ducker (amount, threshold, floor), the preamp drive and the
+    // serial/parallel routing of the slots. Until the first block after a prepare or a reset they take their targets
+    // at once.
     static constexpr int kFxKnobs = 5;
-    float fxKnobs[2][kFxKnobs] = {};
-    float fxKnobStage[2][kFxKnobs] = {};
-    bool fxKnobsStarted[2] = { false, false };
+    TwoPoleGlide preDelayGlide[2];
+    TwoPoleGlide fxKnobGlide[2][kFxKnobs];
+    TwoPoleGlide lowPassCoefGlide, highPassCoefGlide;
+    TwoPoleGlide duckGlide[3];
+    TwoPoleGlide preampDriveGlide;
+    TwoPoleGlide parallelGlide;
+    bool frameGlidesStarted = false;
+    bool fxSlotWasOn[2] = { false, false };
+    bool fxSlotStarting[2] = { false, false }; // switched on and its level still rising from 0
+    // The preamp model that plays, and the gain of the reverb's feed while a model change fades out and in.
+    int32_t activePreampModel = 0;
+    float preampModelFade = 1.0f;
     float modSinA = 0.0f, modCosA = 0.0f, modSinB = 0.0f;
     // Every line of allpassBankA, allpassBankB and fdnLines is ready. Brought up to date at the start of every block
     // (line sizes change only in prepare); the classic algorithms trust it and test their own lines each sample only

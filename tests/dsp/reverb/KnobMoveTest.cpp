@@ -1,4 +1,5 @@
-// Knobs turned while a note sounds: position changes, decay and macro drags, pre-delay jumps, the FX knobs. A 220 Hz sine through a
+// Knobs turned while a note sounds: position changes, decay and macro drags, pre-delay jumps, filters, ducker and
+// preamp, the FX knobs and switches. A 220 Hz sine through a
 // reverb has nothing above 3 kHz, so the peak up there around the move is the click a musician would hear. Every move
 // must stay below -70 dBFS there (a clean 15 ms fade of this sine gives about -85 dBFS), or within 6 dB of the same
 // render without the move where the algorithm itself makes overtones of the sine.
@@ -36,7 +37,16 @@ enum class Knob
     FxFeedback,
     FxTune,
     FxMod,
-    FxTone
+    FxTone,
+    LowPassHz,
+    HighPassHz,
+    Ducking,
+    DuckThresholdDb,
+    DuckRangeDb,
+    PreampDrive,
+    PreampModel,
+    FxOn,
+    FxParallel
 };
 
 struct MoveCase
@@ -89,6 +99,29 @@ std::vector<MoveCase> moveCases()
             c.fxPlace = type % 3 == 0 ? FxPlace::Dry : (type % 3 == 1 ? FxPlace::Both : FxPlace::Reverb);
             cases.push_back(c);
         }
+    // The output filters, the ducker, the preamp and the FX switches (a held note with the preamp at 30 % and the
+    // ducker at 70 % where those are not the knob).
+    cases.push_back({ "LowPassSweep20kTo500", 9, 1, Knob::LowPassHz, 20000.0f, 500.0f, 0.3 });
+    cases.push_back({ "HighPassSweep20To1500", 9, 1, Knob::HighPassHz, 20.0f, 1500.0f, 0.3 });
+    cases.push_back({ "DuckingSweep", 9, 1, Knob::Ducking, 0.0f, 1.0f, 0.3 });
+    cases.push_back({ "DuckThresholdSweep", 9, 1, Knob::DuckThresholdDb, -36.0f, -1.0f, 0.3 });
+    cases.push_back({ "DuckRangeSweep", 9, 1, Knob::DuckRangeDb, 0.0f, 30.0f, 0.3 });
+    cases.push_back({ "PreampDriveSweep", 9, 1, Knob::PreampDrive, 0.1f, 0.9f, 0.3 });
+    cases.push_back({ "PreampModelTubeToFuzz", 9, 1, Knob::PreampModel, 1.0f, 4.0f });
+    cases.push_back({ "PreampOff", 9, 1, Knob::PreampModel, 2.0f, 0.0f });
+    for (const int type : { 0, 3, 5, 7, 8, 10 })
+    {
+        MoveCase on { "FxType" + std::to_string(type) + "SwitchedOn", 9, 1, Knob::FxOn, 0.0f, 1.0f };
+        on.fxType = type;
+        cases.push_back(on);
+        MoveCase off { "FxType" + std::to_string(type) + "SwitchedOff", 9, 1, Knob::FxOn, 1.0f, 0.0f };
+        off.fxType = type;
+        cases.push_back(off);
+        MoveCase routing { "FxType" + std::to_string(type) + "BehindAChorusGoesParallel", 9, 1, Knob::FxParallel, 0.0f,
+                           1.0f };
+        routing.fxType = type;
+        cases.push_back(routing);
+    }
     return cases;
 }
 
@@ -108,6 +141,15 @@ void setKnob(VeloraReverbDSP::BlockParams& p, Knob knob, float value)
         case Knob::FxTune: p.fxTune = value; break;
         case Knob::FxMod: p.fxMod = value; break;
         case Knob::FxTone: p.fxTone = value; break;
+        case Knob::LowPassHz: p.lowPassHz = value; break;
+        case Knob::HighPassHz: p.highPassHz = value; break;
+        case Knob::Ducking: p.ducking = value; break;
+        case Knob::DuckThresholdDb: p.duckThreshDb = value; break;
+        case Knob::DuckRangeDb: p.duckRangeDb = value; break;
+        case Knob::PreampDrive: p.preampDrive = value; break;
+        case Knob::PreampModel: p.preampModel = static_cast<int>(value); break;
+        case Knob::FxOn: p.fxEnabled = value > 0.5f; break;
+        case Knob::FxParallel: p.fxParallel = value > 0.5f; break;
     }
 }
 
@@ -142,6 +184,23 @@ double peakAroundMove(const MoveCase& c, Render how)
         p.fxDepth = 0.8f;
         p.fxLfoSync = false;
         rig.dsp->requestedFxPlace[0] = rig.dsp->activeFxPlace[0] = c.fxPlace;
+        if (c.knob == Knob::FxParallel)
+        {
+            // A chorus in slot 1, the case's type in slot 2 behind it.
+            p.fxType = 8;
+            p.fx2Enabled = true;
+            p.fx2Type = c.fxType;
+            p.fx2Depth = 0.8f;
+            p.fx2LfoSync = false;
+        }
+    }
+    if (c.knob >= Knob::LowPassHz && c.knob <= Knob::PreampModel)
+    {
+        p.dry = 0.7f;
+        p.reverb = 0.7f;
+        p.preampModel = 1;
+        p.preampDrive = 0.3f;
+        p.ducking = c.knob == Knob::DuckThresholdDb || c.knob == Knob::DuckRangeDb ? 0.7f : 0.0f;
     }
     setKnob(p, c.knob, how == Render::HoldEnd ? c.to : c.from);
     std::vector<float> l, r;
