@@ -160,8 +160,18 @@ void Engine::procBlackHole(float inL, float inR, float& earlyL, float& earlyR, f
     }
     writeBank(lines, 0, w, 12);
     writeBank(lines, 16, w2, 12);
-    scratch[1] = -xL;
-    scratch[2] = -xR;
+    // The tip's reflection: the input a seventh section would get, sign inverted. In the dark event horizon it returns on
+    // the other side (as the spiral descent's does), so it cannot lock onto one chain's own modes and ring them out.
+    if (pos == 1)
+    {
+        scratch[1] = -xR;
+        scratch[2] = -xL;
+    }
+    else
+    {
+        scratch[1] = -xL;
+        scratch[2] = -xR;
+    }
 
     earlyL *= 0.664f;
     earlyR *= 0.664f;
