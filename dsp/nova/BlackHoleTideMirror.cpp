@@ -381,14 +381,12 @@ void Engine::procTimeMirror(float inL, float inR, float& earlyL, float& earlyR, 
         const bool playing = env >= 0.002f;
         peak = playing ? E : std::max(peak, E);
         const float slowest = std::pow(10.0f, -0.6f / (1.5f * std::max(setup.decaySeconds, 0.2f)));
-        if (! playing && ! (prev > peak * kMirrorJudgedRange))
-        {
-            // Far below its peak (or silent) the tail is not judged: the gain holds.
-        }
-        else if (! playing && E > prev * slowest)
-            gain = std::max(kMirrorGainFloor, 0.8f * gain);
-        else
+        const bool judged = prev > peak * kMirrorJudgedRange;
+        if (playing || (judged && ! (E > prev * slowest)))
             gain = std::min(1.0f, 1.02f * gain + 0.002f);
+        else if (judged)
+            gain = std::max(kMirrorGainFloor, 0.8f * gain);
+        // Otherwise the tail is far below its peak (or silent) and not judged: the gain holds.
         prev = E;
     }
 
