@@ -46,8 +46,21 @@ enum MirrorScratch
     kTailEnergy = 0,
     kPrevTailEnergy = 1,
     kMirrorGain = 2,
-    kMirrorEnvelope = 3
+    kMirrorEnvelope = 3,
+    kTailPeak = 4  // highest tail energy since the input last played
 };
+
+// The mirrors feed the reversed tail back into the hall. A reversal conjugates phase, so some hall mode always finds
+// the phase this feedback reinforces; the feedback lifts that mode's amplitude at a rate of about
+// injection x tilt x boost x kMirrorCoupling / (the hall's total line length in seconds), against the mode's own decay
+// rate. The constant was measured on the hall with the mirror gain held at 1 (the onset of growth in positions I and
+// II agrees with it within 1 %). The set-up holds this ratio, the loop gain, at kMirrorLoopGain or below.
+constexpr float kMirrorCoupling = 1.65f;
+constexpr float kMirrorLoopGain = 0.25f;
+// The gain control judges the tail only while it is within 120 dB of its peak; below that it holds its gain.
+constexpr float kMirrorJudgedRange = 1e-12f;
+// The gain control's cuts stop here instead of reaching 0, so nothing can mistake a cut-off mirror for a fresh start.
+constexpr float kMirrorGainFloor = 1e-6f;
 } // namespace
 
 void Engine::setupBlackHole()
@@ -147,8 +160,18 @@ void Engine::procBlackHole(float inL, float inR, float& earlyL, float& earlyR, f
     }
     writeBank(lines, 0, w, 12);
     writeBank(lines, 16, w2, 12);
-    scratch[1] = -xL;
-    scratch[2] = -xR;
+    // The tip's reflection: the input a seventh section would get, sign inverted. In the dark event horizon it returns on
+    // the other side (as the spiral descent's does), so it cannot lock onto one chain's own modes and ring them out.
+    if (pos == 1)
+    {
+        scratch[1] = -xR;
+        scratch[2] = -xL;
+    }
+    else
+    {
+        scratch[1] = -xL;
+        scratch[2] = -xR;
+    }
 
     earlyL *= 0.664f;
     earlyR *= 0.664f;
@@ -264,6 +287,25 @@ void Engine::setupTimeMirror()
     const double beats = (double) kMirrorPosBeats[p] * (double) kMirrorRatios[j];
     const double n = 60.0 / std::max(setup.bpm, 20.0) * beats * (double) sr;
     mirror.length = (float) clampv(n, 0.03 * (double) sr, 1.15 * (double) sr);
+
+    // Mirror feedback, held below the loop's stability limit. No hall mode decays more slowly than the slowest line
+    // (the mixing is orthogonal and the filters never gain), so that line's rate bounds every mode's. A mirror replays
+    // material up to 2N samples old, louder than the tail it feeds by the decay since: its half-sine-weighted mean is
+    // the boost. The tilt lifts the lows (or highs) by up to max(t, 1/t).
+    float slowest = 1e9f, hallSeconds = 0.0f;
+    for (int k = 0; k < 8; ++k)
+    {
+        slowest = std::min(slowest, -std::log(std::max(gains[k], 1e-30f)) / lengths[k] * sr);
+        hallSeconds += lengths[k] / sr;
+    }
+    slowest = std::max(slowest, 1e-6f);
+    const float x = 2.0f * slowest * mirror.length / sr;
+    const float boost = kPi * kPi * (1.0f + std::exp(x)) / (2.0f * (kPi * kPi + x * x));
+    const float t = std::sqrt(clampv(setup.scaledMacro3, 0.25f, 1.75f));
+    const float S = clampv(kMirrorStrength[p] * setup.scaledMacro2, 0.0f, 1.2f);
+    const float inj = clampv(0.16f * S, 0.0f, 0.3f);
+    const float loop = inj * std::max(t, 1.0f / t) * boost * kMirrorCoupling / (slowest * hallSeconds);
+    params[0] = loop > kMirrorLoopGain ? inj * kMirrorLoopGain / loop : inj;
 }
 
 void Engine::procTimeMirror(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR)
@@ -325,7 +367,9 @@ void Engine::procTimeMirror(float inL, float inR, float& earlyL, float& earlyR, 
     float& env = scratch[kMirrorEnvelope];
     env += (lvl - env) * (lvl > env ? 0.01f : 0.0005f);
 
-    // The mirrors back off while the tail rings longer than set and the input is silent, so they never run away.
+    // The mirrors back off while the tail rings longer than set and the input is silent. The loop is stable at any
+    // gain (the set-up holds the feedback below its limit); the control only shapes how long the reflections linger.
+    // A gain of 0 is the fresh state after a reset; cuts stop at a small floor above it.
     float& gain = scratch[kMirrorGain];
     if (! (gain > 0.0f))
         gain = 1.0f;
@@ -333,15 +377,20 @@ void Engine::procTimeMirror(float inL, float inR, float& earlyL, float& earlyR, 
     {
         mirror.tick = 0;
         float& prev = scratch[kPrevTailEnergy];
+        float& peak = scratch[kTailPeak];
+        const bool playing = env >= 0.002f;
+        peak = playing ? E : std::max(peak, E);
         const float slowest = std::pow(10.0f, -0.6f / (1.5f * std::max(setup.decaySeconds, 0.2f)));
-        if (env < 0.002f && prev > 1e-12f && E > prev * slowest)
-            gain = std::max(0.0f, 0.8f * gain);
-        else
+        const bool judged = prev > peak * kMirrorJudgedRange;
+        if (playing || (judged && ! (E > prev * slowest)))
             gain = std::min(1.0f, 1.02f * gain + 0.002f);
+        else if (judged)
+            gain = std::max(kMirrorGainFloor, 0.8f * gain);
+        // Otherwise the tail is far below its peak (or silent) and not judged: the gain holds.
         prev = E;
     }
 
-    const float inj = clampv(0.16f * S, 0.0f, 0.3f) * gain;
+    const float inj = params[0] * gain;
     hallFeedback(lines, z, gains, 1.0f, dL + inj * tiltL, dR + inj * tiltR);
 }
 

@@ -389,12 +389,12 @@ void Engine::setupSeiche()
         onePoles[(size_t) (24 + k)].coefficient = hp;
     }
 
-    float LB, ratio, basinHz;
+    float LB, ratio, basinHz, f0 = 0.0f;
     if (p == 2)
     {
         // Tuned drone: the basin's fundamental in semitones from A1 to A4.
         const int n = clampv((int) std::lround(setup.macro1 * 36.0f), 0, 36);
-        const float f0 = 55.0f * std::exp2((float) n / 12.0f);
+        f0 = 55.0f * std::exp2((float) n / 12.0f);
         LB = sr / (2.0f * f0);
         ratio = 1.0f;
         basinHz = 5200.0f;
@@ -417,6 +417,23 @@ void Engine::setupSeiche()
     onePoles[9].coefficient = basinDamp;
     onePoles[32].coefficient = basinBlock;
     onePoles[33].coefficient = basinBlock;
+
+    // Read delays of the basins (params 8, 9). The drone's loop holds only the line and its damping (the diffuser and
+    // the blocker sit outside it), so the line gives up the sample of the read-then-write and the damping's phase
+    // delay at the drone's pitch: the loop then spans exactly half a period and its partials land on f0 x (1, 3, 5...).
+    if (p == 2)
+    {
+        const float w = kTwoPi * f0 / sr;
+        const float b = 1.0f - basinDamp;
+        const float dampDelay = std::atan2(b * std::sin(w), 1.0f - b * std::cos(w)) / w;
+        params[8] = std::max(1.0f, lengths[8] - 1.0f - dampDelay);
+        params[9] = std::max(1.0f, lengths[9] - 1.0f - dampDelay);
+    }
+    else
+    {
+        params[8] = lengths[8];
+        params[9] = lengths[9];
+    }
 }
 
 void Engine::procSeiche(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR)
@@ -439,10 +456,23 @@ void Engine::procSeiche(float inL, float inR, float& earlyL, float& earlyR, floa
     const float condense = clampv(0.16f * setup.scaledMacro3, 0.0f, 0.5f);
     const float reflect = pos == 0 ? 1.0f : -1.0f;  // an open mouth keeps only the odd modes
 
-    const float bA = onePoles[32].block(onePoles[8].process(lines[8].readClamped(lengths[8])));
-    const float bB = onePoles[33].block(onePoles[9].process(lines[9].readClamped(lengths[9])));
-    const float aA = lines[20].allpass(bA, (pos == 2 ? 0.0007f : 0.0073f) * sr, 0.42f);
-    const float aB = lines[21].allpass(bB, (pos == 2 ? 0.0009f : 0.0091f) * sr, 0.42f);
+    const float dampA = onePoles[8].process(lines[8].readClamped(params[8]));
+    const float dampB = onePoles[9].process(lines[9].readClamped(params[9]));
+    const float bA = onePoles[32].block(dampA);
+    const float bB = onePoles[33].block(dampB);
+    float aA, aB;
+    if (pos == 2)
+    {
+        // The tuned drone keeps its loop free of the diffuser and the blocker, whose delays differ from partial to
+        // partial and would pull the drone off its pitch. The open mouth (odd modes only) lets no DC build up.
+        aA = dampA;
+        aB = dampB;
+    }
+    else
+    {
+        aA = lines[20].allpass(bA, 0.0073f * sr, 0.42f);
+        aB = lines[21].allpass(bB, 0.0091f * sr, 0.42f);
+    }
     lines[8].write(softClip2(reflect * aA * gains[8] + condense * hallL));
     lines[9].write(softClip2(reflect * aB * gains[9] + condense * hallR));
 
