@@ -141,7 +141,7 @@ void VeloraReverbAudioProcessorEditor::handleEasterEggPopupResult (int id, int r
         if (const auto* egg = VeloraEggs::find (id))
             getBrowserOpener().open (juce::String::fromUTF8 (egg->url));   // a failure to open is not reported
 
-    refreshCanvas();
+    showViewNow();
 }
 
 void VeloraReverbAudioProcessorEditor::handleLogoClick()
@@ -156,5 +156,5 @@ void VeloraReverbAudioProcessorEditor::handleLogoClick()
 void VeloraReverbAudioProcessorEditor::handleGlyphClick()
 {
     glyphEggPending = true;
-    refreshCanvas();
+    showViewNow();
 }

@@ -144,18 +144,35 @@ void VeloraReverbAudioProcessorEditor::updateLfoDivisionBoxes()
 void VeloraReverbAudioProcessorEditor::showCurrentPresetName()
 {
     const auto name = processor.currentPresetName.get();
-    if (presetNameButton.getButtonText() != name)
+    auto shown = name;
+    if (presetNameNote.isNotEmpty())
     {
-        presetNameButton.setButtonText (name);
+        // A note stays while it is fresh and the preset is still the one it was shown over.
+        if (juce::Time::getMillisecondCounterHiRes() < presetNameNoteUntilMs && name == presetNameUnderNote)
+            shown = presetNameNote;
+        else
+            presetNameNote.clear();
+    }
+    if (presetNameButton.getButtonText() != shown)
+    {
+        presetNameButton.setButtonText (shown);
         presetNameButton.repaint();
     }
+}
+
+void VeloraReverbAudioProcessorEditor::showPresetNameNote (const juce::String& text)
+{
+    presetNameNote = text;
+    presetNameUnderNote = processor.currentPresetName.get();
+    presetNameNoteUntilMs = juce::Time::getMillisecondCounterHiRes() + kPresetNameNoteMs;
+    showCurrentPresetName();
 }
 
 //======================================================================================================================
 void VeloraReverbAudioProcessorEditor::togglePadlocksShown()
 {
     padlocksShown = ! padlocksShown;
-    refreshCanvas();
+    showViewNow();
 }
 
 void VeloraReverbAudioProcessorEditor::handleDuckerGearClick (bool nowOn)
@@ -167,7 +184,7 @@ void VeloraReverbAudioProcessorEditor::handleDuckerGearClick (bool nowOn)
         algoLabOpen = false;
         algoLabGear.setToggleState (false, juce::dontSendNotification);
     }
-    refreshCanvas();
+    showViewNow();
 }
 
 void VeloraReverbAudioProcessorEditor::handleAlgoLabGearClick (bool nowOn)
@@ -179,7 +196,7 @@ void VeloraReverbAudioProcessorEditor::handleAlgoLabGearClick (bool nowOn)
         duckerSetupOpen = false;
         duckerGear.setToggleState (false, juce::dontSendNotification);
     }
-    refreshCanvas();
+    showViewNow();
 }
 
 void VeloraReverbAudioProcessorEditor::handlePanTargetClick (int target)
@@ -228,7 +245,7 @@ void VeloraReverbAudioProcessorEditor::handlePreDelaySyncClick (bool nowOn)
 void VeloraReverbAudioProcessorEditor::selectFxSlot (int slot)
 {
     activeFxSlot = slot == 1 ? 1 : 0;
-    refreshCanvas();
+    showViewNow();
 }
 
 void VeloraReverbAudioProcessorEditor::toggleFxSlotFromTab (int slot)
@@ -241,14 +258,14 @@ void VeloraReverbAudioProcessorEditor::toggleFxSlotFromTab (int slot)
         activeFxSlot = slot == 1 ? 1 : 0;
         fxAttentionPulse = 1.0f;
     }
-    refreshCanvas();
+    showViewNow();
 }
 
 void VeloraReverbAudioProcessorEditor::handleFxOnOffClick (int slot)
 {
     if (fxOnOff[slot == 1 ? 1 : 0].getToggleState())
         fxAttentionPulse = 1.0f;
-    refreshCanvas();
+    showViewNow();
 }
 
 void VeloraReverbAudioProcessorEditor::toggleFxView()
@@ -260,22 +277,19 @@ void VeloraReverbAudioProcessorEditor::toggleFxView()
         duckerSetupOpen = false;
         algoLabOpen = false;
     }
-    updateViewVisibility();
-    refreshCanvas();
+    showViewNow();
 }
 
 void VeloraReverbAudioProcessorEditor::closeFxView()
 {
     fxViewOpen = false;
-    updateViewVisibility();
-    refreshCanvas();
+    showViewNow();
 }
 
 void VeloraReverbAudioProcessorEditor::handleChipClicked (int chip)
 {
     activeFxSlot = chip > 0 ? 1 : 0;
-    updateViewVisibility();
-    refreshCanvas();
+    showViewNow();
 }
 
 void VeloraReverbAudioProcessorEditor::handleChipLightClicked (int chip)
@@ -285,14 +299,13 @@ void VeloraReverbAudioProcessorEditor::handleChipLightClicked (int chip)
     if (auto* p = processor.parameterTree.getParameter (id))
         normalised = p->getValue();
     writeParamWithGesture (id, normalised < 0.5f ? 1.0f : 0.0f);
-    refreshCanvas();
+    showViewNow();
 }
 
 void VeloraReverbAudioProcessorEditor::handleChipMoved (int chip, int place)
 {
     activeFxSlot = chip > 0 ? 1 : 0;
     setFxPlace (activeFxSlot, place);
-    updateViewVisibility();
 }
 
 void VeloraReverbAudioProcessorEditor::handleSerParToggled()
@@ -301,7 +314,7 @@ void VeloraReverbAudioProcessorEditor::handleSerParToggled()
     if (auto* p = processor.parameterTree.getParameter ("fxParallel"))
         normalised = p->getValue();
     writeParamWithGesture ("fxParallel", normalised < 0.5f ? 1.0f : 0.0f);
-    refreshCanvas();
+    showViewNow();
 }
 
 void VeloraReverbAudioProcessorEditor::showActiveWaveMenuFromScope()
@@ -312,7 +325,7 @@ void VeloraReverbAudioProcessorEditor::showActiveWaveMenuFromScope()
 void VeloraReverbAudioProcessorEditor::setFxPlace (int slot, int place)
 {
     writeParamWithGesture (slot == 0 ? "fxTarget" : "fx2Target", (float) juce::jlimit (0, 2, place));
-    refreshCanvas();
+    showViewNow();
 }
 
 void VeloraReverbAudioProcessorEditor::handleLfoSyncClick (int slot, bool nowOn)
@@ -363,8 +376,7 @@ void VeloraReverbAudioProcessorEditor::stepFxPreset (int direction)
         processor.fxPresetStamp[s] = processor.presetGeneration.load();
     }
 
-    updateViewVisibility();
-    refreshCanvas();
+    showViewNow();
 }
 
 void VeloraReverbAudioProcessorEditor::handleDiceClick (int sides)
@@ -396,5 +408,5 @@ void VeloraReverbAudioProcessorEditor::handleDiceClick (int sides)
         diceClickStreak = { sides, 1 };
     }
 
-    refreshCanvas();
+    showViewNow();
 }

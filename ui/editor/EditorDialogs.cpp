@@ -91,7 +91,7 @@ void VeloraReverbAudioProcessorEditor::handlePresetFileChosen (bool save, const 
         if (PresetLibrary::loadPresetFromFile (processor, chosen))
         {
             showCurrentPresetName();
-            refreshCanvas();
+            showViewNow();
         }
         return;
     }
@@ -115,7 +115,7 @@ void VeloraReverbAudioProcessorEditor::savePresetFileConfirmed (const juce::File
     if (PresetLibrary::savePresetToFile (processor, finalFile))
     {
         showCurrentPresetName();
-        refreshCanvas();
+        showViewNow();
     }
 }
 
@@ -151,34 +151,21 @@ void VeloraReverbAudioProcessorEditor::handleFxPresetFileChosen (int slot, const
     }
 
     if (result.outcome == FxPresets::SaveOutcome::saved)
-        refreshCanvas();
+        showViewNow();
 }
 
 void VeloraReverbAudioProcessorEditor::saveFxPresetFileConfirmed (int slot, const juce::File& chosen)
 {
     if (FxPresets::saveSlotAs (processor, slot, chosen, true).outcome == FxPresets::SaveOutcome::saved)
-        refreshCanvas();
+        showViewNow();
 }
 
 //======================================================================================================================
 // Preset DNA
-namespace
-{
-    void showTemporaryName (juce::TextButton& nameButton, const juce::String& text)
-    {
-        // The refresh loop puts the preset's own name back on its next tick.
-        if (nameButton.getButtonText() != text)
-        {
-            nameButton.setButtonText (text);
-            nameButton.repaint();
-        }
-    }
-} // namespace
-
 void VeloraReverbAudioProcessorEditor::copyPresetDnaToClipboard()
 {
     PresetDnaSharing::copyToClipboard (processor, getClipboardAccess());
-    showTemporaryName (presetNameButton, PresetDna::kCopiedDisplayText);
+    showPresetNameNote (PresetDna::kCopiedDisplayText);
 }
 
 void VeloraReverbAudioProcessorEditor::pastePresetDnaFromClipboard()
@@ -199,12 +186,12 @@ void VeloraReverbAudioProcessorEditor::pastePresetDnaFromClipboard()
     if (PresetDnaSharing::pasteFromClipboard (processor, getClipboardAccess(), warn))
     {
         showCurrentPresetName();
-        refreshCanvas();
+        showViewNow();
     }
 }
 
 void VeloraReverbAudioProcessorEditor::sharePresetOnline()
 {
     PresetDnaSharing::share (processor, getClipboardAccess(), getBrowserOpener());   // a browser failure is not reported
-    showTemporaryName (presetNameButton, PresetDna::kSharedDisplayText);
+    showPresetNameNote (PresetDna::kSharedDisplayText);
 }

@@ -204,8 +204,7 @@ void VeloraReverbAudioProcessorEditor::handleFxPresetMenuResult (int slot, int r
     else if (result == kSwapFxSlotsId)
         FxPresets::swapSlots (processor);
 
-    updateViewVisibility();
-    refreshCanvas();
+    showViewNow();
 }
 
 //======================================================================================================================
@@ -252,10 +251,7 @@ void VeloraReverbAudioProcessorEditor::handleDiceMenuResult (int sides, int resu
     {
         case 1:
             if (Dice::undoLastRoll (processor))
-            {
-                showCurrentPresetName();
-                refreshCanvas();
-            }
+                showViewNow();
             break;
         case 2: handleDiceClick (sides); break;
         case 3: togglePadlocksShown(); break;
@@ -282,7 +278,7 @@ void VeloraReverbAudioProcessorEditor::unlockAllPadlocks()
     for (auto& lock : fxViewPadlocks)
         follow (lock.get());
 
-    refreshCanvas();
+    showViewNow();
 }
 
 //======================================================================================================================
@@ -308,7 +304,7 @@ void VeloraReverbAudioProcessorEditor::handleMemorySlotAction (int slot, bool op
         processor.storeDiceMemorySlot (slot);
         showCurrentPresetName();
     }
-    refreshCanvas();
+    showViewNow();
 }
 
 juce::PopupMenu VeloraReverbAudioProcessorEditor::buildMemorySlotMenu (int slot) const
@@ -369,7 +365,7 @@ void VeloraReverbAudioProcessorEditor::handleMemorySlotMenuResult (int slot, int
             default: break;
         }
     }
-    refreshCanvas();
+    showViewNow();
 }
 
 //======================================================================================================================

@@ -1,8 +1,8 @@
 // The editor's 33 ms refresh loop. There is no parameter listener: every tick polls the parameters, padlocks,
 // preset name and the values the render thread publishes, writes tempo-synced pre-delay and decay back, pushes
 // display state into the widgets (each write only when the shown value changes), keeps its own copy of the FX LFOs
-// running at 120 BPM while no audio is processed, and repaints the large canvas only when a hash of what it shows
-// changes, or once every 30 ticks.
+// running at 120 BPM while no audio is processed, and repaints only the areas of the canvas whose drawing changed
+// (CanvasState.cpp decides which). Each stage is a function of its own, called in order by refresh().
 #include "ui/editor/VeloraReverbEditor.h"
 
 #include "core/AlgorithmTables.h"
@@ -146,7 +146,7 @@ constexpr float kSlotOffAlpha = 0.45f;
 constexpr double kMirrorBpm = 120.0;
 constexpr juce::uint32 kAudioSilentAfterMs = 180;
 
-// 64-bit FNV-style mixing of the displayed state: each term XORed in, then multiplied by the FNV prime.
+// 64-bit FNV-style mixing of the panner's displayed state: each term XORed in, then multiplied by the FNV prime.
 struct ViewHasher
 {
     juce::uint64 h = 0x14650FB0739D0383ull;
@@ -164,6 +164,13 @@ struct ViewHasher
 };
 
 float fraction (float x) { return x - std::floor (x); }
+
+// The tempo the synced times follow: the published host tempo, at least 20 BPM; a tempo that is not a number never
+// reaches a parameter and reads as the default 120 BPM.
+double hostTempoForSync (float publishedBpm)
+{
+    return std::isfinite (publishedBpm) ? std::max ((double) publishedBpm, 20.0) : 120.0;
+}
 
 // Alpha through the component's setter (which repaints only on change), buffered to an image while dimmed so a
 // translucent control is not redrawn from scratch on every repaint.
@@ -213,42 +220,87 @@ juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 //======================================================================================================================
 void VeloraReverbAudioProcessorEditor::timerCallback()
 {
-    using P = VeloraReverbAudioProcessor;
-    auto& proc = processor;
+    refresh (true);
+}
 
-    // 1. GUI scale.
-    const int scaleIndex = juce::jlimit (0, 4, (int) param ("guiScale", 1.0f));
-    if (scaleIndex != lastGuiScaleIndex)
+void VeloraReverbAudioProcessorEditor::refresh (bool clockTick)
+{
+    followGuiScale();                         // 1
+    if (clockTick)
+        followAutoLevel();                    // 2
+    showCurrentPresetName();                  // 3
+    followAlgorithm();                        // 4
+    if (clockTick)
+        writeTempoSyncBack();                 // 5
+    dimSyncedControls();                      // 6
+    refreshKnobReadouts();                    // 7
+    dimPreampControls();                      // 8
+    const auto slots = readFxSlots();         // 9
+    updateMacroTooltips();                    // 10
+    updateFxKnobTooltips (slots);             // 11
+    updateAttentionPulse (slots, clockTick);  // 12
+    updateSlotTabs (slots);                   // 13
+    updateOnOffBoxes (slots);                 // 14
+    updateLfoDivisionBoxes();                 // 15
+    updateSlotControls (slots);               // 16 to 19
+    if (clockTick)
+        advanceLfoMirror (slots);             // 20
+    updateOrbit (slots, clockTick);           // 21
+    followPanTarget();                        // 22
+    if (clockTick)
+        followGateMeters();                   // 23
+    updateLfoLight (slots);                   // 24
+    if (fxViewOpen)
+    {
+        updateSignalPath (slots);             // 25
+        updateScope (slots);                  // 26, 27
+        updatePlaceButtons();                 // 28
+        updateFxPresetName();                 // 29
+    }
+    updateViewVisibility();                   // 30
+    updateBadge();                            // 31
+    updatePadlocks();                         // 32
+    updateMemorySlots();                      // 33
+    repaintPannerIfMoved();                   // 34
+    repaintChangedCanvasAreas();              // 35
+}
+
+//======================================================================================================================
+// 1. GUI scale: the chosen size, or the largest that fits the display the window is on now.
+void VeloraReverbAudioProcessorEditor::followGuiScale()
+{
+    const int chosen = juce::jlimit (0, 4, (int) param ("guiScale", 1.0f));
+    if (chosen != lastGuiScaleIndex || fittedScaleIndex (chosen, displayAreaForEditor()) != shownGuiScaleIndex)
         applyGuiScale();
+}
 
-    // 2. Auto level.
-    const bool autoLevel = proc.autoGainMatch.load();
+// 2. Auto level.
+void VeloraReverbAudioProcessorEditor::followAutoLevel()
+{
+    const bool autoLevel = processor.autoGainMatch.load();
     if (autoLevel)
-        proc.applyGainMatchNow (false);
+        processor.applyGainMatchNow (false);
     setToggleIfChanged (gainMatchButton, autoLevel);
+}
 
-    // 3. Preset name.
-    showCurrentPresetName();
-
-    // 4. Algorithm.
-    const int g = globalAlgorithmIndex();
-    const int pos = characterPositionIndex();
-    const int bannerOffset = g >= 11 ? 11 : 0;
+// 4. Algorithm: the numbers around the algorithm knob follow the bank.
+void VeloraReverbAudioProcessorEditor::followAlgorithm()
+{
+    const int bannerOffset = globalAlgorithmIndex() >= 11 ? 11 : 0;
     if (bannerOffset != lastBannerOffset)
     {
         lastBannerOffset = bannerOffset;
         algoKnob.getProperties().set ("algoNumberOffset", bannerOffset);
         algoKnob.repaint();
     }
+}
 
-    // 5. Tempo-sync write-back (plain writes: the host sees the value change, not a user gesture).
-    const float publishedBpm = proc.hostBpm.load();
-    // A published tempo that is not a number never reaches a parameter: it reads as the default 120 BPM.
-    const double bpm = std::isfinite (publishedBpm) ? std::max ((double) publishedBpm, 20.0) : 120.0;
-    const bool preDelaySynced = param ("syncPreDelay") > 0.5f;
-    const bool decaySynced = param ("syncDecay") > 0.5f;
+// 5. Tempo-sync write-back (plain writes: the host sees the value change, not a user gesture).
+void VeloraReverbAudioProcessorEditor::writeTempoSyncBack()
+{
+    const double bpm = hostTempoForSync (processor.hostBpm.load());
 
-    if (preDelaySynced)
+    if (param ("syncPreDelay") > 0.5f)
     {
         const double beats = kPreDelaySyncBeats[juce::jlimit (0, 7, (int) param ("preDelayDiv"))];
         double t = std::min (250.0, 60000.0 / bpm * beats);
@@ -256,7 +308,7 @@ void VeloraReverbAudioProcessorEditor::timerCallback()
             t = 0.0;
         // Compare what the parameter can hold (it moves in 0.1 ms steps), so a value it cannot take exactly is not
         // written again on every tick.
-        if (auto* p = proc.parameterTree.getParameter ("preDelay"))
+        if (auto* p = processor.parameterTree.getParameter ("preDelay"))
         {
             const double representable = p->convertFrom0to1 (p->convertTo0to1 ((float) t));
             if (std::abs (representable - param ("preDelay")) > 0.01)
@@ -264,15 +316,20 @@ void VeloraReverbAudioProcessorEditor::timerCallback()
         }
     }
 
-    if (decaySynced)
+    if (param ("syncDecay") > 0.5f)
     {
         const double seconds = 60.0 / bpm * kDecaySyncBeats[juce::jlimit (0, 7, (int) param ("decayDiv"))];
-        const float knob = decayReadoutKnob ((float) seconds, g, pos);
-        if (proc.parameterTree.getParameter ("decay") != nullptr && std::abs (knob - param ("decay")) > 0.02f)
+        const float knob = decayReadoutKnob ((float) seconds, globalAlgorithmIndex(), characterPositionIndex());
+        if (processor.parameterTree.getParameter ("decay") != nullptr && std::abs (knob - param ("decay")) > 0.02f)
             writeParamPlain ("decay", knob);
     }
+}
 
-    // 6. Sync dimming.
+// 6. Sync dimming: a synced time is set by the tempo, its division box is what the user turns.
+void VeloraReverbAudioProcessorEditor::dimSyncedControls()
+{
+    const bool preDelaySynced = param ("syncPreDelay") > 0.5f;
+    const bool decaySynced = param ("syncDecay") > 0.5f;
     setEnabledIfChanged (preDelayKnob, ! preDelaySynced);
     setAlphaBuffered (preDelayKnob, preDelaySynced ? kSyncedKnobAlpha : 1.0f);
     setEnabledIfChanged (preDelayDivBox, preDelaySynced);
@@ -281,32 +338,35 @@ void VeloraReverbAudioProcessorEditor::timerCallback()
     setAlphaBuffered (decayKnob, decaySynced ? kSyncedKnobAlpha : 1.0f);
     setEnabledIfChanged (decayDivBox, decaySynced);
     setAlphaBuffered (decayDivBox, decaySynced ? 1.0f : kDimmedAlpha);
+}
 
-    // 7. Readouts that depend on tempo, type and style (not while the knob is being dragged).
+// 7. Readouts that depend on tempo, type and style (not while the knob is being dragged).
+void VeloraReverbAudioProcessorEditor::refreshKnobReadouts()
+{
     for (auto* knob : { &decayKnob, &preDelayKnob, &fxKnobs[0][0], &fxKnobs[0][1], &fxKnobs[0][2], &fxKnobs[0][3],
                         &fxKnobs[1][0], &fxKnobs[1][1], &fxKnobs[1][2], &fxKnobs[1][3] })
         if (! knob->isMouseButtonDown())
             knob->updateText();
+}
 
-    // 8. Preamp.
-    const int preamp = (int) param ("preampModel");
-    setEnabledIfChanged (preampDriveSlider, preamp > 0);
-    setAlphaBuffered (preampDriveSlider, preamp > 0 ? 1.0f : kDimmedAlpha);
-    setEnabledIfChanged (dualMonoToggle, preamp > 0);
-    setAlphaBuffered (dualMonoToggle, preamp > 0 ? 1.0f : kDimmedAlpha);
+// 8. Preamp: drive and dual mono mean nothing without a preamp model.
+void VeloraReverbAudioProcessorEditor::dimPreampControls()
+{
+    const bool preamp = (int) param ("preampModel") > 0;
+    setEnabledIfChanged (preampDriveSlider, preamp);
+    setAlphaBuffered (preampDriveSlider, preamp ? 1.0f : kDimmedAlpha);
+    setEnabledIfChanged (dualMonoToggle, preamp);
+    setAlphaBuffered (dualMonoToggle, preamp ? 1.0f : kDimmedAlpha);
+}
 
-    // 9. FX reads.
-    struct SlotRead
-    {
-        bool on = false, sync = true;
-        int wave = 0, t = 0, T = 0, div = 0, style = 0;
-        float alpha = 1.0f;
-    };
-    SlotRead slots[2];
+// 9. FX reads.
+VeloraReverbAudioProcessorEditor::SlotStates VeloraReverbAudioProcessorEditor::readFxSlots() const
+{
+    SlotStates slots;
     for (int s = 0; s < 2; ++s)
     {
         const juce::String prefix = s == 0 ? "fx" : "fx2";
-        auto& r = slots[s];
+        auto& r = slots[(size_t) s];
         r.on = param (prefix + "Enabled") > 0.5f;
         r.sync = param (prefix + "LfoSync") > 0.5f;
         r.wave = juce::jlimit (0, 19, (int) param (prefix + "LfoWave"));
@@ -316,20 +376,26 @@ void VeloraReverbAudioProcessorEditor::timerCallback()
         r.style = fxStyleOf (s);
         r.alpha = r.on ? 1.0f : kSlotOffAlpha;
     }
-    const int A = activeFxSlot == 1 ? 1 : 0;
+    return slots;
+}
 
-    // 10. Macro tooltips.
-    if (g != lastTooltipAlgo)
-    {
-        lastTooltipAlgo = g;
-        for (int k = 0; k < 3; ++k)
-            macroKnobs[k].setTooltip (utf8 (kAlgoLabTooltips[g][k]));
-    }
+// 10. Macro tooltips of the current algorithm.
+void VeloraReverbAudioProcessorEditor::updateMacroTooltips()
+{
+    const int g = globalAlgorithmIndex();
+    if (g == lastTooltipAlgo)
+        return;
+    lastTooltipAlgo = g;
+    for (int k = 0; k < 3; ++k)
+        macroKnobs[k].setTooltip (utf8 (kAlgoLabTooltips[g][k]));
+}
 
-    // 11. FX knob tooltips, double-click values and style selector tooltip.
+// 11. FX knob tooltips, double-click values and the style selector's tooltip, per slot type and style.
+void VeloraReverbAudioProcessorEditor::updateFxKnobTooltips (const SlotStates& slots)
+{
     for (int s = 0; s < 2; ++s)
     {
-        const auto& r = slots[s];
+        const auto& r = slots[(size_t) s];
         const int key = r.style + 4 * r.T;
         if (key == lastFxTooltipKey[s])
             continue;
@@ -354,69 +420,77 @@ void VeloraReverbAudioProcessorEditor::timerCallback()
             fxStyleSelectors[s].setTooltip (tip);
         }
     }
+}
 
-    // 12. Attention pulse: a slot switched on from anywhere (tab, box, host) restarts the sparkle.
+// 12. Attention pulse: a slot switched on from anywhere (tab, box, host) restarts the sparkle; it fades on the clock.
+void VeloraReverbAudioProcessorEditor::updateAttentionPulse (const SlotStates& slots, bool clockTick)
+{
+    bool anyOn = false, switchedOn = false;
+    for (int s = 0; s < 2; ++s)
     {
-        bool anyOn = false, switchedOn = false;
-        for (int s = 0; s < 2; ++s)
-        {
-            switchedOn = switchedOn || (slots[s].on && ! slotWasOn[s]);
-            anyOn = anyOn || slots[s].on;
-        }
-        if (switchedOn)
-            fxAttentionPulse = 1.0f;
-        if (anySlotWasOn && ! anyOn)
-            fxAttentionPulse = 0.0f;
-        else if (fxAttentionPulse > 0.001f)
-            fxAttentionPulse = std::max (0.0f, fxAttentionPulse - 0.015f);
-        for (int s = 0; s < 2; ++s)
-            slotWasOn[s] = slots[s].on;
-        anySlotWasOn = anyOn;
-        if (fxViewOpen)
-            fxAttentionPulse = 0.0f;
+        switchedOn = switchedOn || (slots[(size_t) s].on && ! slotWasOn[s]);
+        anyOn = anyOn || slots[(size_t) s].on;
     }
+    if (switchedOn)
+        fxAttentionPulse = 1.0f;
+    if (anySlotWasOn && ! anyOn)
+        fxAttentionPulse = 0.0f;
+    else if (clockTick && fxAttentionPulse > 0.001f)
+        fxAttentionPulse = std::max (0.0f, fxAttentionPulse - 0.015f);
+    for (int s = 0; s < 2; ++s)
+        slotWasOn[s] = slots[(size_t) s].on;
+    anySlotWasOn = anyOn;
+    if (fxViewOpen)
+        fxAttentionPulse = 0.0f;
+}
 
-    // 13. Slot tabs.
+// 13. Slot tabs (strip and FX view): selected, on, locked.
+void VeloraReverbAudioProcessorEditor::updateSlotTabs (const SlotStates& slots)
+{
+    using P = VeloraReverbAudioProcessor;
+    const int A = activeFxSlot == 1 ? 1 : 0;
     for (int s = 0; s < 2; ++s)
     {
         const bool selected = s == 0 ? A != 1 : A == 1;
-        const bool locked = proc.padlockFlags[s == 0 ? P::LockFx1 : P::LockFx2].load();
+        const bool locked = processor.padlockFlags[s == 0 ? P::LockFx1 : P::LockFx2].load();
         for (auto* tab : { &stripTabs[s], &viewTabs[s] })
         {
-            if (tab->selected != selected || tab->isOn != slots[s].on || tab->locked != locked)
+            if (tab->selected != selected || tab->isOn != slots[(size_t) s].on || tab->locked != locked)
             {
                 tab->selected = selected;
-                tab->isOn = slots[s].on;
+                tab->isOn = slots[(size_t) s].on;
                 tab->locked = locked;
                 tab->repaint();
             }
         }
     }
+}
 
-    // 14. On/off boxes.
+// 14. On/off boxes.
+void VeloraReverbAudioProcessorEditor::updateOnOffBoxes (const SlotStates& slots)
+{
     setTextIfChanged (fxOnOff[0], slots[0].on ? "FX 1: ON" : "FX 1: OFF");
     setTextIfChanged (fxOnOff[1], slots[1].on ? "FX 2: ON" : "FX 2: OFF");
+}
 
-    // 15. Division boxes show the phi division while the LFO is free (the parameter keeps its value).
-    updateLfoDivisionBoxes();
-
+// 16 to 19. Per slot: dimming while off, the BPM LFO buttons, division boxes and wave button, the type tooltip.
+void VeloraReverbAudioProcessorEditor::updateSlotControls (const SlotStates& slots)
+{
     for (int s = 0; s < 2; ++s)
     {
-        const auto& r = slots[s];
+        const auto& r = slots[(size_t) s];
 
-        // 16. Slot alpha.
         setAlphaBuffered (fxTypeSelectors[s], r.alpha);
         setAlphaBuffered (fxStripLevel[s], r.alpha);
         setAlphaBuffered (fxViewLevel[s], r.alpha);
 
-        // 17. "BPM LFO" buttons.
         for (auto* b : { &viewSyncButtons[s], &stripSyncButtons[s] })
         {
             setTextIfChanged (*b, r.sync ? "BPM LFO: ON" : "BPM LFO: PHI");
             setAlphaBuffered (*b, r.alpha);
         }
 
-        // 18. Division boxes and wave button: only a synced LFO of a non-gate type has a division and a wave.
+        // Only a synced LFO of a non-gate type has a division and a wave.
         const bool e = r.sync && r.t < 11;
         for (auto* box : { &viewDivisionBoxes[s], &stripDivisionBoxes[s] })
         {
@@ -426,7 +500,6 @@ void VeloraReverbAudioProcessorEditor::timerCallback()
         setEnabledIfChanged (waveButtons[s], e);
         setAlphaBuffered (waveButtons[s], r.alpha * (e ? 1.0f : 0.6f), 0.001f);
 
-        // 19. Type tooltip.
         if (lastTypeTooltipKey[s][0] != r.T || lastTypeTooltipKey[s][1] != r.div)
         {
             lastTypeTooltipKey[s][0] = r.T;
@@ -435,290 +508,306 @@ void VeloraReverbAudioProcessorEditor::timerCallback()
                                            + "\n\n" + fxLfoNoteFor (r.T));
         }
     }
+}
 
-    // 20. LFO mirror: follow the render thread while it runs; after 180 ms without audio run our own LFOs at
-    //     120 BPM from where the published ones stopped, so the scope, LED and orbit keep moving.
-    float taps[2][3] = {};
-    int mirrorWave[2] = { 0, 0 };
-    {
-        const double now = juce::Time::getMillisecondCounterHiRes();
-        const double dt = now - lastTickMs;
-        lastTickMs = now;
-        const juce::uint32 age = juce::Time::getMillisecondCounter() - proc.lastProcessMs.load();
+// 20. LFO mirror: follow the render thread while it runs; after 180 ms without audio run our own LFOs at 120 BPM
+//     from where the published ones stopped, so the scope, LED and orbit keep moving.
+void VeloraReverbAudioProcessorEditor::advanceLfoMirror (const SlotStates& slots)
+{
+    using P = VeloraReverbAudioProcessor;
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    const double dt = now - lastTickMs;
+    lastTickMs = now;
+    const juce::uint32 age = juce::Time::getMillisecondCounter() - processor.lastProcessMs.load();
 
-        for (int s = 0; s < 2; ++s)
-        {
-            const auto& r = slots[s];
-            auto& m = lfoMirror[s];
-            mirrorWave[s] = r.sync ? r.wave : VeloraSmoothLFOMath::kPhiWave;
-
-            if (age < kAudioSilentAfterMs)
-            {
-                m.phase = proc.fxLfoSnapshot[s][P::LfoPhase].load();
-                m.beatPhase = proc.fxLfoSnapshot[s][P::LfoBeatPhase].load();
-                m.cycle = proc.fxLfoSnapshot[s][P::LfoCycle].load();
-                taps[s][0] = proc.fxLfoSnapshot[s][P::LfoX].load();
-                taps[s][1] = proc.fxLfoSnapshot[s][P::LfoY].load();
-                taps[s][2] = proc.fxLfoSnapshot[s][P::LfoZ].load();
-                continue;
-            }
-
-            // A stalled message thread never jumps the display by more than 0.2 s.
-            const double d = juce::jlimit (0.001, 0.2, dt / 1000.0);
-            const int k = r.sync ? r.div : kFxLfoFreeDivision;
-            const double beatsPerSecond = kMirrorBpm / 60.0;
-            m.phase += (float) (beatsPerSecond / kFxLfoDivBeats[k] * d);
-            if (m.phase >= 1.0f)
-            {
-                m.phase -= std::floor (m.phase);
-                m.cycle += 0.6180339f;
-            }
-            m.beatPhase += (float) (beatsPerSecond * d);
-            if (m.beatPhase >= 1.0f)
-                m.beatPhase -= std::floor (m.beatPhase);
-
-            const int w = mirrorWave[s];
-            taps[s][0] = VeloraSmoothLFOMath::evaluate (w, m.phase, m.cycle);
-            taps[s][1] = VeloraSmoothLFOMath::evaluate (w, m.phase + 0.381966f, m.cycle + 0.618f);
-            taps[s][2] = VeloraSmoothLFOMath::evaluate (w, m.phase + 0.618034f, m.cycle + 1.236f);
-        }
-    }
-
-    // 21. Orbit of the 3D panner while a spatial FX moves it.
-    {
-        float offset[3] = { 0.0f, 0.0f, 0.0f };
-        int source = 0;
-        for (int s = 0; s < 2; ++s)
-        {
-            const auto& r = slots[s];
-            const juce::String prefix = s == 0 ? "fx" : "fx2";
-            const float L = param (prefix + "Depth") / 100.0f;
-            const float m = juce::jlimit (0.1f, 1.8f, param (prefix + "Mod") * 0.02f);
-            const bool orbits = r.on && (r.T == 0 || r.T == 1 || r.T == 2 || r.T == 10) && L > 0.0005f;
-            if (! orbits)
-                continue;
-            source += s == 0 ? 1 : 2;
-            const float x = taps[s][0], y = taps[s][1], z = taps[s][2];
-            if (r.T == 2)
-            {
-                offset[0] += 0.75f * L * m * y;
-                offset[1] += 0.35f * L * m * z;
-                offset[2] += 0.95f * L * m * x;
-            }
-            else
-            {
-                offset[0] += 0.9f * L * m * x;
-                offset[1] += 0.9f * L * m * y;
-                offset[2] += 0.8f * L * m * z;
-            }
-        }
-        panner.orbitSource = source;
-        panner.orbitActive = source != 0;
-        for (int i = 0; i < 3; ++i)
-            panner.orbitOffset[i] = offset[i];
-        if (panner.orbitActive)
-        {
-            for (int i = 0; i < 3; ++i)
-                panner.orbitTrail[panner.trailHead][i] = offset[i];
-            panner.trailHead = (panner.trailHead + 1) % 28;
-            panner.trailCount = std::min (panner.trailCount, 27) + 1;
-        }
-        else
-        {
-            panner.trailCount = 0;
-        }
-    }
-
-    // 22. Pan targets.
-    syncPanTargetButtons (param ("panDryOnly") > 0.5f ? 1 : (param ("panReverbOnly") > 0.5f ? 0 : 2));
-
-    // 23. Gate meters with a peak hold that falls by 28 % per tick.
     for (int s = 0; s < 2; ++s)
-        gateMeterShown[s] = std::max (proc.fxGateOpening[s].load(), 0.72f * gateMeterShown[s]);
-
-    // 24. LED and the wave button's live phase, for the active slot.
     {
-        const auto& r = slots[A];
-        const auto& m = lfoMirror[A];
-        lfoLed.slot = A;
-        if (r.t >= 11)
+        const auto& r = slots[(size_t) s];
+        auto& m = lfoMirror[s];
+        auto* taps = lfoTaps[s];
+        mirrorWave[s] = r.sync ? r.wave : VeloraSmoothLFOMath::kPhiWave;
+
+        if (age < kAudioSilentAfterMs)
         {
-            const float value = r.on ? juce::jlimit (0.0f, 1.0f, gateMeterShown[A]) : -1.0f;
-            if (! lfoLed.gateMode || lfoLed.shownOn != r.on || std::abs (value - lfoLed.shownValue) > 0.004f)
-            {
-                lfoLed.shownValue = value;
-                lfoLed.gateMode = true;
-                lfoLed.repaint();
-            }
-            lfoLed.gateOpening = gateMeterShown[A];
-            lfoLed.slotOn = r.on;
-            lfoLed.shownOn = r.on;
+            m.phase = processor.fxLfoSnapshot[s][P::LfoPhase].load();
+            m.beatPhase = processor.fxLfoSnapshot[s][P::LfoBeatPhase].load();
+            m.cycle = processor.fxLfoSnapshot[s][P::LfoCycle].load();
+            taps[0] = processor.fxLfoSnapshot[s][P::LfoX].load();
+            taps[1] = processor.fxLfoSnapshot[s][P::LfoY].load();
+            taps[2] = processor.fxLfoSnapshot[s][P::LfoZ].load();
+            continue;
+        }
+
+        // A stalled message thread never jumps the display by more than 0.2 s.
+        const double d = juce::jlimit (0.001, 0.2, dt / 1000.0);
+        const int k = r.sync ? r.div : kFxLfoFreeDivision;
+        const double beatsPerSecond = kMirrorBpm / 60.0;
+        m.phase += (float) (beatsPerSecond / kFxLfoDivBeats[k] * d);
+        if (m.phase >= 1.0f)
+        {
+            m.phase -= std::floor (m.phase);
+            m.cycle += 0.6180339f;
+        }
+        m.beatPhase += (float) (beatsPerSecond * d);
+        if (m.beatPhase >= 1.0f)
+            m.beatPhase -= std::floor (m.beatPhase);
+
+        const int w = mirrorWave[s];
+        taps[0] = VeloraSmoothLFOMath::evaluate (w, m.phase, m.cycle);
+        taps[1] = VeloraSmoothLFOMath::evaluate (w, m.phase + 0.381966f, m.cycle + 0.618f);
+        taps[2] = VeloraSmoothLFOMath::evaluate (w, m.phase + 0.618034f, m.cycle + 1.236f);
+    }
+}
+
+// 21. Orbit of the 3D panner while a spatial FX moves it; the trail grows on the clock.
+void VeloraReverbAudioProcessorEditor::updateOrbit (const SlotStates& slots, bool clockTick)
+{
+    float offset[3] = { 0.0f, 0.0f, 0.0f };
+    int source = 0;
+    for (int s = 0; s < 2; ++s)
+    {
+        const auto& r = slots[(size_t) s];
+        const juce::String prefix = s == 0 ? "fx" : "fx2";
+        const float L = param (prefix + "Depth") / 100.0f;
+        const float m = juce::jlimit (0.1f, 1.8f, param (prefix + "Mod") * 0.02f);
+        const bool orbits = r.on && (r.T == 0 || r.T == 1 || r.T == 2 || r.T == 10) && L > 0.0005f;
+        if (! orbits)
+            continue;
+        source += s == 0 ? 1 : 2;
+        const float x = lfoTaps[s][0], y = lfoTaps[s][1], z = lfoTaps[s][2];
+        if (r.T == 2)
+        {
+            offset[0] += 0.75f * L * m * y;
+            offset[1] += 0.35f * L * m * z;
+            offset[2] += 0.95f * L * m * x;
         }
         else
         {
-            if (lfoLed.gateMode)
-            {
-                lfoLed.gateMode = false;
-                lfoLed.shownValue = -2.0f;
-            }
-            lfoLed.slotOn = r.on;
-            lfoLed.shownWave = mirrorWave[A];
-            lfoLed.shownPhase = fraction (m.phase);
-            lfoLed.shownBeatPhase = fraction (m.beatPhase);
-            lfoLed.lfoX = juce::jlimit (-1.0f, 1.0f, taps[A][0]);
-            lfoLed.shownCycle = m.cycle;
-            const float value = r.on ? std::pow ((lfoLed.lfoX + 1.0f) / 2.0f, 1.35f) : -1.0f;
-            if (lfoLed.shownOn != r.on || std::abs (value - lfoLed.shownValue) > 0.004f)
-            {
-                lfoLed.shownValue = value;
-                lfoLed.repaint();
-            }
-            lfoLed.shownOn = r.on;
+            offset[0] += 0.9f * L * m * x;
+            offset[1] += 0.9f * L * m * y;
+            offset[2] += 0.8f * L * m * z;
         }
-        waveButtons[A].setLivePhase (m.phase, m.cycle);
     }
-
-    // 25 to 29: the FX view's widgets.
-    if (fxViewOpen)
+    panner.orbitSource = source;
+    panner.orbitActive = source != 0;
+    for (int i = 0; i < 3; ++i)
+        panner.orbitOffset[i] = offset[i];
+    if (! panner.orbitActive)
+        panner.trailCount = 0;
+    else if (clockTick)
     {
-        const auto& r = slots[A];
+        for (int i = 0; i < 3; ++i)
+            panner.orbitTrail[panner.trailHead][i] = offset[i];
+        panner.trailHead = (panner.trailHead + 1) % 28;
+        panner.trailCount = std::min (panner.trailCount, 27) + 1;
+    }
+}
 
-        // 25. Signal-path chips (left alone while a chip is being dragged).
-        if (! (signalPath.dragChip >= 0 && signalPath.dragging))
+// 22. Pan targets.
+void VeloraReverbAudioProcessorEditor::followPanTarget()
+{
+    syncPanTargetButtons (param ("panDryOnly") > 0.5f ? 1 : (param ("panReverbOnly") > 0.5f ? 0 : 2));
+}
+
+// 23. Gate meters with a peak hold that falls by 28 % per tick.
+void VeloraReverbAudioProcessorEditor::followGateMeters()
+{
+    for (int s = 0; s < 2; ++s)
+        gateMeterShown[s] = std::max (processor.fxGateOpening[s].load(), 0.72f * gateMeterShown[s]);
+}
+
+// 24. LED and the wave button's live phase, for the active slot.
+void VeloraReverbAudioProcessorEditor::updateLfoLight (const SlotStates& slots)
+{
+    const int A = activeFxSlot == 1 ? 1 : 0;
+    const auto& r = slots[(size_t) A];
+    const auto& m = lfoMirror[A];
+    lfoLed.slot = A;
+    if (r.t >= 11)
+    {
+        const float value = r.on ? juce::jlimit (0.0f, 1.0f, gateMeterShown[A]) : -1.0f;
+        if (! lfoLed.gateMode || lfoLed.shownOn != r.on || std::abs (value - lfoLed.shownValue) > 0.004f)
         {
-            FxChipState chips[2];
-            for (int s = 0; s < 2; ++s)
-            {
-                const juce::String prefix = s == 0 ? "fx" : "fx2";
-                chips[s].on = slots[s].on;
-                chips[s].place = juce::jlimit (0, 2, (int) param (prefix + "Target"));
-                chips[s].fxType = slots[s].T;
-                chips[s].style = slots[s].style;
-                chips[s].lfoLevel = taps[s][0] / 2.0f + 0.5f;
-                chips[s].locked = proc.padlockFlags[s == 0 ? P::LockFx1 : P::LockFx2].load();
-            }
-            const bool parallel = param ("fxParallel") > 0.5f;
+            lfoLed.shownValue = value;
+            lfoLed.gateMode = true;
+            lfoLed.repaint();
+        }
+        lfoLed.gateOpening = gateMeterShown[A];
+        lfoLed.slotOn = r.on;
+        lfoLed.shownOn = r.on;
+    }
+    else
+    {
+        if (lfoLed.gateMode)
+        {
+            lfoLed.gateMode = false;
+            lfoLed.shownValue = -2.0f;
+        }
+        lfoLed.slotOn = r.on;
+        lfoLed.shownWave = mirrorWave[A];
+        lfoLed.shownPhase = fraction (m.phase);
+        lfoLed.shownBeatPhase = fraction (m.beatPhase);
+        lfoLed.lfoX = juce::jlimit (-1.0f, 1.0f, lfoTaps[A][0]);
+        lfoLed.shownCycle = m.cycle;
+        const float value = r.on ? std::pow ((lfoLed.lfoX + 1.0f) / 2.0f, 1.35f) : -1.0f;
+        if (lfoLed.shownOn != r.on || std::abs (value - lfoLed.shownValue) > 0.004f)
+        {
+            lfoLed.shownValue = value;
+            lfoLed.repaint();
+        }
+        lfoLed.shownOn = r.on;
+    }
+    waveButtons[A].setLivePhase (m.phase, m.cycle);
+}
 
-            auto sameButLevel = [] (const FxChipState& a, const FxChipState& b)
+// 25. Signal-path chips (left alone while a chip is being dragged); a chip whose light alone moved repaints only
+//     its own rectangle.
+void VeloraReverbAudioProcessorEditor::updateSignalPath (const SlotStates& slots)
+{
+    using P = VeloraReverbAudioProcessor;
+    if (signalPath.dragChip >= 0 && signalPath.dragging)
+        return;
+
+    const int A = activeFxSlot == 1 ? 1 : 0;
+    FxChipState chips[2];
+    for (int s = 0; s < 2; ++s)
+    {
+        const juce::String prefix = s == 0 ? "fx" : "fx2";
+        chips[s].on = slots[(size_t) s].on;
+        chips[s].place = juce::jlimit (0, 2, (int) param (prefix + "Target"));
+        chips[s].fxType = slots[(size_t) s].T;
+        chips[s].style = slots[(size_t) s].style;
+        chips[s].lfoLevel = lfoTaps[s][0] / 2.0f + 0.5f;
+        chips[s].locked = processor.padlockFlags[s == 0 ? P::LockFx1 : P::LockFx2].load();
+    }
+    const bool parallel = param ("fxParallel") > 0.5f;
+
+    auto sameButLevel = [] (const FxChipState& a, const FxChipState& b)
+    {
+        return a.on == b.on && a.place == b.place && a.fxType == b.fxType && a.style == b.style && a.locked == b.locked;
+    };
+    const bool onlyLevels = sameButLevel (chips[0], signalPath.chips[0]) && sameButLevel (chips[1], signalPath.chips[1])
+                         && parallel == signalPath.parallel && A == signalPath.activeSlot;
+    if (onlyLevels)
+    {
+        for (int s = 0; s < 2; ++s)
+        {
+            if (chips[s].on && std::abs (chips[s].lfoLevel - signalPath.chips[s].lfoLevel) > 0.004f)
             {
-                return a.on == b.on && a.place == b.place && a.fxType == b.fxType && a.style == b.style
-                    && a.locked == b.locked;
-            };
-            const bool onlyLevels = sameButLevel (chips[0], signalPath.chips[0]) && sameButLevel (chips[1], signalPath.chips[1])
-                                 && parallel == signalPath.parallel && A == signalPath.activeSlot;
-            if (onlyLevels)
-            {
-                for (int s = 0; s < 2; ++s)
-                {
-                    if (chips[s].on && std::abs (chips[s].lfoLevel - signalPath.chips[s].lfoLevel) > 0.004f)
-                    {
-                        signalPath.chips[s] = chips[s];
-                        signalPath.repaint (signalPath.chipRect (s).getSmallestIntegerContainer());
-                    }
-                }
-            }
-            else
-            {
-                signalPath.chips[0] = chips[0];
-                signalPath.chips[1] = chips[1];
-                signalPath.parallel = parallel;
-                signalPath.activeSlot = A;
-                signalPath.repaint();
+                signalPath.chips[s] = chips[s];
+                signalPath.repaint (signalPath.chipRect (s).getSmallestIntegerContainer());
             }
         }
+        return;
+    }
+    signalPath.chips[0] = chips[0];
+    signalPath.chips[1] = chips[1];
+    signalPath.parallel = parallel;
+    signalPath.activeSlot = A;
+    signalPath.repaint();
+}
 
-        // 26. Scope.
-        {
-            auto& sc = lfoScope;
-            const int wave = r.sync ? std::min (r.wave, 19) : VeloraSmoothLFOMath::kPhiWave;
-            const float livePhase = fraction (lfoMirror[A].phase);
-            const float liveCycle = lfoMirror[A].cycle;
-            bool repaintScope = sc.wave != wave || sc.slotOn != r.on || sc.lfoSynced != r.sync || sc.slot != A
-                             || sc.liveCycle != liveCycle || (r.on && std::abs (sc.livePhase - livePhase) > 0.0001f);
-            if (sc.lfoSynced != r.sync)
-                sc.setMouseCursor (r.sync ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-            sc.wave = wave;
-            sc.livePhase = livePhase;
-            sc.liveCycle = liveCycle;
-            sc.slotOn = r.on;
-            sc.lfoSynced = r.sync;
-            sc.slot = A;
+// 26, 27. The scope: the active slot's LFO, or the gate's envelope or transfer curve with its opening.
+void VeloraReverbAudioProcessorEditor::updateScope (const SlotStates& slots)
+{
+    const int A = activeFxSlot == 1 ? 1 : 0;
+    const auto& r = slots[(size_t) A];
+    auto& sc = lfoScope;
+    const int wave = r.sync ? std::min (r.wave, 19) : VeloraSmoothLFOMath::kPhiWave;
+    const float livePhase = fraction (lfoMirror[A].phase);
+    const float liveCycle = lfoMirror[A].cycle;
+    bool repaintScope = sc.wave != wave || sc.slotOn != r.on || sc.lfoSynced != r.sync || sc.slot != A
+                     || sc.liveCycle != liveCycle || (r.on && std::abs (sc.livePhase - livePhase) > 0.0001f);
+    if (sc.lfoSynced != r.sync)
+        sc.setMouseCursor (r.sync ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    sc.wave = wave;
+    sc.livePhase = livePhase;
+    sc.liveCycle = liveCycle;
+    sc.slotOn = r.on;
+    sc.lfoSynced = r.sync;
+    sc.slot = A;
 
-            // 27. Gate view data.
-            const juce::String prefix = A == 0 ? "fx" : "fx2";
-            bool gateMode = false, gateOn = false, gateSynced = true;
-            int gateStyle = 0;
-            float hold = 0.25f, release = 0.08f, threshold = -30.0f, floorDb = -60.0f, opening = 0.0f;
-            juce::String label;
-            if (r.T == 11)
-            {
-                gateMode = true;
-                gateOn = r.on;
-                gateSynced = r.sync;
-                gateStyle = juce::jlimit (0, 3, (int) param (prefix + "GateStyle"));
-                const float tune = param (prefix + "Tune");
-                const float u = juce::jlimit (0.0f, 1.0f, tune / 100.0f);
-                const int holdIndex = juce::jlimit (0, 8, (int) std::lround (8.0f * u));
-                hold = r.sync ? (float) (60.0 * VeloraGateExpander::kGateHoldBeats[holdIndex] / std::max (bpm, 20.0))
-                              : (float) (0.2 * std::pow (10.0, 2.0 * u - 1.0));
-                release = (float) (0.005 * std::pow (240.0, juce::jlimit (0.0f, 1.0f, param (prefix + "Mod") / 100.0f)));
-                threshold = -60.0f + 60.0f * juce::jlimit (0.0f, 1.0f, param (prefix + "Feedback") / 100.0f);
-                const float L = param (prefix + "Depth") / 100.0f;
-                const float q = juce::jlimit (0.0f, 1.0f, (L - 0.9f) * 10.0f);
-                floorDb = -60.0f * L - 60.0f * q * q * (3.0f - 2.0f * q);
-                opening = gateMeterShown[A];
-                label = "hold " + (r.sync ? juce::String (kGateHoldNames[juce::jlimit (0, 8, (int) std::lround (8.0f * tune / 100.0f))])
-                                          : juce::String (std::lround (1000.0 * hold)) + " ms");
-            }
-
-            if (sc.gateMode != gateMode)
-                sc.setTooltip (gateMode
-                    ? "The gate: how it opens on each hit, holds and shuts (Classic, Reverse), or how it turns the quiet "
-                      "parts down (Expander, Tail Tightener: level in across, level out up). The bar on the right "
-                      "shows how open it is now."
-                    : "The LFO of this FX over one cycle, with where it is now.\nClick to choose its wave shape (with BPM LFO on).");
-
-            repaintScope = repaintScope || sc.gateMode != gateMode || sc.gateOn != gateOn || sc.gateSynced != gateSynced
-                        || sc.gateStyle != gateStyle || sc.gateLabel != label
-                        || std::abs (sc.gateHoldSeconds - hold) >= 0.0001f || std::abs (sc.gateReleaseSeconds - release) >= 0.0001f
-                        || std::abs (sc.gateThresholdDb - threshold) >= 0.01f || std::abs (sc.gateFloorDb - floorDb) >= 0.01f
-                        || (gateMode && std::abs (sc.gateOpening - opening) > 0.004f);
-            sc.gateMode = gateMode;
-            sc.gateOn = gateOn;
-            sc.gateSynced = gateSynced;
-            sc.gateStyle = gateStyle;
-            sc.gateHoldSeconds = hold;
-            sc.gateReleaseSeconds = release;
-            sc.gateThresholdDb = threshold;
-            sc.gateFloorDb = floorDb;
-            sc.gateOpening = opening;
-            sc.gateLabel = label;
-            if (repaintScope)
-                sc.repaint();
-        }
-
-        // 28. Place buttons.
-        const int activePlace = juce::jlimit (0, 2, (int) param (A == 0 ? "fxTarget" : "fx2Target"));
-        const juce::Colour accent (A == 1 ? 0xff2dd4bfu : 0xff38bdf8u);
-        for (auto& b : placeButtons)
-        {
-            if (b.getToggleState() != (b.place == activePlace))
-                b.setToggleState (b.place == activePlace, juce::dontSendNotification);
-            if (b.accent != accent)
-            {
-                b.accent = accent;
-                b.repaint();
-            }
-        }
-
-        // 29. FX preset name.
-        setTextIfChanged (fxPresetNameButton, "FX " + juce::String (A + 1) + ":  " + proc.getFxPresetDisplayName (A));
+    const juce::String prefix = A == 0 ? "fx" : "fx2";
+    bool gateMode = false, gateOn = false, gateSynced = true;
+    int gateStyle = 0;
+    float hold = 0.25f, release = 0.08f, threshold = -30.0f, floorDb = -60.0f, opening = 0.0f;
+    juce::String label;
+    if (r.T == 11)
+    {
+        const double bpm = hostTempoForSync (processor.hostBpm.load());
+        gateMode = true;
+        gateOn = r.on;
+        gateSynced = r.sync;
+        gateStyle = juce::jlimit (0, 3, (int) param (prefix + "GateStyle"));
+        const float tune = param (prefix + "Tune");
+        const float u = juce::jlimit (0.0f, 1.0f, tune / 100.0f);
+        const int holdIndex = juce::jlimit (0, 8, (int) std::lround (8.0f * u));
+        hold = r.sync ? (float) (60.0 * VeloraGateExpander::kGateHoldBeats[holdIndex] / std::max (bpm, 20.0))
+                      : (float) (0.2 * std::pow (10.0, 2.0 * u - 1.0));
+        release = (float) (0.005 * std::pow (240.0, juce::jlimit (0.0f, 1.0f, param (prefix + "Mod") / 100.0f)));
+        threshold = -60.0f + 60.0f * juce::jlimit (0.0f, 1.0f, param (prefix + "Feedback") / 100.0f);
+        const float L = param (prefix + "Depth") / 100.0f;
+        const float q = juce::jlimit (0.0f, 1.0f, (L - 0.9f) * 10.0f);
+        floorDb = -60.0f * L - 60.0f * q * q * (3.0f - 2.0f * q);
+        opening = gateMeterShown[A];
+        label = "hold " + (r.sync ? juce::String (kGateHoldNames[juce::jlimit (0, 8, (int) std::lround (8.0f * tune / 100.0f))])
+                                  : juce::String (std::lround (1000.0 * hold)) + " ms");
     }
 
-    // 30. Views.
-    updateViewVisibility();
+    if (sc.gateMode != gateMode)
+        sc.setTooltip (gateMode
+            ? "The gate: how it opens on each hit, holds and shuts (Classic, Reverse), or how it turns the quiet "
+              "parts down (Expander, Tail Tightener: level in across, level out up). The bar on the right "
+              "shows how open it is now."
+            : "The LFO of this FX over one cycle, with where it is now.\nClick to choose its wave shape (with BPM LFO on).");
 
-    // 31. Badge.
+    repaintScope = repaintScope || sc.gateMode != gateMode || sc.gateOn != gateOn || sc.gateSynced != gateSynced
+                || sc.gateStyle != gateStyle || sc.gateLabel != label
+                || std::abs (sc.gateHoldSeconds - hold) >= 0.0001f || std::abs (sc.gateReleaseSeconds - release) >= 0.0001f
+                || std::abs (sc.gateThresholdDb - threshold) >= 0.01f || std::abs (sc.gateFloorDb - floorDb) >= 0.01f
+                || (gateMode && std::abs (sc.gateOpening - opening) > 0.004f);
+    sc.gateMode = gateMode;
+    sc.gateOn = gateOn;
+    sc.gateSynced = gateSynced;
+    sc.gateStyle = gateStyle;
+    sc.gateHoldSeconds = hold;
+    sc.gateReleaseSeconds = release;
+    sc.gateThresholdDb = threshold;
+    sc.gateFloorDb = floorDb;
+    sc.gateOpening = opening;
+    sc.gateLabel = label;
+    if (repaintScope)
+        sc.repaint();
+}
+
+// 28. Place buttons: the active slot's place, in its accent.
+void VeloraReverbAudioProcessorEditor::updatePlaceButtons()
+{
+    const int A = activeFxSlot == 1 ? 1 : 0;
+    const int activePlace = juce::jlimit (0, 2, (int) param (A == 0 ? "fxTarget" : "fx2Target"));
+    const juce::Colour accent (A == 1 ? 0xff2dd4bfu : 0xff38bdf8u);
+    for (auto& b : placeButtons)
+    {
+        if (b.getToggleState() != (b.place == activePlace))
+            b.setToggleState (b.place == activePlace, juce::dontSendNotification);
+        if (b.accent != accent)
+        {
+            b.accent = accent;
+            b.repaint();
+        }
+    }
+}
+
+// 29. FX preset name of the active slot.
+void VeloraReverbAudioProcessorEditor::updateFxPresetName()
+{
+    const int A = activeFxSlot == 1 ? 1 : 0;
+    setTextIfChanged (fxPresetNameButton, "FX " + juce::String (A + 1) + ":  " + processor.getFxPresetDisplayName (A));
+}
+
+// 31. Badge: shown while padlocks show or any is closed; counts the closed ones (the gain padlock aside).
+void VeloraReverbAudioProcessorEditor::updateBadge()
+{
     const int lockedCount = closedPadlockCount();
     if (padlockBadge.padlocksShown != padlocksShown || padlockBadge.lockedCount != lockedCount)
     {
@@ -731,14 +820,19 @@ void VeloraReverbAudioProcessorEditor::timerCallback()
         padlockBadge.repaint();
     }
     setVisibleIfChanged (padlockBadge, lockedCount > 0 || padlocksShown);
+}
 
-    // 32. Padlocks.
+// 32. Padlocks: each follows its flag; which show depends on the view.
+void VeloraReverbAudioProcessorEditor::updatePadlocks()
+{
+    using P = VeloraReverbAudioProcessor;
+    const int A = activeFxSlot == 1 ? 1 : 0;
     for (int i = 0; i < P::NumLockableParams; ++i)
     {
         auto* lock = padlocks[i].get();
         if (lock == nullptr)
             continue;
-        setToggleIfChanged (*lock, proc.padlockFlags[i].load());
+        setToggleIfChanged (*lock, processor.padlockFlags[i].load());
 
         bool visible = padlocksShown;
         if (i == P::LockGain)
@@ -757,18 +851,21 @@ void VeloraReverbAudioProcessorEditor::timerCallback()
     {
         if (auto* lock = fxViewPadlocks[s].get())
         {
-            setToggleIfChanged (*lock, proc.padlockFlags[s == 0 ? P::LockFx1 : P::LockFx2].load());
+            setToggleIfChanged (*lock, processor.padlockFlags[s == 0 ? P::LockFx1 : P::LockFx2].load());
             setVisibleIfChanged (*lock, fxViewOpen && A == s);
         }
     }
+}
 
-    // 33. Memory slots.
+// 33. Memory slots.
+void VeloraReverbAudioProcessorEditor::updateMemorySlots()
+{
     for (int i = 0; i < 3; ++i)
     {
         if (auto* b = memorySlotButtons[i].get())
         {
-            const bool used = proc.memorySlotUsed[i];
-            const bool active = proc.activeMemorySlot == i;
+            const bool used = processor.memorySlotUsed[i];
+            const bool active = processor.activeMemorySlot == i;
             if (b->hasContent != used || b->isActive != active)
             {
                 b->hasContent = used;
@@ -777,54 +874,41 @@ void VeloraReverbAudioProcessorEditor::timerCallback()
             }
         }
     }
+}
 
-    // 34. Panner.
+// 34. Panner: repainted when its position, orbit or hover changed.
+void VeloraReverbAudioProcessorEditor::repaintPannerIfMoved()
+{
+    ViewHasher ph;
+    ph.addFloat (param ("panX"));
+    ph.addFloat (param ("panY"));
+    ph.addFloat (param ("panZ"));
+    ph.addInt (panner.orbitSource);
+    for (float o : panner.orbitOffset)
+        ph.addFloat (o);
+    ph.addBool (panner.isMouseOverOrDragging());
+    if (ph.h != panHash)
     {
-        ViewHasher ph;
-        ph.addFloat (param ("panX"));
-        ph.addFloat (param ("panY"));
-        ph.addFloat (param ("panZ"));
-        ph.addInt (panner.orbitSource);
-        for (float o : panner.orbitOffset)
-            ph.addFloat (o);
-        ph.addBool (panner.isMouseOverOrDragging());
-        if (ph.h != panHash)
-        {
-            panHash = ph.h;
-            panner.repaint();
-        }
+        panHash = ph.h;
+        panner.repaint();
     }
+}
 
-    // 35. View hash: the canvas is repainted when what it shows changed, and in any case every 30th tick.
-    ViewHasher vh;
-    for (auto* p : proc.getParameters())
-        vh.addFloat (p->getValue());
-    vh.addInt (A);
-    vh.addInt ((fxViewOpen ? 1 : 0) + 2 * (duckerSetupOpen ? 1 : 0) + 4 * (algoLabOpen ? 1 : 0) + 8 * (padlocksShown ? 1 : 0));
-    vh.addInt (getActiveTitleEasterEggId());
-    vh.addInt (std::isfinite (publishedBpm) ? std::lround (10.0 * publishedBpm) : 0);
-    vh.addString (proc.currentPresetName.get());
-    vh.addInt (lockedCount);
-    juce::int64 mask = 0;
-    for (int i = 0; i < P::NumLockableParams; ++i)
-        if (proc.padlockFlags[i].load())
-            mask |= (juce::int64) 1 << i;
-    vh.addInt (mask);
-    vh.addInt (lastGuiScaleIndex);
-    vh.addFloat (fxAttentionPulse);
-    if (fxViewOpen)
+// 35. The canvas: only the areas whose drawing changed since they were last shown.
+void VeloraReverbAudioProcessorEditor::repaintChangedCanvasAreas()
+{
+    const auto now = readCanvasState();
+    if (! canvasShown)
     {
-        vh.addInt (proc.findFxPresetMatch (A));
-        vh.addString (proc.getFxPresetDisplayName (A));
-    }
-
-    if (vh.h == viewHash && viewHashRepeats < 29)
-    {
-        ++viewHashRepeats;
+        shownCanvas = now;
+        canvasShown = true;
         return;
     }
-    viewHash = vh.h;
-    viewHashRepeats = 0;
+    lastRepaintedAreas = changedCanvasAreas (shownCanvas, now);
+    shownCanvas = now;
+    if (lastRepaintedAreas.empty())
+        return;
     ++viewRefreshCount;
-    refreshCanvas();
+    for (auto area : lastRepaintedAreas)
+        canvas.repaint (boundsOf (area));
 }

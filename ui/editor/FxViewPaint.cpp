@@ -56,9 +56,8 @@ void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<int
     g.drawText (text, box, juce::Justification::centred, false);
 }
 
-void drawSteppedLabels (juce::Graphics& g, float x, const char* const* labels, int n, float value)
+void drawSteppedLabels (juce::Graphics& g, float x, const char* const* labels, int n, int active)
 {
-    const int active = juce::jlimit (0, n - 1, (int) std::lround (value * 0.01f * (float) (n - 1)));
     g.setFont (bold (10.5f));
     for (int i = 0; i < n; ++i)
     {
@@ -70,9 +69,8 @@ void drawSteppedLabels (juce::Graphics& g, float x, const char* const* labels, i
     }
 }
 
-void drawVowelLabels (juce::Graphics& g, float tone)
+void drawVowelLabels (juce::Graphics& g, int active)
 {
-    const int active = tone < 12.5f ? 0 : (tone < 37.5f ? 1 : (tone < 62.5f ? 2 : (tone < 87.5f ? 3 : 4)));
     g.setFont (bold (11.5f));
     for (int k = 0; k < 5; ++k)
     {
@@ -90,19 +88,16 @@ void fillSubPanel (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour top
 }
 } // namespace
 
-void VeloraReverbAudioProcessorEditor::paintFxView (juce::Graphics& g)
+void VeloraReverbAudioProcessorEditor::paintFxView (juce::Graphics& g, const CanvasState& state)
 {
-    const int s = activeFxSlot == 1 ? 1 : 0;
-    const juce::String prefix = s == 0 ? "fx" : "fx2";
+    auto reaches = [&g] (juce::Rectangle<int> area) { return g.clipRegionIntersects (area.expanded (2)); };
+    const int s = state.slot;
     const juce::Colour accent (s == 0 ? 0xff38bdf8 : 0xff2dd4bf);
-    const bool on = param (prefix + "Enabled") > 0.5f;
-    const bool synced = param (prefix + "LfoSync", 1.0f) > 0.5f;
-    const int T = (int) param (prefix + "Type");
+    const bool on = state.slotOn;
+    const int T = state.type;
     const int t = juce::jlimit (0, 11, T);
-    const int family = FxTables::familyOfType (t);
-    const int S = family >= 0 ? fxStyleOf (s) : 0;
-    const FxStyleInfo* styleRecord = (family >= 0 && S > 0) ? &kFxStyles[family][S] : nullptr;
-    const float tune = param (prefix + "Tune"), mod = param (prefix + "Mod"), tone = param (prefix + "Tone");
+    const int S = state.style;
+    const FxStyleInfo* styleRecord = (state.family >= 0 && S > 0) ? &kFxStyles[state.family][S] : nullptr;
 
     // 1. FX panel
     const juce::Rectangle<float> panel (332.0f, 92.0f, 792.0f, 512.0f);
@@ -113,75 +108,92 @@ void VeloraReverbAudioProcessorEditor::paintFxView (juce::Graphics& g)
     g.drawRoundedRectangle (panel, 10.0f, 1.1f);
 
     // 2. Header
-    g.setFont (bold (21.0f));
-    g.setColour (kShadow);
-    g.drawFittedText ("FX CONTROL", 347, 99, 134, 28, juce::Justification::centredLeft, 1, 0.85f);
-    g.setColour (kGold);
-    g.drawFittedText ("FX CONTROL", 346, 98, 134, 28, juce::Justification::centredLeft, 1, 0.85f);
-
-    // 3. FX PRESET label
-    g.setFont (bold (9.5f));
-    g.setColour (kCreamDim);
-    g.drawFittedText ("FX PRESET", 614, 100, 58, 24, juce::Justification::centredRight, 1, 0.8f);
-
-    // 4. Hint line
-    const juce::String hint = "Choose if you apply the effect on the Dry signal only, on the reverb only or on Both";
-    g.setFont (bold (12.5f));
-    g.setColour (kShadow);
-    g.drawFittedText (hint, 341, 129, 776, 18, juce::Justification::centred, 1, 0.85f);
-    g.setColour (kGold);
-    g.drawFittedText (hint, 340, 128, 776, 18, juce::Justification::centred, 1, 0.85f);
-
-    // 5. Slot chip
-    const juce::Rectangle<float> chip (346.0f, 263.0f, 46.0f, 22.0f);
-    g.setColour (on ? accent : juce::Colour (0xff334155));
-    g.fillRoundedRectangle (chip, 5.0f);
-    g.setFont (bold (11.0f));
-    g.setColour (juce::Colour (on ? 0xff0a0d12 : 0xffcbd5e1));
-    g.drawText ("FX " + juce::String (s + 1), chip, juce::Justification::centred, true);
-
-    // 6. Effect name without its number
-    auto name = juce::String::fromUTF8 (kStereoFxNames[t]);
-    if (name.contains (". "))
-        name = name.fromFirstOccurrenceOf (". ", false, false);
-    if (! on)
-        name += "  (off)";
-    g.setFont (fontToFit (name, 201.0f, 14.0f, 11.0f, juce::Font::bold));
-    g.setColour (on ? juce::Colours::white : juce::Colour (0xff94a3b8));
-    g.drawFittedText (name, 421, 262, 201, 24, juce::Justification::centredLeft, 1, 0.8f);
-
-    // 7. APPLY TO
-    g.setFont (bold (9.5f));
-    g.setColour (kCreamDim);
-    g.drawText ("APPLY TO", 800, 262, 72, 24, juce::Justification::centredRight, true);
-
-    // 8. Knob titles
-    const char* const* typeTitles[4] = { kFbTitles, kTuneTitles, kModTitles, kToneTitles };
-    g.setFont (bold (13.0f));
-    for (int k = 0; k < 4; ++k)
+    if (reaches ({ 346, 98, 135, 29 }))
     {
-        const auto title = juce::String::fromUTF8 (styleRecord != nullptr ? styleRecord->labels[k] : typeTitles[k][t]);
+        g.setFont (bold (21.0f));
         g.setColour (kShadow);
-        g.drawText (title, 348 + 194 * k, 297, 180, 20, juce::Justification::centred, true);
-        g.setColour (accent);
-        g.drawText (title, 347 + 194 * k, 296, 180, 20, juce::Justification::centred, true);
+        g.drawFittedText ("FX CONTROL", 347, 99, 134, 28, juce::Justification::centredLeft, 1, 0.85f);
+        g.setColour (kGold);
+        g.drawFittedText ("FX CONTROL", 346, 98, 134, 28, juce::Justification::centredLeft, 1, 0.85f);
     }
 
-    // 9. Labels of stepped knobs: the first case that applies
-    if (T == 5)
-        drawSteppedLabels (g, kTuneX, kRatioLabels, 9, tune);
-    else if (T == 8 && S == 2)
-        drawSteppedLabels (g, kTuneX, kModeLabels, 4, tune);
-    else if (T == 9 && S == 3)
-        drawSteppedLabels (g, kTuneX, kSpeedLabels, 5, tune);
-    else if ((T == 7 && S > 0) || (T == 9 && (S == 1 || S == 2)))
-        drawSteppedLabels (g, kModX, kOctLabels, 5, mod);
-    else if (T >= 11 && synced)
-        drawSteppedLabels (g, kTuneX, kHoldLabels, 9, tune);
-    else if (T == 4 && S == 2 && synced)
-        drawSteppedLabels (g, kToneX, kDawnLabels, 9, tone);
-    else if (T == 6)
-        drawVowelLabels (g, tone);
+    // 3. FX PRESET label
+    if (reaches ({ 614, 100, 58, 24 }))
+    {
+        g.setFont (bold (9.5f));
+        g.setColour (kCreamDim);
+        g.drawFittedText ("FX PRESET", 614, 100, 58, 24, juce::Justification::centredRight, 1, 0.8f);
+    }
+
+    // 4. Hint line
+    if (reaches ({ 340, 128, 777, 19 }))
+    {
+        const juce::String hint = "Choose if you apply the effect on the Dry signal only, on the reverb only or on Both";
+        g.setFont (bold (12.5f));
+        g.setColour (kShadow);
+        g.drawFittedText (hint, 341, 129, 776, 18, juce::Justification::centred, 1, 0.85f);
+        g.setColour (kGold);
+        g.drawFittedText (hint, 340, 128, 776, 18, juce::Justification::centred, 1, 0.85f);
+    }
+
+    if (reaches ({ 346, 262, 526, 24 }))
+    {
+        // 5. Slot chip
+        const juce::Rectangle<float> chip (346.0f, 263.0f, 46.0f, 22.0f);
+        g.setColour (on ? accent : juce::Colour (0xff334155));
+        g.fillRoundedRectangle (chip, 5.0f);
+        g.setFont (bold (11.0f));
+        g.setColour (juce::Colour (on ? 0xff0a0d12 : 0xffcbd5e1));
+        g.drawText ("FX " + juce::String (s + 1), chip, juce::Justification::centred, true);
+
+        // 6. Effect name without its number
+        auto name = juce::String::fromUTF8 (kStereoFxNames[t]);
+        if (name.contains (". "))
+            name = name.fromFirstOccurrenceOf (". ", false, false);
+        if (! on)
+            name += "  (off)";
+        g.setFont (fontToFit (name, 201.0f, 14.0f, 11.0f, juce::Font::bold));
+        g.setColour (on ? juce::Colours::white : juce::Colour (0xff94a3b8));
+        g.drawFittedText (name, 421, 262, 201, 24, juce::Justification::centredLeft, 1, 0.8f);
+
+        // 7. APPLY TO
+        g.setFont (bold (9.5f));
+        g.setColour (kCreamDim);
+        g.drawText ("APPLY TO", 800, 262, 72, 24, juce::Justification::centredRight, true);
+    }
+
+    // 8. Knob titles
+    if (reaches ({ 347, 296, 763, 21 }))
+    {
+        const char* const* typeTitles[4] = { kFbTitles, kTuneTitles, kModTitles, kToneTitles };
+        g.setFont (bold (13.0f));
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto title = juce::String::fromUTF8 (styleRecord != nullptr ? styleRecord->labels[k] : typeTitles[k][t]);
+            g.setColour (kShadow);
+            g.drawText (title, 348 + 194 * k, 297, 180, 20, juce::Justification::centred, true);
+            g.setColour (accent);
+            g.drawText (title, 347 + 194 * k, 296, 180, 20, juce::Justification::centred, true);
+        }
+    }
+
+    // 9. Labels of stepped knobs (the case and the lit label come with the state)
+    if (state.steppedKnob > 0)
+    {
+        const float x = state.steppedKnob == 1 ? kTuneX : (state.steppedKnob == 2 ? kModX : kToneX);
+        if (reaches (boundsOf (state.steppedKnob == 1 ? CanvasArea::tuneLabels
+                                                      : (state.steppedKnob == 2 ? CanvasArea::modLabels
+                                                                                : CanvasArea::toneLabels))))
+        {
+            struct LabelSet { const char* const* labels; int count; };
+            const LabelSet sets[6] = { { kRatioLabels, 9 }, { kModeLabels, 4 }, { kSpeedLabels, 5 },
+                                       { kOctLabels, 5 },   { kHoldLabels, 9 }, { kDawnLabels, 9 } };
+            if (state.steppedSet == 6)
+                drawVowelLabels (g, state.steppedActive);
+            else if (state.steppedSet >= 0 && state.steppedSet < 6)
+                drawSteppedLabels (g, x, sets[state.steppedSet].labels, sets[state.steppedSet].count, state.steppedActive);
+        }
+    }
 
     // 10. Lower sub-panels
     fillSubPanel (g, { 340.0f, 442.0f, 316.0f, 156.0f }, juce::Colour (0xff0f131b), juce::Colour (0xff0b0e14),
@@ -192,43 +204,37 @@ void VeloraReverbAudioProcessorEditor::paintFxView (juce::Graphics& g)
                   juce::Colour (0x61f87171));
 
     // 11. Level title
-    g.setFont (bold (12.5f));
-    const juce::String levelTitle = "FX " + juce::String (s + 1) + " LEVEL";
-    g.setColour (kShadow);
-    g.drawText (levelTitle, 977, 449, 140, 22, juce::Justification::centred, true);
-    g.setColour (juce::Colour (on ? 0xfff87171 : 0x8cf87171));
-    g.drawText (levelTitle, 976, 448, 140, 22, juce::Justification::centred, true);
+    if (reaches ({ 976, 448, 141, 23 }))
+    {
+        g.setFont (bold (12.5f));
+        const juce::String levelTitle = "FX " + juce::String (s + 1) + " LEVEL";
+        g.setColour (kShadow);
+        g.drawText (levelTitle, 977, 449, 140, 22, juce::Justification::centred, true);
+        g.setColour (juce::Colour (on ? 0xfff87171 : 0x8cf87171));
+        g.drawText (levelTitle, 976, 448, 140, 22, juce::Justification::centred, true);
+    }
 
     // 12. LFO panel header
-    g.setColour (kGold);
-    g.drawText (T >= 11 ? "GATE" : "LFO", 350, 448, 40, 22, juce::Justification::centredLeft, true);
+    g.setFont (bold (12.5f));
+    if (reaches ({ 350, 448, 40, 22 }))
+    {
+        g.setColour (kGold);
+        g.drawText (T >= 11 ? "GATE" : "LFO", 350, 448, 40, 22, juce::Justification::centredLeft, true);
+    }
 
     // 13. LFO panel readout
-    float bpm = processor.hostBpm.load();
-    if (! (bpm > 20.0f))
-        bpm = 20.0f;
-    g.setFont (plain (9.5f));
-    g.setColour (juce::Colour (0xff94a3b8));
-    if (T >= 11)
+    if (reaches ({ 592, 448, 56, 22 }))
     {
-        const double u = juce::jlimit (0.0, 1.0, (double) tune / 100.0);
-        const double h = synced ? VeloraGateExpander::kGateHoldBeats[juce::jlimit (0, 8, (int) std::lround (8.0 * u))] * 60.0 / bpm
-                                : 0.2 * std::pow (10.0, 2.0 * (u - 0.5));
-        const juce::String text = "hold " + (h < 0.995 ? juce::String (juce::roundToInt (1000.0 * h)) + " ms"
-                                                       : juce::String (h, 2) + " s");
-        g.drawText (text, 592, 448, 56, 22, juce::Justification::centredRight, true);
+        g.setFont (plain (9.5f));
+        g.setColour (juce::Colour (0xff94a3b8));
+        if (T >= 11)
+            g.drawText (state.readout, 592, 448, 56, 22, juce::Justification::centredRight, true);
+        else
+            g.drawText (state.readout, 602, 448, 46, 22, juce::Justification::centredRight, true);
     }
-    else
-    {
-        juce::String text = "0.31 Hz";
-        if (synced)
-        {
-            const int div = juce::jlimit (0, 16, (int) param (prefix + "LfoDiv", 11.0f));
-            const double p = kFxLfoDivBeats[div] * 60.0 / bpm;
-            text = juce::String (p, p < 10.0 ? 2 : 1) + " s";
-        }
-        g.drawText (text, 602, 448, 46, 22, juce::Justification::centredRight, true);
-    }
+
+    if (! reaches ({ 674, 448, 288, 142 }))
+        return;
 
     // 14. About
     g.setFont (bold (12.5f));
@@ -236,17 +242,11 @@ void VeloraReverbAudioProcessorEditor::paintFxView (juce::Graphics& g)
     g.drawText ("ABOUT THIS FX", 674, 448, 240, 22, juce::Justification::centredLeft, true);
 
     // 15. Matching FX preset
-    const int m = processor.findFxPresetMatch (s);
-    if (m >= 0)
+    if (state.presetMatch >= 0)
     {
-        juce::String line;
-        if (m < kNumFactoryFxPresets)
-            line = FxPresets::factoryName (m) + ": " + FxPresets::factoryDescription (m);
-        else
-            line = FxPresets::presetName (processor, m) + ": Your own FX preset";
         g.setFont (bold (10.5f));
         g.setColour (juce::Colour (0xe6ffd700));
-        g.drawFittedText (line, 674, 474, 286, 28, juce::Justification::topLeft, 2, 1.0f);
+        g.drawFittedText (state.presetLine, 674, 474, 286, 28, juce::Justification::topLeft, 2, 1.0f);
     }
 
     // 16. Effect description
@@ -259,7 +259,7 @@ void VeloraReverbAudioProcessorEditor::paintFxView (juce::Graphics& g)
         H = 58;
     else if (t == 4 || t == 5 || t == 7 || t == 8 || t == 9)
         H = 86;
-    const float top = m >= 0 ? 502.0f : 474.0f;
+    const float top = state.presetMatch >= 0 ? 502.0f : 474.0f;
     const float height = 474.0f + (float) H - top;
     drawWrappedText (g, fxDescriptionCache, description, { 674.0f, top, 286.0f, height }, plain (10.5f),
                      juce::Colour (on ? 0xf2e2e8f0 : 0x99e2e8f0), juce::Justification::topLeft,

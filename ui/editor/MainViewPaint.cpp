@@ -81,8 +81,14 @@ void VeloraReverbAudioProcessorEditor::drawTitleOrImage (juce::Graphics& g, cons
 
 void VeloraReverbAudioProcessorEditor::paintCanvas (juce::Graphics& g)
 {
-    auto drawPanel = [&g] (juce::Rectangle<float> r, juce::Colour border)
+    const auto state = readCanvasState();
+    // A part is drawn only where the clip reaches it (a repainted knob needs only what lies under it).
+    auto reaches = [&g] (juce::Rectangle<int> area) { return g.clipRegionIntersects (area.expanded (2)); };
+
+    auto drawPanel = [&g, &reaches] (juce::Rectangle<float> r, juce::Colour border)
     {
+        if (! reaches (r.getSmallestIntegerContainer()))
+            return;
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xf2161a22), 0.0f, r.getY(),
                                                  juce::Colour (0xf2101319), 0.0f, r.getBottom(), false));
         g.fillRoundedRectangle (r, 9.0f);
@@ -104,85 +110,103 @@ void VeloraReverbAudioProcessorEditor::paintCanvas (juce::Graphics& g)
     }
 
     // 2. Header strip
-    g.setColour (juce::Colour (0xcc0d1016));
-    g.fillRect (0, 38, kDesignWidth, 50);
-    g.setColour (juce::Colour (0x77d4af37));
-    g.fillRect (0, 38, kDesignWidth, 1);
-    g.fillRect (0, 88, kDesignWidth, 1);
+    if (reaches ({ 0, 38, kDesignWidth, 51 }))
+    {
+        g.setColour (juce::Colour (0xcc0d1016));
+        g.fillRect (0, 38, kDesignWidth, 50);
+        g.setColour (juce::Colour (0x77d4af37));
+        g.fillRect (0, 38, kDesignWidth, 1);
+        g.fillRect (0, 88, kDesignWidth, 1);
+    }
 
     // 3. Title glow while a title Easter egg waits to be claimed
-    if (getActiveTitleEasterEggId() != 0)
+    const juce::Rectangle<float> glow (36.0f, 40.0f, 238.0f, 46.0f);
+    if (state.titleGlow && reaches (glow.getSmallestIntegerContainer()))
     {
-        const juce::Rectangle<float> glow (36.0f, 40.0f, 238.0f, 46.0f);
         g.setColour (juce::Colour (0x44ffd700));
         g.fillRoundedRectangle (glow, 6.0f);
         g.setColour (juce::Colour (0xffffd700));
         g.drawRoundedRectangle (glow, 6.0f, 1.5f);
     }
 
+    // From here on pictures are drawn with high quality, whether or not the header title is drawn this time.
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.setOpacity (1.0f);
+
     // 4. Header title and labels
-    drawTitleOrImage (g, "title_main", { 38, 39, 234, 48 }, "Quarn Audio", 22.0f, juce::Colours::white,
-                      juce::Justification::centredLeft);
-    g.setFont (bold (11.0f));
-    g.setColour (juce::Colour (0xffe2e8f0));
-    g.drawText ("OVERSAMPLE:", 668, 53, 78, 26, juce::Justification::centredRight, true);
-    g.drawText ("SIZE:", 854, 53, 42, 26, juce::Justification::centredRight, true);
+    if (reaches ({ 38, 39, 234, 48 }))
+        drawTitleOrImage (g, "title_main", { 38, 39, 234, 48 }, "Quarn Audio", 22.0f, juce::Colours::white,
+                          juce::Justification::centredLeft);
+    if (reaches ({ 668, 53, 228, 26 }))
+    {
+        g.setFont (bold (11.0f));
+        g.setColour (juce::Colour (0xffe2e8f0));
+        g.drawText ("OVERSAMPLE:", 668, 53, 78, 26, juce::Justification::centredRight, true);
+        g.drawText ("SIZE:", 854, 53, 42, 26, juce::Justification::centredRight, true);
+    }
 
     // 5. Panels
-    const int s = activeFxSlot == 1 ? 1 : 0;
+    const int s = state.slot;
     drawPanel ({ 36.0f, 232.0f, 264.0f, 72.0f }, kPanelBorder);
     drawPanel ({ 36.0f, 426.0f, 264.0f, 178.0f }, s == 1 ? juce::Colour (0x882dd4bf) : kPanelBorder);
-    if (! fxViewOpen)
+    if (! state.fxView)
     {
         drawPanel ({ 332.0f, 92.0f, 320.0f, 346.0f }, kPanelBorder);
         drawPanel ({ 662.0f, 92.0f, 260.0f, 114.0f }, kPanelBorder);
         drawPanel ({ 974.0f, 476.0f, 150.0f, 128.0f }, kPanelBorder);
-        g.setFont (bold (10.0f));
-        g.setColour (juce::Colour (0xfff87171));
-        g.drawText ("OUTPUT GAIN:", 978, 482, 82, 15, juce::Justification::centred, true);
-        g.setFont (bold (9.0f));
-        g.setColour (kCream);
-        g.drawText ("AUTO LVL:", 1056, 482, 64, 15, juce::Justification::centred, true);
+        if (reaches ({ 978, 482, 142, 15 }))
+        {
+            g.setFont (bold (10.0f));
+            g.setColour (juce::Colour (0xfff87171));
+            g.drawText ("OUTPUT GAIN:", 978, 482, 82, 15, juce::Justification::centred, true);
+            g.setFont (bold (9.0f));
+            g.setColour (kCream);
+            g.drawText ("AUTO LVL:", 1056, 482, 64, 15, juce::Justification::centred, true);
+        }
     }
 
     // 6. Left-column titles
-    drawTitleOrImage (g, "title_preamp", { 44, 96, 160, 22 }, "PREAMP", 13.5f, kCream, juce::Justification::centredLeft);
-    drawTitleOrImage (g, "title_preamp_drive", { 44, 148, 160, 20 }, "PREAMP DRIVE", 13.0f, kCream,
-                      juce::Justification::centredLeft);
-    drawTitleOrImage (g, "title_hp", { 40, 304, 62, 22 }, "HPF", 13.0f, kCream, juce::Justification::centred);
-    drawTitleOrImage (g, "title_lp", { 124, 304, 62, 22 }, "LPF", 13.0f, kCream, juce::Justification::centred);
-    drawTitleOrImage (g, "title_width", { 206, 304, 64, 22 }, "WIDTH", 12.5f, kCream, juce::Justification::centred);
+    if (reaches ({ 44, 96, 160, 22 }))
+        drawTitleOrImage (g, "title_preamp", { 44, 96, 160, 22 }, "PREAMP", 13.5f, kCream, juce::Justification::centredLeft);
+    if (reaches ({ 44, 148, 160, 20 }))
+        drawTitleOrImage (g, "title_preamp_drive", { 44, 148, 160, 20 }, "PREAMP DRIVE", 13.0f, kCream,
+                          juce::Justification::centredLeft);
+    if (reaches ({ 40, 304, 230, 22 }))
+    {
+        drawTitleOrImage (g, "title_hp", { 40, 304, 62, 22 }, "HPF", 13.0f, kCream, juce::Justification::centred);
+        drawTitleOrImage (g, "title_lp", { 124, 304, 62, 22 }, "LPF", 13.0f, kCream, juce::Justification::centred);
+        drawTitleOrImage (g, "title_width", { 206, 304, 64, 22 }, "WIDTH", 12.5f, kCream, juce::Justification::centred);
+    }
 
     // 7. FX summary of the active slot
-    const juce::String prefix = s == 1 ? "fx2" : "fx";
-    const bool on = param (prefix + "Enabled") > 0.5f;
-    const int place = juce::jlimit (0, 2, (int) param (prefix + "Target"));
     const juce::Colour accent (s == 1 ? 0xff2dd4bf : 0xff38bdf8);
-    if (on)
+    if (reaches ({ 144, 547, 154, 48 }))
     {
-        g.setFont (bold (8.5f));
-        g.setColour (juce::Colour (0xb8f5e6c4));
-        g.drawFittedText ("FX APPLIED ON:", 144, 568, 118, 12, juce::Justification::centred, 1, 0.85f);
-        g.setFont (bold (9.6f));
-        g.setColour (accent);
-        g.drawFittedText (kPlaceText[place], 144, 581, 118, 14, juce::Justification::centred, 1, 0.85f);
+        if (state.slotOn)
+        {
+            g.setFont (bold (8.5f));
+            g.setColour (juce::Colour (0xb8f5e6c4));
+            g.drawFittedText ("FX APPLIED ON:", 144, 568, 118, 12, juce::Justification::centred, 1, 0.85f);
+            g.setFont (bold (9.6f));
+            g.setColour (accent);
+            g.drawFittedText (kPlaceText[state.place], 144, 581, 118, 14, juce::Justification::centred, 1, 0.85f);
+        }
+        else
+        {
+            g.setFont (bold (9.2f));
+            g.setColour (juce::Colour (0xff64748b));
+            g.drawFittedText ("FX " + juce::String (s + 1) + " IS OFF", 144, 574, 118, 14,
+                              juce::Justification::centred, 1, 0.85f);
+        }
+        g.setFont (bold (9.5f));
+        g.setColour (juce::Colour (state.slotOn ? 0xfff5e6c4 : 0x73f5e6c4));
+        g.drawText ("LEVEL " + juce::String (state.levelPercent) + " %", 214, 547, 84, 13,
+                    juce::Justification::centred, true);
     }
-    else
-    {
-        g.setFont (bold (9.2f));
-        g.setColour (juce::Colour (0xff64748b));
-        g.drawFittedText ("FX " + juce::String (s + 1) + " IS OFF", 144, 574, 118, 14, juce::Justification::centred,
-                          1, 0.85f);
-    }
-    const float level = param (prefix + "Depth");
-    g.setFont (bold (9.5f));
-    g.setColour (juce::Colour (on ? 0xfff5e6c4 : 0x73f5e6c4));
-    g.drawText ("LEVEL " + juce::String (juce::roundToInt (level)) + " %", 214, 547, 84, 13,
-                juce::Justification::centred, true);
 
     // 8. Attention sparkle around the active slot's level knob
-    const float P = fxAttentionPulse;
-    if (P > 0.001f)
+    const float P = state.pulse;
+    if (P > 0.001f && reaches (boundsOf (CanvasArea::attentionPulse)))
     {
         const float t = 1.0f - P;
         const auto b = fxStripLevel[s].getBounds().toFloat();
@@ -218,87 +242,101 @@ void VeloraReverbAudioProcessorEditor::paintCanvas (juce::Graphics& g)
     }
 
     // 9. The FX view paints the centre and the right itself
-    if (fxViewOpen)
+    if (state.fxView)
     {
-        paintFxView (g);
+        paintFxView (g, state);
         return;
     }
 
     // 10. Algorithm banner
-    const int gi = globalAlgorithmIndex();
+    const int gi = state.algorithm;
     const auto& info = kAlgoInfo[gi];
-    drawTitleOrImage (g, "title_algo", { 342, 96, 280, 34 }, "REVERB SELECTION", 22.0f, kGold,
-                      juce::Justification::centred);
-    if (algoBannerImages[gi].isValid())
+    if (reaches ({ 342, 96, 280, 34 }))
+        drawTitleOrImage (g, "title_algo", { 342, 96, 280, 34 }, "REVERB SELECTION", 22.0f, kGold,
+                          juce::Justification::centred);
+    if (reaches ({ 342, 350, 300, 78 }))
     {
-        g.setOpacity (1.0f);
-        const auto& img = algoBannerImages[gi];
-        g.drawImage (img, 342, 350, 300, 78, 0, 0, img.getWidth(), img.getHeight());
-        if (gi == 10)
+        if (algoBannerImages[gi].isValid())
         {
-            g.setColour (juce::Colour (0xaa38bdf8));
-            g.drawRoundedRectangle ({ 343.0f, 351.0f, 298.0f, 76.0f }, 10.0f, 1.8f);
+            g.setOpacity (1.0f);
+            const auto& img = algoBannerImages[gi];
+            g.drawImage (img, 342, 350, 300, 78, 0, 0, img.getWidth(), img.getHeight());
+            if (gi == 10)
+            {
+                g.setColour (juce::Colour (0xaa38bdf8));
+                g.drawRoundedRectangle ({ 343.0f, 351.0f, 298.0f, 76.0f }, 10.0f, 1.8f);
+            }
         }
-    }
-    else
-    {
-        const bool galaxy = gi == 10, nova = gi >= 11;
-        const juce::Rectangle<float> box (342.0f, 350.0f, 300.0f, 78.0f);
-        g.setColour (juce::Colour (galaxy ? 0xdd0b1528 : (nova ? 0xdd06181e : 0xdd12100b)));
-        g.fillRoundedRectangle (box, 10.0f);
-        g.setColour (juce::Colour (galaxy ? 0xff38bdf8 : (nova ? 0xcc22d3ee : 0xaaffd700)));
-        g.drawRoundedRectangle (box, 10.0f, galaxy ? 1.8f : 1.2f);
+        else
+        {
+            const bool galaxy = gi == 10, nova = gi >= 11;
+            const juce::Rectangle<float> box (342.0f, 350.0f, 300.0f, 78.0f);
+            g.setColour (juce::Colour (galaxy ? 0xdd0b1528 : (nova ? 0xdd06181e : 0xdd12100b)));
+            g.fillRoundedRectangle (box, 10.0f);
+            g.setColour (juce::Colour (galaxy ? 0xff38bdf8 : (nova ? 0xcc22d3ee : 0xaaffd700)));
+            g.drawRoundedRectangle (box, 10.0f, galaxy ? 1.8f : 1.2f);
 
-        g.setFont (bold (13.5f));
-        g.setColour (juce::Colour (galaxy ? 0xff38bdf8 : (nova ? 0xff22d3ee : 0xffffd700)));
-        g.drawText (juce::String::fromUTF8 (info.title).toUpperCase(), 350, 355, 284, 18,
-                    juce::Justification::centred, true);
-        g.setFont (plain (10.2f));
-        g.setColour (juce::Colour (galaxy ? 0xffbae6fd : 0xffe2e8f0));
-        g.drawFittedText (juce::String::fromUTF8 (info.longDescription), 352, 376, 280, 46,
-                          juce::Justification::centred, 3, 0.0f);
+            g.setFont (bold (13.5f));
+            g.setColour (juce::Colour (galaxy ? 0xff38bdf8 : (nova ? 0xff22d3ee : 0xffffd700)));
+            g.drawText (juce::String::fromUTF8 (info.title).toUpperCase(), 350, 355, 284, 18,
+                        juce::Justification::centred, true);
+            g.setFont (plain (10.2f));
+            g.setColour (juce::Colour (galaxy ? 0xffbae6fd : 0xffe2e8f0));
+            g.drawFittedText (juce::String::fromUTF8 (info.longDescription), 352, 376, 280, 46,
+                              juce::Justification::centred, 3, 0.0f);
+        }
     }
 
     // 11. Character section
-    drawTitleOrImage (g, "title_3pos", { padlocksShown ? 342 : 356, 444, 268, 30 }, "ALGO MODIFICATIONS", 19.0f, kGold,
-                      juce::Justification::centred);
-    const int pos = juce::jlimit (1, 3, (int) param ("charMode", 2.0f));
+    if (reaches ({ 342, 444, 282, 30 }))
+        drawTitleOrImage (g, "title_3pos", { state.padlocksShown ? 342 : 356, 444, 268, 30 }, "ALGO MODIFICATIONS",
+                          19.0f, kGold, juce::Justification::centred);
+    const int pos = state.position;
     const juce::Rectangle<float> charBox (332.0f, 536.0f, 320.0f, 68.0f);
-    g.setColour (juce::Colour (0xee080b10));
-    g.fillRoundedRectangle (charBox, 8.0f);
-    g.setColour (juce::Colour (0xcca6892c));
-    g.drawRoundedRectangle (charBox, 8.0f, 1.3f);
+    if (reaches (charBox.getSmallestIntegerContainer()))
+    {
+        g.setColour (juce::Colour (0xee080b10));
+        g.fillRoundedRectangle (charBox, 8.0f);
+        g.setColour (juce::Colour (0xcca6892c));
+        g.drawRoundedRectangle (charBox, 8.0f, 1.3f);
 
-    g.setFont (bold (9.5f));
-    g.setColour (juce::Colour (0xffd4af37));
-    g.drawText ("POSITION " + juce::String (pos) + " OF 3  |  HOST: "
-                    + juce::String (processor.hostBpm.load(), 1) + " BPM",
-                340, 540, 304, 13, juce::Justification::centred, true);
-    g.setFont (bold (12.0f));
-    g.setColour (juce::Colours::white);
-    g.drawText (juce::String::fromUTF8 (info.positionNames[pos - 1]), 340, 554, 304, 16, juce::Justification::centred,
-                true);
-    drawWrappedText (g, positionTextCache, juce::String::fromUTF8 (info.positionDescriptions[pos - 1]),
-                     { 340.0f, 572.0f, 304.0f, 28.0f }, plain (10.0f), juce::Colour (0xffe2e8f0),
-                     juce::Justification::centred, 2, 8.5f, true);
+        g.setFont (bold (9.5f));
+        g.setColour (juce::Colour (0xffd4af37));
+        g.drawText ("POSITION " + juce::String (pos) + " OF 3  |  HOST: " + state.tempoText + " BPM",
+                    340, 540, 304, 13, juce::Justification::centred, true);
+        g.setFont (bold (12.0f));
+        g.setColour (juce::Colours::white);
+        g.drawText (juce::String::fromUTF8 (info.positionNames[pos - 1]), 340, 554, 304, 16,
+                    juce::Justification::centred, true);
+        drawWrappedText (g, positionTextCache, juce::String::fromUTF8 (info.positionDescriptions[pos - 1]),
+                         { 340.0f, 572.0f, 304.0f, 28.0f }, plain (10.0f), juce::Colour (0xffe2e8f0),
+                         juce::Justification::centred, 2, 8.5f, true);
+    }
 
     // 12. Level titles
-    drawShadowedText (g, "DRY LEVEL", { 668, 94, 104, 18 }, bold (12.0f), kCream);
-    drawShadowedText (g, "REVERB LEVEL", { 792, 94, 108, 18 }, bold (12.0f), kCream);
-    drawShadowedText (g, "DUCKING", { 739, 212, 90, 16 }, bold (11.0f), kCream);
+    if (reaches ({ 668, 94, 232, 18 }))
+    {
+        drawShadowedText (g, "DRY LEVEL", { 668, 94, 104, 18 }, bold (12.0f), kCream);
+        drawShadowedText (g, "REVERB LEVEL", { 792, 94, 108, 18 }, bold (12.0f), kCream);
+    }
+    if (reaches ({ 739, 212, 90, 16 }))
+        drawShadowedText (g, "DUCKING", { 739, 212, 90, 16 }, bold (11.0f), kCream);
 
     // 13. Decay title
-    drawTitleOrImage (g, "title_decay", { 946, 94, 164, 26 }, "Decay", 14.5f, kCream, juce::Justification::centred);
+    if (reaches ({ 946, 94, 164, 26 }))
+        drawTitleOrImage (g, "title_decay", { 946, 94, 164, 26 }, "Decay", 14.5f, kCream, juce::Justification::centred);
 
     // 14. Knob titles of the second row
+    if (! reaches ({ 661, 300, 460, 26 }))
+        return;
     const juce::Rectangle<int> rowAreas[3] = { { 661, 300, 140, 26 }, { 813, 300, 152, 26 }, { 967, 300, 152, 26 } };
-    if (duckerSetupOpen)
+    if (state.duckerRow)
     {
         const char* const titles[3] = { "Ducker Threshold", "Ducker Range", "Ducker Release" };
         for (int i = 0; i < 3; ++i)
             drawShadowedText (g, titles[i], rowAreas[i], bold (13.0f), juce::Colour (0xff38bdf8));
     }
-    else if (algoLabOpen)
+    else if (state.labRow)
     {
         for (int i = 0; i < 3; ++i)
             drawShadowedText (g, kAlgoLabTitles[gi][i], rowAreas[i], bold (13.0f), kGold);

@@ -139,152 +139,119 @@ VeloraReverbAudioProcessorEditor::VeloraReverbAudioProcessorEditor (VeloraReverb
       fxStyleSelectors { FxStyleSelectorButton (p.parameterTree, false), FxStyleSelectorButton (p.parameterTree, true) },
       waveButtons { SmoothWaveShapeButton (p.parameterTree, false), SmoothWaveShapeButton (p.parameterTree, true) }
 {
-    auto& state = processor.parameterTree;
-
     // The look-and-feel goes on before any control is added, so every child inherits it.
     setLookAndFeel (&lookAndFeel);
     canvas.setLookAndFeel (&lookAndFeel);
 
-    // --- padlocks (added first, so they lie below everything else) -----------------------------------------------
-    const juce::String fxLockTip [2] = {
-        "Left-Click: Lock/Unlock FX 1 (Dice Rolls and factory presets leave it as it is)\n"
-        "Right-Click: Show/Hide the other padlocks or Unlock All (the FX padlocks always show)",
-        "Left-Click: Lock/Unlock FX 2 (Dice Rolls and factory presets leave it as it is)\n"
-        "Right-Click: Show/Hide the other padlocks or Unlock All (the FX padlocks always show)" };
+    buildHeader();
+    buildPreampAndDice();
+    buildFilters();
+    buildReverbSelection();
+    buildLevels();
+    build3dPanner();
+    buildFxStrip();
+    buildFxView();
+    buildPadlocks();
 
-    auto setUpPadlock = [this] (PadlockButton& lock)
-    {
-        const bool flag = lock.lockFlag.load();
-        if (lock.getToggleState() != flag)
-            lock.setToggleState (flag, juce::dontSendNotification);
-        lock.onRightClick = [this] (juce::Component* c) { showPadlockContextMenu (c); };
-        lock.setVisible (false);
-        canvas.addChildComponent (lock);
-    };
+    attachParameters();
+    installTextConversions();
 
-    for (int i = 0; i < VeloraReverbAudioProcessor::NumLockableParams; ++i)
-    {
-        padlocks[i] = std::make_unique<PadlockButton> (processor.padlockFlags[i]);
-        if (i == VeloraReverbAudioProcessor::LockFx1)
-            padlocks[i]->setTooltip (fxLockTip[0]);
-        if (i == VeloraReverbAudioProcessor::LockFx2)
-            padlocks[i]->setTooltip (fxLockTip[1]);
-        setUpPadlock (*padlocks[i]);
-    }
-    for (int s = 0; s < 2; ++s)
-    {
-        const int flag = s == 0 ? VeloraReverbAudioProcessor::LockFx1 : VeloraReverbAudioProcessor::LockFx2;
-        fxViewPadlocks[s] = std::make_unique<PadlockButton> (processor.padlockFlags[flag]);
-        fxViewPadlocks[s]->setTooltip (fxLockTip[s]);
-        setUpPadlock (*fxViewPadlocks[s]);
-    }
+    // Knobs rebuild their text boxes with the editor's look-and-feel.
+    for (auto* s : std::initializer_list<juce::Slider*> {
+             &algoKnob, &dryLevelKnob, &reverbLevelKnob, &fxStripLevel[0], &fxStripLevel[1], &duckingKnob,
+             &fxViewLevel[0], &fxViewLevel[1], &decayKnob, &preDelayKnob, &earlyKnob, &lateKnob, &lowPassKnob,
+             &highPassKnob, &fxKnobs[0][0], &fxKnobs[0][1], &fxKnobs[0][2], &fxKnobs[0][3], &fxKnobs[1][0],
+             &fxKnobs[1][1], &fxKnobs[1][2], &fxKnobs[1][3], &duckThreshKnob, &duckRangeKnob, &duckReleaseKnob,
+             &macroKnobs[0], &macroKnobs[1], &macroKnobs[2], &widthKnob, &gainKnob, &preampDriveSlider })
+        s->sendLookAndFeelChange();
 
+    canvas.setVisible (true);
+    addAndMakeVisible (canvas);
+    canvas.setBounds (0, 0, kDesignWidth, kDesignHeight);
+
+    scanAndLoadSkinDirectory();
+
+    layoutBaseCanvas();
+    applyGuiScale();
+    lastTickMs = juce::Time::getMillisecondCounterHiRes();
+
+    // The first frame already shows the view as every later one does: which knob row, which slot, which texts.
+    showViewNow();
+    startTimer (33);
+}
+
+void VeloraReverbAudioProcessorEditor::setupKnob (juce::Slider& slider, const juce::String& role,
+                                                  const juce::String& suffix, int textBoxWidth)
+{
+    slider.getProperties().set ("knobRole", role);
+    slider.setLookAndFeel (&lookAndFeel);
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, textBoxWidth, 17);
+    slider.setColour (juce::Slider::textBoxTextColourId, kTextBoxText);
+    slider.setColour (juce::Slider::textBoxBackgroundColourId, kTextBoxBackground);
+    slider.setColour (juce::Slider::textBoxOutlineColourId, kTextBoxOutline);
+    if (suffix.isNotEmpty())
+        slider.setTextValueSuffix (suffix);
+    canvas.addAndMakeVisible (slider);
+}
+
+//======================================================================================================================
+// Header: the logo over the title, the preset bar, oversampling, GUI size and the hidden skin reload.
+void VeloraReverbAudioProcessorEditor::buildHeader()
+{
+    logoButton.setAlpha (0.0f);
+    logoButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    logoButton.setTooltip ("Visit " + juce::URL (VeloraEggs::kSiteAddress).getDomain());
+    logoButton.onClick = [this] { handleLogoClick(); };
+    canvas.addAndMakeVisible (logoButton);
+
+    presetPrevButton.setButtonText ("<");
+    presetPrevButton.onClick = [this] { stepProgram (-1); };
+    presetNameButton.setButtonText (processor.currentPresetName.get());
+    presetNameButton.onClick = [this] { showPresetMenu(); };
+    presetNextButton.setButtonText (">");
+    presetNextButton.onClick = [this] { stepProgram (+1); };
+    loadButton.setButtonText ("Load");
+    loadButton.setTooltip ("Load a Factory or User preset file (.vprpreset / .xml)");
+    loadButton.onClick = [this] { openPresetFileChooser (false); };
+    saveButton.setButtonText ("Save");
+    saveButton.setTooltip ("Save preset file (.vprpreset) to your Presets folder");
+    saveButton.onClick = [this] { openPresetFileChooser (true); };
+    for (auto* b : { &presetPrevButton, &presetNameButton, &presetNextButton, &loadButton, &saveButton })
+        canvas.addAndMakeVisible (b);
+
+    oversamplingBox.addItemList ({ "1x (Off)", "2x", "4x (Max)" }, 1);
+    canvas.addAndMakeVisible (oversamplingBox);
+    guiSizeBox.addItemList ({ "75%", "100%", "125%", "150%", "200%" }, 1);
+    canvas.addAndMakeVisible (guiSizeBox);
+
+    skinReloadButton.setAlpha (0.0f);
+    skinReloadButton.setTooltip ("Hot-reload faceplate, knobs, sliders, LED and algo_desc PNGs from:\n"
+                                 + VeloraConstants::getSkinFolder().getFullPathName());
+    skinReloadButton.onClick = [this] { handleSkinReloadClick(); };
+    canvas.addAndMakeVisible (skinReloadButton);
+
+    logoButton.setBounds (42, 41, 232, 50);
+    presetPrevButton.setBounds (282, 53, 24, 26);
+    presetNameButton.setBounds (310, 53, 212, 26);
+    presetNextButton.setBounds (526, 53, 24, 26);
+    loadButton.setBounds (556, 53, 54, 26);
+    saveButton.setBounds (614, 53, 54, 26);
+    oversamplingBox.setBounds (748, 53, 88, 26);
+    guiSizeBox.setBounds (900, 53, 68, 26);
+    skinReloadButton.setBounds (1122, 53, 34, 26);
+}
+
+//======================================================================================================================
+// Preamp and dice: the preamp model, drive and dual mono, the hidden glyph button, the three dice with their memory
+// slots, the padlock badge and the dice FX tip.
+void VeloraReverbAudioProcessorEditor::buildPreampAndDice()
+{
     padlockBadge.onClick = [this] { togglePadlocksShown(); };
     padlockBadge.onRightClick = [this] (juce::Component* c) { showPadlockContextMenu (c); };
     canvas.addChildComponent (padlockBadge);
     diceFxTip.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     canvas.addChildComponent (diceFxTip);
-
-    // --- knobs ------------------------------------------------------------------------------------------------------
-    auto setupKnob = [this] (juce::Slider& slider, const juce::String& role, const juce::String& suffix, int textBoxWidth)
-    {
-        slider.getProperties().set ("knobRole", role);
-        slider.setLookAndFeel (&lookAndFeel);
-        slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, textBoxWidth, 17);
-        slider.setColour (juce::Slider::textBoxTextColourId, kTextBoxText);
-        slider.setColour (juce::Slider::textBoxBackgroundColourId, kTextBoxBackground);
-        slider.setColour (juce::Slider::textBoxOutlineColourId, kTextBoxOutline);
-        if (suffix.isNotEmpty())
-            slider.setTextValueSuffix (suffix);
-        canvas.addAndMakeVisible (slider);
-    };
-
-    setupKnob (algoKnob, "algo", {}, 58);
-    algoKnob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    algoKnob.setRotaryParameters (juce::MathConstants<float>::pi * 1.25f, juce::MathConstants<float>::pi * 2.75f, true);
-    canvas.addAndMakeVisible (bankSwitch);
-    bankSwitch.setClickingTogglesState (true);
-
-    setupKnob (dryLevelKnob, "main", " %", 58);
-    dryLevelKnob.setTooltip ("Dry Level: Controls the dry (unprocessed) signal level from 0% to 100%");
-    setupKnob (reverbLevelKnob, "main", " %", 58);
-    reverbLevelKnob.setTooltip ("Reverb Level: Controls the wet reverb signal level from 0% to 100%");
-
-    for (int s = 0; s < 2; ++s)
-    {
-        setupKnob (fxStripLevel[s], "redGain", " %", 56);
-        fxStripLevel[s].setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-        fxStripLevel[s].setTooltip (levelTip (s));
-    }
-    fxStripLevel[1].setVisible (false);
-
-    setupKnob (duckingKnob, "ducking", " %", 56);
-    duckingKnob.setTooltip ("Ducking: Automatically compresses reverb level while playing, with musical sidechain recovery");
-
-    for (int s = 0; s < 2; ++s)
-    {
-        setupKnob (fxViewLevel[s], "redGain", " %", 64);
-        fxViewLevel[s].setTooltip (levelTip (s));
-        fxViewLevel[s].setVisible (false);
-    }
-
-    setupKnob (decayKnob, "main", {}, 68);
-    setupKnob (preDelayKnob, "main", " ms", 64);
-    setupKnob (earlyKnob, "main", " %", 64);
-    setupKnob (lateKnob, "main", " %", 64);
-    setupKnob (lowPassKnob, "filter", " Hz", 58);
-    setupKnob (highPassKnob, "filter", " Hz", 58);
-
-    for (int s = 0; s < 2; ++s)
-    {
-        const juce::String role = s == 0 ? "blueGain" : "tealGain";
-        setupKnob (fxKnobs[s][0], role, " %", 68);
-        setupKnob (fxKnobs[s][1], role, {}, 64);
-        setupKnob (fxKnobs[s][2], role, " %", 64);
-        setupKnob (fxKnobs[s][3], role, {}, 64);
-    }
-
-    setupKnob (duckThreshKnob, "blueGain", " dB", 64);
-    duckThreshKnob.setTooltip ("Ducker Threshold: Sidechain sensitivity at 100% Ducking (-36 dB = ultra-sensitive, "
-                               "-18.9 dB = default)");
-    setupKnob (duckRangeKnob, "blueGain", " dB", 64);
-    duckRangeKnob.setTooltip ("Ducker Range: Maximum gain reduction applied to the wet reverb tail (0 dB to 30 dB)");
-    setupKnob (duckReleaseKnob, "blueGain", " ms", 64);
-    duckReleaseKnob.setTooltip ("Ducker Release: Recovery speed after the dry signal stops (20 ms to 1000 ms, "
-                                "115 ms = default)");
-    for (auto& m : macroKnobs)
-        setupKnob (m, "main", " %", 64);
-
-    duckerGear.setTooltip ("Ducker Setup: Click to toggle Ducker Threshold, Ducker Range, and Ducker Release controls!");
-    duckerGear.onClick = [this] { handleDuckerGearClick (duckerGear.getToggleState()); };
-    canvas.addAndMakeVisible (duckerGear);
-    algoLabGear.setTooltip ("Algorithm Power-User Lab: Click to reveal 3 custom macro controls for the active reverb "
-                            "algorithm!");
-    algoLabGear.onClick = [this] { handleAlgoLabGearClick (algoLabGear.getToggleState()); };
-    canvas.addAndMakeVisible (algoLabGear);
-
-    canvas.addAndMakeVisible (panner);
-    for (int t = 0; t < 3; ++t)
-    {
-        panTargets[t].onClick = [this, t] { handlePanTargetClick (t); };
-        canvas.addAndMakeVisible (panTargets[t]);
-    }
-
-    setupKnob (widthKnob, "filter", " %", 58);
-    setupKnob (gainKnob, "redGain", " dB", 56);
-
-    // --- gain match, character slider, preamp -----------------------------------------------------------------------
-    gainMatchButton.setToggleState (processor.autoGainMatch.load(), juce::dontSendNotification);
-    gainMatchButton.onClick = [this] { handleGainMatchClick (gainMatchButton.getToggleState()); };
-    canvas.addAndMakeVisible (gainMatchButton);
-
-    charSlider.setSliderStyle (juce::Slider::LinearHorizontal);
-    charSlider.getProperties().set ("sliderRole", "3pos");
-    charSlider.setLookAndFeel (&lookAndFeel);
-    charSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    charSlider.setSliderSnapsToMousePosition (false);
-    canvas.addAndMakeVisible (charSlider);
 
     preampModelBox.addItemList ({ "0. No Preamp (Clean Bypass)", "1. Quarn Velora Console Bus",
                                   "2. Vintage Dual-Pentode Broadcast", "3. Olympic Lustra-Iron Class-A",
@@ -307,9 +274,126 @@ VeloraReverbAudioProcessorEditor::VeloraReverbAudioProcessorEditor (VeloraReverb
     dualMonoToggle.setButtonText ("Dual Mono");
     canvas.addAndMakeVisible (dualMonoToggle);
 
-    // --- tempo sync of pre-delay and decay ---------------------------------------------------------------------------
-    preDelaySyncToggle.setButtonText ("BPM Sync");
+    const int sides[3] = { 4, 6, 20 };
+    const char* const flavours[3] = { "Subtle", "Medium", "Extreme" };
+    const char* const diceTips[3] = {
+        "Left-Click: Roll D4 (Subtle Short + FX 1 if ON)  |  Right-Click: Undo / Dice Menu",
+        "Left-Click: Roll D6 (Medium Space + FX 1 if ON)  |  Right-Click: Undo / Dice Menu",
+        "Left-Click: Roll D20 (Extreme Long + FX 1 & FX 2 if ON) |  Right-Click: Undo / Dice Menu" };
+    for (int i = 0; i < 3; ++i)
+    {
+        const int n = sides[i];
+        dice[i] = std::make_unique<PolyhedralDieButton> (n, flavours[i]);
+        dice[i]->setTooltip (diceTips[i]);
+        auto* die = dice[i].get();
+        die->onClick = [this, n] { handleDiceClick (n); };
+        die->onRightClick = [this, n, die] { showDiceContextMenu (n, die); };
+        canvas.addAndMakeVisible (*die);
+    }
+    const char* const roman[3] = { "I", "II", "III" };
+    for (int i = 0; i < 3; ++i)
+    {
+        memorySlotButtons[i] = std::make_unique<DiceMemorySlotButton> (i, roman[i]);
+        memorySlotButtons[i]->onSlotAction = [this] (int slot, bool openMenu) { handleMemorySlotAction (slot, openMenu); };
+        canvas.addAndMakeVisible (*memorySlotButtons[i]);
+    }
+
+    preampModelBox.setBounds (44, 122, 214, 25);
+    glyphButton.setBounds (118, 147, 18, 22);
+    preampDriveSlider.setBounds (44, 168, 224, 34);
+    dualMonoToggle.setBounds (44, 208, 110, 22);
+    dice[0]->setBounds (42, 235, 68, 66);
+    dice[1]->setBounds (114, 235, 68, 66);
+    dice[2]->setBounds (186, 235, 68, 66);
+    memorySlotButtons[0]->setBounds (258, 237, 36, 19);
+    memorySlotButtons[1]->setBounds (258, 258, 36, 19);
+    memorySlotButtons[2]->setBounds (258, 279, 36, 19);
+    padlockBadge.setBounds (186, 210, 74, 19);
+    diceFxTip.setBounds (262, 233, 636, 186);
+}
+
+//======================================================================================================================
+// Filters: high-pass, low-pass and stereo width below the dice.
+void VeloraReverbAudioProcessorEditor::buildFilters()
+{
+    setupKnob (lowPassKnob, "filter", " Hz", 58);
+    setupKnob (highPassKnob, "filter", " Hz", 58);
+    setupKnob (widthKnob, "filter", " %", 58);
+
+    highPassKnob.setBounds (42, 332, 74, 80);
+    lowPassKnob.setBounds (126, 332, 74, 80);
+    widthKnob.setBounds (210, 332, 74, 80);
+}
+
+//======================================================================================================================
+// Reverb selection: the algorithm knob with its bank switch, the algorithm-lab gear, the galaxy banner's Easter-egg
+// area and the character slider.
+void VeloraReverbAudioProcessorEditor::buildReverbSelection()
+{
+    setupKnob (algoKnob, "algo", {}, 58);
+    algoKnob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    algoKnob.setRotaryParameters (juce::MathConstants<float>::pi * 1.25f, juce::MathConstants<float>::pi * 2.75f, true);
+    canvas.addAndMakeVisible (bankSwitch);
+    bankSwitch.setClickingTogglesState (true);
+
+    algoLabGear.setTooltip ("Algorithm Power-User Lab: Click to reveal 3 custom macro controls for the active reverb "
+                            "algorithm!");
+    algoLabGear.onClick = [this] { handleAlgoLabGearClick (algoLabGear.getToggleState()); };
+    canvas.addAndMakeVisible (algoLabGear);
+
+    charSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    charSlider.getProperties().set ("sliderRole", "3pos");
+    charSlider.setLookAndFeel (&lookAndFeel);
+    charSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    charSlider.setSliderSnapsToMousePosition (false);
+    canvas.addAndMakeVisible (charSlider);
+
+    egg5Button.setAlpha (0.0f);
+    egg5Button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    egg5Button.setTooltip ("Easter Egg #5 (Algo #11 M63 Sunflower Galaxy): Click to claim your Quarn Raffle Ticket!");
+    egg5Button.onClick = [this] { showEasterEggPopup (5); };
+    canvas.addAndMakeVisible (egg5Button);
+
+    algoKnob.setBounds (381, 130, 222, 222);
+    bankSwitch.setBounds (446, 318, 92, 18);
+    algoLabGear.setBounds (624, 98, 20, 20);
+    egg5Button.setBounds (342, 352, 300, 88);
+    charSlider.setBounds (348, 480, 284, 54);
+}
+
+//======================================================================================================================
+// Levels: dry and reverb level, ducking with its gear, decay with its tempo sync, and the three knob rows that share
+// one place (pre-delay, early and late; the ducker set-up; the algorithm macros) with the pre-delay's tempo sync.
+void VeloraReverbAudioProcessorEditor::buildLevels()
+{
+    setupKnob (dryLevelKnob, "main", " %", 58);
+    dryLevelKnob.setTooltip ("Dry Level: Controls the dry (unprocessed) signal level from 0% to 100%");
+    setupKnob (reverbLevelKnob, "main", " %", 58);
+    reverbLevelKnob.setTooltip ("Reverb Level: Controls the wet reverb signal level from 0% to 100%");
+    setupKnob (duckingKnob, "ducking", " %", 56);
+    duckingKnob.setTooltip ("Ducking: Automatically compresses reverb level while playing, with musical sidechain recovery");
+    setupKnob (decayKnob, "main", {}, 68);
+    setupKnob (preDelayKnob, "main", " ms", 64);
+    setupKnob (earlyKnob, "main", " %", 64);
+    setupKnob (lateKnob, "main", " %", 64);
+
+    setupKnob (duckThreshKnob, "blueGain", " dB", 64);
+    duckThreshKnob.setTooltip ("Ducker Threshold: Sidechain sensitivity at 100% Ducking (-36 dB = ultra-sensitive, "
+                               "-18.9 dB = default)");
+    setupKnob (duckRangeKnob, "blueGain", " dB", 64);
+    duckRangeKnob.setTooltip ("Ducker Range: Maximum gain reduction applied to the wet reverb tail (0 dB to 30 dB)");
+    setupKnob (duckReleaseKnob, "blueGain", " ms", 64);
+    duckReleaseKnob.setTooltip ("Ducker Release: Recovery speed after the dry signal stops (20 ms to 1000 ms, "
+                                "115 ms = default)");
+    for (auto& m : macroKnobs)
+        setupKnob (m, "main", " %", 64);
+
+    duckerGear.setTooltip ("Ducker Setup: Click to toggle Ducker Threshold, Ducker Range, and Ducker Release controls!");
+    duckerGear.onClick = [this] { handleDuckerGearClick (duckerGear.getToggleState()); };
+    canvas.addAndMakeVisible (duckerGear);
+
     // Only a click of the user resets the division: a preset or the host switching sync on keeps its own division.
+    preDelaySyncToggle.setButtonText ("BPM Sync");
     preDelaySyncToggle.onClick = [this]
     {
         if (preDelaySyncToggle.isUserClick())
@@ -327,21 +411,67 @@ VeloraReverbAudioProcessorEditor::VeloraReverbAudioProcessorEditor (VeloraReverb
                                "3 Bars (Fib)", "4 Bars", "5 Bars (Fib)" }, 1);
     canvas.addAndMakeVisible (decayDivBox);
 
-    // --- FX strip and FX view -----------------------------------------------------------------------------------------
+    dryLevelKnob.setBounds (676, 112, 90, 90);
+    reverbLevelKnob.setBounds (802, 112, 90, 90);
+    duckingKnob.setBounds (752, 228, 66, 66);
+    duckerGear.setBounds (822, 213, 16, 16);
+    decayKnob.setBounds (962, 122, 132, 132);
+    decaySyncToggle.setBounds (934, 266, 84, 18);
+    decayDivBox.setBounds (1018, 266, 82, 18);
+    const int rowX[3] = { 676, 834, 988 };
+    juce::Slider* rows[3][3] = { { &preDelayKnob, &earlyKnob, &lateKnob },
+                                 { &duckThreshKnob, &duckRangeKnob, &duckReleaseKnob },
+                                 { &macroKnobs[0], &macroKnobs[1], &macroKnobs[2] } };
+    for (auto& row : rows)
+        for (int k = 0; k < 3; ++k)
+            row[k]->setBounds (rowX[k], 330, 112, 112);
+    preDelaySyncToggle.setBounds (656, 446, 86, 18);
+    preDelayDivBox.setBounds (744, 446, 62, 18);
+}
+
+//======================================================================================================================
+// 3D panner and output: the panner with its three pan targets, the output gain and gain match.
+void VeloraReverbAudioProcessorEditor::build3dPanner()
+{
+    canvas.addAndMakeVisible (panner);
+    for (int t = 0; t < 3; ++t)
+    {
+        panTargets[t].onClick = [this, t] { handlePanTargetClick (t); };
+        canvas.addAndMakeVisible (panTargets[t]);
+    }
+
+    setupKnob (gainKnob, "redGain", " dB", 56);
+
+    gainMatchButton.setToggleState (processor.autoGainMatch.load(), juce::dontSendNotification);
+    gainMatchButton.onClick = [this] { handleGainMatchClick (gainMatchButton.getToggleState()); };
+    canvas.addAndMakeVisible (gainMatchButton);
+
+    panner.setBounds (662, 476, 304, 128);
+    panTargets[0].setBounds (720, 479, 68, 16);
+    panTargets[1].setBounds (791, 479, 90, 16);
+    panTargets[2].setBounds (884, 479, 50, 16);
+    gainKnob.setBounds (982, 504, 74, 82);
+    gainMatchButton.setBounds (1062, 516, 54, 54);
+}
+
+//======================================================================================================================
+// FX strip of the reverb view: slot tabs, on/off boxes, type selectors, wave buttons, levels, tempo sync with short
+// division names, FX CONTROL and the LFO light. The controls of both slots share their places.
+void VeloraReverbAudioProcessorEditor::buildFxStrip()
+{
+    for (int s = 0; s < 2; ++s)
+    {
+        setupKnob (fxStripLevel[s], "redGain", " %", 56);
+        fxStripLevel[s].setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        fxStripLevel[s].setTooltip (levelTip (s));
+    }
+    fxStripLevel[1].setVisible (false);
+
     for (int s = 0; s < 2; ++s)
     {
         stripTabs[s].onClick = [this, s] { selectFxSlot (s); };
         stripTabs[s].onRightClick = [this, s] { toggleFxSlotFromTab (s); };
         canvas.addAndMakeVisible (stripTabs[s]);
-    }
-    for (int s = 0; s < 2; ++s)
-    {
-        viewTabs[s].labelHeight = 11.0f;
-        viewTabs[s].setTooltip (s == 0 ? "Show FX 1 here\nRight-click: switch FX 1 on or off"
-                                       : "Show FX 2 here\nRight-click: switch FX 2 on or off");
-        viewTabs[s].onClick = [this, s] { stripTabs[s].onClick(); };
-        viewTabs[s].onRightClick = [this, s] { stripTabs[s].onRightClick(); };
-        canvas.addChildComponent (viewTabs[s]);
     }
     for (int s = 0; s < 2; ++s)
     {
@@ -355,6 +485,83 @@ VeloraReverbAudioProcessorEditor::VeloraReverbAudioProcessorEditor (VeloraReverb
                                 "While it is open this button reads EXIT FX CTRL: click it to go back to the reverb.");
     fxControlButton.onClick = [this] { toggleFxView(); };
     canvas.addAndMakeVisible (fxControlButton);
+
+    for (auto& t : fxTypeSelectors)
+        canvas.addAndMakeVisible (t);
+
+    for (int s = 0; s < 2; ++s)
+    {
+        setUpLfoSyncButton (stripSyncButtons[s], s);
+        for (int d = 0; d < kNumFxLfoDivs; ++d)
+            stripDivisionBoxes[s].addItem (shortDivisionName (kFxLfoDivNames[d]), d + 1);
+        stripDivisionBoxes[s].setTooltip (kDivisionTip);
+        canvas.addChildComponent (stripDivisionBoxes[s]);
+    }
+
+    for (auto& w : waveButtons)
+        canvas.addAndMakeVisible (w);
+    canvas.addAndMakeVisible (lfoLed);
+
+    stripTabs[0].setBounds (44, 432, 60, 22);
+    stripTabs[1].setBounds (108, 432, 60, 22);
+    for (int s = 0; s < 2; ++s)
+    {
+        fxOnOff[s].setBounds (172, 432, 96, 22);
+        fxTypeSelectors[s].setBounds (44, 462, 248, 26);
+        waveButtons[s].setBounds (44, 496, 166, 30);
+        fxStripLevel[s].setBounds (221, 489, 70, 58);
+        stripSyncButtons[s].setBounds (44, 532, 80, 22);
+        stripDivisionBoxes[s].setBounds (128, 532, 82, 22);
+    }
+    fxControlButton.setBounds (44, 569, 96, 24);
+    lfoLed.setBounds (260, 562, 38, 38);
+}
+
+void VeloraReverbAudioProcessorEditor::setUpLfoSyncButton (UserClickButton<juce::TextButton>& b, int slot)
+{
+    b.setButtonText ("BPM LFO: ON");
+    b.setClickingTogglesState (true);
+    b.setTooltip (kSyncTip);
+    b.onClick = [this, slot, &b]
+    {
+        if (b.isUserClick())
+            handleLfoSyncClick (slot, b.getToggleState());
+    };
+    canvas.addChildComponent (b);
+}
+
+//======================================================================================================================
+// FX view, in place of the reverb controls: slot tabs, the FX preset bar and back pill, the signal path, style
+// selectors, place buttons, the four FX knobs of each slot, tempo sync with full division names, the LFO scope,
+// the ring option boxes and the levels.
+void VeloraReverbAudioProcessorEditor::buildFxView()
+{
+    auto& state = processor.parameterTree;
+
+    for (int s = 0; s < 2; ++s)
+    {
+        setupKnob (fxViewLevel[s], "redGain", " %", 64);
+        fxViewLevel[s].setTooltip (levelTip (s));
+        fxViewLevel[s].setVisible (false);
+    }
+    for (int s = 0; s < 2; ++s)
+    {
+        const juce::String role = s == 0 ? "blueGain" : "tealGain";
+        setupKnob (fxKnobs[s][0], role, " %", 68);
+        setupKnob (fxKnobs[s][1], role, {}, 64);
+        setupKnob (fxKnobs[s][2], role, " %", 64);
+        setupKnob (fxKnobs[s][3], role, {}, 64);
+    }
+
+    for (int s = 0; s < 2; ++s)
+    {
+        viewTabs[s].labelHeight = 11.0f;
+        viewTabs[s].setTooltip (s == 0 ? "Show FX 1 here\nRight-click: switch FX 1 on or off"
+                                       : "Show FX 2 here\nRight-click: switch FX 2 on or off");
+        viewTabs[s].onClick = [this, s] { stripTabs[s].onClick(); };
+        viewTabs[s].onRightClick = [this, s] { stripTabs[s].onRightClick(); };
+        canvas.addChildComponent (viewTabs[s]);
+    }
 
     signalPath.onChipClicked = [this] (int chip) { handleChipClicked (chip); };
     signalPath.onLightClicked = [this] (int chip) { handleChipLightClicked (chip); };
@@ -390,104 +597,115 @@ VeloraReverbAudioProcessorEditor::VeloraReverbAudioProcessorEditor (VeloraReverb
                                                              &fxPresetNextButton, &fxPresetSaveButton, &fxBackPill })
         canvas.addChildComponent (b);
 
-    for (auto& t : fxTypeSelectors)
-        canvas.addAndMakeVisible (t);
-
     for (int s = 0; s < 2; ++s)
     {
-        for (auto* b : { &viewSyncButtons[s], &stripSyncButtons[s] })
-        {
-            b->setButtonText ("BPM LFO: ON");
-            b->setClickingTogglesState (true);
-            b->setTooltip (kSyncTip);
-            b->onClick = [this, s, b]
-            {
-                if (b->isUserClick())
-                    handleLfoSyncClick (s, b->getToggleState());
-            };
-            canvas.addChildComponent (b);
-        }
+        setUpLfoSyncButton (viewSyncButtons[s], s);
         for (int d = 0; d < kNumFxLfoDivs; ++d)
-        {
             viewDivisionBoxes[s].addItem (kFxLfoDivNames[d], d + 1);
-            stripDivisionBoxes[s].addItem (shortDivisionName (kFxLfoDivNames[d]), d + 1);
-        }
-        for (auto* box : { &viewDivisionBoxes[s], &stripDivisionBoxes[s] })
-        {
-            box->setTooltip (kDivisionTip);
-            canvas.addChildComponent (box);
-        }
+        viewDivisionBoxes[s].setTooltip (kDivisionTip);
+        canvas.addChildComponent (viewDivisionBoxes[s]);
     }
 
-    for (auto& w : waveButtons)
-        canvas.addAndMakeVisible (w);
-    canvas.addAndMakeVisible (lfoLed);
-
-    // --- header -------------------------------------------------------------------------------------------------------
-    presetPrevButton.setButtonText ("<");
-    presetPrevButton.onClick = [this] { stepProgram (-1); };
-    presetNameButton.setButtonText (processor.currentPresetName.get());
-    presetNameButton.onClick = [this] { showPresetMenu(); };
-    presetNextButton.setButtonText (">");
-    presetNextButton.onClick = [this] { stepProgram (+1); };
-    loadButton.setButtonText ("Load");
-    loadButton.setTooltip ("Load a Factory or User preset file (.vprpreset / .xml)");
-    loadButton.onClick = [this] { openPresetFileChooser (false); };
-    saveButton.setButtonText ("Save");
-    saveButton.setTooltip ("Save preset file (.vprpreset) to your Presets folder");
-    saveButton.onClick = [this] { openPresetFileChooser (true); };
-    for (auto* b : { &presetPrevButton, &presetNameButton, &presetNextButton, &loadButton, &saveButton })
-        canvas.addAndMakeVisible (b);
-
-    oversamplingBox.addItemList ({ "1x (Off)", "2x", "4x (Max)" }, 1);
-    canvas.addAndMakeVisible (oversamplingBox);
-    guiSizeBox.addItemList ({ "75%", "100%", "125%", "150%", "200%" }, 1);
-    canvas.addAndMakeVisible (guiSizeBox);
-
-    skinReloadButton.setAlpha (0.0f);
-    skinReloadButton.setTooltip ("Hot-reload faceplate, knobs, sliders, LED and algo_desc PNGs from:\n"
-                                 + VeloraConstants::getSkinFolder().getFullPathName());
-    skinReloadButton.onClick = [this] { handleSkinReloadClick(); };
-    canvas.addAndMakeVisible (skinReloadButton);
-
-    logoButton.setAlpha (0.0f);
-    logoButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    logoButton.setTooltip ("Visit " + juce::URL (VeloraEggs::kSiteAddress).getDomain());
-    logoButton.onClick = [this] { handleLogoClick(); };
-    canvas.addAndMakeVisible (logoButton);
-
-    egg5Button.setAlpha (0.0f);
-    egg5Button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    egg5Button.setTooltip ("Easter Egg #5 (Algo #11 M63 Sunflower Galaxy): Click to claim your Quarn Raffle Ticket!");
-    egg5Button.onClick = [this] { showEasterEggPopup (5); };
-    canvas.addAndMakeVisible (egg5Button);
-
-    // --- dice and memory slots ----------------------------------------------------------------------------------------
-    const int sides[3] = { 4, 6, 20 };
-    const char* const flavours[3] = { "Subtle", "Medium", "Extreme" };
-    const char* const diceTips[3] = {
-        "Left-Click: Roll D4 (Subtle Short + FX 1 if ON)  |  Right-Click: Undo / Dice Menu",
-        "Left-Click: Roll D6 (Medium Space + FX 1 if ON)  |  Right-Click: Undo / Dice Menu",
-        "Left-Click: Roll D20 (Extreme Long + FX 1 & FX 2 if ON) |  Right-Click: Undo / Dice Menu" };
-    for (int i = 0; i < 3; ++i)
+    // Ring option boxes: one item per choice of their parameter, the option's name in front.
+    for (int i = 0; i < 8; ++i)
     {
-        const int n = sides[i];
-        dice[i] = std::make_unique<PolyhedralDieButton> (n, flavours[i]);
-        dice[i]->setTooltip (diceTips[i]);
-        auto* die = dice[i].get();
-        die->onClick = [this, n] { handleDiceClick (n); };
-        die->onRightClick = [this, n, die] { showDiceContextMenu (n, die); };
-        canvas.addAndMakeVisible (*die);
+        auto& box = ringCombos[i];
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (kRingIds[i])))
+            for (int j = 0; j < choice->choices.size(); ++j)
+                box.addItem (kRingPrefix[i % 4] + choice->choices[j], j + 1);
+        box.setTooltip (kRingTips[i % 4]);
+        canvas.addChildComponent (box);
     }
-    const char* const roman[3] = { "I", "II", "III" };
-    for (int i = 0; i < 3; ++i)
+    for (auto& s : fxStyleSelectors)
+        canvas.addChildComponent (s);
+
+    viewTabs[0].setBounds (486, 100, 60, 24);
+    viewTabs[1].setBounds (550, 100, 60, 24);
+    fxPresetPrevButton.setBounds (676, 100, 24, 24);
+    fxPresetNameButton.setBounds (704, 100, 196, 24);
+    fxPresetNextButton.setBounds (904, 100, 24, 24);
+    fxPresetSaveButton.setBounds (932, 100, 48, 24);
+    fxBackPill.setBounds (986, 100, 130, 24);
+    signalPath.setBounds (340, 150, 776, 104);
+    placeButtons[0].setBounds (876, 262, 76, 24);
+    placeButtons[1].setBounds (954, 262, 80, 24);
+    placeButtons[2].setBounds (1036, 262, 80, 24);
+    const int knobX[4] = { 381, 575, 769, 963 };
+    for (int s = 0; s < 2; ++s)
     {
-        memorySlotButtons[i] = std::make_unique<DiceMemorySlotButton> (i, roman[i]);
-        memorySlotButtons[i]->onSlotAction = [this] (int slot, bool openMenu) { handleMemorySlotAction (slot, openMenu); };
-        canvas.addAndMakeVisible (*memorySlotButtons[i]);
+        fxStyleSelectors[s].setBounds (628, 262, 168, 24);
+        for (int k = 0; k < 4; ++k)
+            fxKnobs[s][k].setBounds (knobX[k], 322, 112, 112);
+        viewSyncButtons[s].setBounds (388, 448, 90, 22);
+        viewDivisionBoxes[s].setBounds (482, 448, 118, 22);
+        fxViewLevel[s].setBounds (986, 470, 120, 124);
+        ringCombos[s * 4 + 0].setBounds (674, 536, 140, 22);
+        ringCombos[s * 4 + 1].setBounds (820, 536, 140, 22);
+        ringCombos[s * 4 + 2].setBounds (820, 564, 140, 22);
+        ringCombos[s * 4 + 3].setBounds (674, 564, 140, 22);
+    }
+    lfoScope.setBounds (348, 476, 300, 114);
+}
+
+//======================================================================================================================
+// Padlocks: the 19 parameter padlocks (index order) and the FX view's two, hidden until padlocks show. Added after
+// every panel, so each lies above the control beside it and can always be seen and clicked (the pan padlock sits on
+// the 3D panner's card).
+void VeloraReverbAudioProcessorEditor::buildPadlocks()
+{
+    using P = VeloraReverbAudioProcessor;
+    const juce::String fxLockTip[2] = {
+        "Left-Click: Lock/Unlock FX 1 (Dice Rolls and factory presets leave it as it is)\n"
+        "Right-Click: Show/Hide the other padlocks or Unlock All (the FX padlocks always show)",
+        "Left-Click: Lock/Unlock FX 2 (Dice Rolls and factory presets leave it as it is)\n"
+        "Right-Click: Show/Hide the other padlocks or Unlock All (the FX padlocks always show)" };
+
+    auto setUpPadlock = [this] (PadlockButton& lock)
+    {
+        const bool flag = lock.lockFlag.load();
+        if (lock.getToggleState() != flag)
+            lock.setToggleState (flag, juce::dontSendNotification);
+        lock.onRightClick = [this] (juce::Component* c) { showPadlockContextMenu (c); };
+        lock.setVisible (false);
+        canvas.addChildComponent (lock);
+    };
+
+    for (int i = 0; i < P::NumLockableParams; ++i)
+    {
+        padlocks[i] = std::make_unique<PadlockButton> (processor.padlockFlags[i]);
+        if (i == P::LockFx1)
+            padlocks[i]->setTooltip (fxLockTip[0]);
+        if (i == P::LockFx2)
+            padlocks[i]->setTooltip (fxLockTip[1]);
+        setUpPadlock (*padlocks[i]);
+    }
+    for (int s = 0; s < 2; ++s)
+    {
+        fxViewPadlocks[s] = std::make_unique<PadlockButton> (processor.padlockFlags[s == 0 ? P::LockFx1 : P::LockFx2]);
+        fxViewPadlocks[s]->setTooltip (fxLockTip[s]);
+        setUpPadlock (*fxViewPadlocks[s]);
     }
 
-    // --- the 51 attachments -------------------------------------------------------------------------------------------
+    const juce::Rectangle<int> bounds[P::NumLockableParams] = {
+        { 624, 122, 20, 20 }, { 614, 452, 20, 20 }, { 898, 97, 16, 16 },   { 1096, 122, 16, 16 },
+        { 788, 330, 16, 16 }, { 946, 330, 16, 16 }, { 1100, 330, 16, 16 }, { 184, 306, 16, 16 },
+        { 100, 306, 16, 16 }, { 264, 124, 20, 20 }, { 272, 175, 20, 20 },  { 158, 209, 20, 20 },
+        { 810, 447, 16, 16 }, { 1102, 267, 16, 16 }, { 268, 306, 16, 16 }, {},
+        { 273, 433, 19, 20 }, { 942, 479, 16, 16 }, { 273, 433, 19, 20 } };
+    for (int i = 0; i < P::NumLockableParams; ++i)
+        if (i != P::LockGain)
+            padlocks[i]->setBounds (bounds[i]);
+    padlocks[P::LockGain]->setVisible (false);   // the gain padlock is never shown
+    fxViewPadlocks[0]->setBounds (397, 264, 18, 20);
+    fxViewPadlocks[1]->setBounds (397, 264, 18, 20);
+}
+
+//======================================================================================================================
+// The 51 parameter attachments in their order (each takes over its control's range, value, texts and double-click
+// value), then the ring option boxes'.
+void VeloraReverbAudioProcessorEditor::attachParameters()
+{
+    auto& state = processor.parameterTree;
     attachments.reserve (kNumAttachments);
     auto attachSlider = [this, &state] (const char* id, juce::Slider& s)
     {
@@ -570,7 +788,16 @@ VeloraReverbAudioProcessorEditor::VeloraReverbAudioProcessorEditor (VeloraReverb
     attachCombo ("guiScale", guiSizeBox);
     jassert ((int) attachments.size() == kNumAttachments);
 
-    // --- text conversions: only now, the attachments would replace them ----------------------------------------------
+    for (int i = 0; i < 8; ++i)
+        ringAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (state, kRingIds[i],
+                                                                                                      ringCombos[i]);
+}
+
+//======================================================================================================================
+// Text conversions the attachments would replace: the decay knob speaks seconds of the current algorithm, the FX
+// knobs the unit of their slot's type and style; typed text that is not a number never reaches a parameter.
+void VeloraReverbAudioProcessorEditor::installTextConversions()
+{
     decayKnob.textFromValueFunction = [this] (double v)
     {
         return decayValueToText (v, globalAlgorithmIndex(), characterPositionIndex());
@@ -620,158 +847,8 @@ VeloraReverbAudioProcessorEditor::VeloraReverbAudioProcessorEditor (VeloraReverb
              &duckReleaseKnob, &macroKnobs[0], &macroKnobs[1], &macroKnobs[2], &widthKnob, &gainKnob,
              &preampDriveSlider })
         guardTypedText (*s);
-
-    // --- ring option boxes, then the style selectors --------------------------------------------------------------------
-    for (int i = 0; i < 8; ++i)
-    {
-        auto& box = ringCombos[i];
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (kRingIds[i])))
-            for (int j = 0; j < choice->choices.size(); ++j)
-                box.addItem (kRingPrefix[i % 4] + choice->choices[j], j + 1);
-        box.setTooltip (kRingTips[i % 4]);
-        canvas.addChildComponent (box);
-        ringAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (state, kRingIds[i], box);
-    }
-    for (auto& s : fxStyleSelectors)
-        canvas.addChildComponent (s);
-
-    // --- knobs rebuild their text boxes with the editor's look-and-feel ------------------------------------------------
-    for (auto* s : std::initializer_list<juce::Slider*> {
-             &algoKnob, &dryLevelKnob, &reverbLevelKnob, &fxStripLevel[0], &fxStripLevel[1], &duckingKnob,
-             &fxViewLevel[0], &fxViewLevel[1], &decayKnob, &preDelayKnob, &earlyKnob, &lateKnob, &lowPassKnob,
-             &highPassKnob, &fxKnobs[0][0], &fxKnobs[0][1], &fxKnobs[0][2], &fxKnobs[0][3], &fxKnobs[1][0],
-             &fxKnobs[1][1], &fxKnobs[1][2], &fxKnobs[1][3], &duckThreshKnob, &duckRangeKnob, &duckReleaseKnob,
-             &macroKnobs[0], &macroKnobs[1], &macroKnobs[2], &widthKnob, &gainKnob, &preampDriveSlider })
-        s->sendLookAndFeelChange();
-
-    canvas.setVisible (true);
-    addAndMakeVisible (canvas);
-    canvas.setBounds (0, 0, kDesignWidth, kDesignHeight);
-
-    scanAndLoadSkinDirectory();
-
-    // --- layout in design units ----------------------------------------------------------------------------------------
-    logoButton.setBounds (42, 41, 232, 50);
-    presetPrevButton.setBounds (282, 53, 24, 26);
-    presetNameButton.setBounds (310, 53, 212, 26);
-    presetNextButton.setBounds (526, 53, 24, 26);
-    loadButton.setBounds (556, 53, 54, 26);
-    saveButton.setBounds (614, 53, 54, 26);
-    oversamplingBox.setBounds (748, 53, 88, 26);
-    guiSizeBox.setBounds (900, 53, 68, 26);
-    skinReloadButton.setBounds (1122, 53, 34, 26);
-
-    preampModelBox.setBounds (44, 122, 214, 25);
-    glyphButton.setBounds (118, 147, 18, 22);
-    preampDriveSlider.setBounds (44, 168, 224, 34);
-    dualMonoToggle.setBounds (44, 208, 110, 22);
-
-    dice[0]->setBounds (42, 235, 68, 66);
-    dice[1]->setBounds (114, 235, 68, 66);
-    dice[2]->setBounds (186, 235, 68, 66);
-    memorySlotButtons[0]->setBounds (258, 237, 36, 19);
-    memorySlotButtons[1]->setBounds (258, 258, 36, 19);
-    memorySlotButtons[2]->setBounds (258, 279, 36, 19);
-    padlockBadge.setBounds (186, 210, 74, 19);
-    diceFxTip.setBounds (262, 233, 636, 186);
-
-    highPassKnob.setBounds (42, 332, 74, 80);
-    lowPassKnob.setBounds (126, 332, 74, 80);
-    widthKnob.setBounds (210, 332, 74, 80);
-
-    algoKnob.setBounds (381, 130, 222, 222);
-    bankSwitch.setBounds (446, 318, 92, 18);
-    algoLabGear.setBounds (624, 98, 20, 20);
-    egg5Button.setBounds (342, 352, 300, 88);
-    charSlider.setBounds (348, 480, 284, 54);
-
-    dryLevelKnob.setBounds (676, 112, 90, 90);
-    reverbLevelKnob.setBounds (802, 112, 90, 90);
-    duckingKnob.setBounds (752, 228, 66, 66);
-    decayKnob.setBounds (962, 122, 132, 132);
-    preDelayKnob.setBounds (676, 330, 112, 112);
-    earlyKnob.setBounds (834, 330, 112, 112);
-    lateKnob.setBounds (988, 330, 112, 112);
-    duckThreshKnob.setBounds (676, 330, 112, 112);
-    duckRangeKnob.setBounds (834, 330, 112, 112);
-    duckReleaseKnob.setBounds (988, 330, 112, 112);
-    macroKnobs[0].setBounds (676, 330, 112, 112);
-    macroKnobs[1].setBounds (834, 330, 112, 112);
-    macroKnobs[2].setBounds (988, 330, 112, 112);
-    duckerGear.setBounds (822, 213, 16, 16);
-    decaySyncToggle.setBounds (934, 266, 84, 18);
-    decayDivBox.setBounds (1018, 266, 82, 18);
-    preDelaySyncToggle.setBounds (656, 446, 86, 18);
-    preDelayDivBox.setBounds (744, 446, 62, 18);
-
-    panner.setBounds (662, 476, 304, 128);
-    panTargets[0].setBounds (720, 479, 68, 16);
-    panTargets[1].setBounds (791, 479, 90, 16);
-    panTargets[2].setBounds (884, 479, 50, 16);
-    gainKnob.setBounds (982, 504, 74, 82);
-    gainMatchButton.setBounds (1062, 516, 54, 54);
-
-    const juce::Rectangle<int> padlockBounds[VeloraReverbAudioProcessor::NumLockableParams] = {
-        { 624, 122, 20, 20 }, { 614, 452, 20, 20 }, { 898, 97, 16, 16 },   { 1096, 122, 16, 16 },
-        { 788, 330, 16, 16 }, { 946, 330, 16, 16 }, { 1100, 330, 16, 16 }, { 184, 306, 16, 16 },
-        { 100, 306, 16, 16 }, { 264, 124, 20, 20 }, { 272, 175, 20, 20 },  { 158, 209, 20, 20 },
-        { 810, 447, 16, 16 }, { 1102, 267, 16, 16 }, { 268, 306, 16, 16 }, {},
-        { 273, 433, 19, 20 }, { 942, 479, 16, 16 }, { 273, 433, 19, 20 } };
-    for (int i = 0; i < VeloraReverbAudioProcessor::NumLockableParams; ++i)
-        if (i != VeloraReverbAudioProcessor::LockGain)
-            padlocks[i]->setBounds (padlockBounds[i]);
-    padlocks[VeloraReverbAudioProcessor::LockGain]->setVisible (false);
-
-    // FX strip
-    stripTabs[0].setBounds (44, 432, 60, 22);
-    stripTabs[1].setBounds (108, 432, 60, 22);
-    for (int s = 0; s < 2; ++s)
-    {
-        fxOnOff[s].setBounds (172, 432, 96, 22);
-        fxTypeSelectors[s].setBounds (44, 462, 248, 26);
-        waveButtons[s].setBounds (44, 496, 166, 30);
-        fxStripLevel[s].setBounds (221, 489, 70, 58);
-        stripSyncButtons[s].setBounds (44, 532, 80, 22);
-        stripDivisionBoxes[s].setBounds (128, 532, 82, 22);
-    }
-    fxControlButton.setBounds (44, 569, 96, 24);
-    lfoLed.setBounds (260, 562, 38, 38);
-
-    // FX view
-    viewTabs[0].setBounds (486, 100, 60, 24);
-    viewTabs[1].setBounds (550, 100, 60, 24);
-    fxPresetPrevButton.setBounds (676, 100, 24, 24);
-    fxPresetNameButton.setBounds (704, 100, 196, 24);
-    fxPresetNextButton.setBounds (904, 100, 24, 24);
-    fxPresetSaveButton.setBounds (932, 100, 48, 24);
-    fxBackPill.setBounds (986, 100, 130, 24);
-    signalPath.setBounds (340, 150, 776, 104);
-    fxViewPadlocks[0]->setBounds (397, 264, 18, 20);
-    fxViewPadlocks[1]->setBounds (397, 264, 18, 20);
-    placeButtons[0].setBounds (876, 262, 76, 24);
-    placeButtons[1].setBounds (954, 262, 80, 24);
-    placeButtons[2].setBounds (1036, 262, 80, 24);
-    const int knobX[4] = { 381, 575, 769, 963 };
-    for (int s = 0; s < 2; ++s)
-    {
-        fxStyleSelectors[s].setBounds (628, 262, 168, 24);
-        for (int k = 0; k < 4; ++k)
-            fxKnobs[s][k].setBounds (knobX[k], 322, 112, 112);
-        viewSyncButtons[s].setBounds (388, 448, 90, 22);
-        viewDivisionBoxes[s].setBounds (482, 448, 118, 22);
-        fxViewLevel[s].setBounds (986, 470, 120, 124);
-        ringCombos[s * 4 + 0].setBounds (674, 536, 140, 22);
-        ringCombos[s * 4 + 1].setBounds (820, 536, 140, 22);
-        ringCombos[s * 4 + 2].setBounds (820, 564, 140, 22);
-        ringCombos[s * 4 + 3].setBounds (674, 564, 140, 22);
-    }
-    lfoScope.setBounds (348, 476, 300, 114);
-
-    layoutBaseCanvas();
-    applyGuiScale();
-    lastTickMs = juce::Time::getMillisecondCounterHiRes();
-    startTimer (33);
 }
+
 
 VeloraReverbAudioProcessorEditor::~VeloraReverbAudioProcessorEditor()
 {
@@ -792,11 +869,35 @@ void VeloraReverbAudioProcessorEditor::resized() {}
 //======================================================================================================================
 void VeloraReverbAudioProcessorEditor::applyGuiScale()
 {
-    const int i = juce::jlimit (0, 4, (int) param ("guiScale", 1.0f));
-    lastGuiScaleIndex = i;
-    const float s = kScales[i];
+    const int chosen = juce::jlimit (0, 4, (int) param ("guiScale", 1.0f));
+    lastGuiScaleIndex = chosen;
+    shownGuiScaleIndex = fittedScaleIndex (chosen, displayAreaForEditor());
+    const float s = kScales[shownGuiScaleIndex];
     canvas.setTransform (juce::AffineTransform::scale (s));
     setSize ((int) std::lround (kDesignWidth * s), (int) std::lround (kDesignHeight * s));
+}
+
+int VeloraReverbAudioProcessorEditor::fittedScaleIndex (int chosenIndex, juce::Rectangle<int> userArea)
+{
+    // Room for what a host puts around the editor: its window frame and title, and often a bar of its own above.
+    constexpr int kHostWidth = 40, kHostHeight = 120;
+    int i = juce::jlimit (0, 4, chosenIndex);
+    if (userArea.isEmpty())
+        return i;
+    for (; i > 0; --i)
+    {
+        const auto w = std::lround (kDesignWidth * kScales[i]), h = std::lround (kDesignHeight * kScales[i]);
+        if (w + kHostWidth <= userArea.getWidth() && h + kHostHeight <= userArea.getHeight())
+            break;
+    }
+    return i;
+}
+
+juce::Rectangle<int> VeloraReverbAudioProcessorEditor::displayAreaForEditor() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = isShowing() ? displays.getDisplayForRect (getScreenBounds()) : displays.getPrimaryDisplay();
+    return display != nullptr ? display->userArea : juce::Rectangle<int>();
 }
 
 void VeloraReverbAudioProcessorEditor::layoutBaseCanvas()

@@ -4,10 +4,11 @@
 // else (texts, visibility, display state of the widgets) is polled by the 33 ms refresh timer. The canvas paints the
 // background of both views through its paint callback.
 //
-// The editor's work is split over several files: construction, layout and attachments (VeloraReverbEditor.cpp),
-// callbacks and view switching (EditorCallbacks.cpp), painting (MainViewPaint.cpp, FxViewPaint.cpp), the refresh
-// timer (EditorTimer.cpp), menus (EditorMenus.cpp), file and DNA dialogs (EditorDialogs.cpp), skins (Skins.cpp) and
-// the Easter eggs (EasterEggs.cpp).
+// The editor's work is split over several files: construction, layout and attachments (VeloraReverbEditor.cpp, one
+// function per panel), callbacks and view switching (EditorCallbacks.cpp), what the canvas shows and which of its
+// areas a change repaints (CanvasState.cpp), painting (MainViewPaint.cpp, FxViewPaint.cpp), the refresh timer
+// (EditorTimer.cpp, one function per stage), menus (EditorMenus.cpp), file and DNA dialogs (EditorDialogs.cpp), skins
+// (Skins.cpp) and the Easter eggs (EasterEggs.cpp).
 //
 // Members are public so that those files' helpers and the tests can reach them; nothing outside the editor uses them.
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -85,14 +86,38 @@ public:
     ~VeloraReverbAudioProcessorEditor() override;
 
     void resized() override;          // empty: the layout never depends on the window size
-    void timerCallback() override;    // the refresh loop (EditorTimer.cpp)
+    void timerCallback() override;    // the refresh loop (EditorTimer.cpp): refresh (true)
+
+    //==================================================================================================================
+    // Construction and layout, one function per panel (VeloraReverbEditor.cpp). Each configures its controls, adds
+    // them to the canvas and gives them their bounds in design units.
+    void setupKnob (juce::Slider& slider, const juce::String& role, const juce::String& suffix, int textBoxWidth);
+    void buildHeader();
+    void buildPreampAndDice();
+    void buildFilters();
+    void buildReverbSelection();
+    void buildLevels();
+    void build3dPanner();
+    void buildFxStrip();
+    void buildFxView();
+    void setUpLfoSyncButton (UserClickButton<juce::TextButton>& button, int slot);   // strip and FX view alike
+    void buildPadlocks();             // last, so every padlock lies above the control it sits beside
+    void attachParameters();          // the 51 attachments in their order, then the eight ring option boxes
+    void installTextConversions();    // after the attachments, which would replace them
 
     //==================================================================================================================
     // Window model (VeloraReverbEditor.cpp)
     void applyGuiScale();
     void layoutBaseCanvas();
 
-    // Invalidates the cached image of every canvas child that holds one, then repaints the whole canvas.
+    // The GUI size shown: the chosen `guiScale` index, or the largest smaller one whose window fits `userArea` (the
+    // usable area of the display the window is on) with room for a host's frame around it. An empty area fits all.
+    static int fittedScaleIndex (int chosenIndex, juce::Rectangle<int> userArea);
+    // The usable area of the display the editor is on (the main display while it is not on screen); empty headless.
+    juce::Rectangle<int> displayAreaForEditor() const;
+
+    // Invalidates the cached image of every canvas child that holds one, then repaints the whole canvas (after a
+    // skin reload; everything else repaints only what changed).
     void refreshCanvas();
 
     //==================================================================================================================
@@ -126,8 +151,12 @@ public:
     // while it is synced they show the parameter's own division again. Called by the refresh timer every tick.
     void updateLfoDivisionBoxes();
 
-    // Text of the preset name button := the processor's current preset name (repaints only on change).
+    // Text of the preset name button := the processor's current preset name (repaints only on change), unless a
+    // confirmation note is showing (see showPresetNameNote).
     void showCurrentPresetName();
+    // Shows `text` on the preset name button for about 1.5 s (or until another preset is loaded), then the name.
+    void showPresetNameNote (const juce::String& text);
+    static constexpr double kPresetNameNoteMs = 1500.0;
 
     // Parameter helpers: plain (unnormalised) value by ID, and writes through the parameter object. A missing ID
     // reads as `fallback` and skips the write.
@@ -138,6 +167,95 @@ public:
     // Global algorithm index 0..21 (11 for the Nova bank + algo) and character position 0..2 from the parameters.
     int globalAlgorithmIndex() const;
     int characterPositionIndex() const;
+
+    //==================================================================================================================
+    // The refresh (EditorTimer.cpp). The timer runs every stage with its clocks (LFO mirror, sparkle, gate meters,
+    // orbit trail, tempo write-back, auto level); a callback that changes the view runs the same stages without
+    // them, so the next frame already shows the new view whole.
+    void refresh (bool clockTick);
+    void showViewNow() { refresh (false); }
+
+    // One FX slot as the refresh reads it.
+    struct SlotState
+    {
+        bool on = false, sync = true;
+        int wave = 0, t = 0, T = 0, div = 0, style = 0;
+        float alpha = 1.0f;
+    };
+    using SlotStates = std::array<SlotState, 2>;
+
+    void followGuiScale();                                         // 1
+    void followAutoLevel();                                        // 2
+    void followAlgorithm();                                        // 4
+    void writeTempoSyncBack();                                     // 5
+    void dimSyncedControls();                                      // 6
+    void refreshKnobReadouts();                                    // 7
+    void dimPreampControls();                                      // 8
+    SlotStates readFxSlots() const;                                // 9
+    void updateMacroTooltips();                                    // 10
+    void updateFxKnobTooltips (const SlotStates&);                 // 11
+    void updateAttentionPulse (const SlotStates&, bool clockTick); // 12
+    void updateSlotTabs (const SlotStates&);                       // 13
+    void updateOnOffBoxes (const SlotStates&);                     // 14
+    void updateSlotControls (const SlotStates&);                   // 16 to 19
+    void advanceLfoMirror (const SlotStates&);                     // 20
+    void updateOrbit (const SlotStates&, bool clockTick);          // 21
+    void followPanTarget();                                        // 22
+    void followGateMeters();                                       // 23
+    void updateLfoLight (const SlotStates&);                       // 24
+    void updateSignalPath (const SlotStates&);                     // 25
+    void updateScope (const SlotStates&);                          // 26, 27
+    void updatePlaceButtons();                                     // 28
+    void updateFxPresetName();                                     // 29
+    void updateBadge();                                            // 31
+    void updatePadlocks();                                         // 32
+    void updateMemorySlots();                                      // 33
+    void repaintPannerIfMoved();                                   // 34
+    void repaintChangedCanvasAreas();                              // 35
+
+    //==================================================================================================================
+    // What the canvas draws (CanvasState.cpp): read from the parameters and the editor's state in one place, drawn by
+    // paintCanvas and compared by the refresh, which repaints only the areas whose drawing changed.
+    struct CanvasState
+    {
+        // Both views
+        bool fxView = false, duckerRow = false, labRow = false, padlocksShown = false;
+        int slot = 0;                 // the active FX slot
+        bool titleGlow = false;
+        bool slotOn = false;          // the active slot's on state, place and level (FX summary)
+        int place = 0;
+        int levelPercent = 0;
+        float pulse = 0.0f;           // the attention sparkle, 0 when not drawn
+        // Reverb view
+        int algorithm = 0;            // global algorithm index 0..21
+        int position = 1;             // character position 1..3
+        juce::String tempoText;       // the host tempo as shown in the character box
+        // FX view (the active slot)
+        int type = 0;                 // raw type, truncated
+        int family = -1, style = 0;   // style family and style (0 without a family)
+        bool synced = true;
+        int steppedKnob = -1;         // 1 Tune, 2 Mod, 3 Tone: the knob with labels around it, -1 none
+        int steppedSet = -1;          // which label set it shows
+        int steppedActive = -1;       // the highlighted label
+        juce::String readout;         // the LFO or gate panel's readout
+        int presetMatch = -1;
+        juce::String presetLine;      // the matching FX preset's line, empty without a match
+    };
+
+    // The areas of the canvas a change can repaint (design units). `whole` stands for the whole canvas.
+    enum class CanvasArea
+    {
+        whole, titleGlow, fxStripPanel, fxSummary, attentionPulse,
+        algorithmBanner, characterTitle, characterBox, knobTitleRow,
+        fxPanel, fxHeading, fxKnobTitles, tuneLabels, modLabels, toneLabels, lfoHeading, lfoReadout, fxLevelTitle,
+        aboutThisFx
+    };
+    static juce::Rectangle<int> boundsOf (CanvasArea area);
+    static juce::String nameOf (CanvasArea area);
+
+    CanvasState readCanvasState() const;
+    // The areas whose drawing differs between what is shown and what should be; empty when nothing changed.
+    static std::vector<CanvasArea> changedCanvasAreas (const CanvasState& shown, const CanvasState& now);
 
     //==================================================================================================================
     // Asynchronous results: a handler made here runs only while this editor still exists, so a menu, alert or file
@@ -167,9 +285,10 @@ public:
     bool fxSyncedOf (int slot) const;
 
     //==================================================================================================================
-    // Painting (MainViewPaint.cpp, FxViewPaint.cpp)
+    // Painting (MainViewPaint.cpp, FxViewPaint.cpp). Each part is drawn only where the graphics context's clip
+    // reaches it, so repainting one knob does not lay out every text of the canvas.
     void paintCanvas (juce::Graphics& g);
-    void paintFxView (juce::Graphics& g);
+    void paintFxView (juce::Graphics& g, const CanvasState& state);
     void drawTitleOrImage (juce::Graphics& g, const juce::String& key, juce::Rectangle<int> area,
                            const juce::String& text, float fontHeight, juce::Colour colour,
                            juce::Justification justification);
@@ -303,14 +422,20 @@ public:
     bool anySlotWasOn = false;
     float fxAttentionPulse = 0.0f;
     juce::uint64 panHash = 0;
-    juce::uint64 viewHash = 0;
-    int viewHashRepeats = 0;
     int lastTypeTooltipKey[2][2] = { { -1, -1 }, { -1, -1 } };   // (type, division) per slot
     int lastTooltipAlgo = -1;
     int lastFxTooltipKey[2] = { -1, -1 };
-    int lastGuiScaleIndex = -1;
+    int lastGuiScaleIndex = -1;           // the chosen size (the `guiScale` choice)
+    int shownGuiScaleIndex = -1;          // the size shown: the chosen one, or the largest that fits the display
     double lastTickMs = 0.0;
     LfoMirror lfoMirror[2];
+    float lfoTaps[2][3] = {};             // the LFO taps x, y, z of each slot at the last tick
+    int mirrorWave[2] = { 0, 0 };         // the wave each slot's mirror runs
+    CanvasState shownCanvas;              // what the canvas shows since its last repaint
+    bool canvasShown = false;             // false until the first refresh recorded it
+    juce::String presetNameNote;          // a note shown on the preset name button instead of the name ...
+    juce::String presetNameUnderNote;     // ... while the preset is still this one ...
+    double presetNameNoteUntilMs = 0.0;   // ... and until this time (high-resolution milliseconds)
     bool skinEggPending = false;
     bool glyphEggPending = false;
     std::pair<int, int> diceClickStreak { 0, 0 };                 // {die sides, clicks in a row}
@@ -335,8 +460,10 @@ public:
     std::unique_ptr<juce::AlertWindow> makeEasterEggWindow (int id) const;
     void handleEasterEggPopupResult (int id, int result);
 
-    // Refresh loop: how many times the view hash asked for a canvas refresh (lets tests see the repaint rule).
+    // Refresh loop: how many times it repainted parts of the canvas, and which areas the last time (lets tests see the
+    // repaint rule).
     int viewRefreshCount = 0;
+    std::vector<CanvasArea> lastRepaintedAreas;
 
     // Shows the "Invalid Preset DNA" warning; empty means an alert window owned by the editor (tests record it).
     std::function<void (const juce::String& title, const juce::String& message)> invalidDnaAlertPresenter;

@@ -127,6 +127,7 @@ TEST_F (CallbacksTest, BpmLfoOffResetsDivisionAndWaveInStripAndViewUnlessSlotPad
 
 TEST_F (CallbacksTest, TabRightClickSwitchesSlotOnSelectsItAndSparklesButOffLeavesSelection)
 {
+    set ("fxEnabled", 1.0f);   // FX 1 stays on, so switching FX 2 off is not switching the last slot off
     set ("fx2Enabled", 0.0f);
     editor->activeFxSlot = 0;
     editor->stripTabs[1].onRightClick();

@@ -62,7 +62,8 @@ TEST_F (DnaTest, CopyThenPasteRestoresTheSoundUnderTheCleanedName)
     editor->handlePresetMenuResult (9001);
     EXPECT_TRUE (clipboard.text.startsWith ("QUARN-VR1-A"));
     EXPECT_EQ (editor->presetNameButton.getButtonText(), "Preset DNA Copied!");
-    editor->timerCallback();   // the next refresh brings the name back
+    editor->presetNameNoteUntilMs = 0.0;   // the confirmation's time is up: the next refresh brings the name back
+    editor->timerCallback();
     EXPECT_EQ (editor->presetNameButton.getButtonText(), "User: Night Drive");
 
     set ("decay", 1.0f);
@@ -134,4 +135,34 @@ TEST_F (DnaTest, ShareCopiesTheDnaAndOpensTheLinkWithEscapedQuery)
     editor->sharePresetOnline();
     ASSERT_EQ (browser.opened.size(), 2);
     EXPECT_TRUE (browser.opened[1].endsWith ("&name=" + juce::URL::addEscapeChars ("Custom Velora Patch", true)));
+}
+
+TEST_F (DnaTest, CopyAndShareConfirmationsStayAboutOneAndAHalfSecondsUnlessAnotherPresetLoads)
+{
+    struct Case { int menuItem; const char* note; };
+    const Case cases[] = { { 9001, "Preset DNA Copied!" }, { 9003, "DNA Copied - Opening Vault..." } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.note);
+        processor->setCurrentProgram (3);
+        const auto name = processor->currentPresetName.get();
+        editor->timerCallback();
+
+        const double before = juce::Time::getMillisecondCounterHiRes();
+        editor->handlePresetMenuResult (c.menuItem);
+        EXPECT_NEAR (editor->presetNameNoteUntilMs - before, 1500.0, 100.0);
+        for (int i = 0; i < 20; ++i)    // the refresh keeps running meanwhile
+            editor->timerCallback();
+        EXPECT_EQ (editor->presetNameButton.getButtonText(), c.note);
+
+        editor->presetNameNoteUntilMs = juce::Time::getMillisecondCounterHiRes() - 1.0;   // 1.5 s later
+        editor->timerCallback();
+        EXPECT_EQ (editor->presetNameButton.getButtonText(), name);
+
+        // Choosing another preset while the note shows puts the new name up at once.
+        editor->handlePresetMenuResult (c.menuItem);
+        editor->stepProgram (+1);
+        EXPECT_EQ (editor->presetNameButton.getButtonText(), processor->currentPresetName.get());
+        EXPECT_NE (processor->currentPresetName.get(), name);
+    }
 }

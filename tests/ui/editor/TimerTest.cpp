@@ -27,18 +27,6 @@ protected:
             editor->timerCallback();
     }
 
-    // Ticks until the displayed state stops changing and a refresh has just happened.
-    void settleJustAfterRefresh()
-    {
-        for (int i = 0; i < 400; ++i)
-        {
-            const int before = editor->viewRefreshCount;
-            tick();
-            if (editor->viewRefreshCount != before && i > 100)
-                return;
-        }
-        FAIL() << "the view hash never settled";
-    }
 };
 
 //======================================================================================================================
@@ -234,35 +222,32 @@ TEST_F (TimerTest, SpatialFxOrbitsThePannerAndLeavesATrail)
 }
 
 //======================================================================================================================
-TEST_F (TimerTest, CanvasRepaintsOnAnyChangeAndEvery30thUnchangedTick)
+TEST_F (TimerTest, CanvasRepaintsOnlyWhenWhatItDrawsChanges)
 {
-    settleJustAfterRefresh();
+    tick (120);                                        // the sparkle of a slot switched on has faded
     const int start = editor->viewRefreshCount;
-    ASSERT_EQ (editor->viewHashRepeats, 0);
 
-    tick (29);
-    EXPECT_EQ (editor->viewRefreshCount, start);
-    EXPECT_EQ (editor->viewHashRepeats, 29);
-    tick();
-    EXPECT_EQ (editor->viewRefreshCount, start + 1);   // the 30th unchanged tick
-    EXPECT_EQ (editor->viewHashRepeats, 0);
+    tick (60);
+    EXPECT_EQ (editor->viewRefreshCount, start);       // nothing changed: no repaint, however long
 
-    tick (5);
     set ("width", raw ("width") > 100.0f ? 50.0f : 150.0f);
     tick();
-    EXPECT_EQ (editor->viewRefreshCount, start + 2);   // a parameter change repaints at once
+    EXPECT_EQ (editor->viewRefreshCount, start);       // the canvas does not draw the width
 
-    // The gain padlock is not counted by the badge, but the view still sees it.
+    set ("fxDepth", raw ("fxDepth") > 50.0f ? 20.0f : 80.0f);
     tick();
+    EXPECT_EQ (editor->viewRefreshCount, start + 1);   // it draws FX 1's level: repainted at once
+
+    // Padlocks are controls of their own: closing one does not repaint the canvas.
     processor->padlockFlags[P::LockGain] = true;
     tick();
-    EXPECT_EQ (editor->viewRefreshCount, start + 3);
+    EXPECT_EQ (editor->viewRefreshCount, start + 1);
     EXPECT_EQ (editor->padlockBadge.lockedCount, 0);
 
     // A title egg appearing repaints within the tick.
     editor->glyphEggPending = true;
     tick();
-    EXPECT_EQ (editor->viewRefreshCount, start + 4);
+    EXPECT_EQ (editor->viewRefreshCount, start + 2);
 }
 
 TEST_F (TimerTest, BadgeCountsClosedPadlocksWithoutTheGainPadlock)
