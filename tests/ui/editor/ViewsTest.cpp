@@ -188,3 +188,95 @@ TEST_F (ViewsTest, FreeLfoShowsThePhiDivisionAndSyncedShowsItsOwnAgain)
     EXPECT_EQ (e.viewDivisionBoxes[0].getSelectedItemIndex(), 3);
     EXPECT_EQ ((int) raw ("fxLfoDiv"), 3);
 }
+
+// Every frame shows one view whole: right after construction, a gear click or a slot tab click the controls, the
+// tabs and the canvas already agree, before any refresh tick.
+TEST_F (ViewsTest, ViewsAreWholeRightAfterConstructionAndEveryViewChange)
+{
+    auto& e = *editor;
+    auto expectMainRow = [&e] (bool preDelayRow, bool duckerRow, bool macroRow)
+    {
+        for (auto* c : { &e.preDelayKnob, &e.earlyKnob, &e.lateKnob })
+            EXPECT_EQ (c->isVisible(), preDelayRow);
+        for (auto* c : { &e.duckThreshKnob, &e.duckRangeKnob, &e.duckReleaseKnob })
+            EXPECT_EQ (c->isVisible(), duckerRow);
+        for (auto& c : e.macroKnobs)
+            EXPECT_EQ (c.isVisible(), macroRow);
+        EXPECT_EQ (e.readCanvasState().duckerRow || e.readCanvasState().labRow, duckerRow || macroRow);
+    };
+
+    // Construction: the reverb view with its one knob row, no FX knob over the banner.
+    {
+        SCOPED_TRACE ("after construction");
+        expectMainRow (true, false, false);
+        for (auto& slot : e.fxKnobs)
+            for (auto& k : slot)
+                EXPECT_FALSE (k.isVisible());
+        EXPECT_TRUE (e.stripTabs[0].selected);
+    }
+    {
+        SCOPED_TRACE ("ducker gear");
+        e.duckerGear.setToggleState (true, juce::dontSendNotification);
+        e.duckerGear.onClick();
+        expectMainRow (false, true, false);
+    }
+    {
+        SCOPED_TRACE ("lab gear");
+        e.algoLabGear.setToggleState (true, juce::dontSendNotification);
+        e.algoLabGear.onClick();
+        expectMainRow (false, false, true);
+        EXPECT_FALSE (e.duckerGear.getToggleState());
+    }
+    {
+        SCOPED_TRACE ("FX view, then the FX 2 tab");
+        e.fxControlButton.onClick();
+        e.stripTabs[1].onClick();
+        EXPECT_TRUE (e.viewTabs[1].selected);
+        EXPECT_FALSE (e.viewTabs[0].selected);
+        EXPECT_EQ (e.signalPath.activeSlot, 1);
+        EXPECT_EQ (e.placeButtons[0].accent, juce::Colour (0xff2dd4bf));
+        EXPECT_TRUE (e.fxKnobs[1][0].isVisible());
+        EXPECT_FALSE (e.fxKnobs[0][0].isVisible());
+        EXPECT_TRUE (e.fxPresetNameButton.getButtonText().startsWith ("FX 2:"));
+    }
+}
+
+// Every padlock that shows can be seen and clicked: nothing lies over it, in any view.
+TEST_F (ViewsTest, EveryShownPadlockIsTheControlUnderItsCentre)
+{
+    auto& e = *editor;
+    struct ViewCase { const char* name; bool fxView, ducker, lab; int slot; };
+    const ViewCase views[] = { { "normal", false, false, false, 0 }, { "ducker", false, true, false, 1 },
+                               { "lab", false, false, true, 0 },     { "fx view", true, false, false, 0 },
+                               { "fx view, slot 2", true, false, false, 1 } };
+    for (const auto& v : views)
+    {
+        SCOPED_TRACE (v.name);
+        e.fxViewOpen = v.fxView;
+        e.duckerSetupOpen = v.ducker;
+        e.algoLabOpen = v.lab;
+        e.activeFxSlot = v.slot;
+        e.padlocksShown = true;
+        e.showViewNow();
+
+        std::vector<PadlockButton*> locks;
+        for (auto& p : e.padlocks)
+            locks.push_back (p.get());
+        for (auto& p : e.fxViewPadlocks)
+            locks.push_back (p.get());
+        int shown = 0;
+        for (size_t i = 0; i < locks.size(); ++i)
+        {
+            if (! locks[i]->isVisible())
+                continue;
+            ++shown;
+            const auto centre = locks[i]->getBounds().getCentre();
+            EXPECT_EQ (e.canvas.getComponentAt (centre), locks[i]) << "padlock " << i;
+        }
+        EXPECT_GT (shown, 3);
+    }
+    // The pan padlock in particular, on the 3D panner's card.
+    e.fxViewOpen = false;
+    e.showViewNow();
+    EXPECT_TRUE (e.padlocks[VeloraReverbAudioProcessor::LockPan]->isVisible());
+}

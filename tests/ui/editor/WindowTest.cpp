@@ -123,3 +123,35 @@ TEST_F (WindowTest, RealWindowOpensAtTheScaledSizeAndClosesCleanly)
     closeEditor();
     pump (50);
 }
+
+// A size that does not fit the display the window is on gives way to the largest that does, with room for a host
+// around it; the parameter keeps the chosen size, so the same project opens large on a large screen.
+TEST_F (WindowTest, ChosenSizeThatDoesNotFitTheDisplayShowsTheLargestThatFits)
+{
+    using E = VeloraReverbAudioProcessorEditor;
+    struct Case { int chosen; int displayWidth, displayHeight; int shown; };
+    const Case cases[] = {
+        { 4, 1920, 1080, 2 },    // 200 % and 150 % leave no room for a host on a 1080p screen
+        { 3, 1920, 1080, 2 },
+        { 2, 1920, 1080, 2 },
+        { 4, 1920, 1040, 2 },    // with a task bar
+        { 4, 2560, 1440, 4 },
+        { 4, 2560, 1400, 3 },
+        { 3, 1366, 768, 0 },     // a small laptop: 75 %
+        { 1, 1366, 768, 0 },
+        { 0, 800, 600, 0 },      // never below the smallest size
+        { 4, 0, 0, 4 },          // no display known: the chosen size
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (E::fittedScaleIndex (c.chosen, { 0, 0, c.displayWidth, c.displayHeight }), c.shown)
+            << c.chosen << " on " << c.displayWidth << "x" << c.displayHeight;
+
+    // The editor on this machine's display: the shown size follows the display, the parameter stays as chosen.
+    set ("guiScale", 4.0f);
+    editor->applyGuiScale();
+    const int shown = E::fittedScaleIndex (4, editor->displayAreaForEditor());
+    EXPECT_EQ (editor->shownGuiScaleIndex, shown);
+    EXPECT_EQ (editor->getWidth(), (int) std::lround (1160 * E::kScales[shown]));
+    EXPECT_FLOAT_EQ (raw ("guiScale"), 4.0f);
+    EXPECT_EQ (editor->lastGuiScaleIndex, 4);
+}
