@@ -10,11 +10,14 @@
 #include "core/VeloraReverb.h"
 #include "ui/editor/VeloraReverbEditor.h"
 
+#ifndef VELORA_DISPATCH_NEXT_MESSAGE_DECLARED
+#define VELORA_DISPATCH_NEXT_MESSAGE_DECLARED
 namespace juce
 {
 // The Linux message loop's single step (the library is built without modal loops, so runDispatchLoopUntil is absent).
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
+#endif
 
 namespace editor_test
 {

@@ -17,11 +17,14 @@
 #include "ui/controls/FxTexts.h"
 #include "ui/editor/VeloraReverbEditor.h"
 
+#ifndef VELORA_DISPATCH_NEXT_MESSAGE_DECLARED
+#define VELORA_DISPATCH_NEXT_MESSAGE_DECLARED
 namespace juce
 {
 // The Linux message loop's single step (the library is built without modal loops).
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
+#endif
 
 namespace editor_shot
 {
@@ -385,6 +388,7 @@ inline juce::Image renderCallout (int type, float scale)
     card.description = juce::String::fromUTF8 (kStereoFxDescriptions[type]);
     card.note = fxLfoNoteFor (type);
     card.setSize (320, 118);
+    card.setSize (320, card.layOut().height);
     return card.createComponentSnapshot (card.getLocalBounds(), true, scale);
 }
 } // namespace popups

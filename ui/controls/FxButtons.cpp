@@ -3,6 +3,7 @@
 #include "ui/controls/FxTexts.h"
 #include "ui/controls/ParamAccess.h"
 #include "ui/controls/VeloraText.h"
+#include "ui/controls/VeloraWhiteBlueLookAndFeel.h"
 
 #include <cmath>
 
@@ -372,7 +373,7 @@ void FxTypeSelectorButton::clicked()
         menu.addCustomItem (i + 1, std::move (item), nullptr, FxTables::stereoFxName (i));
     }
 
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), makeMenuCallback());
+    showMenuInEditorLook (std::move (menu), this, makeMenuCallback());
 }
 
 //======================================================================================================================
@@ -385,6 +386,31 @@ FxTypeMenuItemComponent::SideCalloutCard::SideCalloutCard()
 
 FxTypeMenuItemComponent::SideCalloutCard::~SideCalloutCard() = default;
 
+FxTypeMenuItemComponent::SideCalloutCard::Layout FxTypeMenuItemComponent::SideCalloutCard::layOut() const
+{
+    // The description and the note keep their own line breaks, so they are laid out as wrapped text of their whole
+    // height and the card grows to hold them, rather than fitted into fixed boxes (which cannot limit such text).
+    Layout l;
+    const float cw = (float) jmax (0, getWidth() - 23);
+    auto wrapped = [cw] (juce::TextLayout& layout, const juce::String& text, const juce::Font& font, juce::Colour colour)
+    {
+        juce::AttributedString s;
+        s.setWordWrap (juce::AttributedString::byWord);
+        s.setJustification (juce::Justification::topLeft);
+        s.append (text, font, colour);
+        layout.createLayout (s, cw);
+        return std::ceil (layout.getHeight());
+    };
+    const float dh = wrapped (l.descriptionText, description, VeloraText::plain (11.2f), Colour (0xffffffff));
+    const float nh = wrapped (l.noteText, note, VeloraText::bold (10.5f), Colour (0xff38bdf8));
+
+    l.height = jmax (118, (int) std::ceil (35.0f + dh + 4.0f + nh + 9.0f));
+    l.title = { 12.0f, 10.0f, cw, 18.0f };
+    l.description = { 12.0f, 35.0f, cw, dh };
+    l.note = { 12.0f, (float) l.height - 9.0f - nh, cw, nh };
+    return l;
+}
+
 void FxTypeMenuItemComponent::SideCalloutCard::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
@@ -393,33 +419,17 @@ void FxTypeMenuItemComponent::SideCalloutCard::paint (juce::Graphics& g)
     g.fillRoundedRectangle (card, 6.0f);
     outline (g, card, Colour (0xffffd700), 6.0f, 1.5f);
 
-    const int cw = jmax (0, (int) std::lround (w - 23.0f));
-    const int ch = jmax (0, (int) std::lround (h - 19.0f));
-    const int th = jmin (ch, 18);
-    int rest = ch - th;
-
+    auto l = layOut();
     g.setFont (VeloraText::bold (12.5f));
     g.setColour (Colour (0xffffea00));
-    g.drawText (title, 12, 10, cw, th, juce::Justification::centredLeft, true);
-
-    if (cw > 0)
+    g.drawText (title, l.title, juce::Justification::centredLeft, true);
+    if (l.title.getWidth() > 0.0f)
     {
         g.setColour (Colour (0x55ffd700));
-        g.fillRect (12, th + 12, cw, 1);
+        g.fillRect (12, 30, (int) l.title.getWidth(), 1);
     }
-
-    const int gap = jmin (rest, 7);
-    rest -= gap;
-    const int dh = jmin (rest, 52);
-    g.setFont (VeloraText::plain (11.2f));
-    g.setColour (Colour (0xffffffff));
-    g.drawFittedText (description, 12, 10 + th + gap, cw, dh, juce::Justification::topLeft, 4, 0.95f);
-    rest -= dh;
-
-    const int ng = jmin (rest, 4);
-    g.setFont (VeloraText::bold (10.5f));
-    g.setColour (Colour (0xff38bdf8));
-    g.drawFittedText (note, 12, 10 + th + gap + dh + ng, cw, rest - ng, juce::Justification::bottomLeft, 2, 0.95f);
+    l.descriptionText.draw (g, l.description);
+    l.noteText.draw (g, l.note);
 }
 
 FxTypeMenuItemComponent::FxTypeMenuItemComponent (int t, bool current)
@@ -435,7 +445,9 @@ FxTypeMenuItemComponent::~FxTypeMenuItemComponent()
 
 void FxTypeMenuItemComponent::getIdealSize (int& idealWidth, int& idealHeight)
 {
-    idealWidth = 256;
+    // Wide enough for the longest name: a row's name is never cut.
+    const float name = VeloraText::bold (11.5f).getStringWidthFloat (FxTables::stereoFxName (type));
+    idealWidth = jmax (256, (int) std::ceil (name) + 24);
     idealHeight = 26;
 }
 
@@ -465,11 +477,13 @@ void FxTypeMenuItemComponent::paint (juce::Graphics& g)
                 juce::Justification::centredLeft, true);
 }
 
-juce::Rectangle<int> FxTypeMenuItemComponent::calloutBoundsFor (juce::Rectangle<int> item, juce::Rectangle<int> menu)
+juce::Rectangle<int> FxTypeMenuItemComponent::calloutBoundsFor (juce::Rectangle<int> item, juce::Rectangle<int> menu,
+                                                                 int height)
 {
     const int x = menu.getRight() + 8;
-    const int y = juce::jlimit (menu.getY(), jmax (menu.getY(), menu.getBottom() - 118), item.getY() + item.getHeight() / 2 - 59);
-    return { x, y, 320, 118 };
+    const int y = juce::jlimit (menu.getY(), jmax (menu.getY(), menu.getBottom() - height),
+                                item.getY() + item.getHeight() / 2 - height / 2);
+    return { x, y, 320, height };
 }
 
 void FxTypeMenuItemComponent::updateCalloutPosition()
@@ -478,7 +492,9 @@ void FxTypeMenuItemComponent::updateCalloutPosition()
         return;
 
     auto* top = getTopLevelComponent();
-    callout->setBounds (calloutBoundsFor (getScreenBounds(), top->getScreenBounds()));
+    if (callout->getWidth() != 320)
+        callout->setSize (320, 118);
+    callout->setBounds (calloutBoundsFor (getScreenBounds(), top->getScreenBounds(), callout->layOut().height));
 }
 
 void FxTypeMenuItemComponent::hideCallout()
@@ -608,5 +624,5 @@ void FxStyleSelectorButton::clicked()
     for (int i = 0; i < jmax (count, 1); ++i)
         menu.addItem (i + 1, FxTables::styleName (family, i) + "  -  " + FxTables::styleBlurb (family, i), true, i == current);
 
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), makeMenuCallback (family));
+    showMenuInEditorLook (std::move (menu), this, makeMenuCallback (family));
 }

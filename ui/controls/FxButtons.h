@@ -98,6 +98,16 @@ public:
         ~SideCalloutCard() override;
         void paint (juce::Graphics&) override;
 
+        // Where the card's three texts go at its width: the title, then the description from the top, the note at
+        // the bottom; the description and the note are wrapped whole (line breaks kept, nothing cut).
+        struct Layout
+        {
+            juce::Rectangle<float> title, description, note;
+            juce::TextLayout descriptionText, noteText;
+            int height = 0;    // the card's height: at least 118, more when the texts need it
+        };
+        Layout layOut() const;
+
         juce::String title, description, note;
     };
 
@@ -109,7 +119,7 @@ public:
     void startTicking() { startTimer (33); }
 
     // Where the callout goes for a row at screen bounds `item` inside a menu window at `menu`.
-    static juce::Rectangle<int> calloutBoundsFor (juce::Rectangle<int> item, juce::Rectangle<int> menu);
+    static juce::Rectangle<int> calloutBoundsFor (juce::Rectangle<int> item, juce::Rectangle<int> menu, int height = 118);
 
     int type = 0;
     bool isCurrent = false;

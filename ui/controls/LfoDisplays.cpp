@@ -1,6 +1,7 @@
 #include "ui/controls/LfoDisplays.h"
 #include "ui/controls/FxSharedTables.h"
 #include "ui/controls/ParamAccess.h"
+#include "ui/controls/VeloraWhiteBlueLookAndFeel.h"
 #include "dsp/fx/VeloraSmoothLFOMath.h"
 
 #include <cmath>
@@ -152,8 +153,7 @@ void SmoothWaveShapeButton::showWaveMenu (juce::Component* target)
         menu.addCustomItem (i + 1, std::make_unique<WaveShapeMenuItemComponent> (i, i == current), nullptr,
                             FxTables::lfoWaveName (i));
 
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target != nullptr ? target : this),
-                        makeMenuCallback());
+    showMenuInEditorLook (std::move (menu), target != nullptr ? target : this, makeMenuCallback());
 }
 
 //======================================================================================================================
@@ -166,7 +166,9 @@ WaveShapeMenuItemComponent::~WaveShapeMenuItemComponent() = default;
 
 void WaveShapeMenuItemComponent::getIdealSize (int& idealWidth, int& idealHeight)
 {
-    idealWidth = 276;
+    // Wide enough for the name beside the thumbnail: the menu takes the widest row, so no wave name is cut.
+    const float name = VeloraText::bold (11.2f).getStringWidthFloat (FxTables::lfoWaveName (waveIndex));
+    idealWidth = jmax (276, (int) std::ceil (name) + 82);
     idealHeight = 28;
 }
 

@@ -65,6 +65,11 @@ VeloraWhiteBlueLookAndFeel::VeloraWhiteBlueLookAndFeel()
 
     for (auto& c : settings)
         setColour (c.first, Colour (c.second));
+
+    // Alerts in the window's colours: the menus' dark panel, white text, a gold edge.
+    setColour (AlertWindow::backgroundColourId, Colour (0xff141820));
+    setColour (AlertWindow::textColourId, Colour (0xffffffff));
+    setColour (AlertWindow::outlineColourId, Colour (0xffd4af37));
 }
 
 VeloraWhiteBlueLookAndFeel::~VeloraWhiteBlueLookAndFeel() = default;
@@ -653,4 +658,120 @@ void VeloraWhiteBlueLookAndFeel::drawTooltip (juce::Graphics& g, const juce::Str
             }
         }
     }
+}
+
+//======================================================================================================================
+void showMenuInEditorLook (juce::PopupMenu menu, juce::Component* target, std::function<void (int)> onResult)
+{
+    auto options = juce::PopupMenu::Options();
+    if (target != nullptr)
+    {
+        menu.setLookAndFeel (&target->getLookAndFeel());
+        options = options.withTargetComponent (target);
+    }
+    menu.showMenuAsync (options, std::move (onResult));
+}
+
+//======================================================================================================================
+// An alert as a panel of the window: the dark panel with its gold edge, the icon in the accent colours, and a
+// sparkles sign (which no font of a stock system has) drawn as gold stars where the title starts with it.
+void VeloraWhiteBlueLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
+                                               const juce::Rectangle<int>& textArea, juce::TextLayout& textLayout)
+{
+    juce::ignoreUnused (textArea);
+    const auto bounds = alert.getLocalBounds().toFloat();
+    g.setGradientFill (juce::ColourGradient (alert.findColour (juce::AlertWindow::backgroundColourId).brighter (0.05f),
+                                             0.0f, 0.0f,
+                                             alert.findColour (juce::AlertWindow::backgroundColourId).darker (0.3f),
+                                             0.0f, bounds.getBottom(), false));
+    g.fillRoundedRectangle (bounds, 6.0f);
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.75f), 6.0f, 1.5f);
+
+    int iconSpaceUsed = 0;
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        const int iconSize = jmin (56, alert.getHeight() - 20);
+        const juce::Rectangle<float> icon (16.0f, 24.0f, (float) iconSize, (float) iconSize);
+        const bool warning = alert.getAlertType() == juce::MessageBoxIconType::WarningIcon;
+        const Colour accent (warning ? 0xfff87171 : 0xffffd700);
+        if (warning)
+        {
+            juce::Path triangle;
+            triangle.addTriangle (icon.getCentreX(), icon.getY(), icon.getRight(), icon.getBottom(), icon.getX(),
+                                  icon.getBottom());
+            g.setColour (accent.withAlpha (0.18f));
+            g.fillPath (triangle.createPathWithRoundedCorners (5.0f));
+            g.setColour (accent);
+            g.strokePath (triangle.createPathWithRoundedCorners (5.0f), juce::PathStrokeType (1.5f));
+        }
+        else
+        {
+            g.setColour (accent.withAlpha (0.18f));
+            g.fillEllipse (icon);
+            g.setColour (accent);
+            g.drawEllipse (icon.reduced (0.75f), 1.5f);
+        }
+        g.setFont (VeloraText::bold (0.62f * (float) iconSize));
+        g.drawText (warning ? "!" : (alert.getAlertType() == juce::MessageBoxIconType::InfoIcon ? "i" : "?"),
+                    icon.translated (0.0f, warning ? 0.12f * (float) iconSize : 0.0f), juce::Justification::centred,
+                    false);
+        iconSpaceUsed = 80;
+    }
+
+    const juce::Rectangle<float> textBounds ((float) iconSpaceUsed, 30.0f, bounds.getWidth() - (float) iconSpaceUsed,
+                                             bounds.getHeight() - (float) getAlertWindowButtonHeight() - 20.0f);
+
+    // The sparkles sign leading the title: its glyph (a box in the fonts at hand) is left out and stars are drawn in
+    // its room.
+    juce::TextLayout shown (textLayout);
+    juce::Rectangle<float> sparkle;
+    if (alert.getName().startsWithChar (0x2728) && shown.getNumLines() > 0)
+    {
+        auto& line = shown.getLine (0);
+        if (! line.runs.isEmpty() && line.runs.getFirst()->stringRange.getStart() == 0
+            && ! line.runs.getFirst()->glyphs.isEmpty())
+        {
+            auto& run = *line.runs.getFirst();
+            const auto glyph = run.glyphs.getReference (0);
+            const float h = run.font.getAscent();
+            const float side = 0.95f * h;
+            const auto start = textBounds.getPosition() + line.lineOrigin + glyph.anchor;
+            sparkle = { start.x, start.y - 0.45f * h - 0.5f * side, side, side };
+            run.glyphs.remove (0);
+            // The stars are wider than the box glyph they replace: the rest of the title moves over.
+            const float extra = juce::jmax (0.0f, side + 0.1f * h - glyph.width);
+            for (auto* r : line.runs)
+                for (auto& gl : r->glyphs)
+                    gl.anchor.x += extra;
+        }
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    shown.draw (g, textBounds);
+    if (! sparkle.isEmpty())
+        drawSparkles (g, sparkle, Colour (0xffffd700));
+}
+
+void VeloraWhiteBlueLookAndFeel::drawSparkles (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour)
+{
+    // Three four-pointed stars: a large one low left, two small ones up right and low right.
+    auto star = [] (juce::Point<float> c, float r)
+    {
+        juce::Path p;
+        const float w = 0.28f * r;
+        p.startNewSubPath (c.x, c.y - r);
+        p.quadraticTo (c.x + w * 0.35f, c.y - w * 0.35f, c.x + r, c.y);
+        p.quadraticTo (c.x + w * 0.35f, c.y + w * 0.35f, c.x, c.y + r);
+        p.quadraticTo (c.x - w * 0.35f, c.y + w * 0.35f, c.x - r, c.y);
+        p.quadraticTo (c.x - w * 0.35f, c.y - w * 0.35f, c.x, c.y - r);
+        p.closeSubPath();
+        return p;
+    };
+    const float s = jmin (area.getWidth(), area.getHeight());
+    const auto o = area.getPosition();
+    g.setColour (colour);
+    g.fillPath (star (o + juce::Point<float> (0.40f * s, 0.58f * s), 0.40f * s));
+    g.fillPath (star (o + juce::Point<float> (0.80f * s, 0.22f * s), 0.20f * s));
+    g.fillPath (star (o + juce::Point<float> (0.84f * s, 0.80f * s), 0.14f * s));
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
 #include <map>
 
 // The one look-and-feel of the editor: dark panels, yellow accents, coloured value arcs, a numbered algorithm knob,
@@ -27,6 +28,11 @@ public:
     juce::Rectangle<int> getTooltipBounds (const juce::String& text, juce::Point<int> mousePos,
                                            juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+
+    // The sparkles sign as three gold stars inside `area` (no font at hand has its glyph).
+    static void drawSparkles (juce::Graphics&, juce::Rectangle<float> area, juce::Colour colour);
 
     // Ink width of `text` in `font`, remembered; the memory is cleared as a whole once it holds over 600 texts.
     float measuredWidth (const juce::Font& font, const juce::String& text);
@@ -58,3 +64,8 @@ private:
 
     std::map<juce::String, float> textWidthCache;
 };
+
+// Shows `menu` anchored at `target`, drawn by the target's look-and-feel (the editor's) like every other menu of the
+// window: without it a menu shown from a control falls back to the framework's own grey look. Its sub-menus and
+// custom rows take the same look. The result (0 when dismissed) goes to `onResult`.
+void showMenuInEditorLook (juce::PopupMenu menu, juce::Component* target, std::function<void (int)> onResult);

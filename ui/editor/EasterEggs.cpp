@@ -98,14 +98,14 @@ int VeloraReverbAudioProcessorEditor::getActiveTitleEasterEggId() const
     return VeloraEggs::activeTitleEggId (processor, glyphEggPending, skinEggPending);
 }
 
-std::unique_ptr<juce::AlertWindow> VeloraReverbAudioProcessorEditor::makeEasterEggWindow (int id) const
+std::unique_ptr<juce::AlertWindow> VeloraReverbAudioProcessorEditor::makeEasterEggWindow (int id)
 {
     const auto* egg = VeloraEggs::find (id);
     if (egg == nullptr)
         return nullptr;
 
-    auto window = std::make_unique<juce::AlertWindow> (VeloraEggs::popupTitle (*egg), VeloraEggs::popupMessage (*egg),
-                                                       juce::MessageBoxIconType::InfoIcon);
+    auto window = makeAlert (VeloraEggs::popupTitle (*egg), VeloraEggs::popupMessage (*egg),
+                             juce::MessageBoxIconType::InfoIcon);
     window->addButton ("Log in Quarn Account", VeloraEggs::kLogButtonResult, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Later", VeloraEggs::kLaterButtonResult, juce::KeyPress (juce::KeyPress::escapeKey));
     return window;

@@ -11,9 +11,10 @@ namespace
 {
     // Asks before replacing a file the chooser never warned about: the user typed one name, the file written has
     // another (its extension was added or swapped), and that other file already exists.
-    std::unique_ptr<juce::AlertWindow> makeReplaceQuestion (const juce::File& existing)
+    std::unique_ptr<juce::AlertWindow> makeReplaceQuestion (VeloraReverbAudioProcessorEditor& editor,
+                                                            const juce::File& existing)
     {
-        auto window = std::make_unique<juce::AlertWindow> (
+        auto window = editor.makeAlert (
             "Replace Existing File?",
             "\"" + existing.getFileName() + "\" already exists in \"" + existing.getParentDirectory().getFullPathName()
                 + "\".\n\nDo you want to replace it?",
@@ -39,7 +40,7 @@ namespace
             return;
         }
 
-        editor.showOwnedAlert (makeReplaceQuestion (existing), [replace] (VeloraReverbAudioProcessorEditor& e, int r)
+        editor.showOwnedAlert (makeReplaceQuestion (editor, existing), [replace] (VeloraReverbAudioProcessorEditor& e, int r)
         {
             if (r == 1)
                 replace (e);
@@ -178,7 +179,7 @@ void VeloraReverbAudioProcessorEditor::pastePresetDnaFromClipboard()
             invalidDnaAlertPresenter (title, message);
             return;
         }
-        auto alert = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::WarningIcon);
+        auto alert = makeAlert (title, message, juce::MessageBoxIconType::WarningIcon);
         alert->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
         showOwnedAlert (std::move (alert), nullptr);
     };

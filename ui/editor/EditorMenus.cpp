@@ -17,14 +17,6 @@ namespace
     constexpr int kSaveFxPresetId = 5000, kOpenFxFolderId = 5001, kCopyFxSlotId = 5002, kSwapFxSlotsId = 5003;
     const char* const kRoman[3] = { "I", "II", "III" };
 
-    juce::PopupMenu::Options anchoredAt (juce::Component* target)
-    {
-        auto options = juce::PopupMenu::Options();
-        if (target != nullptr)
-            options = options.withTargetComponent (target);
-        return options;
-    }
-
     // The list index of the entry whose file is `file` (ignoring case), or -1.
     template <typename List>
     int indexOfFile (const List& list, const juce::String& file)
@@ -86,9 +78,9 @@ juce::PopupMenu VeloraReverbAudioProcessorEditor::buildPresetMenu()
 
 void VeloraReverbAudioProcessorEditor::showPresetMenu()
 {
-    buildPresetMenu().showMenuAsync (anchoredAt (&presetNameButton),
-                                     makeSafeResultHandler ([] (VeloraReverbAudioProcessorEditor& e, int r)
-                                                            { e.handlePresetMenuResult (r); }));
+    showMenuInEditorLook (buildPresetMenu(), &presetNameButton,
+                          makeSafeResultHandler ([] (VeloraReverbAudioProcessorEditor& e, int r)
+                                                 { e.handlePresetMenuResult (r); }));
 }
 
 void VeloraReverbAudioProcessorEditor::handlePresetMenuResult (int result)
@@ -171,9 +163,9 @@ void VeloraReverbAudioProcessorEditor::showFxPresetMenu()
 {
     // The slot is the one active when the menu opens, even if the user switches tabs before choosing.
     const int slot = activeFxSlot > 0 ? 1 : 0;
-    buildFxPresetMenu (slot).showMenuAsync (anchoredAt (&fxPresetNameButton),
-                                            makeSafeResultHandler ([slot] (VeloraReverbAudioProcessorEditor& e, int r)
-                                                                   { e.handleFxPresetMenuResult (slot, r); }));
+    showMenuInEditorLook (buildFxPresetMenu (slot), &fxPresetNameButton,
+                          makeSafeResultHandler ([slot] (VeloraReverbAudioProcessorEditor& e, int r)
+                                                 { e.handleFxPresetMenuResult (slot, r); }));
 }
 
 void VeloraReverbAudioProcessorEditor::handleFxPresetMenuResult (int slot, int result)
@@ -240,9 +232,9 @@ juce::PopupMenu VeloraReverbAudioProcessorEditor::buildDiceMenu (int sides) cons
 
 void VeloraReverbAudioProcessorEditor::showDiceContextMenu (int sides, juce::Component* die)
 {
-    buildDiceMenu (sides).showMenuAsync (anchoredAt (die),
-                                         makeSafeResultHandler ([sides] (VeloraReverbAudioProcessorEditor& e, int r)
-                                                                { e.handleDiceMenuResult (sides, r); }));
+    showMenuInEditorLook (buildDiceMenu (sides), die,
+                          makeSafeResultHandler ([sides] (VeloraReverbAudioProcessorEditor& e, int r)
+                                                 { e.handleDiceMenuResult (sides, r); }));
 }
 
 void VeloraReverbAudioProcessorEditor::handleDiceMenuResult (int sides, int result)
@@ -341,9 +333,9 @@ void VeloraReverbAudioProcessorEditor::showDiceMemorySlotMenu (int slot)
     if (slot < 0 || slot > 2 || memorySlotButtons[slot] == nullptr)
         return;
 
-    buildMemorySlotMenu (slot).showMenuAsync (anchoredAt (memorySlotButtons[slot].get()),
-                                              makeSafeResultHandler ([slot] (VeloraReverbAudioProcessorEditor& e, int r)
-                                                                     { e.handleMemorySlotMenuResult (slot, r); }));
+    showMenuInEditorLook (buildMemorySlotMenu (slot), memorySlotButtons[slot].get(),
+                          makeSafeResultHandler ([slot] (VeloraReverbAudioProcessorEditor& e, int r)
+                                                 { e.handleMemorySlotMenuResult (slot, r); }));
 }
 
 void VeloraReverbAudioProcessorEditor::handleMemorySlotMenuResult (int slot, int result)
@@ -383,9 +375,9 @@ juce::PopupMenu VeloraReverbAudioProcessorEditor::buildPadlockMenu() const
 
 void VeloraReverbAudioProcessorEditor::showPadlockContextMenu (juce::Component* target)
 {
-    buildPadlockMenu().showMenuAsync (anchoredAt (target),
-                                      makeSafeResultHandler ([] (VeloraReverbAudioProcessorEditor& e, int r)
-                                                             { e.handlePadlockMenuResult (r); }));
+    showMenuInEditorLook (buildPadlockMenu(), target,
+                          makeSafeResultHandler ([] (VeloraReverbAudioProcessorEditor& e, int r)
+                                                 { e.handlePadlockMenuResult (r); }));
 }
 
 void VeloraReverbAudioProcessorEditor::handlePadlockMenuResult (int result)

@@ -1071,6 +1071,15 @@ std::function<void (int)> VeloraReverbAudioProcessorEditor::makeSafeResultHandle
     };
 }
 
+std::unique_ptr<juce::AlertWindow> VeloraReverbAudioProcessorEditor::makeAlert (const juce::String& title,
+                                                                             const juce::String& message,
+                                                                             juce::MessageBoxIconType icon)
+{
+    auto window = std::make_unique<juce::AlertWindow> (title, message, icon);
+    window->setLookAndFeel (&lookAndFeel);
+    return window;
+}
+
 void VeloraReverbAudioProcessorEditor::showOwnedAlert (std::unique_ptr<juce::AlertWindow> window,
                                                        std::function<void (VeloraReverbAudioProcessorEditor&, int)> onResult)
 {

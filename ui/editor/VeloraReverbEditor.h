@@ -265,6 +265,9 @@ public:
     // Shows an alert window owned by this editor, modally and asynchronously. onResult runs (with the button's
     // result) only while the editor exists; the window is deleted after it. The destructor closes every alert
     // still open, without running its handler.
+    // A new alert window drawn in the editor's look (its panel, gold edge and buttons); add its buttons after this.
+    std::unique_ptr<juce::AlertWindow> makeAlert (const juce::String& title, const juce::String& message,
+                                                  juce::MessageBoxIconType icon);
     void showOwnedAlert (std::unique_ptr<juce::AlertWindow> window,
                          std::function<void (VeloraReverbAudioProcessorEditor&, int)> onResult);
     void closeOwnedAlert (juce::AlertWindow* window);
@@ -457,7 +460,7 @@ public:
     void saveFxPresetFileConfirmed (int slot, const juce::File& chosen);
 
     // Easter egg popup: the window (title, message, buttons) and its result.
-    std::unique_ptr<juce::AlertWindow> makeEasterEggWindow (int id) const;
+    std::unique_ptr<juce::AlertWindow> makeEasterEggWindow (int id);
     void handleEasterEggPopupResult (int id, int result);
 
     // Refresh loop: how many times it repainted parts of the canvas, and which areas the last time (lets tests see the

@@ -209,3 +209,37 @@ TEST_F (EggsTest, PopupWindowCarriesTitleMessageAndButtons)
     window->setVisible (true);
     display_test::saveShot (window->createComponentSnapshot (window->getLocalBounds()), "egg-popup.png");
 }
+
+// Alerts are drawn in the editor's look, and the sparkles sign that leads an egg's title is drawn as gold stars
+// (no font at hand has it, so the text alone would show a box).
+TEST_F (EggsTest, AlertsWearTheEditorsLookAndTheEggTitleShowsItsSparkles)
+{
+    if (! display_test::haveDisplay())
+        GTEST_SKIP() << "needs a display for a real alert window";
+    display_test::tolerateMissingWindowManager();
+
+    auto isGold = [] (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 160 && c.getBlue() < 80; };
+    auto goldPixels = [&isGold] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += isGold (image.getPixelAt (x, y)) ? 1 : 0;
+        return n;
+    };
+
+    auto egg = editor->makeEasterEggWindow (9);
+    ASSERT_NE (egg, nullptr);
+    EXPECT_EQ (&egg->getLookAndFeel(), &editor->lookAndFeel);
+    const auto picture = egg->createComponentSnapshot (egg->getLocalBounds());
+    display_test::saveShot (picture, "egg-popup-themed.png");
+    // The title starts at the text column (80 px in, 30 px down); its first sign is gold.
+    EXPECT_GT (goldPixels (picture, { 78, 28, 20, 24 }), 12);
+    // The panel is the editor's dark one, not the framework's grey.
+    const auto panel = picture.getPixelAt (egg->getWidth() - 20, egg->getHeight() / 2);
+    EXPECT_LT (panel.getBrightness(), 0.15f);
+
+    editor->invalidDnaAlertPresenter = nullptr;
+    auto warning = editor->makeAlert ("Invalid Preset DNA", "not a preset", juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (&warning->getLookAndFeel(), &editor->lookAndFeel);
+}

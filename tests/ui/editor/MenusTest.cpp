@@ -433,3 +433,50 @@ TEST_F (MenusTest, PresetMenuOpensOnScreenAndAnswersThroughItsHandler)
     EXPECT_EQ (answered, 0);   // dismissed: the handler sees 0 and nothing changes
     EXPECT_EQ (processor->getCurrentProgram(), 80);
 }
+
+// Every menu the editor shows, from the header, the dice, the padlocks and the FX controls alike, opens in the
+// editor's look (none in the framework's grey one).
+TEST_F (MenusTest, EveryMenuOpensInTheEditorsLook)
+{
+    if (! display_test::haveDisplay())
+        GTEST_SKIP() << "needs a display for real pop-up menus";
+    display_test::tolerateMissingWindowManager();
+
+    editor->setTopLeftPosition (20, 20);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+    editor->toFront (true);     // menus close at once while no window of the process has the focus
+    pump (200);
+
+    auto& e = *editor;
+    struct MenuCase { const char* name; std::function<void()> open; };
+    const MenuCase menus[] = {
+        { "preset", [&e] { e.showPresetMenu(); } },
+        { "dice", [&e] { e.showDiceContextMenu (6, e.dice[1].get()); } },
+        { "memory slot", [&e] { e.showDiceMemorySlotMenu (1); } },
+        { "padlock", [&e] { e.showPadlockContextMenu (&e.padlockBadge); } },
+        { "FX preset", [&e] { e.showFxPresetMenu(); } },
+        { "FX type", [&e] { e.fxTypeSelectors[0].clicked(); } },
+        { "wave", [&e] { e.waveButtons[0].showWaveMenu (&e.lfoScope); } },
+        { "style", [this, &e] { set ("fxType", 8.0f); e.fxStyleSelectors[0].clicked(); } },
+    };
+    for (const auto& m : menus)
+    {
+        SCOPED_TRACE (m.name);
+        m.open();
+        juce::Component* window = nullptr;
+        for (int attempt = 0; attempt < 60 && window == nullptr; ++attempt)
+        {
+            for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+                if (auto* c = juce::Desktop::getInstance().getComponent (i); c != nullptr && c->getName() == "menu")
+                    window = c;
+            if (window == nullptr)
+                pump (50);
+        }
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (&window->getLookAndFeel(), &editor->lookAndFeel);
+        juce::PopupMenu::dismissAllActiveMenus();
+        pump (100);
+    }
+    editor->removeFromDesktop();
+}

@@ -1,0 +1,91 @@
+// Texts of the FX widgets fit their places: nothing overlaps and nothing is cut, whatever the type or wave.
+#include "ControlsTestSupport.h"
+#include "core/FxTables.h"
+#include "ui/controls/FxButtons.h"
+#include "ui/controls/FxSharedTables.h"
+#include "ui/controls/FxTexts.h"
+#include "ui/controls/LfoDisplays.h"
+
+namespace
+{
+juce::Image renderAt (juce::Component& c, int width, int height)
+{
+    c.setSize (width, height);
+    juce::Image img (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (img);
+    c.paintEntireComponent (g, true);
+    return img;
+}
+
+// True when the pictures agree inside `area` (each picture's own pixels).
+bool sameIn (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+// The last character a text layout holds (all of a text that was laid out whole).
+int laidOutLength (const juce::TextLayout& layout)
+{
+    return layout.getNumLines() > 0 ? layout.getLine (layout.getNumLines() - 1).stringRange.getEnd() : 0;
+}
+} // namespace
+
+// The FX type menu's side card holds the type's description and its LFO note in full, the note below the
+// description, both inside the card (the gate's texts are the longest, with line breaks).
+TEST (FxTypeCallout, DescriptionAndNoteAreWholeAndApartForEveryType)
+{
+    for (int type = 0; type < kNumFxTypes; ++type)
+    {
+        SCOPED_TRACE (type);
+        FxTypeMenuItemComponent::SideCalloutCard card;
+        card.title = FxTables::stereoFxName (type);
+        card.description = kStereoFxDescriptions[type];
+        card.note = fxLfoNoteFor (type);
+        card.setSize (320, 118);
+        const auto l = card.layOut();
+
+        EXPECT_GE (l.height, 118);
+        EXPECT_LE (l.title.getBottom(), l.description.getY());
+        EXPECT_LE (l.description.getBottom(), l.note.getY());
+        EXPECT_LE (l.note.getBottom(), (float) l.height - 8.0f);
+        EXPECT_GE (laidOutLength (l.descriptionText), card.description.length());
+        EXPECT_GE (laidOutLength (l.noteText), card.note.length());
+        EXPECT_LE (l.descriptionText.getWidth(), l.description.getWidth() + 0.5f);
+        EXPECT_LE (l.noteText.getWidth(), l.note.getWidth() + 0.5f);
+    }
+
+    // The card is placed for its own height beside the menu, inside the menu's span when it fits.
+    const juce::Rectangle<int> menu (100, 200, 260, 312);
+    const auto placed = FxTypeMenuItemComponent::calloutBoundsFor ({ 100, 486, 256, 26 }, menu, 170);
+    EXPECT_EQ (placed.getHeight(), 170);
+    EXPECT_EQ (placed.getBottom(), menu.getBottom());
+}
+
+// A menu row at its ideal width draws its name just as it would with all the room in the world: no name is cut.
+TEST (FxMenus, RowsAreWideEnoughForTheirWholeName)
+{
+    for (int wave = 0; wave < 20; ++wave)
+    {
+        SCOPED_TRACE ("wave " + juce::String (wave));
+        WaveShapeMenuItemComponent row (wave, false);
+        int w = 0, h = 0;
+        row.getIdealSize (w, h);
+        const auto fitted = renderAt (row, w, h);
+        const auto roomy = renderAt (row, w + 300, h);
+        EXPECT_TRUE (sameIn (fitted, roomy, { 71, 0, w - 6, h }));
+    }
+    for (int type = 0; type < kNumFxTypes; ++type)
+    {
+        SCOPED_TRACE ("type " + juce::String (type));
+        FxTypeMenuItemComponent row (type, false);
+        int w = 0, h = 0;
+        row.getIdealSize (w, h);
+        const auto fitted = renderAt (row, w, h);
+        const auto roomy = renderAt (row, w + 300, h);
+        EXPECT_TRUE (sameIn (fitted, roomy, { 10, 0, w - 12, h }));
+    }
+}
