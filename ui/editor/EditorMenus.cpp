@@ -30,10 +30,20 @@ namespace
 
 //======================================================================================================================
 // Preset menu
+int VeloraReverbAudioProcessorEditor::loadedFactoryProgram() const
+{
+    // The program number stays after a dice roll (as -1), an undo or a pasted preset DNA, but the sound is another:
+    // only the factory program whose own name is still the preset's name counts as loaded.
+    const int program = processor.currentProgram.load();
+    if (program < 0 || program >= kNumFactoryPrograms)
+        return -1;
+    return processor.currentPresetName.get() == VeloraReverbAudioProcessor::getFactoryPresetName (program) ? program : -1;
+}
+
 juce::PopupMenu VeloraReverbAudioProcessorEditor::buildPresetMenu()
 {
     processor.refreshUserPresetsFromDisk();
-    const int current = processor.getCurrentProgram();
+    const int current = loadedFactoryProgram();
     const auto users = processor.userPresets.get();
 
     juce::PopupMenu menu;

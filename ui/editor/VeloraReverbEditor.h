@@ -446,6 +446,7 @@ public:
     // --- refresh timer, menus, skins, eggs ---
     // Menus are built by these functions (so they can be inspected) and answered by the handle...Result functions.
     juce::PopupMenu buildPresetMenu();                  // also captures the user preset files it lists
+    int loadedFactoryProgram() const;                   // the factory program loaded now, -1 for none (ticked)
     juce::PopupMenu buildFxPresetMenu (int slot);       // also captures the user FX preset files it lists
     juce::PopupMenu buildDiceMenu (int sides) const;
     juce::PopupMenu buildMemorySlotMenu (int slot) const;   // an empty menu for a slot outside 0..2

@@ -161,15 +161,23 @@ TEST_F (MenusTest, PresetMenuListsDefaultUserPresetsElevenCategoriesAndTheDnaVau
     EXPECT_EQ (all[index + 1].trim(), "79 " + juce::String::fromUTF8 (kFactoryPresets[78].name));
 }
 
-TEST_F (MenusTest, PresetMenuTicksTheCurrentFactoryProgramOnly)
+TEST_F (MenusTest, PresetMenuTicksTheLoadedFactoryProgramOnly)
 {
     processor->setCurrentProgram (80);
     EXPECT_EQ (ticked (editor->buildPresetMenu()).joinIntoString ("|"),
                "81 " + juce::String::fromUTF8 (kFactoryPresets[80].name) + " [tick]");
-
-    // After a dice roll the program reads as 0: the default item is ticked and no factory item.
-    editor->handleDiceClick (6);
+    processor->setCurrentProgram (0);
     EXPECT_EQ (ticked (editor->buildPresetMenu()).joinIntoString ("|"), "1 Default: Velora Hall [tick]");
+
+    // A dice roll, an undo of it and a pasted preset DNA leave another sound than the program's: nothing is ticked.
+    editor->handleDiceClick (6);
+    EXPECT_TRUE (ticked (editor->buildPresetMenu()).isEmpty());
+    editor->handleDiceMenuResult (6, 1);
+    EXPECT_TRUE (processor->currentPresetName.get().startsWith ("Undo: "));
+    EXPECT_TRUE (ticked (editor->buildPresetMenu()).isEmpty());
+    processor->setCurrentProgram (0);
+    processor->currentPresetName = juce::String ("DNA: Someone's Hall");   // what a pasted DNA leaves
+    EXPECT_TRUE (ticked (editor->buildPresetMenu()).isEmpty());
 
     // A user program shows no tick at all.
     writeUserPreset ("Mine");
