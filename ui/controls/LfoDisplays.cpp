@@ -373,10 +373,12 @@ std::vector<juce::Point<float>> LfoScopeComponent::gateCurvePoints() const
     {
         const float hold = jmax (gateHoldSeconds, 0.001f), rel = jmax (gateReleaseSeconds, 0.001f);
         const float spanExact = 0.1f * (hold + rel) + hold + rel + 0.16f * (hold + rel); // hit + hold + release + tail
+        // The open gate stays below the HOLD (SWELL) and RELEASE labels at the top of the plot.
+        const float openHeight = jmin (0.92f * ph, ph - kEnvelopeLabelRoom);
         for (int i = 0; i <= n; ++i)
         {
             const float t = spanExact * (float) i / (float) n;
-            pts.emplace_back (10.5f + t * pw / spanExact, yb - 0.92f * ph * envelopeLevel (gateStyle, t, hold, rel));
+            pts.emplace_back (10.5f + t * pw / spanExact, yb - openHeight * envelopeLevel (gateStyle, t, hold, rel));
         }
     }
     return pts;

@@ -52,6 +52,9 @@ public:
 class LfoScopeComponent : public juce::Component, public juce::SettableTooltipClient
 {
 public:
+    // Room the open gate's envelope leaves above it for the labels of its stages (plot units).
+    static constexpr float kEnvelopeLabelRoom = 16.0f;
+
     LfoScopeComponent();
     ~LfoScopeComponent() override;
     void mouseEnter (const juce::MouseEvent&) override;

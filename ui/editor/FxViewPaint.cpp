@@ -58,11 +58,14 @@ void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<int
 
 void drawSteppedLabels (juce::Graphics& g, float x, const char* const* labels, int n, int active)
 {
-    g.setFont (bold (10.5f));
+    // Nine labels share the arc more tightly: a little smaller and a little further out, they keep clear of each
+    // other ("1/8T", "1/8" and "1/8." at the top).
+    const bool crowded = n > 5;
+    g.setFont (bold (crowded ? 9.5f : 10.5f));
     for (int i = 0; i < n; ++i)
     {
         const float a = juce::degreesToRadians ((float) i * 256.0f / (float) (n - 1) - 128.0f);
-        const float r = 48.5f + 7.0f * std::abs (std::sin (a));
+        const float r = crowded ? 50.0f + 8.0f * std::abs (std::sin (a)) : 48.5f + 7.0f * std::abs (std::sin (a));
         const juce::Rectangle<int> box ((int) (x + r * std::sin (a) - 14.0f), (int) (kKnobCentreY - r * std::cos (a) - 7.0f),
                                         28, 14);
         drawLabel (g, juce::String::fromUTF8 (labels[i]), box, i == active);
@@ -225,10 +228,11 @@ void VeloraReverbAudioProcessorEditor::paintFxView (juce::Graphics& g, const Can
     // 13. LFO panel readout
     if (reaches ({ 592, 448, 56, 22 }))
     {
+        // Right of the division box, which ends at x 600: the gate's longer hold texts are fitted into the same room.
         g.setFont (plain (9.5f));
         g.setColour (juce::Colour (0xff94a3b8));
         if (T >= 11)
-            g.drawText (state.readout, 592, 448, 56, 22, juce::Justification::centredRight, true);
+            g.drawFittedText (state.readout, 603, 448, 45, 22, juce::Justification::centredRight, 1, 0.85f);
         else
             g.drawText (state.readout, 602, 448, 46, 22, juce::Justification::centredRight, true);
     }

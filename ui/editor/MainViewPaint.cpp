@@ -139,7 +139,8 @@ void VeloraReverbAudioProcessorEditor::paintCanvas (juce::Graphics& g)
                           juce::Justification::centredLeft);
     if (reaches ({ 668, 53, 228, 26 }))
     {
-        g.setFont (bold (11.0f));
+        // A little smaller than the titles, so "OVERSAMPLE:" keeps clear of the Save button on its left.
+        g.setFont (bold (10.5f));
         g.setColour (juce::Colour (0xffe2e8f0));
         g.drawText ("OVERSAMPLE:", 668, 53, 78, 26, juce::Justification::centredRight, true);
         g.drawText ("SIZE:", 854, 53, 42, 26, juce::Justification::centredRight, true);

@@ -89,3 +89,33 @@ TEST (FxMenus, RowsAreWideEnoughForTheirWholeName)
         EXPECT_TRUE (sameIn (fitted, roomy, { 10, 0, w - 12, h }));
     }
 }
+
+// The gate's envelope never strikes through the labels of its stages at the top of the plot, in Classic (HOLD)
+// and Reverse (SWELL) alike, however long the hold.
+TEST (GateScope, OpenGateStaysBelowItsStageLabels)
+{
+    for (int style : { 0, 1 })
+        for (float hold : { 0.05f, 0.25f, 2.0f })
+        {
+            SCOPED_TRACE (juce::String (style) + ", hold " + juce::String (hold));
+            LfoScopeComponent scope;
+            scope.gateMode = true;
+            scope.gateOn = true;
+            scope.gateStyle = style;
+            scope.gateHoldSeconds = hold;
+            scope.gateReleaseSeconds = 0.08f;
+            const auto image = renderAt (scope, 300, 114);
+            const auto curve = juce::Colour (0xff38bdf8);
+            int struck = 0;
+            for (int y = 26; y < 37; ++y)            // the label row
+                for (int x = 12; x < 270; ++x)
+                {
+                    const auto c = image.getPixelAt (x, y);
+                    struck += (std::abs (c.getRed() - curve.getRed()) < 40 && std::abs (c.getGreen() - curve.getGreen()) < 40
+                               && std::abs (c.getBlue() - curve.getBlue()) < 40) ? 1 : 0;
+                }
+            EXPECT_EQ (struck, 0);
+            for (const auto& p : scope.gateCurvePoints())
+                EXPECT_GE (p.y, 24.5f + LfoScopeComponent::kEnvelopeLabelRoom - 0.01f);
+        }
+}
