@@ -202,7 +202,7 @@ void DiceMemorySlotButton::paintButton (juce::Graphics& g, bool highlighted, boo
     }
 
     g.setFont (VeloraText::bold (10.5f));
-    g.setColour (Colour (isActive ? 0xffffffff : (hasContent ? 0xffffe57f : 0xff64748b)));
+    g.setColour (Colour (isActive ? 0xffffffff : (hasContent ? 0xffffe57f : VeloraText::kQuietText)));
     g.drawText (label, juce::Rectangle<float> (12.0f, 1.0f, r.getWidth() - 11.0f, r.getHeight()), juce::Justification::centred, true);
 }
 
@@ -290,7 +290,7 @@ juce::String HideLocksBadgeButton::caption() const
 void HideLocksBadgeButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const auto r = getLocalBounds().toFloat().reduced (down ? 1.1f : 0.6f);
-    g.setFont (VeloraText::bold (8.8f));
+    g.setFont (VeloraText::bold (VeloraText::kSmallestText));
 
     if (padlocksShown)
     {

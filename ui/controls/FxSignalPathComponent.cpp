@@ -305,7 +305,7 @@ void FxSignalPathComponent::paint (juce::Graphics& g)
         g.drawText (kFxPlaceNames[p], roundi (B.getX()), 8, roundi (bw), 15, juce::Justification::centred, true);
 
         g.setFont (VeloraText::italic (9.5f));
-        g.setColour (Colour (0xaa94a3b8));
+        g.setColour (Colour (VeloraText::kHintText));
         g.drawFittedText (kHints[p], roundi (B.getX() + 6.0f), roundi (h - 23.0f), roundi (bw - 12.0f), 14,
                           juce::Justification::centred, 1, 0.85f);
 
@@ -313,7 +313,7 @@ void FxSignalPathComponent::paint (juce::Graphics& g)
         if (! present && p != target && ! homeOfDragged)
         {
             g.setFont (VeloraText::italic (9.0f));
-            g.setColour (Colour (0x6694a3b8));
+            g.setColour (Colour (VeloraText::kHintText));
             g.drawText ("drag an FX here", roundi (B.getX()), roundi ((h - 8.0f) / 2.0f - 2.0f), roundi (bw), 14,
                         juce::Justification::centred, false);
         }
@@ -326,7 +326,7 @@ void FxSignalPathComponent::paint (juce::Graphics& g)
         g.fillRoundedRectangle (s, 4.0f);
         g.setColour (hoverSwitch ? Colour (0xffffffff) : Colour (parallel ? 0xff2dd4bf : 0xffffd700));
         g.drawRoundedRectangle (s, 4.0f, 1.1f);
-        g.setFont (VeloraText::bold (8.5f));
+        g.setFont (VeloraText::bold (VeloraText::kSmallestText));
         g.setColour (Colour (parallel ? 0xff5eead4 : 0xffffe57f));
         g.drawText (parallel ? "PAR" : "SER", s, juce::Justification::centred, false);
     }
@@ -416,14 +416,14 @@ void FxSignalPathComponent::drawChip (juce::Graphics& g, int i, juce::Point<floa
 
     if (! s.on)
     {
-        g.setFont (VeloraText::bold (8.0f));
-        g.setColour (Colour (0xff64748b));
+        g.setFont (VeloraText::bold (VeloraText::kSmallestText));
+        g.setColour (Colour (VeloraText::kQuietText));
         g.drawText ("OFF", roundi (R.getX() + 70.0f), roundi (R.getY() + 2.0f), 26, 13, juce::Justification::centredRight, false);
     }
 
     const auto name = fxShortName (s.fxType, s.style);
-    g.setFont (fontToFit (name, 74.0f, 9.5f, 8.0f, juce::Font::plain));
-    g.setColour (s.on ? a.brighter (0.45f) : Colour (0xff64748b));
+    g.setFont (fontToFit (name, 74.0f, 9.5f, VeloraText::kSmallestText, juce::Font::plain));
+    g.setColour (s.on ? a.brighter (0.45f) : Colour (VeloraText::kQuietText));
     g.drawFittedText (name, roundi (R.getX() + 22.0f), roundi (R.getY() + 15.0f), 74, 13,
                       juce::Justification::centredLeft, 1, 0.8f);
 }

@@ -92,7 +92,7 @@ void SmoothWaveShapeButton::paintButton (juce::Graphics& g, bool highlighted, bo
 
     drawWrappedText (g, nameCache, FxTables::lfoWaveName (wave), { 51.0f, 1.0f, w - 71.0f, h - 2.0f },
                      VeloraText::bold (10.0f), Colour (0xffffffff).withAlpha ((juce::uint8) (isEnabled() ? 0xf2 : 0xbf)),
-                     juce::Justification::centredLeft, 2, 8.5f, true);
+                     juce::Justification::centredLeft, 2, VeloraText::kSmallestText, true);
 
     const float cx = body.getRight() - 11.0f, cy = body.getCentreY();
     juce::Path chevron;
@@ -308,7 +308,7 @@ void LfoScopeComponent::paintLfo (juce::Graphics& g)
     g.drawText (name, 10, 6, titleW, 15, juce::Justification::centredLeft, true);
 
     g.setFont (VeloraText::plain (9.0f));
-    g.setColour (Colour (lfoSynced ? 0xbbffd700 : 0x9994a3b8));
+    g.setColour (Colour (lfoSynced ? 0xbbffd700 : VeloraText::kHintText));
     g.drawText (lfoSynced ? "click to change" : "free Phi wave", roundi (W + 0.5f - 92.0f), 6, 82, 15,
                 juce::Justification::centredRight, false);
 
@@ -400,7 +400,7 @@ void LfoScopeComponent::paintGate (juce::Graphics& g)
     if (pw > 0.0f)
         g.fillRect (10.5f, (float) (int) (24.5f + ph / 2.0f), pw, 1.0f);
 
-    g.setFont (VeloraText::bold (8.5f));
+    g.setFont (VeloraText::bold (VeloraText::kSmallestText));
     const Colour labelColour (0xaae2e8f0);
     const Colour markerColour (0x66ffd700);
     const float dashes[] = { 3.0f, 3.0f };

@@ -229,7 +229,7 @@ void Velora3DPannerWidget::paint (juce::Graphics& g)
     const Colour trailColour (orbitSource == 2 ? 0xff2dd4bf : 0xff38bdf8);
 
     // TOP view.
-    g.setFont (VeloraText::bold (7.5f));
+    g.setFont (VeloraText::bold (VeloraText::kSmallestText));
     g.setColour (Colour (0xbfd4af37));
     g.drawText ("TOP", 8, 22, 30, 10, juce::Justification::centredLeft, false);
     g.setGradientFill (juce::ColourGradient (Colour (0xff1a2538), 46.25f, 60.25f, Colour (0xff06080d), 105.0f, 119.0f, true));
@@ -243,7 +243,7 @@ void Velora3DPannerWidget::paint (juce::Graphics& g)
     g.fillRect (58.0f, 27.0f, 1.0f, 90.0f);
     g.setColour (Colour (0xaad4af37));
     g.drawEllipse (11.0f, 25.0f, 94.0f, 94.0f, 1.3f);
-    g.setFont (VeloraText::bold (8.5f));
+    g.setFont (VeloraText::bold (VeloraText::kSmallestText));
     g.setColour (Colour (0xbbf5e6c4));
     g.drawText ("FRONT", 38, 27, 40, 10, juce::Justification::centred, false);
     g.drawText ("BACK", 38, 108, 40, 10, juce::Justification::centred, false);
@@ -281,14 +281,14 @@ void Velora3DPannerWidget::paint (juce::Graphics& g)
     g.fillRect (125.0f, 54.0f, 82.0f, 1.0f);
     g.setColour (Colour (0xaad4af37));
     g.drawRoundedRectangle (119.0f, 25.0f, 94.0f, 94.0f, 10.0f, 1.3f);
-    g.setFont (VeloraText::bold (7.5f));
+    g.setFont (VeloraText::bold (VeloraText::kSmallestText));
     g.setColour (Colour (0xbfd4af37));
     g.drawText ("SIDE", 125, 28, 30, 10, juce::Justification::centredLeft, false);
-    g.setFont (VeloraText::bold (8.5f));
+    g.setFont (VeloraText::bold (VeloraText::kSmallestText));
     g.setColour (Colour (0xbbf5e6c4));
     g.drawText ("UP", 146, 27, 40, 10, juce::Justification::centred, false);
     g.drawText ("DOWN", 146, 107, 40, 10, juce::Justification::centred, false);
-    g.setFont (VeloraText::bold (7.5f));
+    g.setFont (VeloraText::bold (VeloraText::kSmallestText));
     g.drawText ("BACK", 123, 60, 30, 10, juce::Justification::centredLeft, false);
     g.drawText ("FRONT", 179, 60, 30, 10, juce::Justification::centredRight, false);
     g.setColour (Colour (0x7794a3b8));
@@ -329,7 +329,7 @@ void Velora3DPannerWidget::paint (juce::Graphics& g)
 
     for (int i = 0; i < 3; ++i)
     {
-        g.setFont (VeloraText::bold (8.5f));
+        g.setFont (VeloraText::bold (VeloraText::kSmallestText));
         g.setColour (Colour (0xff94a3b8));
         g.drawText (labels[i], 224, y, colW, 11, juce::Justification::centredLeft, true);
         y += 11;
@@ -348,7 +348,7 @@ void Velora3DPannerWidget::paint (juce::Graphics& g)
         g.fillRoundedRectangle (badge, 7.0f);
         g.setColour (trailColour);
         g.drawRoundedRectangle (badge, 7.0f, 1.0f);
-        g.setFont (VeloraText::bold (8.5f));
+        g.setFont (VeloraText::bold (VeloraText::kSmallestText));
         g.drawText (orbitSource == 1 ? "FX 1 ORBIT" : (orbitSource == 2 ? "FX 2 ORBIT" : "FX 1+2 ORBIT"), badge,
                     juce::Justification::centred, false);
     }
@@ -385,7 +385,7 @@ void PanTargetButton::paintButton (juce::Graphics& g, bool highlighted, bool dow
         g.drawRoundedRectangle (r, corner, 1.0f);
     }
 
-    g.setFont (VeloraText::bold (8.5f));
+    g.setFont (VeloraText::bold (VeloraText::kSmallestText));
     g.setColour (on ? Colour (0xffffffff) : Colour (0xffcbd5e1));
     g.drawFittedText (label, getLocalBounds().reduced (3, 0), juce::Justification::centred, 1, 0.85f);
 }
@@ -438,7 +438,7 @@ void GainMatchButton::paintButton (juce::Graphics& g, bool highlighted, bool dow
 
     const auto textArea = roundedOut ({ r.getX() + 2.0f, r.getY() + 14.5f, r.getWidth() - 4.0f,
                                         jmax (0.0f, r.getBottom() - r.getY() - 13.0f) - 3.0f });
-    g.setFont (VeloraText::bold (8.5f));
+    g.setFont (VeloraText::bold (VeloraText::kSmallestText));
     g.setColour (Colour (0xee000000));
     g.drawFittedText ("GAIN\nMATCH", textArea.translated (1, 1), juce::Justification::centred, 2);
     g.setColour (on ? Colour (0xffffea00) : Colour (0xffffffff));

@@ -21,6 +21,12 @@ float inkWidth (const juce::Font& f, const juce::String& text);
 
 // Style flags of a font as the digit '0' + (bit 0 bold, bit 1 italic, bit 2 underlined).
 int styleFlagsOf (const juce::Font& f);
+
+// The smallest text of the window (design units) and the two quietest text colours: both still read at 4.5:1 or
+// more on the darkest panels they stand on (an OFF tag, an empty slot, hints, unlit step labels).
+inline constexpr float kSmallestText = 9.0f;
+inline constexpr juce::uint32 kQuietText = 0xff7a899f;
+inline constexpr juce::uint32 kHintText = 0xcc94a3b8;
 } // namespace VeloraText
 
 // Keeps a number and its unit word on one line: a space between a digit and one of the unit words "Hz", "kHz",

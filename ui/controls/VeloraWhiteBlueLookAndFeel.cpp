@@ -118,7 +118,8 @@ juce::Font VeloraWhiteBlueLookAndFeel::getTextButtonFont (juce::TextButton& butt
 
             if (measured > (float) available)
                 return base.withHeight (jmax ((float) available * base.getHeight() / measured * 0.99f,
-                                              0.72f * base.getHeight()));
+                                              0.72f * base.getHeight(),
+                                              jmin (base.getHeight(), VeloraText::kSmallestText)));
         }
     }
 
@@ -236,7 +237,7 @@ void VeloraWhiteBlueLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& labe
         const float measured = measuredWidth (font, text);
         if (measured > (float) area.getWidth())
             font.setHeight (jmax (font.getHeight() * (float) area.getWidth() / measured * 0.99f,
-                                  0.75f * font.getHeight()));
+                                  0.75f * font.getHeight(), jmin (font.getHeight(), VeloraText::kSmallestText)));
     }
 
     auto withFactor = [alphaFactor] (Colour c)

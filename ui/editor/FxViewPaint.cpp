@@ -52,7 +52,7 @@ void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<int
 {
     g.setColour (juce::Colour (0xee000000));
     g.drawText (text, box.translated (1, 1), juce::Justification::centred, false);
-    g.setColour (juce::Colour (active ? 0xffffd700 : 0xaa94a3b8));
+    g.setColour (juce::Colour (active ? 0xffffd700 : VeloraText::kHintText));
     g.drawText (text, box, juce::Justification::centred, false);
 }
 
@@ -213,7 +213,7 @@ void VeloraReverbAudioProcessorEditor::paintFxView (juce::Graphics& g, const Can
         const juce::String levelTitle = "FX " + juce::String (s + 1) + " LEVEL";
         g.setColour (kShadow);
         g.drawText (levelTitle, 977, 449, 140, 22, juce::Justification::centred, true);
-        g.setColour (juce::Colour (on ? 0xfff87171 : 0x8cf87171));
+        g.setColour (juce::Colour (on ? 0xfff87171 : 0xccf87171));
         g.drawText (levelTitle, 976, 448, 140, 22, juce::Justification::centred, true);
     }
 

@@ -185,7 +185,7 @@ void VeloraReverbAudioProcessorEditor::paintCanvas (juce::Graphics& g)
     {
         if (state.slotOn)
         {
-            g.setFont (bold (8.5f));
+            g.setFont (bold (VeloraText::kSmallestText));
             g.setColour (juce::Colour (0xb8f5e6c4));
             g.drawFittedText ("FX APPLIED ON:", 144, 568, 118, 12, juce::Justification::centred, 1, 0.85f);
             g.setFont (bold (9.6f));
@@ -195,12 +195,12 @@ void VeloraReverbAudioProcessorEditor::paintCanvas (juce::Graphics& g)
         else
         {
             g.setFont (bold (9.2f));
-            g.setColour (juce::Colour (0xff64748b));
+            g.setColour (juce::Colour (VeloraText::kQuietText));
             g.drawFittedText ("FX " + juce::String (s + 1) + " IS OFF", 144, 574, 118, 14,
                               juce::Justification::centred, 1, 0.85f);
         }
         g.setFont (bold (9.5f));
-        g.setColour (juce::Colour (state.slotOn ? 0xfff5e6c4 : 0x73f5e6c4));
+        g.setColour (juce::Colour (state.slotOn ? 0xfff5e6c4 : 0x8cf5e6c4));
         g.drawText ("LEVEL " + juce::String (state.levelPercent) + " %", 214, 547, 84, 13,
                     juce::Justification::centred, true);
     }
@@ -311,7 +311,7 @@ void VeloraReverbAudioProcessorEditor::paintCanvas (juce::Graphics& g)
                     juce::Justification::centred, true);
         drawWrappedText (g, positionTextCache, juce::String::fromUTF8 (info.positionDescriptions[pos - 1]),
                          { 340.0f, 572.0f, 304.0f, 28.0f }, plain (10.0f), juce::Colour (0xffe2e8f0),
-                         juce::Justification::centred, 2, 8.5f, true);
+                         juce::Justification::centred, 2, VeloraText::kSmallestText, true);
     }
 
     // 12. Level titles
