@@ -84,10 +84,6 @@ juce::String timeText (double s)
     return s < 0.995 ? rounded (1000.0 * s) + " ms" : fixed (s, 2) + " s";
 }
 
-juce::String frequencyText (double f)
-{
-    return f < 999.5 ? rounded (f) + " Hz" : fixed (f / 1000.0, 2) + " kHz";
-}
 
 // Snapped positions round half away from zero, so the middle of two steps reads as the upper one.
 template <size_t N>
@@ -98,11 +94,22 @@ juce::String pick (const char* const (&table)[N], int n, double p)
     return table[(size_t) i];
 }
 
-juce::String percentText (int knob, double value)
+// Every plain FX knob reads with one decimal, like the window's other percentage knobs.
+juce::String percentText (double value)
 {
-    return (knob == 1 || knob == 3) ? rounded (value) + " %" : fixed (value, 1) + " %";
+    return fixed (value, 1) + " %";
 }
 } // namespace
+
+juce::String frequencyText (double f)
+{
+    return f < 999.5 ? rounded (f) + " Hz" : fixed (f / 1000.0, 2) + " kHz";
+}
+
+double pumpCrossoverHz (double tunePercent)
+{
+    return 260.0 * std::pow (2.0, 1.5 * (juce::jlimit (0.0, 1.0, tunePercent / 100.0) - 0.5));
+}
 
 juce::String fxShortName (int type, int style)
 {
@@ -136,6 +143,9 @@ juce::String fxKnobText (int type, int style, int knob, double value, bool bpmSy
 
     if (type == 5 && knob == 1)
         return pick (kRingIntervalNames, 8, p);
+
+    if (type == 3 && knob == 1)    // "Crossover Hz"
+        return frequencyText (pumpCrossoverHz (value));
 
     if (type == 6 && knob == 3)
         return pick (kVowelNames, 4, p);
@@ -176,7 +186,7 @@ juce::String fxKnobText (int type, int style, int knob, double value, bool bpmSy
         if (knob == 3 && p > 0.97) return "Vibrato";
     }
 
-    return percentText (knob, value);
+    return percentText (value);
 }
 
 juce::String fxLfoNoteFor (int type, int)

@@ -24,6 +24,14 @@ juce::String fxShortName (int type, int style);
 // the given type and style; bpmSync is the slot's BPM LFO switch.
 juce::String fxKnobText (int type, int style, int knob, double value, bool bpmSync);
 
+// The readout of a frequency, one form for every knob of the window: "150 Hz" below 1 kHz, then "4.50 kHz",
+// "16.97 kHz".
+juce::String frequencyText (double hz);
+
+// The Sidechain Pump's crossover at a Tune knob value (0..100 percent): 260 Hz times the FX engine's tune ratio
+// 2^(1.5 (p - 0.5)), from about 155 Hz to 437 Hz.
+double pumpCrossoverHz (double tunePercent);
+
 // The LFO help text of an FX type (the second argument does not change it).
 juce::String fxLfoNoteFor (int type, int n = 0);
 

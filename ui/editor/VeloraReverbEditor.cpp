@@ -808,6 +808,18 @@ void VeloraReverbAudioProcessorEditor::installTextConversions()
     };
     decayKnob.updateText();
 
+    // The filters read in the one frequency form of the window ("150 Hz", "16.97 kHz"); typed text may say kHz.
+    for (auto* knob : { &lowPassKnob, &highPassKnob })
+    {
+        knob->setTextValueSuffix ({});
+        knob->textFromValueFunction = [] (double hz) { return frequencyText (hz); };
+        knob->valueFromTextFunction = [knob] (const juce::String& text)
+        {
+            return frequencyTextToValue (text, knob->getMinimum(), knob->getMaximum());
+        };
+        knob->updateText();
+    }
+
     auto installFxKnobTextFunctions = [this] (juce::Slider* knobs, int slot)
     {
         for (int k = 0; k < 4; ++k)
@@ -979,6 +991,14 @@ double VeloraReverbAudioProcessorEditor::decayTextToValue (const juce::String& t
     return decayReadoutKnob (seconds, globalAlgo, position);
 }
 
+double VeloraReverbAudioProcessorEditor::frequencyTextToValue (const juce::String& text, double minHz, double maxHz)
+{
+    const auto s = text.trim().toLowerCase();
+    const double G = readDecimal (s, true);
+    const double hz = s.containsChar ('k') ? G * 1000.0 : G;
+    return juce::jlimit (minHz, maxHz, std::isfinite (hz) ? hz : minHz);
+}
+
 double VeloraReverbAudioProcessorEditor::fxKnobStep (int type, int style, int k, bool synced)
 {
     if (k == 1 && type == 5) return 12.5;                                  // ring modulator ratio
@@ -1045,6 +1065,8 @@ double VeloraReverbAudioProcessorEditor::fxKnobParse (const juce::String& text, 
         return fraction (0.5 - std::log2 (juce::jmax (G, 0.01) / 3.0) / 3.0);
     if (type == 9 && (style == 1 || style == 2) && k == 1)
         return fraction (0.5 * std::log2 (F / 640.0) + 0.5);
+    if (type == 3 && k == 1)    // the pump's crossover in Hz
+        return fraction (0.5 + std::log2 (F / 260.0) / 1.5);
     if (type == 8 && style == 1)
     {
         if (k == 0) return fraction ((G - 2.0) / 6.0);

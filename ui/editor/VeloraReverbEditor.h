@@ -278,6 +278,9 @@ public:
     static juce::String decayValueToText (double knobValue, int globalAlgo, int position);
     static double decayTextToValue (const juce::String& text, int globalAlgo, int position);
 
+    // A typed frequency ("800", "800 Hz", "12.5 kHz", "12.5k") in Hz, within the knob's range.
+    static double frequencyTextToValue (const juce::String& text, double minHz, double maxHz);
+
     // FX knob step (0 when the knob moves freely) and typed-text parse for knob k (0 Feedback .. 3 Tone).
     static double fxKnobStep (int type, int style, int knob, bool synced);
     static double fxKnobParse (const juce::String& text, int type, int style, int knob, bool synced);

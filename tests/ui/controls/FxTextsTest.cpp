@@ -79,7 +79,7 @@ TEST (FxKnobText, SpeaksEachKnobsRealUnit)
         { 7, 1, 1, 0.0, true, "8.49 ms" },
         { 9, 1, 1, 50.0, true, "640 Hz" },
         { 9, 1, 1, 100.0, true, "1.28 kHz" },
-        { 7, 1, 3, 40.0, true, "40 %" },        // Endless Tone is a percentage
+        { 7, 1, 3, 40.0, true, "40.0 %" },      // Endless Tone is a percentage
         // Chorus styles.
         { 8, 1, 2, 16.0, true, "10 cents" },
         { 8, 1, 2, 100.0, true, "41 cents" },
@@ -90,18 +90,23 @@ TEST (FxKnobText, SpeaksEachKnobsRealUnit)
         { 8, 3, 2, 16.0, true, "14 cents" },
         { 8, 3, 0, 0.0, true, "0.6 cents" },
         { 8, 3, 0, 100.0, true, "7.6 cents" },
-        { 8, 1, 1, 42.4, true, "42 %" },
+        { 8, 1, 1, 42.4, true, "42.4 %" },
         // Vibe.
         { 9, 3, 1, 12.5, true, "LFO x2" },      // 4p = 0.5 rounds away from zero
         { 9, 3, 1, 100.0, true, "LFO x16" },
         { 9, 3, 3, 2.0, true, "Chorus" },
         { 9, 3, 3, 98.0, true, "Vibrato" },
-        { 9, 3, 3, 50.0, true, "50 %" },
-        // Plain percentages: one decimal on knobs 0 and 2 only.
+        { 9, 3, 3, 50.0, true, "50.0 %" },
+        // Plain percentages: one decimal on every knob, so no view mixes "50.0 %" and "50 %".
         { 0, 0, 0, 12.34, true, "12.3 %" },
-        { 0, 0, 1, 12.5, true, "13 %" },
+        { 0, 0, 1, 12.5, true, "12.5 %" },
         { 0, 0, 2, 12.34, true, "12.3 %" },
-        { 0, 0, 3, 12.34, true, "12 %" },
+        { 0, 0, 3, 12.34, true, "12.3 %" },
+        // The Sidechain Pump's Tune is its crossover ("Crossover Hz").
+        { 3, 0, 1, 50.0, true, "260 Hz" },
+        { 3, 0, 1, 0.0, true, "155 Hz" },
+        { 3, 0, 1, 100.0, true, "437 Hz" },
+        { 3, 0, 0, 50.0, true, "50.0 %" },
         { 10, 0, 2, 100.0, true, "100.0 %" },
         { 8, 0, 2, 16.0, true, "16.0 %" },      // Classic chorus
     };
