@@ -82,6 +82,22 @@ void drawVowelLabels (juce::Graphics& g, int active)
     }
 }
 
+bool reaches (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    return g.clipRegionIntersects (area.expanded (2));
+}
+
+juce::Colour accentOf (int slot)
+{
+    return juce::Colour (slot == 0 ? 0xff38bdf8 : 0xff2dd4bf);
+}
+
+// The style record whose labels and blurb the view shows (none for Classic and for types without styles).
+const FxStyleInfo* styleRecordOf (const VeloraReverbAudioProcessorEditor::CanvasState& state)
+{
+    return (state.family >= 0 && state.style > 0) ? &kFxStyles[state.family][state.style] : nullptr;
+}
+
 void fillSubPanel (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour top, juce::Colour bottom, juce::Colour outline)
 {
     g.setGradientFill (juce::ColourGradient (top, 0.0f, 442.0f, bottom, 0.0f, 598.0f, false));
@@ -93,16 +109,20 @@ void fillSubPanel (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour top
 
 void VeloraReverbAudioProcessorEditor::paintFxView (juce::Graphics& g, const CanvasState& state)
 {
-    auto reaches = [&g] (juce::Rectangle<int> area) { return g.clipRegionIntersects (area.expanded (2)); };
-    const int s = state.slot;
-    const juce::Colour accent (s == 0 ? 0xff38bdf8 : 0xff2dd4bf);
-    const bool on = state.slotOn;
-    const int T = state.type;
-    const int t = juce::jlimit (0, 11, T);
-    const int S = state.style;
-    const FxStyleInfo* styleRecord = (state.family >= 0 && S > 0) ? &kFxStyles[state.family][S] : nullptr;
+    paintFxViewHeading (g, state);
+    paintFxKnobTitlesAndSteps (g, state);
+    paintFxLowerPanels (g, state);
+    paintAboutThisFx (g, state);
+}
 
-    // 1. FX panel
+// 1 to 7. The FX panel in the slot's colour, its header, hint line, the slot chip with the effect's name.
+void VeloraReverbAudioProcessorEditor::paintFxViewHeading (juce::Graphics& g, const CanvasState& state)
+{
+    const int s = state.slot;
+    const juce::Colour accent = accentOf (s);
+    const bool on = state.slotOn;
+    const int t = juce::jlimit (0, 11, state.type);
+
     const juce::Rectangle<float> panel (332.0f, 92.0f, 792.0f, 512.0f);
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xf2161a22), 332.0f, 92.0f,
                                              juce::Colour (0xf20e1117), 332.0f, 604.0f, false));
@@ -110,8 +130,7 @@ void VeloraReverbAudioProcessorEditor::paintFxView (juce::Graphics& g, const Can
     g.setColour (accent.withAlpha ((juce::uint8) 0x8c));
     g.drawRoundedRectangle (panel, 10.0f, 1.1f);
 
-    // 2. Header
-    if (reaches ({ 346, 98, 135, 29 }))
+    if (reaches (g, { 346, 98, 135, 29 }))
     {
         g.setFont (bold (21.0f));
         g.setColour (kShadow);
@@ -120,16 +139,14 @@ void VeloraReverbAudioProcessorEditor::paintFxView (juce::Graphics& g, const Can
         g.drawFittedText ("FX CONTROL", 346, 98, 134, 28, juce::Justification::centredLeft, 1, 0.85f);
     }
 
-    // 3. FX PRESET label
-    if (reaches ({ 614, 100, 58, 24 }))
+    if (reaches (g, { 614, 100, 58, 24 }))
     {
         g.setFont (bold (9.5f));
         g.setColour (kCreamDim);
         g.drawFittedText ("FX PRESET", 614, 100, 58, 24, juce::Justification::centredRight, 1, 0.8f);
     }
 
-    // 4. Hint line
-    if (reaches ({ 340, 128, 777, 19 }))
+    if (reaches (g, { 340, 128, 777, 19 }))
     {
         const juce::String hint = "Choose if you apply the effect on the Dry signal only, on the reverb only or on Both";
         g.setFont (bold (12.5f));
@@ -139,34 +156,39 @@ void VeloraReverbAudioProcessorEditor::paintFxView (juce::Graphics& g, const Can
         g.drawFittedText (hint, 340, 128, 776, 18, juce::Justification::centred, 1, 0.85f);
     }
 
-    if (reaches ({ 346, 262, 526, 24 }))
-    {
-        // 5. Slot chip
-        const juce::Rectangle<float> chip (346.0f, 263.0f, 46.0f, 22.0f);
-        g.setColour (on ? accent : juce::Colour (0xff334155));
-        g.fillRoundedRectangle (chip, 5.0f);
-        g.setFont (bold (11.0f));
-        g.setColour (juce::Colour (on ? 0xff0a0d12 : 0xffcbd5e1));
-        g.drawText ("FX " + juce::String (s + 1), chip, juce::Justification::centred, true);
+    if (! reaches (g, { 346, 262, 526, 24 }))
+        return;
 
-        // 6. Effect name without its number
-        auto name = juce::String::fromUTF8 (kStereoFxNames[t]);
-        if (name.contains (". "))
-            name = name.fromFirstOccurrenceOf (". ", false, false);
-        if (! on)
-            name += "  (off)";
-        g.setFont (fontToFit (name, 201.0f, 14.0f, 11.0f, juce::Font::bold));
-        g.setColour (on ? juce::Colours::white : juce::Colour (0xff94a3b8));
-        g.drawFittedText (name, 421, 262, 201, 24, juce::Justification::centredLeft, 1, 0.8f);
+    const juce::Rectangle<float> chip (346.0f, 263.0f, 46.0f, 22.0f);
+    g.setColour (on ? accent : juce::Colour (0xff334155));
+    g.fillRoundedRectangle (chip, 5.0f);
+    g.setFont (bold (11.0f));
+    g.setColour (juce::Colour (on ? 0xff0a0d12 : 0xffcbd5e1));
+    g.drawText ("FX " + juce::String (s + 1), chip, juce::Justification::centred, true);
 
-        // 7. APPLY TO
-        g.setFont (bold (9.5f));
-        g.setColour (kCreamDim);
-        g.drawText ("APPLY TO", 800, 262, 72, 24, juce::Justification::centredRight, true);
-    }
+    // The effect's name without its number.
+    auto name = juce::String::fromUTF8 (kStereoFxNames[t]);
+    if (name.contains (". "))
+        name = name.fromFirstOccurrenceOf (". ", false, false);
+    if (! on)
+        name += "  (off)";
+    g.setFont (fontToFit (name, 201.0f, 14.0f, 11.0f, juce::Font::bold));
+    g.setColour (on ? juce::Colours::white : juce::Colour (0xff94a3b8));
+    g.drawFittedText (name, 421, 262, 201, 24, juce::Justification::centredLeft, 1, 0.8f);
 
-    // 8. Knob titles
-    if (reaches ({ 347, 296, 763, 21 }))
+    g.setFont (bold (9.5f));
+    g.setColour (kCreamDim);
+    g.drawText ("APPLY TO", 800, 262, 72, 24, juce::Justification::centredRight, true);
+}
+
+// 8, 9. The knob titles of the type or style, and the labels around a stepped knob (the case and the lit label come
+// with the state).
+void VeloraReverbAudioProcessorEditor::paintFxKnobTitlesAndSteps (juce::Graphics& g, const CanvasState& state)
+{
+    const int t = juce::jlimit (0, 11, state.type);
+    const FxStyleInfo* styleRecord = styleRecordOf (state);
+
+    if (reaches (g, { 347, 296, 763, 21 }))
     {
         const char* const* typeTitles[4] = { kFbTitles, kTuneTitles, kModTitles, kToneTitles };
         g.setFont (bold (13.0f));
@@ -175,30 +197,30 @@ void VeloraReverbAudioProcessorEditor::paintFxView (juce::Graphics& g, const Can
             const auto title = juce::String::fromUTF8 (styleRecord != nullptr ? styleRecord->labels[k] : typeTitles[k][t]);
             g.setColour (kShadow);
             g.drawText (title, 348 + 194 * k, 297, 180, 20, juce::Justification::centred, true);
-            g.setColour (accent);
+            g.setColour (accentOf (state.slot));
             g.drawText (title, 347 + 194 * k, 296, 180, 20, juce::Justification::centred, true);
         }
     }
 
-    // 9. Labels of stepped knobs (the case and the lit label come with the state)
-    if (state.steppedKnob > 0)
-    {
-        const float x = state.steppedKnob == 1 ? kTuneX : (state.steppedKnob == 2 ? kModX : kToneX);
-        if (reaches (boundsOf (state.steppedKnob == 1 ? CanvasArea::tuneLabels
-                                                      : (state.steppedKnob == 2 ? CanvasArea::modLabels
-                                                                                : CanvasArea::toneLabels))))
-        {
-            struct LabelSet { const char* const* labels; int count; };
-            const LabelSet sets[6] = { { kRatioLabels, 9 }, { kModeLabels, 4 }, { kSpeedLabels, 5 },
-                                       { kOctLabels, 5 },   { kHoldLabels, 9 }, { kDawnLabels, 9 } };
-            if (state.steppedSet == 6)
-                drawVowelLabels (g, state.steppedActive);
-            else if (state.steppedSet >= 0 && state.steppedSet < 6)
-                drawSteppedLabels (g, x, sets[state.steppedSet].labels, sets[state.steppedSet].count, state.steppedActive);
-        }
-    }
+    if (state.steppedKnob <= 0)
+        return;
+    const float x = state.steppedKnob == 1 ? kTuneX : (state.steppedKnob == 2 ? kModX : kToneX);
+    if (! reaches (g, boundsOf (state.steppedKnob == 1 ? CanvasArea::tuneLabels
+                                                       : (state.steppedKnob == 2 ? CanvasArea::modLabels
+                                                                                 : CanvasArea::toneLabels))))
+        return;
+    struct LabelSet { const char* const* labels; int count; };
+    const LabelSet sets[6] = { { kRatioLabels, 9 }, { kModeLabels, 4 }, { kSpeedLabels, 5 },
+                               { kOctLabels, 5 },   { kHoldLabels, 9 }, { kDawnLabels, 9 } };
+    if (state.steppedSet == 6)
+        drawVowelLabels (g, state.steppedActive);
+    else if (state.steppedSet >= 0 && state.steppedSet < 6)
+        drawSteppedLabels (g, x, sets[state.steppedSet].labels, sets[state.steppedSet].count, state.steppedActive);
+}
 
-    // 10. Lower sub-panels
+// 10 to 13. The LFO (or gate), level and about panels, the level's title, the LFO panel's header and readout.
+void VeloraReverbAudioProcessorEditor::paintFxLowerPanels (juce::Graphics& g, const CanvasState& state)
+{
     fillSubPanel (g, { 340.0f, 442.0f, 316.0f, 156.0f }, juce::Colour (0xff0f131b), juce::Colour (0xff0b0e14),
                   juce::Colour (0x38ffd700));
     fillSubPanel (g, { 664.0f, 442.0f, 304.0f, 156.0f }, juce::Colour (0xff0f131b), juce::Colour (0xff0b0e14),
@@ -206,46 +228,48 @@ void VeloraReverbAudioProcessorEditor::paintFxView (juce::Graphics& g, const Can
     fillSubPanel (g, { 976.0f, 442.0f, 140.0f, 156.0f }, juce::Colour (0xff15111a), juce::Colour (0xff0e0b11),
                   juce::Colour (0x61f87171));
 
-    // 11. Level title
-    if (reaches ({ 976, 448, 141, 23 }))
+    if (reaches (g, { 976, 448, 141, 23 }))
     {
         g.setFont (bold (12.5f));
-        const juce::String levelTitle = "FX " + juce::String (s + 1) + " LEVEL";
+        const juce::String levelTitle = "FX " + juce::String (state.slot + 1) + " LEVEL";
         g.setColour (kShadow);
         g.drawText (levelTitle, 977, 449, 140, 22, juce::Justification::centred, true);
-        g.setColour (juce::Colour (on ? 0xfff87171 : 0xccf87171));
+        g.setColour (juce::Colour (state.slotOn ? 0xfff87171 : 0xccf87171));
         g.drawText (levelTitle, 976, 448, 140, 22, juce::Justification::centred, true);
     }
 
-    // 12. LFO panel header
     g.setFont (bold (12.5f));
-    if (reaches ({ 350, 448, 40, 22 }))
+    if (reaches (g, { 350, 448, 40, 22 }))
     {
         g.setColour (kGold);
-        g.drawText (T >= 11 ? "GATE" : "LFO", 350, 448, 40, 22, juce::Justification::centredLeft, true);
+        g.drawText (state.type >= 11 ? "GATE" : "LFO", 350, 448, 40, 22, juce::Justification::centredLeft, true);
     }
 
-    // 13. LFO panel readout
-    if (reaches ({ 592, 448, 56, 22 }))
+    if (reaches (g, { 592, 448, 56, 22 }))
     {
         // Right of the division box, which ends at x 600: the gate's longer hold texts are fitted into the same room.
         g.setFont (plain (9.5f));
         g.setColour (juce::Colour (0xff94a3b8));
-        if (T >= 11)
+        if (state.type >= 11)
             g.drawFittedText (state.readout, 603, 448, 45, 22, juce::Justification::centredRight, 1, 0.85f);
         else
             g.drawText (state.readout, 602, 448, 46, 22, juce::Justification::centredRight, true);
     }
+}
 
-    if (! reaches ({ 674, 448, 288, 142 }))
+// 14 to 16. About this FX: the matching FX preset's line and the description of the type or style.
+void VeloraReverbAudioProcessorEditor::paintAboutThisFx (juce::Graphics& g, const CanvasState& state)
+{
+    if (! reaches (g, { 674, 448, 288, 142 }))
         return;
 
-    // 14. About
+    const int T = state.type, t = juce::jlimit (0, 11, T), S = state.style;
+    const FxStyleInfo* styleRecord = styleRecordOf (state);
+
     g.setFont (bold (12.5f));
     g.setColour (kGold);
     g.drawText ("ABOUT THIS FX", 674, 448, 240, 22, juce::Justification::centredLeft, true);
 
-    // 15. Matching FX preset
     if (state.presetMatch >= 0)
     {
         g.setFont (bold (10.5f));
@@ -253,7 +277,6 @@ void VeloraReverbAudioProcessorEditor::paintFxView (juce::Graphics& g, const Can
         g.drawFittedText (state.presetLine, 674, 474, 286, 28, juce::Justification::topLeft, 2, 1.0f);
     }
 
-    // 16. Effect description
     const juce::String description = styleRecord != nullptr
                                          ? juce::String::fromUTF8 (styleRecord->name) + ": "
                                                + juce::String::fromUTF8 (styleRecord->blurb) + "."
@@ -266,6 +289,6 @@ void VeloraReverbAudioProcessorEditor::paintFxView (juce::Graphics& g, const Can
     const float top = state.presetMatch >= 0 ? 502.0f : 474.0f;
     const float height = 474.0f + (float) H - top;
     drawWrappedText (g, fxDescriptionCache, description, { 674.0f, top, 286.0f, height }, plain (10.5f),
-                     juce::Colour (on ? 0xf2e2e8f0 : 0x99e2e8f0), juce::Justification::topLeft,
+                     juce::Colour (state.slotOn ? 0xf2e2e8f0 : 0x99e2e8f0), juce::Justification::topLeft,
                      juce::jmax (1, (int) std::floor (height / 13.0f)), 9.0f, false);
 }

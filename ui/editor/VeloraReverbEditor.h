@@ -294,7 +294,21 @@ public:
     // Painting (MainViewPaint.cpp, FxViewPaint.cpp). Each part is drawn only where the graphics context's clip
     // reaches it, so repainting one knob does not lay out every text of the canvas.
     void paintCanvas (juce::Graphics& g);
+    void paintBackground (juce::Graphics& g);
+    void paintHeader (juce::Graphics& g, const CanvasState& state);
+    void paintPanels (juce::Graphics& g, const CanvasState& state);
+    void paintLeftColumnTitles (juce::Graphics& g);
+    void paintFxSummary (juce::Graphics& g, const CanvasState& state);
+    void paintAttentionSparkle (juce::Graphics& g, const CanvasState& state);
+    void paintAlgorithmBanner (juce::Graphics& g, const CanvasState& state);
+    void paintCharacterSection (juce::Graphics& g, const CanvasState& state);
+    void paintLevelTitles (juce::Graphics& g);
+    void paintKnobTitleRow (juce::Graphics& g, const CanvasState& state);
     void paintFxView (juce::Graphics& g, const CanvasState& state);
+    void paintFxViewHeading (juce::Graphics& g, const CanvasState& state);
+    void paintFxKnobTitlesAndSteps (juce::Graphics& g, const CanvasState& state);
+    void paintFxLowerPanels (juce::Graphics& g, const CanvasState& state);
+    void paintAboutThisFx (juce::Graphics& g, const CanvasState& state);
     void drawTitleOrImage (juce::Graphics& g, const juce::String& key, juce::Rectangle<int> area,
                            const juce::String& text, float fontHeight, juce::Colour colour,
                            juce::Justification justification);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "tests/ui/editor/DisplayTestSupport.h"
 #include "tools/editor_shot/EditorShot.h"
 
 using editor_test::EditorFixture;
@@ -161,11 +162,19 @@ TEST_F (PaintTest, WholeEditorRendersAtEveryScale)
     }
 }
 
-TEST_F (PaintTest, ScreenshotsOfBothViews)
+// Pictures of every view at 75 % and 200 % (and, with a display, every menu and alert over the window), for looking
+// at; written only when VELORA_SCREENSHOT_DIR names a folder.
+TEST_F (PaintTest, ScreenshotsOfEveryViewAt75And200Percent)
 {
     const char* dir = std::getenv ("VELORA_SCREENSHOT_DIR");
     if (dir == nullptr || *dir == 0)
         GTEST_SKIP() << "set VELORA_SCREENSHOT_DIR to write the screenshots";
-    const auto written = editor_shot::writeStandardShots (juce::File (juce::String (dir)));
-    EXPECT_EQ (written.size(), (int) editor_shot::standardScenes().size() * 2);
+    const auto folder = juce::File (juce::String (dir));
+    const auto written = editor_shot::writeShots (folder, editor_shot::allScenes(), { 0, 4 });
+    EXPECT_EQ (written.size(), (int) editor_shot::allScenes().size() * 2);
+    if (! display_test::haveDisplay())
+        return;
+    display_test::tolerateMissingWindowManager();
+    EXPECT_EQ (editor_shot::popups::writePopupShots (folder, { 0, 4 }).size(),
+               (int) editor_shot::popups::allPopups().size() * 2);
 }
