@@ -3,13 +3,13 @@
 # opens on an X display, xdotool holds the mouse on a knob and moves it up and down (a 60 Hz drag), and pidstat
 # reports the application's CPU; the same time with the mouse at rest is the idle figure.
 # usage: bench/editor_drag.sh STANDALONE_BINARY [scale 100|200] [seconds] [knob]
-#   knob: dry (dry level, the default), decay, or width
+#   knob: width (stereo width, the default: it rests mid-range, so the drag never stops at an end), dry, decay
 # Needs DISPLAY (a private Xvfb of at least 2560x1600), xdotool, xprop and pidstat (sysstat).
 set -euo pipefail
 app=${1:?usage: editor_drag.sh STANDALONE_BINARY [100|200] [seconds] [knob]}
 scale=${2:-100}
 seconds=${3:-10}
-knob=${4:-dry}
+knob=${4:-width}
 [ -n "${DISPLAY:-}" ] || { echo "no DISPLAY"; exit 2; }
 for tool in xdotool pidstat xprop; do command -v $tool >/dev/null || { echo "$tool is missing"; exit 2; }; done
 
@@ -66,7 +66,7 @@ xdotool mousemove "$cx" "$cy" mousedown 1
   end=$((SECONDS + seconds + 2))
   step=0
   while [ $SECONDS -lt $end ]; do
-    dy=$(( (step / 40) % 2 == 0 ? -2 : 2 ))
+    dy=$(( (step / 20) % 2 == 0 ? -2 : 2 ))
     xdotool mousemove_relative -- 0 $dy
     step=$((step + 1))
     sleep 0.016
