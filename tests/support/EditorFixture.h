@@ -61,6 +61,15 @@ protected:
         p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
     }
 
+    // The canvas alone (the background of both views, without the controls on it) at design size.
+    juce::Image paintCanvasOnly()
+    {
+        juce::Image image (juce::Image::ARGB, 1160, 652, true);
+        juce::Graphics g (image);
+        editor->paintCanvas (g);
+        return image;
+    }
+
     // Lets the attachments' asynchronous updates reach the controls.
     static void pump (int ms = 30)
     {

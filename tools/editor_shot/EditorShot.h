@@ -257,18 +257,7 @@ inline juce::Array<juce::File> writeShots (const juce::File& folder, const std::
 // Writes every standard scene at 100 % and 200 % as PNG files into `folder`; returns the files written.
 inline juce::Array<juce::File> writeStandardShots (const juce::File& folder)
 {
-    juce::Array<juce::File> written;
-    folder.createDirectory();
-    for (const auto& scene : standardScenes())
-        for (int scaleIndex : { 1, 4 })
-        {
-            VeloraReverbAudioProcessor processor;
-            const auto image = render (processor, scene, scaleIndex);
-            auto file = folder.getChildFile (scene.name + (scaleIndex == 1 ? "-100.png" : "-200.png"));
-            if (writePng (image, file))
-                written.add (file);
-        }
-    return written;
+    return writeShots (folder, standardScenes(), { 1, 4 });
 }
 
 //======================================================================================================================

@@ -160,7 +160,6 @@ struct ViewHasher
         std::memcpy (&bits, &f, sizeof (bits));
         add (bits);
     }
-    void addString (const juce::String& s) noexcept { add ((juce::uint64) s.hashCode64()); }
 };
 
 float fraction (float x) { return x - std::floor (x); }

@@ -68,25 +68,26 @@ TEST (FxTypeCallout, DescriptionAndNoteAreWholeAndApartForEveryType)
 // A menu row at its ideal width draws its name just as it would with all the room in the world: no name is cut.
 TEST (FxMenus, RowsAreWideEnoughForTheirWholeName)
 {
-    for (int wave = 0; wave < 20; ++wave)
+    // The name starts at `nameX`; it must look the same at the row's ideal width and with 300 px more.
+    auto expectWhole = [] (juce::PopupMenu::CustomComponent& row, int nameX)
     {
-        SCOPED_TRACE ("wave " + juce::String (wave));
-        WaveShapeMenuItemComponent row (wave, false);
         int w = 0, h = 0;
         row.getIdealSize (w, h);
         const auto fitted = renderAt (row, w, h);
         const auto roomy = renderAt (row, w + 300, h);
-        EXPECT_TRUE (sameIn (fitted, roomy, { 71, 0, w - 6, h }));
+        EXPECT_TRUE (sameIn (fitted, roomy, { nameX, 0, w - 6 - nameX, h }));
+    };
+    for (int wave = 0; wave < 20; ++wave)
+    {
+        SCOPED_TRACE ("wave " + juce::String (wave));
+        WaveShapeMenuItemComponent row (wave, false);
+        expectWhole (row, 71);
     }
     for (int type = 0; type < kNumFxTypes; ++type)
     {
         SCOPED_TRACE ("type " + juce::String (type));
         FxTypeMenuItemComponent row (type, false);
-        int w = 0, h = 0;
-        row.getIdealSize (w, h);
-        const auto fitted = renderAt (row, w, h);
-        const auto roomy = renderAt (row, w + 300, h);
-        EXPECT_TRUE (sameIn (fitted, roomy, { 10, 0, w - 12, h }));
+        expectWhole (row, 10);
     }
 }
 

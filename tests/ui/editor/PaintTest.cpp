@@ -12,15 +12,6 @@ using editor_test::EditorFixture;
 class PaintTest : public EditorFixture
 {
 protected:
-    // The canvas alone at design size (the controls drawn on top are left out when `withControls` is false).
-    juce::Image paintCanvasOnly()
-    {
-        juce::Image image (juce::Image::ARGB, 1160, 652, true);
-        juce::Graphics g (image);
-        editor->paintCanvas (g);
-        return image;
-    }
-
     static int countPixels (const juce::Image& image, juce::Rectangle<int> area,
                             const std::function<bool (juce::Colour)>& test)
     {

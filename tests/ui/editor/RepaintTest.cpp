@@ -38,13 +38,6 @@ protected:
         return names.joinIntoString (" ");
     }
 
-    juce::Image paintCanvasOnly()
-    {
-        juce::Image image (juce::Image::ARGB, 1160, 652, true);
-        juce::Graphics g (image);
-        editor->paintCanvas (g);
-        return image;
-    }
 
     // Every pixel that differs between the two pictures lies inside one of the areas; the first one outside is
     // reported.

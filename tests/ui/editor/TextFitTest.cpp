@@ -7,14 +7,6 @@ using editor_test::EditorFixture;
 class TextFitTest : public EditorFixture
 {
 protected:
-    juce::Image paintCanvasOnly()
-    {
-        juce::Image image (juce::Image::ARGB, 1160, 652, true);
-        juce::Graphics g (image);
-        editor->paintCanvas (g);
-        return image;
-    }
-
     // Columns of `area` holding text ink: pixels clearly brighter than the dark panels behind them.
     static std::vector<bool> inkColumns (const juce::Image& image, juce::Rectangle<int> area)
     {
