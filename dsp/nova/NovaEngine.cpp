@@ -411,9 +411,14 @@ void Engine::runSetup(int index, const BlockRequest& rq)
         tapFadeRemaining = 0;
         return;
     }
-    // A span of at least kMinGlideSeconds, so a value that moves by a whole table step still glides on small blocks;
-    // a later block restarts the glide from wherever the values stand.
-    const int span = std::max(rq.numSamples, (int) (kMinGlideSeconds * rate));
+    // A span of at least kMinGlideSeconds, so a value that moves by a whole table step still glides on small blocks,
+    // and long enough that no delay (lengths and params) is read faster than kMaxDelaySlope: a delay swept faster
+    // than that turns the tail into a chirp. A later block restarts the glide from wherever the values stand.
+    float delayMove = 0.0f;
+    for (int i = 0; i < 32; ++i)
+        delayMove = std::max(delayMove, std::fabs((i < 16 ? lengths[i] : params[i - 16]) - from[i < 16 ? i : i + 16]));
+    const int span = std::max({ rq.numSamples, (int) (kMinGlideSeconds * rate),
+                                (int) std::min(delayMove / kMaxDelaySlope, 4.0f * rate) });
     startGlides(from, values, span, std::max(rq.numSamples, 1));
     if (tapKey != previousKey)
     {

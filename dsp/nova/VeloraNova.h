@@ -284,6 +284,7 @@ public:
     // eight knob values, and the largest set of one algorithm's own (algorithm 20's 16 band-passes).
     static constexpr int kGlideValues = 3 * 16 + 48 + 8 + 4 * 16;
     static constexpr float kMinGlideSeconds = 0.02f;  // a table step (beat ratio, semitone, tap set) takes this at least
+    static constexpr float kMaxDelaySlope = 0.5f;     // samples of delay per sample, at most, on average over a glide
     struct GlideState
     {
         // Per moving value (side by side, so the cubics run four at a time): where it sits inside the engine (bytes)

@@ -41,8 +41,8 @@ struct Move
     int nova;
     int position;  // 0..2; a position move goes from here to `to`
     Knob knob;
-    float from, to;
-    float decay = 5.0f;  // the decay knob while another knob moves
+    float rest, from, to;  // the knob rests, jumps to `from` and sweeps on to `to`
+    float decay = 5.0f;    // the decay knob while another knob moves
 };
 
 void setKnob(VeloraReverbDSP::BlockParams& p, Knob knob, float v)
@@ -57,9 +57,9 @@ void setKnob(VeloraReverbDSP::BlockParams& p, Knob knob, float v)
     }
 }
 
-// The sine through the whole engine, wet only. After `settle` seconds the knob sweeps from `from` to `to` over `sweep`
-// seconds, a new value at the start of every block (a position jumps once). Returns the peak above 3 kHz of either
-// channel from 5 ms before the move to 0.1 s after it, in dBFS.
+// The sine through the whole engine, wet only. After `settle` seconds the knob jumps from where it rests to `from` and
+// sweeps on to `to` over `sweep` seconds, a new value at the start of every block (a position jumps once). Returns
+// the peak above 3 kHz of either channel from 5 ms before the move to 0.1 s after it, in dBFS.
 double movePeakDbfs(const Move& m, int block, double settle = 0.5, double sweep = 0.25)
 {
     EngineRig rig(kRate);
@@ -69,7 +69,7 @@ double movePeakDbfs(const Move& m, int block, double settle = 0.5, double sweep 
     p.dry = 0.0f;
     p.reverb = 1.0f;
     p.decay = m.decay;
-    setKnob(p, m.knob, m.from);
+    setKnob(p, m.knob, m.rest);
 
     const double end = settle + sweep + 0.1;
     const int n = (int) (end * kRate);
@@ -104,14 +104,14 @@ std::vector<Move> knobMoves()
     std::vector<Move> moves;
     for (int nova = 0; nova < kNovaAlgoCount; ++nova)
     {
-        moves.push_back({ nova, position[nova], Knob::Decay, 1.0f, 15.0f });
+        moves.push_back({ nova, position[nova], Knob::Decay, 5.0f, 1.0f, 15.0f });
         for (Knob k : { Knob::Macro1, Knob::Macro2, Knob::Macro3 })
-            moves.push_back({ nova, position[nova], k, 0.2f, 0.8f });
+            moves.push_back({ nova, position[nova], k, 0.5f, 0.2f, 0.8f });
     }
     // Kilonova's position acts at once, without a fade; at a short decay the afterglow's mix of its early and long
     // clouds differs between positions.
-    moves.push_back({ KilonovaAfterglow, 0, Knob::Position, 0.0f, 1.0f, 0.8f });
-    moves.push_back({ KilonovaAfterglow, 1, Knob::Position, 1.0f, 0.0f, 0.8f });
+    moves.push_back({ KilonovaAfterglow, 0, Knob::Position, 0.0f, 1.0f, 1.0f, 0.8f });
+    moves.push_back({ KilonovaAfterglow, 1, Knob::Position, 1.0f, 0.0f, 0.0f, 0.8f });
     return moves;
 }
 
