@@ -161,6 +161,11 @@ def click_cases():
             if NAMES[u] not in ("Hat Monotile", "Pulsar Array"):
                 cases.append(("%s macro %d sweep" % (NAMES[u], m), algo_sets(u, 1) + ["decay=5"],
                               ["--sweep", "1.0", "1.3", "algoMod%d=20:80" % m]))
+    # Kilonova's position acts without a fade; at a short decay its positions mix the early and long clouds apart.
+    # (Its position III turns a held sine into harmonics above 3 kHz by design, so the moves stay between I and II.)
+    for a, b in ((0, 1), (1, 0)):
+        cases.append(("Kilonova position %s->%s at decay 0.8" % ("I" * (a + 1), "I" * (b + 1)),
+                      algo_sets(u_of("Kilonova"), a) + ["decay=0.8"], ["--at", "1.0", "charMode=@%.1f" % (b / 2.0)]))
     cases += [
         ("pre-delay 10->50 ms", algo_sets(u_of("Studio Classics"), 2) + ["decay=5", "preDelay=10"],
          ["--at", "1.0", "preDelay=50"]),
