@@ -5,7 +5,6 @@
 
 #include "NovaTestRig.h"
 #include "tests/dsp/reverb/EngineTestRig.h"
-#include "tools/measure/AudioMeasures.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +17,6 @@ using namespace VeloraNova;
 namespace
 {
 constexpr double kRate = 48000.0;
-constexpr float kSineAmp = 0.25118864f;  // -12 dBFS
-constexpr double kSineHz = 220.0;
 constexpr double kClickBoundDbfs = -70.0;
 
 enum class Knob
@@ -72,26 +69,14 @@ double movePeakDbfs(const Move& m, int block, double settle = 0.5, double sweep 
     setKnob(p, m.knob, m.rest);
 
     const double end = settle + sweep + 0.1;
-    const int n = (int) (end * kRate);
-    std::vector<float> l((size_t) n), r((size_t) n);
-    for (int i = 0; i < n; ++i)
-        l[(size_t) i] = r[(size_t) i] = kSineAmp * (float) std::sin(2.0 * M_PI * kSineHz * i / kRate);
-
-    for (int start = 0; start < n; start += block)
-    {
-        const double t = start / kRate;
-        if (t >= settle)
-        {
-            const double x = m.knob == Knob::Position ? 1.0 : std::min(1.0, (t - settle) / sweep);
-            setKnob(p, m.knob, (float) (m.from + (m.to - m.from) * x));
-        }
-        rig.dsp->render(l.data() + start, r.data() + start, std::min(block, n - start), p);
-    }
-    double worst = -300.0;
-    for (const auto* ch : { &l, &r })
-        worst = std::max(worst, AudioMeasures::peakAboveDbfs(std::vector<double>(ch->begin(), ch->end()), kRate,
-                                                             3000.0, settle - 0.005, end));
-    return worst;
+    std::vector<float> l, r;
+    renderSineWithMoves(rig, l, r, kRate, end, block, [&](VeloraReverbDSP::BlockParams& params, double t) {
+        if (t < settle)
+            return;
+        const double x = m.knob == Knob::Position ? 1.0 : std::min(1.0, (t - settle) / sweep);
+        setKnob(params, m.knob, (float) (m.from + (m.to - m.from) * x));
+    });
+    return clickPeakDbfs(l, r, kRate, settle - 0.005, end);
 }
 
 // Every knob of every algorithm. The position is the one whose move clicked worst before the knobs glided (Time
