@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -14,7 +15,9 @@
 
 namespace
 {
-void novaAlgorithm(benchmark::State& state)
+// `moving`: the decay knob and the three macros sweep back and forth (a new value every block, a full sweep in about
+// half a second), as a hand on the knobs or host automation moves them; otherwise they stand still.
+void runNova(benchmark::State& state, bool moving)
 {
 #if defined(__SSE__) || defined(__x86_64__)
     _mm_setcsr(_mm_getcsr() | 0x8040);  // the render path flushes denormals
@@ -43,8 +46,18 @@ void novaAlgorithm(benchmark::State& state)
     rq.firstBlock = true;
 
     float sink = 0.0f;
+    int block = 0;
     for (auto _ : state)
     {
+        if (moving)
+        {
+            // A triangle from 20 % to 80 % and back, 48 blocks each way.
+            const float x = (float) std::abs((block++ % 96) - 48) / 48.0f;
+            rq.decayKnob = 2.0f + 10.0f * x;
+            rq.macro1 = 0.2f + 0.6f * x;
+            rq.macro2 = 0.8f - 0.6f * x;
+            rq.macro3 = 0.2f + 0.6f * x;
+        }
         engine->runControlPlane(rq);
         rq.firstBlock = false;
         for (int i = 0; i < kBlock; ++i)
@@ -58,8 +71,15 @@ void novaAlgorithm(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBlock);
     state.counters["per_sample"] = benchmark::Counter((double) state.iterations() * kBlock,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetLabel("algorithm " + std::to_string(12 + novaIndex) + " at " + std::to_string(oversampling) + "x");
+    state.SetLabel("algorithm " + std::to_string(12 + novaIndex) + " at " + std::to_string(oversampling) + "x"
+                   + (moving ? ", knobs moving" : ""));
 }
+
+void novaAlgorithm(benchmark::State& state) { runNova(state, false); }
+void novaAlgorithmKnobsMoving(benchmark::State& state) { runNova(state, true); }
 } // namespace
 
 BENCHMARK(novaAlgorithm)->ArgsProduct({ benchmark::CreateDenseRange(0, 10, 1), { 1, 4 } })->Unit(benchmark::kMicrosecond);
+BENCHMARK(novaAlgorithmKnobsMoving)
+    ->ArgsProduct({ benchmark::CreateDenseRange(0, 10, 1), { 1 } })
+    ->Unit(benchmark::kMicrosecond);

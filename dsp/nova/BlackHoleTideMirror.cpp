@@ -332,7 +332,8 @@ void Engine::procTimeMirror(float inL, float inR, float& earlyL, float& earlyR, 
     // (its read delay grows twice as fast as time), faded in and out by a half-sine.
     const float N = mirror.length;
     mirror.counter += 1.0f;
-    if (mirror.counter >= 0.5f * N)
+    // A mirror restarts only once its half-sine has closed: while the period grows, the one due would be cut mid-way.
+    if (mirror.counter >= 0.5f * N && mirror.age[mirror.active] >= N)
     {
         mirror.counter = 0.0f;
         mirror.age[mirror.active] = 0.0f;

@@ -116,8 +116,15 @@ void Engine::setupMonotile()
     key.density = (int32_t) (9.0f * setup.scaledMacro3);
     key.reflect = (int32_t) (100.0f * setup.scaledMacro2);
     key.rateKHz = (int32_t) (sr / 1000.0f);
-    if (key != tapKey)
+    // While a new table fades in, the next one waits for a later block: the taps follow a moving knob a fade behind.
+    if (key != tapKey && tapFadeRemaining <= 0)
     {
+        fadeTapCountL = tapCountL;
+        fadeTapCountR = tapCountR;
+        std::copy(std::begin(tapDelayL), std::end(tapDelayL), std::begin(fadeTapDelayL));
+        std::copy(std::begin(tapDelayR), std::end(tapDelayR), std::begin(fadeTapDelayR));
+        std::copy(std::begin(tapGainL), std::end(tapGainL), std::begin(fadeTapGainL));
+        std::copy(std::begin(tapGainR), std::end(tapGainR), std::begin(fadeTapGainR));
         tapKey = key;
         computeMonotileTaps();
     }
@@ -241,6 +248,20 @@ void Engine::procMonotile(float inL, float inR, float& earlyL, float& earlyR, fl
         sumL += tapGainL[i] * tapL.tap(tapDelayL[i]);
     for (int i = 0; i < tapCountR; ++i)
         sumR += tapGainR[i] * tapR.tap(tapDelayR[i]);
+    if (tapFadeRemaining > 0)
+    {
+        // A new tap table (the room moved) fades in over the one it replaces: whole-sample taps cannot glide.
+        float oldL = 0.0f, oldR = 0.0f;
+        for (int i = 0; i < fadeTapCountL; ++i)
+            oldL += fadeTapGainL[i] * tapL.tap(fadeTapDelayL[i]);
+        for (int i = 0; i < fadeTapCountR; ++i)
+            oldR += fadeTapGainR[i] * tapR.tap(fadeTapDelayR[i]);
+        // An S-shaped fade: its gains start and end without a bend.
+        const float x = tapFadeStep * (float) --tapFadeRemaining;
+        const float oldShare = x * x * (3.0f - 2.0f * x);
+        sumL += oldShare * (oldL - sumL);
+        sumR += oldShare * (oldR - sumR);
+    }
     const float eL = onePoles[16].process(sumL);
     const float eR = onePoles[17].process(sumR);
     earlyL = eL;

@@ -99,6 +99,13 @@ void Engine::resetFilterState()
     quantum = QuantumBlock {};
 
     tapKey.position = -1;
+
+    // The first set-up after a switch, a reset or a clear takes its values at once.
+    glide.atOnce = true;
+    glide.count = 0;
+    glide.span = 0;
+    glide.remaining = 0;
+    tapFadeRemaining = 0;
 }
 
 void Engine::processSample(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR)
@@ -124,6 +131,9 @@ void Engine::processSample(float inL, float inR, float& earlyL, float& earlyR, f
         inL *= fadeInGain;
         inR *= fadeInGain;
     }
+
+    if (glide.remaining > 0)
+        advanceGlides();
 
     // The algorithm writes into locals; the four outputs are faded and sanitised together.
     float eL = 0.0f, eR = 0.0f, lL = 0.0f, lR = 0.0f;
@@ -314,10 +324,64 @@ void Engine::clearForSwitch(int newIndex, int newPosition, const BlockRequest& r
     }
 }
 
+template <typename F>
+void Engine::forEachGlideValue(F&& f)
+{
+    for (float& v : lengths)
+        f(v);
+    for (float& v : gains)
+        f(v);
+    for (float& v : params)
+        f(v);
+    for (auto& p : onePoles)
+        f(p.coefficient);
+    f(setup.decaySeconds);
+    f(setup.decayNorm);
+    f(setup.scaledMacro1);
+    f(setup.scaledMacro2);
+    f(setup.scaledMacro3);
+    f(setup.macro1);
+    f(setup.macro2);
+    f(setup.macro3);
+    // What only one algorithm reads per sample.
+    switch (setup.algoIndex)
+    {
+        case RainbowMetamaterial:
+            for (int b = 0; b < 6; ++b)
+            {
+                SvfSlot& slot = svfSlots[(size_t) b];
+                f(slot.a1);
+                f(slot.a2);
+                f(slot.a3);
+                f(slot.gain);
+            }
+            break;
+        case TimeReflectionHall: f(mirror.length); break;
+        case KilonovaAfterglow: f(kilonovaMix); break;
+        case TregToleranceHall:
+            for (float* bank : { treg.a1, treg.a2, treg.a3, treg.gain })
+                for (int b = 0; b < 16; ++b)
+                    f(bank[b]);
+            break;
+        default: break;
+    }
+}
+
 void Engine::runSetup(int index, const BlockRequest& rq)
 {
     // A missing or non-finite rate or tempo falls back to safe values instead of poisoning every coefficient.
     const float rate = (float) (rq.sampleRate >= 8000.0 && std::isfinite(rq.sampleRate) ? rq.sampleRate : 8000.0);
+
+    // While the engine plays on, a knob move glides; a new algorithm, a new rate or silent memory start at once.
+    const bool atOnce = glide.atOnce || switchState == NovaSilent || index != setup.algoIndex
+                        || rate != setup.sampleRate;
+    glide.atOnce = false;
+    float from[kGlideValues];
+    int values = 0;
+    if (! atOnce)
+        forEachGlideValue([&](float& v) { from[values++] = v; });
+    const MonotileTapKey previousKey = tapKey;
+
     setup.algoIndex = index;
     setup.position = requestedPosition;
     setup.sampleRate = rate;
@@ -338,6 +402,127 @@ void Engine::runSetup(int index, const BlockRequest& rq)
     setup.bpm = rq.bpm > 0.0 && std::isfinite(rq.bpm) ? rq.bpm : 120.0;
     fadeStep = 1.0f / (0.015f * rate);
     setupAlgo();
+
+    if (atOnce)
+    {
+        glide.count = 0;
+        glide.span = 0;
+        glide.remaining = 0;
+        tapFadeRemaining = 0;
+        return;
+    }
+    // A span of at least kMinGlideSeconds, so a value that moves by a whole table step still glides on small blocks,
+    // and long enough that no delay (lengths and params) is read faster than kMaxDelaySlope: a delay swept faster
+    // than that turns the tail into a chirp. A later block restarts the glide from wherever the values stand.
+    float delayMove = 0.0f;
+    for (int i = 0; i < 32; ++i)
+        delayMove = std::max(delayMove, std::fabs((i < 16 ? lengths[i] : params[i - 16]) - from[i < 16 ? i : i + 16]));
+    const int span = std::max({ rq.numSamples, (int) (kMinGlideSeconds * rate),
+                                (int) std::min(delayMove / kMaxDelaySlope, 4.0f * rate) });
+    startGlides(from, values, span, std::max(rq.numSamples, 1));
+    if (tapKey != previousKey)
+    {
+        tapFadeRemaining = span;
+        tapFadeStep = 1.0f / (float) span;
+    }
+}
+
+void Engine::startGlides(const float* from, int values, int span, int block)
+{
+    GlideState& g = glide;
+    // Where each value was heading (its last target, or where it rests), how fast (per sample) and the slope it has
+    // now (per unit x of the new span).
+    float heading[kGlideValues], speed[kGlideValues] {}, slope[kGlideValues] {};
+    std::copy(from, from + values, heading);
+    const float x0 = g.span > 0 ? 1.0f - (float) g.remaining / (float) g.span : 1.0f;
+    const float spanRatio = g.span > 0 ? (float) span / (float) g.span : 0.0f;
+    for (int i = 0; i < g.count; ++i)
+    {
+        const int v = g.value[i];
+        heading[v] = g.target[i];
+        speed[v] = g.speed[i];
+        slope[v] = (g.c1[i] + x0 * (2.0f * g.c2[i] + 3.0f * x0 * g.c3[i])) * spanRatio;
+    }
+
+    // Nothing new (no target moved, no moving knob stopped): the glide under way goes on as planned.
+    bool changed = false;
+    int n = 0;
+    forEachGlideValue([&](float& v) {
+        const int i = n++;
+        changed = changed || v != heading[i] || speed[i] != 0.0f;
+    });
+    if (! changed)
+    {
+        n = 0;
+        forEachGlideValue([&](float& v) { v = from[n++]; });
+        return;
+    }
+
+    const char* base = reinterpret_cast<const char*>(this);
+    const float perBlock = 1.0f / (float) block;
+    int count = 0;
+    n = 0;
+    forEachGlideValue([&](float& v) {
+        const int i = n++;
+        const float start = from[i];
+        const float m0 = slope[i];
+        const float move = v - start;
+        if (move == 0.0f && m0 == 0.0f)
+            return;
+        // It ends at the knob's speed, but never faster than the move itself nor against it: a jump within one short
+        // block ends like a steady move, not in a fling.
+        const float endSpeed = (v - heading[i]) * perBlock;
+        const float reach = move != 0.0f ? endSpeed * (float) span / move : 0.0f;
+        const float m1 = move * (reach > 0.0f ? std::min(reach, 1.0f) : 0.0f);
+        // Hermite cubic from (start, m0) to (v, m1).
+        const float c2 = 3.0f * move - 2.0f * m0 - m1;
+        const float c3 = m0 + m1 - 2.0f * move;
+        if (! (std::isfinite(m0) && std::isfinite(c2) && std::isfinite(c3)))
+            return;  // a non-finite end takes its value at once, so nothing non-finite is ever spread over samples
+        g.offset[count] = (int32_t) (reinterpret_cast<const char*>(&v) - base);
+        g.value[count] = i;
+        g.start[count] = start;
+        g.c1[count] = m0;
+        g.c2[count] = c2;
+        g.c3[count] = c3;
+        g.target[count] = v;
+        g.speed[count] = endSpeed;
+        ++count;
+        v = start;
+    });
+    g.count = count;
+    g.span = span;
+    g.remaining = count > 0 ? span : 0;
+}
+
+void Engine::advanceGlides()
+{
+    GlideState& g = glide;
+    char* base = reinterpret_cast<char*>(this);
+    const int left = --g.remaining;
+    if (left == 0)
+    {
+        for (int i = 0; i < g.count; ++i)
+            *reinterpret_cast<float*>(base + g.offset[i]) = g.target[i];  // exactly the set-up's values
+        return;
+    }
+    const float x = 1.0f - (float) left / (float) g.span;
+    int i = 0;
+#if VELORA_NOVA_SSE
+    const __m128 xv = _mm_set1_ps(x);
+    for (; i + 4 <= g.count; i += 4)
+    {
+        __m128 v = _mm_add_ps(_mm_loadu_ps(g.c2 + i), _mm_mul_ps(xv, _mm_loadu_ps(g.c3 + i)));
+        v = _mm_add_ps(_mm_loadu_ps(g.c1 + i), _mm_mul_ps(xv, v));
+        v = _mm_add_ps(_mm_loadu_ps(g.start + i), _mm_mul_ps(xv, v));
+        alignas(16) float now[4];
+        _mm_store_ps(now, v);
+        for (int j = 0; j < 4; ++j)
+            *reinterpret_cast<float*>(base + g.offset[i + j]) = now[j];
+    }
+#endif
+    for (; i < g.count; ++i)
+        *reinterpret_cast<float*>(base + g.offset[i]) = g.start[i] + x * (g.c1[i] + x * (g.c2[i] + x * g.c3[i]));
 }
 
 void Engine::setupAlgo()

@@ -266,6 +266,13 @@ void Engine::setupQuantum()
         onePoles[(size_t) k].coefficient = damp;
         onePoles[(size_t) (24 + k)].coefficient = hp;
     }
+
+    // Rabi exchange (position II): the energy swings between the wells once per period. The coupling angle is a
+    // set-up value, so a move of the period (a step of its bar table) glides instead of turning the wells at once.
+    const double beat = 60.0 / std::max(setup.bpm, 20.0);
+    const double period = (double) kBars[macroStep7(setup.macro1)] * 4.0 * beat;
+    params[0] = clampv((float) ((double) kTwoPi * ((double) lengths[1] / (double) sr) / std::max(period, 0.2)), 0.0f,
+                       0.6f);
 }
 
 void Engine::procQuantum(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR)
@@ -297,12 +304,7 @@ void Engine::procQuantum(float inL, float inR, float& earlyL, float& earlyR, flo
     if (pos == 0)
         theta = 0.22f;
     else if (pos == 1)
-    {
-        // Rabi exchange: the energy swings between the wells once per period.
-        const double period = (double) kBars[j] * 4.0 * beat;
-        theta = clampv((float) ((double) kTwoPi * ((double) lengths[1] / (double) sr) / std::max(period, 0.2)), 0.0f,
-                       0.6f);
-    }
+        theta = params[0];  // Rabi exchange, from the set-up
     else
     {
         quantum.wellLevel += (std::sqrt((EL + ER) / 8.0f) - quantum.wellLevel) * 0.001f;

@@ -273,6 +273,40 @@ public:
     float kilonovaMix = 1.0f;
     float kilonovaKey[5] { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f };
 
+    // Knob glides. Every set-up value a per-sample procedure reads (lengths, gains, params, filter coefficients, the
+    // setup block's decay and macros, the mirror length, the afterglow mix) moves from where it stands to this block's
+    // set-up over the glide span instead of stepping at the block boundary, so a knob turned by hand or by automation
+    // never clicks. Each value follows a cubic that starts with the slope it already has and ends with the speed the
+    // knob moved at in this block: a steady sweep is a straight line, and neither a start, a stop nor a block boundary
+    // bends a delay line's read sharply (a sudden change of slope is a sudden change of pitch). When the knob rests,
+    // the last cubic ends at rest, exactly on the set-up's values; a still knob leaves every value as its set-up
+    // computed it. The glide values, at most: lengths, gains and params, the one-pole coefficients, the setup block's
+    // eight knob values, and the largest set of one algorithm's own (algorithm 20's 16 band-passes).
+    static constexpr int kGlideValues = 3 * 16 + 48 + 8 + 4 * 16;
+    static constexpr float kMinGlideSeconds = 0.02f;  // a table step (beat ratio, semitone, tap set) takes this at least
+    static constexpr float kMaxDelaySlope = 0.5f;     // samples of delay per sample, at most, on average over a glide
+    struct GlideState
+    {
+        // Per moving value (side by side, so the cubics run four at a time): where it sits inside the engine (bytes)
+        // and in the list of glide values, value = start + x (c1 + x (c2 + x c3)) with x running from 0 to 1 over the
+        // span, its target, and the speed (per sample) the knob moved the target at.
+        int32_t offset[kGlideValues] {};
+        int32_t value[kGlideValues] {};
+        float start[kGlideValues] {}, c1[kGlideValues] {}, c2[kGlideValues] {}, c3[kGlideValues] {};
+        float target[kGlideValues] {}, speed[kGlideValues] {};
+        int32_t count = 0;      // values of the last glide (kept after it ends: a new glide starts with their slope)
+        int32_t span = 0;       // samples of the last glide
+        int32_t remaining = 0;  // samples until every value stands at its target
+        bool atOnce = true;     // the next set-up takes its values at once (after a switch, a reset or a clear)
+    } glide;
+
+    // Algorithm 12's previous tap table: while a new table fades in, the one it replaces fades out.
+    int32_t fadeTapCountL = 0, fadeTapCountR = 0;
+    int32_t fadeTapDelayL[kMaxTaps] {}, fadeTapDelayR[kMaxTaps] {};
+    float fadeTapGainL[kMaxTaps] {}, fadeTapGainR[kMaxTaps] {};
+    float tapFadeStep = 0.0f;
+    int32_t tapFadeRemaining = 0;  // samples until the new table plays alone
+
     Engine();
 
     // Prepare step (rendering stopped): sizes every buffer for max(4 x baseRate, 48000), computes the pulsar weights,
@@ -316,6 +350,13 @@ public:
     void procSeiche(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR);
 
 private:
+    template <typename F>
+    void forEachGlideValue(F&& f);
+    // Glides from `from` (the `values` glide values before this block's set-up) to the values the set-up wrote, over
+    // `span` samples for a block of `block` samples.
+    void startGlides(const float* from, int values, int span, int block);
+    void advanceGlides();
+
     void preparePulsars();
     void setupMonotile();
     void setupRainbow();

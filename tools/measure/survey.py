@@ -3,7 +3,7 @@
 
   survey.py decay     [--algos 0-21] [--knobs 2,9.86,25]   readout seconds against the mid-band (500 Hz-2 kHz) T30
   survey.py tonality  [--algos 0-21] [--knob 9.86]         late-tail tonality of every algorithm and position
-  survey.py clicks                                         peak above 3 kHz around parameter moves during a sine
+  survey.py clicks    [--match RE] [--block N]             peak above 3 kHz around parameter moves during a sine
 
 Run from the repository root after a build (build/ by default; --build DIR for another folder). Renders go to a
 scratch folder; nothing in the repository changes.
@@ -153,6 +153,19 @@ def click_cases():
         for m in (1, 2, 3):
             cases.append(("%s macro %d sweep" % (name, m), algo_sets(u_of(name), 1) + ["decay=5"],
                           ["--sweep", "1.0", "1.3", "algoMod%d=20:80" % m]))
+    # Every knob of every Nova algorithm (position II): the decay knob dragged and each macro swept.
+    for u in range(11, 22):
+        cases.append(("%s decay sweep 5->20" % NAMES[u], algo_sets(u, 1) + ["decay=5"],
+                      ["--sweep", "1.0", "1.3", "decay=5:20"]))
+        for m in (1, 2, 3):
+            if NAMES[u] not in ("Hat Monotile", "Pulsar Array"):
+                cases.append(("%s macro %d sweep" % (NAMES[u], m), algo_sets(u, 1) + ["decay=5"],
+                              ["--sweep", "1.0", "1.3", "algoMod%d=20:80" % m]))
+    # Kilonova's position acts without a fade; at a short decay its positions mix the early and long clouds apart.
+    # (Its position III turns a held sine into harmonics above 3 kHz by design, so the moves stay between I and II.)
+    for a, b in ((0, 1), (1, 0)):
+        cases.append(("Kilonova position %s->%s at decay 0.8" % ("I" * (a + 1), "I" * (b + 1)),
+                      algo_sets(u_of("Kilonova"), a) + ["decay=0.8"], ["--at", "1.0", "charMode=@%.1f" % (b / 2.0)]))
     cases += [
         ("pre-delay 10->50 ms", algo_sets(u_of("Studio Classics"), 2) + ["decay=5", "preDelay=10"],
          ["--at", "1.0", "preDelay=50"]),
@@ -163,21 +176,23 @@ def click_cases():
 
 
 def clicks(tools, args, scratch):
+    chosen = [c for c in click_cases() if re.search(args.match, c[0])]
+
     def one(index):
-        name, sets, move = click_cases()[index]
+        name, sets, move = chosen[index]
         # No settings: factory preset 0 as it is, wet only.
         base = ["--program", "0"] if sets is None else []
         sets = ["dryLevel=0"] if sets is None else NEUTRAL + sets
         moved = os.path.join(scratch, "click-%d-moved.wav" % index)
         still = os.path.join(scratch, "click-%d-still.wav" % index)
-        common = base + ["--noise", "sine", "--freq", "220", "--seconds", "2"]
+        common = base + ["--noise", "sine", "--freq", "220", "--seconds", "2", "--block", str(args.block)]
         tools.run_render(moved, sets, common + move)
         tools.run_render(still, sets, common)
         m = tools.run_measure("click", moved, "--at", move[1], "--ref", still)
         return name, m
 
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        rows = list(pool.map(one, range(len(click_cases()))))
+        rows = list(pool.map(one, range(len(chosen))))
     print("| move | peak > 3 kHz dBFS | without the move | rise dB |")
     print("|---|---:|---:|---:|")
     for name, m in rows:
@@ -192,6 +207,8 @@ def main():
     ap.add_argument("--knobs", default="2,9.86,25")
     ap.add_argument("--knob", type=float, default=9.86)
     ap.add_argument("--stretch", type=float, default=1.0, help="render length factor")
+    ap.add_argument("--match", default="", help="clicks: only the moves whose name matches this pattern")
+    ap.add_argument("--block", type=int, default=512, help="clicks: block size of the renders")
     ap.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) - 2))
     args = ap.parse_args()
     tools = Tools(os.path.abspath(args.build))
