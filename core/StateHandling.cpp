@@ -1,9 +1,14 @@
 // Host state save/restore, the one function that applies a parameter tree, and the upgrade of older trees.
 #include "core/VeloraReverb.h"
 #include "presets/PresetDna.h"
+#include "core/NumberText.h"
 #include "core/UntrustedXml.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
+#include <vector>
 
 namespace
 {
@@ -18,6 +23,12 @@ bool treeHasId (const juce::ValueTree& tree, const char* id)
         if (child.hasProperty (kIdProperty) && child.getProperty (kIdProperty).toString() == id)
             return true;
     return false;
+}
+
+// The number a PARAM's "value" holds, or NaN when it holds none (missing, not a number).
+double paramValue (const juce::ValueTree& child)
+{
+    return NumberText::fromVar (child.getProperty (kValueProperty)).value_or (std::numeric_limits<double>::quiet_NaN());
 }
 
 void appendParam (juce::ValueTree& tree, const char* id, double value)
@@ -59,10 +70,10 @@ void migrateRingModSettings (juce::ValueTree& tree)
         if (! type.isValid() || ! tune.isValid())
             continue;
 
-        if (std::round ((double) type.getProperty (kValueProperty)) != 5.0)
+        if (std::round (paramValue (type)) != 5.0)
             continue;
 
-        const double t = (double) tune.getProperty (kValueProperty);
+        const double t = paramValue (tune);
         double q = 87.5;
         if (t < 25.0)
             q = 25.0;
@@ -99,7 +110,8 @@ juce::ValueTree withNovaBankDefault (juce::ValueTree tree)
             const auto id = child.getProperty (kIdProperty).toString();
             if (id == "fxFlangerStyle" || id == "fx2FlangerStyle")
             {
-                const double m = std::round ((double) child.getProperty (kValueProperty));
+                const double v = paramValue (child);
+                const double m = std::isfinite (v) ? std::round (v) : 0.0;
                 child.setProperty (kValueProperty, m < 2.0 ? 0.0 : (m == 2.0 ? 1.0 : 2.0), nullptr);
             }
         }
@@ -119,50 +131,74 @@ bool VeloraReverbAudioProcessor::applyStateTree (const juce::ValueTree& tree)
     if (! tree.isValid())
         return false;
 
-    // A deep copy under the exact type: the caller's tree never becomes the live state, and a root spelt in
-    // another case is saved correctly afterwards.
-    juce::ValueTree state { juce::Identifier (kVeloraStateType) };
-    state.copyPropertiesAndChildrenFrom (tree, nullptr);
-
-    const auto& params = getParameters();
-    std::vector<bool> present ((size_t) params.size(), false);
-
-    for (auto child : state)
+    // Only what drives a parameter is taken over: one PARAM per known ID (the last one wins, as the framework would
+    // apply it) holding its value as a number. Foreign children, attributes and IDs are left behind, so a loaded file
+    // or pasted text never makes the saved state grow, and what is saved is always read back whole.
+    struct Taken
+    {
+        int firstPosition = -1;
+        double value = 0.0;
+    };
+    std::map<juce::String, Taken> taken;
+    int position = 0;
+    for (const auto& child : tree)
     {
         const auto id = child.getProperty (kIdProperty).toString();
-        for (int i = 0; i < params.size(); ++i)
-        {
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
-            if (ranged == nullptr || ranged->paramID != id)
-                continue;
+        auto* param = parameterTree.getParameter (id);
+        if (param == nullptr)
+            continue;
 
-            present[(size_t) i] = true;
-            if (child.hasProperty (kValueProperty)
-                && ! std::isfinite ((double) child.getProperty (kValueProperty)))
-                child.setProperty (kValueProperty, (double) ranged->convertFrom0to1 (ranged->getDefaultValue()),
-                                   nullptr);
-            break;
-        }
+        // A value that is missing, not a number or not finite gives the parameter its default.
+        double value = paramValue (child);
+        if (! std::isfinite (value))
+            value = (double) param->convertFrom0to1 (param->getDefaultValue());
+
+        auto& entry = taken[id];
+        if (entry.firstPosition < 0)
+            entry.firstPosition = position++;
+        entry.value = value;
     }
 
-    // The framework resets a parameter that has no PARAM to its default; give each one its current value so
-    // it stays where it is.
-    juce::StringArray missing;
-    for (int i = 0; i < params.size(); ++i)
-        if (! present[(size_t) i])
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]))
-                missing.add (ranged->paramID);
-    missing.sort (false);
+    std::vector<std::pair<int, juce::String>> order;
+    for (const auto& [id, entry] : taken)
+        order.emplace_back (entry.firstPosition, id);
+    std::sort (order.begin(), order.end());
 
-    for (const auto& id : missing)
-    {
+    // A fresh tree of the exact type: the caller's tree never becomes the live state, and a root spelt in another
+    // case is saved correctly afterwards.
+    juce::ValueTree state { juce::Identifier (kVeloraStateType) };
+    auto addParam = [&state] (const juce::String& id, double value) {
         juce::ValueTree param (kParamType);
         param.setProperty (kIdProperty, id, nullptr);
-        param.setProperty (kValueProperty, (double) parameterTree.getRawParameterValue (id)->load(), nullptr);
+        param.setProperty (kValueProperty, value, nullptr);
         state.appendChild (param, nullptr);
-    }
+    };
+    for (const auto& [unused, id] : order)
+        addParam (id, taken[id].value);
+
+    // The framework resets a parameter that has no PARAM to its default; give each one its current value so it stays
+    // where it is.
+    juce::StringArray missing;
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (taken.count (ranged->paramID) == 0)
+                missing.add (ranged->paramID);
+    missing.sort (false);
+    for (const auto& id : missing)
+        addParam (id, (double) parameterTree.getRawParameterValue (id)->load());
 
     parameterTree.replaceState (state);
+
+    // The framework skips a parameter whose value, rounded to its steps, already equals the tree's, so a switch the
+    // host had left at a raw 0.72 would stay there after a state that says 1. Put every named parameter exactly on
+    // the tree's value.
+    for (const auto& [id, entry] : taken)
+    {
+        auto* param = parameterTree.getParameter (id);
+        const float onGrid = param->convertTo0to1 (param->convertFrom0to1 (param->convertTo0to1 ((float) entry.value)));
+        if (param->getValue() != onGrid)
+            param->setValueNotifyingHost (onGrid);
+    }
     return true;
 }
 

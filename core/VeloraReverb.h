@@ -111,11 +111,13 @@ public:
     // The 77 parameters in host order.
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
-    // Applies a whole parameter tree (host state, user programs, preset files, preset DNA, memory slots, undo, the
-    // factory-file writer's restore). Use this instead of parameterTree.replaceState: it sets every parameter that
-    // has a PARAM in the tree and leaves every other parameter at its current value, turns a non-finite value into
-    // the parameter's default, and keeps the tree type exact. The tree is deep-copied, so the caller's tree never
-    // becomes the live state. Does not touch presetGeneration. An invalid tree changes nothing (returns false).
+    // Applies a whole parameter tree (host state, user programs, preset files, preset DNA, memory slots, undo). Use
+    // this instead of parameterTree.replaceState: it sets every parameter that has a PARAM in the tree exactly to
+    // that value (also a switch the host had left between its steps) and leaves every other parameter at its
+    // current value; a value that is missing, not a plain decimal number or not finite gives the parameter's
+    // default. Only one PARAM per known ID is taken over (the last), with nothing else of the tree, so the live
+    // state never carries foreign data. The caller's tree never becomes the live state. Does not touch
+    // presetGeneration. An invalid tree changes nothing (returns false).
     bool applyStateTree (const juce::ValueTree& tree);
 
     // Writes one parameter by ID through its parameter object (plain value converted to 0..1, listeners and host

@@ -3,6 +3,8 @@
 #include "presets/FxPresets.h"
 #include "presets/PresetDna.h"
 #include "presets/PresetLibrary.h"
+#include "core/NumberText.h"
+#include "core/UntrustedXml.h"
 
 #include <algorithm>
 #include <cmath>
@@ -504,7 +506,7 @@ bool parseText (const juce::String& xmlText, FxSlotValues& values)
 
         // Text that is not a number reads as 0; so does "nan", "inf" or a number too large for a float, which
         // would otherwise reach a parameter as NaN or infinity.
-        const auto v = (float) xml->getStringAttribute (kFxSlotKeyNames[k]).getDoubleValue();
+        const auto v = (float) NumberText::parse (xml->getStringAttribute (kFxSlotKeyNames[k])).value_or (0.0);
         read[k] = std::isfinite (v) ? v : 0.0f;
     }
 

@@ -1,4 +1,5 @@
 #include "presets/PresetDna.h"
+#include "core/NumberText.h"
 #include "core/UntrustedXml.h"
 #include <cmath>
 #include <cstring>
@@ -11,7 +12,7 @@ namespace
     {
         for (const auto& child : state)
             if (child.getProperty ("id").toString() == id.toString())
-                return child.hasProperty ("value") ? static_cast<double> (child.getProperty ("value")) : fallback;
+                return NumberText::fromVar (child.getProperty ("value")).value_or (fallback);
         return fallback;
     }
 
@@ -37,9 +38,11 @@ namespace
     {
         Decoded d;
         d.form = Decoded::Form::shortForm;
-        d.algorithmNumber = text.substring (d3 + 1, d3 + 3).getIntValue();
-        d.preampModel = text.substring (d3 + 3, d3 + 5).getIntValue();
-        d.fxNumber = text.substring (d3 + 5, d3 + 7).getIntValue();
+        // The caller checked that the six characters are digits.
+        auto pair = [&text] (int at) { return (int) (text[at] - '0') * 10 + (int) (text[at + 1] - '0'); };
+        d.algorithmNumber = pair (d3 + 1);
+        d.preampModel = pair (d3 + 3);
+        d.fxNumber = pair (d3 + 5);
         d.name = text.substring (d2 + 1, d3);
         if (d.name.isEmpty())
             d.name = "Vault Preset";
@@ -366,11 +369,8 @@ bool utf8TextUpToZero (const juce::MemoryBlock& bytes, juce::String& text)
 
 bool isFiniteNumberText (const juce::String& text)
 {
-    const auto t = text.trim();
-    if (t.isEmpty() || ! t.containsOnly ("0123456789+-.eE") || ! t.containsAnyOf ("0123456789"))
-        return false;
-
-    return std::isfinite (t.getDoubleValue());
+    const auto value = NumberText::parse (text);
+    return value.has_value() && std::isfinite (*value);
 }
 
 juce::String shareName (const juce::String& currentPresetName)

@@ -233,13 +233,13 @@ TEST (ApplyStateTree, NonFiniteValuesBecomeTheDefault)
         EXPECT_TRUE (std::isfinite (param->getValue()));
 }
 
-TEST (ApplyStateTree, OutOfRangeValuesAreClampedAndUnknownIdsCarriedAlong)
+TEST (ApplyStateTree, OutOfRangeValuesAreClampedAndUnknownIdsLeftBehind)
 {
     VeloraReverbAudioProcessor p;
     restore (p, stateXml ({ { "decay", "400" }, { "gain", "-80" }, { "notAParameter", "3" }, { "dryLevel", "1" } }));
     EXPECT_FLOAT_EQ (get (p, "decay"), 25.0f);
     EXPECT_FLOAT_EQ (get (p, "gain"), -24.0f);
-    EXPECT_EQ (countId (p.parameterTree.copyState(), "notAParameter"), 1);
+    EXPECT_EQ (countId (p.parameterTree.copyState(), "notAParameter"), 0);
 }
 
 TEST (ApplyStateTree, TheCallersTreeNeverBecomesTheLiveState)
