@@ -62,6 +62,15 @@ void VeloraReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
 {
     juce::ScopedNoDenormals noDenormals;
 
+    // Marks this thread as the render thread while the block runs (parameter changes made here leave the latency to
+    // the timer).
+    struct RenderingMark
+    {
+        std::atomic<std::thread::id>& mark;
+        explicit RenderingMark (std::atomic<std::thread::id>& m) : mark (m) { mark.store (std::this_thread::get_id()); }
+        ~RenderingMark() { mark.store (std::thread::id()); }
+    } renderingMark (renderingThread);
+
     lastBlockSliceCount = 0;
 
     const int n = buffer.getNumSamples();

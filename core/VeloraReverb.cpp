@@ -98,6 +98,7 @@ VeloraReverbAudioProcessor::VeloraReverbAudioProcessor()
 
     oversamplers[0] = makeOversampler (1);
     oversamplers[1] = makeOversampler (2);
+    parameterTree.addParameterListener ("oversampling", &oversamplingListener);
 
     ensureFactoryPresetsOnDisk();
     refreshUserPresetsFromDisk();
@@ -113,6 +114,7 @@ VeloraReverbAudioProcessor::VeloraReverbAudioProcessor()
 VeloraReverbAudioProcessor::~VeloraReverbAudioProcessor()
 {
     stopTimer();
+    parameterTree.removeParameterListener ("oversampling", &oversamplingListener);
 }
 
 //======================================================================================================================
@@ -219,12 +221,25 @@ int VeloraReverbAudioProcessor::latencyForOversamplingParameter() const
     return (int) std::nearbyint (latency);   // the default rounding mode rounds ties to even
 }
 
-void VeloraReverbAudioProcessor::timerCallback()
+void VeloraReverbAudioProcessor::reportLatency()
 {
-    // Latency changes are reported from here, never from the render thread.
+    const juce::ScopedLock sl (latencyLock);
     const int latency = latencyForOversamplingParameter();
     if (latency != getLatencySamples())
         setLatencySamples (latency);
+}
+
+void VeloraReverbAudioProcessor::timerCallback()
+{
+    reportLatency();
+}
+
+void VeloraReverbAudioProcessor::OversamplingListener::parameterChanged (const juce::String&, float)
+{
+    // Latency changes are never reported from the render thread (a host automating oversampling during playback):
+    // the timer reports those within 100 ms.
+    if (owner.renderingThread.load() != std::this_thread::get_id())
+        owner.reportLatency();
 }
 
 //======================================================================================================================

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/AlgorithmTables.h"
@@ -232,6 +233,23 @@ private:
     void publishEngineValues();
     // Moves `outputFade` one step per sample in `direction` (-1 out, +1 in) and applies it to the pair.
     void applySwitchFade (float* left, float* right, int n, float direction) noexcept;
+
+    // Reports the latency of the oversampling now selected when it differs from the one reported. Called from the
+    // timer, at the end of prepare, and whenever `oversampling` changes off the render thread (a state restore, a
+    // program, a host's parameter change), so a host that asks right away gets the right figure.
+    void reportLatency();
+    juce::CriticalSection latencyLock;   // the threads above may report at the same time; never the render thread
+
+    struct OversamplingListener final : juce::AudioProcessorValueTreeState::Listener
+    {
+        explicit OversamplingListener (VeloraReverbAudioProcessor& p) : owner (p) {}
+        void parameterChanged (const juce::String&, float) override;
+        VeloraReverbAudioProcessor& owner;
+    };
+    OversamplingListener oversamplingListener { *this };
+
+    // The thread inside processBlock right now (none outside it): a parameter change it makes is left to the timer.
+    std::atomic<std::thread::id> renderingThread {};
 
     // Raw value pointers of every parameter the render path reads, looked up once in the constructor.
     struct RenderParams

@@ -1,6 +1,7 @@
 // What the host asks the processor: programs, buses, MIDI, tail and latency.
 #include "tests/core/ProcessorTestAccess.h"
 
+#include <functional>
 #include <thread>
 
 
@@ -142,6 +143,47 @@ TEST (HostInterface, TimerReportsTheOversamplersLatencyWithoutRendering)
         p.timerCallback();
         EXPECT_EQ (p.getLatencySamples(), c.latency) << c.choice;
     }
+}
+
+TEST (HostInterface, LatencyIsReportedTheMomentOversamplingChangesOffTheRenderThread)
+{
+    // How a host changes the oversampling between two questions about the latency, with no timer tick in between.
+    struct Way
+    {
+        const char* what;
+        std::function<void (VeloraReverbAudioProcessor&, int choice)> change;
+    };
+    const Way ways[] = {
+        { "host parameter change", [] (VeloraReverbAudioProcessor& p, int choice) {
+              set (p, "oversampling", (float) choice); } },
+        { "state restore", [] (VeloraReverbAudioProcessor& p, int choice) {
+              coretest::restore (p, coretest::stateXml ({ { "oversampling", choice == 2 ? "2" : (choice == 1 ? "1" : "0") },
+                                                          { "dryLevel", "100" } })); } },
+        { "user program", [] (VeloraReverbAudioProcessor& p, int choice) {
+              std::vector<UserPreset> list;
+              list.push_back (userPreset ("Oversampled", { { "oversampling", choice == 2 ? "2" : (choice == 1 ? "1" : "0") } }));
+              p.userPresets.set (std::move (list));
+              p.setCurrentProgram (122); } },
+    };
+    struct Case { int choice; int latency; };
+    for (const auto& way : ways)
+    {
+        VeloraReverbAudioProcessor p;
+        p.stopTimer();   // only the change itself may report
+        for (auto c : { Case { 1, 49 }, Case { 2, 60 }, Case { 0, 0 }, Case { 2, 60 } })
+        {
+            way.change (p, c.choice);
+            EXPECT_EQ (p.getLatencySamples(), c.latency) << way.what << ", choice " << c.choice;
+        }
+    }
+
+    // A change the render thread makes (a host automating oversampling during playback) is left to the timer.
+    VeloraReverbAudioProcessor p;
+    p.stopTimer();
+    VeloraProcessorTestAccess::whileRendering (p, [&] { set (p, "oversampling", 2.0f); });
+    EXPECT_EQ (p.getLatencySamples(), 0);
+    p.timerCallback();
+    EXPECT_EQ (p.getLatencySamples(), 60);
 }
 
 TEST (HostInterface, TheLatencyTimerRunsEvery100Ms)

@@ -16,6 +16,15 @@ struct VeloraProcessorTestAccess
     {
         return p.lastSliceSettings;
     }
+
+    // Runs fn as if this thread were inside processBlock.
+    template <typename Fn>
+    static void whileRendering (VeloraReverbAudioProcessor& p, Fn&& fn)
+    {
+        p.renderingThread.store (std::this_thread::get_id());
+        fn();
+        p.renderingThread.store (std::thread::id());
+    }
 };
 
 namespace coretest

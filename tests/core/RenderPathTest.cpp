@@ -331,9 +331,7 @@ TEST_F (RenderPath, SwitchingOversamplingReratesTheEngines)
     EXPECT_DOUBLE_EQ (processor.reverbEngine.sampleRate, 192000.0);
     EXPECT_DOUBLE_EQ (processor.reverbEngine.fxEngine[0].sampleRate, 192000.0);
     EXPECT_DOUBLE_EQ (processor.reverbEngine.fxEngine[1].sampleRate, 192000.0);
-    // The render thread never reports latency itself; the timer does.
-    EXPECT_EQ (processor.getLatencySamples(), 0);
-    processor.timerCallback();
+    // A change made off the render thread is reported at once.
     EXPECT_EQ (processor.getLatencySamples(), 60);
 
     set (processor, "oversampling", 1.0f);
