@@ -5,6 +5,8 @@
 #include "core/SafetyLimiter.h"
 
 #include <cmath>
+#include <new>
+#include <stdexcept>
 
 namespace
 {
@@ -27,6 +29,27 @@ void VeloraReverbAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     const auto fourBlocks = 4 * (juce::int64) juce::jmax (0, maximumExpectedSamplesPerBlock);
     maxSliceSamples = (int) juce::jlimit ((juce::int64) 4096, (juce::int64) kMaxSliceCap, fourBlocks);
 
+    // Memory the buffers cannot get (an absurd rate, a memory limit) must not reach the host as an exception, which
+    // would end it: the instance passes its input through until a later prepare gets its memory.
+    try
+    {
+        prepareBuffers();
+        passingDry = false;
+    }
+    catch (const std::bad_alloc&)
+    {
+        passingDry = true;
+    }
+    catch (const std::length_error&)   // a request beyond what a container can even describe
+    {
+        passingDry = true;
+    }
+
+    reportLatency();
+}
+
+void VeloraReverbAudioProcessor::prepareBuffers()
+{
     for (auto& os : oversamplers)
     {
         os->initProcessing ((size_t) maxSliceSamples);
@@ -47,10 +70,6 @@ void VeloraReverbAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     limiterGain = 1.0f;
     outputFade = 1.0f;
     oversamplingFadeTo = -1;
-
-    const int latency = latencyForOversamplingParameter();
-    if (latency != getLatencySamples())
-        setLatencySamples (latency);
 }
 
 void VeloraReverbAudioProcessor::applyEngineRate (double rate)
@@ -78,6 +97,12 @@ void VeloraReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
     if (n <= 0 || numChannels <= 0)
         return;
 
+    if (passingDry.load())
+    {
+        passDrySignal (buffer);
+        return;
+    }
+
     auto record = [this] (int length) {
         if (lastBlockSliceCount < kMaxRecordedSlices)
             lastBlockSliceLengths[lastBlockSliceCount] = length;
@@ -98,6 +123,28 @@ void VeloraReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
         juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), numChannels, start, length);
         record (length);
         processSlice (slice);
+    }
+}
+
+void VeloraReverbAudioProcessor::passDrySignal (juce::AudioBuffer<float>& buffer)
+{
+    const int n = buffer.getNumSamples();
+    const int channels = buffer.getNumChannels();
+    const int ins = getTotalNumInputChannels();
+    const int outs = juce::jmin (getTotalNumOutputChannels(), channels);
+
+    // The input as it came, a mono input on both sides, nothing on outputs without an input, and never a sample that
+    // is not finite.
+    if (ins == 1 && outs >= 2)
+        buffer.copyFrom (1, 0, buffer, 0, 0, n);
+    for (int ch = juce::jmax (ins == 1 ? 2 : ins, 0); ch < outs; ++ch)
+        buffer.clear (ch, 0, n);
+    for (int ch = 0; ch < outs; ++ch)
+    {
+        auto* d = buffer.getWritePointer (ch);
+        for (int i = 0; i < n; ++i)
+            if (! finite (d[i]))
+                d[i] = 0.0f;
     }
 }
 

@@ -214,7 +214,7 @@ bool VeloraReverbAudioProcessor::isBusesLayoutSupported (const BusesLayout& layo
 int VeloraReverbAudioProcessor::latencyForOversamplingParameter() const
 {
     const int p = (int) rp.oversampling->load();
-    if (p < 1)
+    if (p < 1 || passingDry.load())
         return 0;
 
     const auto latency = (double) oversamplers[(size_t) (juce::jmin (p, 2) - 1)]->getLatencyInSamples();

@@ -224,10 +224,16 @@ public:
     std::atomic<bool> stateWasRestored { false };   // set by the first accepted restore, never cleared
     std::atomic<bool> isFxReturnTrack { false };    // the track name marked an effects return
 
+    // Set when the last prepare could not get its memory (an absurd rate, a memory limit): the render path then
+    // passes the dry signal, and reports no latency, until a later prepare succeeds.
+    std::atomic<bool> passingDry { false };
+
 private:
     friend struct VeloraProcessorTestAccess;
 
     void processSlice (juce::AudioBuffer<float>& slice);
+    void passDrySignal (juce::AudioBuffer<float>& buffer);
+    void prepareBuffers();
     void applyEngineRate (double rate);
     int latencyForOversamplingParameter() const;
     void publishEngineValues();

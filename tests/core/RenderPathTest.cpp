@@ -4,9 +4,12 @@
 #include "core/SafetyLimiter.h"
 #include "tools/measure/AudioMeasures.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -22,12 +25,17 @@ namespace
 {
 thread_local bool countAllocations = false;
 std::atomic<int> allocationCount { 0 };
+
+// A memory limit for one test: any single block larger than this cannot be had.
+std::atomic<std::size_t> largestAllocation { SIZE_MAX };
 } // namespace
 
 void* operator new (std::size_t size)
 {
     if (countAllocations)
         ++allocationCount;
+    if (size > largestAllocation.load())
+        throw std::bad_alloc();
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -505,5 +513,52 @@ TEST (RenderUnprepared, AHostThatRendersBeforePreparingGetsBoundedAudio)
         render (p, buffer);
         for (int i = 0; i < 512; ++i)
             ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)) && std::abs (buffer.getSample (0, i)) <= 1.0f);
+    }
+}
+
+TEST (RenderPrepare, APrepareThatCannotGetItsMemoryPassesTheDrySignalUntilALaterOneDoes)
+{
+    VeloraReverbAudioProcessor p;
+    set (p, "oversampling", 2.0f);
+    set (p, "dryLevel", 0.0f);   // a wet-only sound, so the dry signal coming through is plain to see
+
+    struct Case { const char* what; int inputs; };
+    for (const auto& c : { Case { "stereo", 2 }, Case { "mono to stereo", 1 } })
+    {
+        auto layout = p.getBusesLayout();
+        layout.inputBuses.getReference (0) = c.inputs == 1 ? juce::AudioChannelSet::mono()
+                                                           : juce::AudioChannelSet::stereo();
+        ASSERT_TRUE (p.setBusesLayout (layout)) << c.what;
+
+        // The engine's delay lines at 192 kHz are several megabytes each.
+        largestAllocation = 1u << 20;
+        EXPECT_NO_THROW (p.prepareToPlay (192000.0, 512)) << c.what;
+        largestAllocation = SIZE_MAX;
+        EXPECT_TRUE (p.passingDry.load()) << c.what;
+        EXPECT_EQ (p.getLatencySamples(), 0) << c.what;
+        p.timerCallback();
+        EXPECT_EQ (p.getLatencySamples(), 0) << c.what;
+
+        auto buffer = sine (2, 512, 0.25f);
+        buffer.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+        const auto input = sine (2, 512, 0.25f);
+        render (p, buffer);
+        for (int i = 0; i < 512; ++i)
+        {
+            const float dry = i == 100 ? 0.0f : input.getSample (0, i);
+            ASSERT_EQ (buffer.getSample (0, i), dry) << c.what << " sample " << i;
+            ASSERT_EQ (buffer.getSample (1, i), c.inputs == 1 ? dry : input.getSample (1, i)) << c.what << " " << i;
+        }
+
+        // Memory again: the next prepare brings the reverb (and its latency) back.
+        p.prepareToPlay (48000.0, 512);
+        EXPECT_FALSE (p.passingDry.load()) << c.what;
+        EXPECT_EQ (p.getLatencySamples(), 60) << c.what;
+        auto wet = sine (2, 512, 0.25f);
+        render (p, wet);
+        float difference = 0.0f;
+        for (int i = 0; i < 512; ++i)
+            difference = std::max (difference, std::abs (wet.getSample (0, i) - input.getSample (0, i)));
+        EXPECT_GT (difference, 0.01f) << c.what;
     }
 }
