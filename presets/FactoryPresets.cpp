@@ -1,6 +1,8 @@
 // The factory bank and its padlocked apply.
 #include "presets/FactoryPresets.h"
 
+#include <cmath>
+
 const char* const kPresetCategoryNames[kNumPresetCategories] = {
     "Vocals", "Drums", "Guitars & Bass", "Keys & Piano", "Strings & Choir", "Synths & Pads",
     "Rooms & Ambience", "Halls & Churches", "Plates & Springs", "Cinematic & Ambient", "Creative FX",
@@ -422,9 +424,10 @@ constexpr int kStyleFamilyFxType[kNumFxStyleFamilies] = { 4, 7, 8, 9, 11 };
 // padlock is read at each write, so a lock set from the editor meanwhile is honoured from that write on.
 struct FactoryWriter
 {
-    VeloraReverbAudioProcessor& processor;
+    juce::AudioProcessorValueTreeState& parameters;
+    const std::atomic<bool>* padlocks;   // indexed by LockableParam; null: every group open
 
-    bool locked (int lock) const { return processor.padlockFlags[lock].load(); }
+    bool locked (int lock) const { return padlocks != nullptr && padlocks[lock].load(); }
 
     void write (int lock, const juce::String& id, float plainValue) const
     {
@@ -432,15 +435,17 @@ struct FactoryWriter
             writeAlways (id, plainValue);
     }
 
+    // Plain value converted to 0..1, listeners and host notified; a missing ID or a non-finite value is skipped.
     void writeAlways (const juce::String& id, float plainValue) const
     {
-        processor.setParameterValue (id, plainValue, false);
+        if (auto* param = parameters.getParameter (id); param != nullptr && std::isfinite (plainValue))
+            param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
     }
 
     // The value the parameter holds now, read back from the parameter object itself.
     float current (const juce::String& id, float fallback) const
     {
-        if (auto* param = processor.parameterTree.getParameter (id))
+        if (auto* param = parameters.getParameter (id))
             return param->convertFrom0to1 (param->getValue());
         return fallback;
     }
@@ -485,10 +490,15 @@ struct FactoryWriter
 
 void VeloraReverbAudioProcessor::applyFactoryPreset (const FactoryPreset& row)
 {
-    using L = LockableParam;
-    const FactoryWriter w { *this };
-
     ++presetGeneration;
+    writeFactoryRow (parameterTree, padlockFlags, row);
+}
+
+void writeFactoryRow (juce::AudioProcessorValueTreeState& parameters, const std::atomic<bool>* padlocks,
+                      const FactoryPreset& row)
+{
+    using L = VeloraReverbAudioProcessor::LockableParam;
+    const FactoryWriter w { parameters, padlocks };
 
     const int a = row.algo;
     const int c = juce::jlimit (0, kNumAlgorithms - 1, a);

@@ -63,6 +63,11 @@ extern const char* const kPresetCategoryNames[kNumPresetCategories];
 // 11 rows each. The row index is the host program number.
 extern const FactoryPreset kFactoryPresets[kNumFactoryPrograms];
 
+// Writes a row into a set of parameters, as VeloraReverbAudioProcessor::applyFactoryPreset does for the live ones
+// (which also counts the new sound in presetGeneration). padlocks is indexed by LockableParam; null opens every group.
+void writeFactoryRow (juce::AudioProcessorValueTreeState& parameters, const std::atomic<bool>* padlocks,
+                      const FactoryPreset& row);
+
 // Decay seconds -> decay knob (0.1..25) on the curve of global algorithm uiAlgo (0..21) at position (0..2).
 // Seconds at or below the curve's minimum give 0.1, at or above its maximum 25.
 float decaySecondsToKnob (float seconds, int uiAlgo, int position) noexcept;

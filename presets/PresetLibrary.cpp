@@ -18,6 +18,36 @@ juce::File documentsQuarnFolder()
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Quarn Audio");
 }
 
+// A parameter set laid out like the processor's, holding nothing else: the factory files are built in it.
+class FactoryFileParameters final : public juce::AudioProcessor
+{
+public:
+    FactoryFileParameters()
+        : parameters (*this, nullptr, juce::Identifier (kVeloraStateType),
+                      VeloraReverbAudioProcessor::createParameterLayout())
+    {
+    }
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    const juce::String getName() const override { return "Velora Reverb factory files"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
 // True only for a regular file (after following links): devices, pipes and sockets are never read or copied,
 // because reading one may never end (/dev/zero) or block for ever (a FIFO).
 bool isRegularFile (const juce::File& file)
@@ -318,53 +348,42 @@ void VeloraReverbAudioProcessor::ensureFactoryPresetsOnDisk()
     if (stamp.existsAsFile())
         return;
 
-    // The stamp is written only when every folder and every file was written, so a write that failed (a full
-    // disk, a folder in the way) is tried again on the next start instead of leaving the library incomplete.
-    bool everythingWritten = root.isDirectory();
-
     const auto factoryFolder = PresetLibrary::getFactoryFolder();
-    everythingWritten = factoryFolder.createDirectory().wasOk() && everythingWritten;
+    factoryFolder.createDirectory();
 
     juce::File categoryFolders[kNumPresetCategories];
     for (int k = 0; k < kNumPresetCategories; ++k)
     {
         categoryFolders[k] = PresetLibrary::getCategoryFolder (k);
-        everythingWritten = categoryFolders[k].createDirectory().wasOk() && everythingWritten;
+        categoryFolders[k].createDirectory();
 
         // Stale factory files (renamed or renumbered presets) go; files of other kinds stay.
         for (const auto& stale : categoryFolders[k].findChildFiles (juce::File::findFiles, false, "*.vprpreset"))
             stale.deleteFile();
     }
 
-    // Every row is written whole: open all padlocks for the duration and put the sound back afterwards.
-    const auto savedState = parameterTree.copyState();
-    bool savedLocks[NumLockableParams];
-    for (int i = 0; i < NumLockableParams; ++i)
-        savedLocks[i] = padlockFlags[i].exchange (false);
-
-    applyFactoryPreset (kFactoryPresets[0]);
-    everythingWritten = PresetLibrary::writePresetFile (parameterTree.copyState(),
-                                                        factoryFolder.getChildFile (PresetLibrary::defaultPresetFileName()))
-                        && everythingWritten;
+    // Every file is built in a parameter set of its own, row after row with every group open, so writing the library
+    // never moves what the listener hears (audio may be playing) and never touches the padlocks.
+    FactoryFileParameters files;
+    writeFactoryRow (files.parameters, nullptr, kFactoryPresets[0]);
+    PresetLibrary::writePresetFile (files.parameters.copyState(),
+                                    factoryFolder.getChildFile (PresetLibrary::defaultPresetFileName()));
 
     int countInCategory[kNumPresetCategories] = {};
     for (int row = 1; row < kNumFactoryPrograms; ++row)
     {
         const auto& preset = kFactoryPresets[row];
-        applyFactoryPreset (preset);
+        writeFactoryRow (files.parameters, nullptr, preset);
 
         const int k = juce::jlimit (0, kNumPresetCategories - 1, (int) preset.category);
         const auto file = categoryFolders[k].getChildFile (PresetLibrary::factoryPresetFileName (++countInCategory[k],
                                                                                                   preset));
-        everythingWritten = PresetLibrary::writePresetFile (parameterTree.copyState(), file) && everythingWritten;
+        PresetLibrary::writePresetFile (files.parameters.copyState(), file);
     }
 
-    if (everythingWritten)
-        stamp.replaceWithText (PresetLibrary::stampText(), false, false, nullptr);
-
-    applyStateTree (savedState);
-    for (int i = 0; i < NumLockableParams; ++i)
-        padlockFlags[i].exchange (savedLocks[i]);
+    // The stamp closes the sequence whatever failed on the way: a folder made read-only or a file in the way must not
+    // make every start (and every file dialog) write the library again, overwriting the user's edits each time.
+    stamp.replaceWithText (PresetLibrary::stampText(), false, false, nullptr);
 }
 
 void VeloraReverbAudioProcessor::refreshUserPresetsFromDisk()

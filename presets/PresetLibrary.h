@@ -3,7 +3,7 @@
 // stamp, the user preset list, and the preset file save/load actions behind the editor's file choosers.
 //
 // Layout, under Documents/"Quarn Audio"/"Velora Reverb"/"Presets":
-//   ".presets_v15_factory_1_2_0.stamp"   present once every factory file was written
+//   ".presets_v15_factory_1_2_0.stamp"   written at the end of the factory write; while it exists, nothing is rewritten
 //   "Factory Presets"/"00. Velora Hall (Default).vprpreset"
 //   "Factory Presets"/"01. Vocals"/"01. Vocal Plate.vprpreset" ... "11. Creative FX"/"11. Lo-Fi Radio.vprpreset"
 //   "05. User Presets"/                   user presets ("04. User Presets" of older versions is copied in once)

@@ -2,6 +2,8 @@
 // one-time copy of older user presets, the user preset list, hostile files, and the save/load actions.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -163,30 +165,83 @@ TEST_F (PresetLibraryOnDisk, MissingStampRewritesTheBankAndDropsStaleFiles)
     EXPECT_EQ (fileNames (factory().getChildFile ("02. Drums"), "*.vprpreset").size(), 11);
 
     EXPECT_EQ (snapshotParameters (p), before);
-    EXPECT_EQ (p.presetGeneration.load(), generation + kNumFactoryPrograms);
+    EXPECT_EQ (p.presetGeneration.load(), generation);   // no sound was applied to the instance
     for (int i = 0; i < VeloraReverbAudioProcessor::NumLockableParams; ++i)
         EXPECT_EQ (p.padlockFlags[i].load(),
                    i == VeloraReverbAudioProcessor::LockDecay || i == VeloraReverbAudioProcessor::LockFx2);
 }
 
-TEST_F (PresetLibraryOnDisk, UnwritableFolderLeavesTheStampAwaySoTheNextStartRetries)
+TEST_F (PresetLibraryOnDisk, WritingTheFactoryFilesNeverMovesTheLiveParametersAndAlwaysWritesTheSameBytes)
 {
-    // A plain file where a category folder belongs: the folder cannot be made, even by root.
+    auto factoryFiles = [this] {
+        std::map<juce::String, juce::MemoryBlock> files;
+        for (const auto& f : factory().findChildFiles (juce::File::findFiles, true, "*.vprpreset"))
+        {
+            juce::MemoryBlock bytes;
+            f.loadFileAsData (bytes);
+            files[f.getRelativePathFrom (factory())] = bytes;
+        }
+        return files;
+    };
+
+    VeloraReverbAudioProcessor p;
+    const auto firstStart = factoryFiles();
+    ASSERT_EQ (firstStart.size(), (size_t) kNumFactoryPrograms);
+
+    // Counts every value change the listener (or a host) would see.
+    struct ChangeCounter final : juce::AudioProcessorParameter::Listener
+    {
+        int changes = 0;
+        void parameterValueChanged (int, float) override { ++changes; }
+        void parameterGestureChanged (int, bool) override {}
+    } counter;
+
+    // A sound far from every row, with the values no row writes (oversampling, window size) off their defaults.
+    p.setCurrentProgram (59);
+    setPlainValue (p, "oversampling", 2.0f);
+    setPlainValue (p, "guiScale", 4.0f);
+    setPlainValue (p, "preDelayDiv", 6.0f);
+    setPlainValue (p, "decayDiv", 7.0f);
+    for (auto* param : p.getParameters())
+        param->addListener (&counter);
+    ASSERT_TRUE (stamp().deleteFile());
+
+    p.ensureFactoryPresetsOnDisk();
+
+    for (auto* param : p.getParameters())
+        param->removeListener (&counter);
+    EXPECT_EQ (counter.changes, 0);
+    EXPECT_TRUE (stamp().existsAsFile());
+    EXPECT_TRUE (factoryFiles() == firstStart);
+}
+
+TEST_F (PresetLibraryOnDisk, AFolderThatCannotBeWrittenStillGetsTheStampSoLaterStartsLeaveTheUsersFilesAlone)
+{
+    // A plain file where a category folder belongs: the folder cannot be made, even by root (for whom a read-only
+    // folder is no obstacle).
     const auto blocker = factory().getChildFile ("03. Guitars & Bass");
     write (blocker, "in the way");
+    const auto usersOwn = factory().getChildFile ("02. Drums/my own.vprpreset");
 
     {
         VeloraReverbAudioProcessor p;
-        EXPECT_FALSE (stamp().exists());
+        EXPECT_TRUE (stamp().existsAsFile());
         EXPECT_EQ (fileNames (factory().getChildFile ("04. Keys & Piano"), "*.vprpreset").size(), 11);
         EXPECT_EQ (p.currentPresetName.get(), "Velora Hall");
         EXPECT_EQ (plainValue (p, "algo"), 9.0f);
     }
 
-    ASSERT_TRUE (blocker.deleteFile());
-    VeloraReverbAudioProcessor retry;
-    EXPECT_TRUE (stamp().existsAsFile());
-    EXPECT_EQ (fileNames (blocker, "*.vprpreset").size(), 11);
+    // The user's edit of a factory file and the user's own file in a factory folder survive every later start.
+    const auto edited = factory().getChildFile ("02. Drums/01. Drum Room.vprpreset");
+    write (edited, validPreset());
+    write (usersOwn, validPreset ("33"));
+    for (int start = 0; start < 2; ++start)
+    {
+        VeloraReverbAudioProcessor later;
+        EXPECT_EQ (edited.loadFileAsString(), validPreset());
+        EXPECT_EQ (usersOwn.loadFileAsString(), validPreset ("33"));
+        EXPECT_TRUE (blocker.existsAsFile());
+    }
 }
 
 TEST_F (PresetLibraryOnDisk, OlderUserPresetsAreCopiedOnceWhenTheUserFolderIsCreated)
