@@ -372,7 +372,11 @@ void VeloraReverbAudioProcessor::applyFxSlotValues (int slot, const FxSlotValues
 
 juce::File VeloraReverbAudioProcessor::getFxPresetsFolder()
 {
-    auto folder = VeloraConstants::getRootPresetsFolder().getChildFile ("FX Presets");
+    const auto root = VeloraConstants::getRootPresetsFolder();
+    if (root.getFullPathName().isEmpty())
+        return {};   // no library without a real home folder
+
+    auto folder = root.getChildFile ("FX Presets");
     if (! folder.isDirectory())
         folder.createDirectory();
     return folder;
@@ -535,8 +539,11 @@ juce::String suggestedSaveName (const VeloraReverbAudioProcessor& processor, int
 
 juce::File suggestedSaveFile (const VeloraReverbAudioProcessor& processor, int slot)
 {
-    return VeloraReverbAudioProcessor::getFxPresetsFolder()
-        .getChildFile (juce::File::createLegalFileName (suggestedSaveName (processor, slot)) + kFxPresetFileExtension);
+    const auto folder = VeloraReverbAudioProcessor::getFxPresetsFolder();
+    if (folder.getFullPathName().isEmpty())
+        return {};   // no library: the chooser starts where the desktop puts it
+    return folder.getChildFile (juce::File::createLegalFileName (suggestedSaveName (processor, slot))
+                                + kFxPresetFileExtension);
 }
 
 juce::String saveDialogTitle (int slot)

@@ -70,7 +70,8 @@ namespace FxPresets
     // or "Custom" name.
     juce::String suggestedSaveName (const VeloraReverbAudioProcessor& processor, int slot);
 
-    // The file the save dialog starts with: the FX preset folder / legal(suggested name) + ".vfxpreset".
+    // The file the save dialog starts with: the FX preset folder / legal(suggested name) + ".vfxpreset" (no file when
+    // there is no preset library).
     juce::File suggestedSaveFile (const VeloraReverbAudioProcessor& processor, int slot);
 
     // The dialog's title: "Save FX " + (slot + 1) + " as an FX preset".

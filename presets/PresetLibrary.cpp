@@ -13,10 +13,22 @@
 
 namespace
 {
+// Documents/"Quarn Audio", or no folder at all when there is no real home folder to put it under: with HOME empty or
+// "/" the Documents folder would resolve to "/Documents", and an instance running as root would create it there.
 juce::File documentsQuarnFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Quarn Audio");
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto root = juce::File ("/");
+    if (home.getFullPathName().isEmpty() || home == root || ! home.isDirectory())
+        return {};
+
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    if (documents.getFullPathName().isEmpty() || documents == root)
+        return {};
+    return documents.getChildFile ("Quarn Audio");
 }
+
+bool isUsable (const juce::File& folder) { return folder.getFullPathName().isNotEmpty(); }
 
 // A parameter set laid out like the processor's, holding nothing else: the factory files are built in it.
 class FactoryFileParameters final : public juce::AudioProcessor
@@ -113,7 +125,11 @@ juce::String factoryRowName (int row)
 //======================================================================================================================
 juce::File VeloraConstants::getRootPresetsFolder()
 {
-    auto root = documentsQuarnFolder().getChildFile ("Velora Reverb").getChildFile ("Presets");
+    const auto quarn = documentsQuarnFolder();
+    if (! isUsable (quarn))
+        return {};
+
+    auto root = quarn.getChildFile ("Velora Reverb").getChildFile ("Presets");
     if (! root.isDirectory())
         root.createDirectory();
     return root;
@@ -122,6 +138,9 @@ juce::File VeloraConstants::getRootPresetsFolder()
 juce::File VeloraConstants::getUserPresetsFolder()
 {
     const auto root = getRootPresetsFolder();
+    if (! isUsable (root))
+        return {};
+
     auto user = root.getChildFile (PresetLibrary::kUserFolderName);
     if (user.exists() || ! user.createDirectory().wasOk())
         return user;
@@ -144,8 +163,9 @@ juce::File VeloraConstants::getUserPresetsFolder()
 
 juce::File VeloraConstants::getSkinFolder()
 {
-    const auto documentsSkin = documentsQuarnFolder().getChildFile ("Velora Reverb Skin");
-    if (documentsSkin.isDirectory())
+    const auto quarn = documentsQuarnFolder();
+    const auto documentsSkin = isUsable (quarn) ? quarn.getChildFile ("Velora Reverb Skin") : juce::File();
+    if (isUsable (documentsSkin) && documentsSkin.isDirectory())
         return documentsSkin;
 
     const auto machineSkin = juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
@@ -165,7 +185,8 @@ juce::String PresetLibrary::stampText()
 
 juce::File PresetLibrary::getFactoryFolder()
 {
-    return VeloraConstants::getRootPresetsFolder().getChildFile (kFactoryFolderName);
+    const auto root = VeloraConstants::getRootPresetsFolder();
+    return isUsable (root) ? root.getChildFile (kFactoryFolderName) : juce::File();
 }
 
 juce::String PresetLibrary::categoryFolderName (int category)
@@ -176,7 +197,8 @@ juce::String PresetLibrary::categoryFolderName (int category)
 
 juce::File PresetLibrary::getCategoryFolder (int category)
 {
-    return getFactoryFolder().getChildFile (categoryFolderName (category));
+    const auto factory = getFactoryFolder();
+    return isUsable (factory) ? factory.getChildFile (categoryFolderName (category)) : juce::File();
 }
 
 juce::String PresetLibrary::defaultPresetFileName()
@@ -342,6 +364,8 @@ bool PresetLibrary::loadPresetFromFile (VeloraReverbAudioProcessor& processor, c
 void VeloraReverbAudioProcessor::ensureFactoryPresetsOnDisk()
 {
     const auto root = VeloraConstants::getRootPresetsFolder();
+    if (! isUsable (root))
+        return;   // no real home folder: the plug-in works without its library
     VeloraConstants::getUserPresetsFolder();   // creates the user folder and brings older user presets along
 
     const auto stamp = root.getChildFile (PresetLibrary::kStampFileName);
@@ -389,6 +413,11 @@ void VeloraReverbAudioProcessor::ensureFactoryPresetsOnDisk()
 void VeloraReverbAudioProcessor::refreshUserPresetsFromDisk()
 {
     const auto folder = VeloraConstants::getUserPresetsFolder();
+    if (! isUsable (folder))
+    {
+        userPresets.set ({});
+        return;
+    }
     auto files = folder.findChildFiles (juce::File::findFiles, false, PresetLibrary::kPresetFilePattern);
 
     // Host program numbers follow this order: full path ignoring case (exact order only to break ties).

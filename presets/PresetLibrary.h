@@ -13,6 +13,8 @@
 #include "core/VeloraReverb.h"
 #include "presets/FactoryPresets.h"
 
+// Without a real home folder (HOME empty, "/" or missing) there is no library: the folder functions return an empty
+// juce::File and the processor works with its factory bank alone.
 struct VeloraConstants
 {
     // Documents/"Quarn Audio"/"Velora Reverb"/"Presets", created (with its parents) when missing.

@@ -451,6 +451,38 @@ TEST_F (PresetLibraryOnDisk, NameMatchingStripsNumberingAndTheDefaultMark)
         EXPECT_EQ (PresetLibrary::findFactoryRowForFileName (c.fileName), c.row) << c.fileName;
 }
 
+TEST (PresetLibraryWithoutAHome, NothingIsCreatedAndTheFactoryBankStillPlays)
+{
+    // HOME empty or "/" would put the library at "/Documents"; a home folder that does not exist is no better.
+    const juce::File rootDocuments ("/Documents");
+    const bool rootDocumentsExisted = rootDocuments.exists();
+    const juce::String savedHome = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
+
+    for (const char* home : { "", "/", "/nonexistent-velora-home" })
+    {
+        ::setenv ("HOME", home, 1);
+        {
+            VeloraReverbAudioProcessor p;
+            EXPECT_EQ (VeloraConstants::getRootPresetsFolder(), juce::File()) << '"' << home << '"';
+            EXPECT_EQ (VeloraConstants::getUserPresetsFolder(), juce::File()) << '"' << home << '"';
+            EXPECT_EQ (VeloraReverbAudioProcessor::getFxPresetsFolder(), juce::File()) << '"' << home << '"';
+            EXPECT_EQ (p.getNumPrograms(), kNumFactoryPrograms);
+            EXPECT_TRUE (p.userFxPresets.empty());
+            p.setCurrentProgram (80);
+            EXPECT_EQ (p.currentPresetName.get(), "Large Hall");
+            EXPECT_FALSE (PresetLibrary::savePresetToFile (p, juce::File()));
+        }
+        EXPECT_FALSE (juce::File (juce::String (home) + "/Documents/Quarn Audio").exists()) << '"' << home << '"';
+        EXPECT_FALSE (juce::File ("/nonexistent-velora-home").exists());
+    }
+    ::setenv ("HOME", savedHome.toRawUTF8(), 1);
+
+    // Leave the machine as it was should an older build have written there.
+    if (! rootDocumentsExisted)
+        rootDocuments.deleteRecursively();
+    juce::File ("/nonexistent-velora-home").deleteRecursively();
+}
+
 TEST_F (PresetLibraryOnDisk, SkinFolderPrefersTheDocumentsOne)
 {
     const auto documentsSkin = home.documents().getChildFile ("Quarn Audio/Velora Reverb Skin");
