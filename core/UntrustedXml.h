@@ -58,3 +58,14 @@ inline bool isStrictUtf8 (const char* data, size_t size) noexcept
     return true;
 }
 } // namespace UntrustedXml
+
+namespace UntrustedXml
+{
+// Files saved as UTF-16 start with a byte-order mark (FF FE or FE FF). The framework converts such text safely
+// (juce::String::createStringFromData); everything else must pass isStrictUtf8 first.
+inline bool startsWithUtf16ByteOrderMark (const void* data, size_t size) noexcept
+{
+    const auto* b = static_cast<const unsigned char*> (data);
+    return size >= 2 && ((b[0] == 0xff && b[1] == 0xfe) || (b[0] == 0xfe && b[1] == 0xff));
+}
+} // namespace UntrustedXml

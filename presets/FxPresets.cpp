@@ -524,8 +524,11 @@ bool readFile (const juce::File& file, FxSlotValues& values)
     if (! readBounded (file, kMaxFxPresetFileBytes, bytes))
         return false;
 
+    // A file saved as UTF-16 is read like a preset file in UTF-16; anything else must be clean UTF-8.
     juce::String text;
-    if (! PresetDna::utf8TextUpToZero (bytes, text))
+    if (UntrustedXml::startsWithUtf16ByteOrderMark (bytes.getData(), bytes.getSize()))
+        text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    else if (! PresetDna::utf8TextUpToZero (bytes, text))
         return false;
 
     return parseText (text, values);

@@ -219,8 +219,7 @@ std::unique_ptr<juce::XmlElement> PresetLibrary::readPresetXml (const juce::File
         return nullptr;
 
     // Broken or overlong UTF-8 makes the framework's strings copy past their end; UTF-16 files are converted safely.
-    const auto* bytes = static_cast<const unsigned char*> (data.getData());
-    const bool utf16 = data.getSize() >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
+    const bool utf16 = UntrustedXml::startsWithUtf16ByteOrderMark (data.getData(), data.getSize());
     if (! utf16 && ! UntrustedXml::isStrictUtf8 (static_cast<const char*> (data.getData()), data.getSize()))
         return nullptr;
 

@@ -278,6 +278,35 @@ TEST_F (FxPresetTest, UserFilesAreReadByRootIgnoringCaseAndNeedAnExactTypeAttrib
     EXPECT_EQ (p.userFxPresets[1].values[FxSlotValues::Depth], 12.5f);
 }
 
+TEST_F (FxPresetTest, FilesSavedAsUtf16AreReadLikeUtf8Ones)
+{
+    const juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n"
+                              "<VELORA_FX_PRESET version=\"1\" Type=\"7.0\" Depth=\"42.5\" FlangerStyle=\"2.0\"/>\r\n";
+    struct Case { const char* name; bool bigEndian; };
+    for (const auto& c : { Case { "little endian", false }, Case { "big endian", true } })
+    {
+        juce::MemoryOutputStream bytes;
+        bytes.writeByte ((char) (c.bigEndian ? 0xfe : 0xff));
+        bytes.writeByte ((char) (c.bigEndian ? 0xff : 0xfe));
+        for (auto ch : text)
+        {
+            const auto unit = (juce::uint16) ch;
+            bytes.writeByte ((char) (c.bigEndian ? unit >> 8 : unit & 0xff));
+            bytes.writeByte ((char) (c.bigEndian ? unit & 0xff : unit >> 8));
+        }
+        const auto file = folder().getChildFile (juce::String (c.name) + ".vfxpreset");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getDataSize()));
+
+        FxSlotValues v;
+        ASSERT_TRUE (FxPresets::readFile (file, v)) << c.name;
+        EXPECT_EQ (v[FxSlotValues::Type], 7.0f) << c.name;
+        EXPECT_EQ (v[FxSlotValues::Depth], 42.5f) << c.name;
+        EXPECT_EQ (v[FxSlotValues::FlangerStyle], 2.0f) << c.name;
+    }
+    p.refreshUserFxPresetsFromDisk();
+    EXPECT_EQ (p.userFxPresets.size(), 2u);
+}
+
 TEST_F (FxPresetTest, FileFormatListsVersionThenSetValuesInKeyOrder)
 {
     FxSlotValues v;
