@@ -12,6 +12,7 @@
 #include <cmath>
 #include <ctime>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <xmmintrin.h>
 #include <pmmintrin.h>
@@ -60,7 +61,9 @@ R"(usage: velora_render --plugin PATH_OR_URI [options]
   --seed N            random seed for --random-blocks and pink noise
   --program N         select host program N before rendering
   --preset NAME       select the host program whose name is NAME
-  --set ID=VALUE      set a parameter by ID (or name) to a plain VALUE; ID=@x sets the normalised value x
+  --set ID=VALUE      set a parameter by ID (or name) to a plain VALUE; ID=@x sets the normalised value x. On a
+                      parameter with options VALUE is an option's label or its number (a choice's index:
+                      --set algo=3 is the fourth algorithm); other values are refused with the list of options
   --at S ID=VALUE     set the parameter at S seconds into the render (the block is split there); repeatable
   --sweep S1 S2 ID=A:B   move the parameter from A at S1 seconds to B at S2 seconds, a new value every block, like a
                       hand turning the knob; values as for --set; repeatable
@@ -183,10 +186,78 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& p, cons
     return nullptr;
 }
 
-// A plain value as --set takes it (ID=@x: the normalised value x), as the parameter's normalised value.
-float normalisedValue (juce::AudioProcessorParameter& p, const juce::String& v)
+// The options of a parameter that has a list of them (a choice, a switch, a whole-number range), as its labels in
+// order; empty for a continuous parameter.
+juce::StringArray optionsOf (juce::AudioProcessorParameter& p)
 {
-    return juce::jlimit (0.0f, 1.0f, v.startsWith ("@") ? v.substring (1).getFloatValue() : p.getValueForText (v));
+    juce::StringArray labels;
+    const int n = p.getNumSteps();
+    if (! p.isDiscrete() || n < 2 || n > 4096)
+        return labels;
+    for (int i = 0; i < n; ++i)
+        labels.add (p.getText ((float) i / (float) (n - 1), 256));
+    return labels;
+}
+
+bool isWholeNumber (const juce::String& t)
+{
+    const auto digits = t.startsWithChar ('-') ? t.substring (1) : t;
+    return digits.isNotEmpty() && digits.containsOnly ("0123456789") && digits.length() <= 9;
+}
+
+bool isNumber (const juce::String& t)
+{
+    return t.isNotEmpty() && t.containsOnly ("0123456789+-.eE") && t.containsAnyOf ("0123456789");
+}
+
+// A value as --set, --at and --sweep take it, as the parameter's normalised value; nothing (with the reason in
+// error) when the value names no option of the parameter.
+//   @x          the normalised value x
+//   a label     the option of that label (ignoring case), on a parameter with options
+//   a number    on a parameter with options: the option whose label is that number (a whole-number range), else the
+//               option with that index, which is the plain value a host sees for a choice ("algo=3" is the fourth
+//               algorithm); on any other parameter the plain value, read by the plug-in
+std::optional<float> normalisedValue (juce::AudioProcessorParameter& p, const juce::String& text, juce::String& error)
+{
+    const auto v = text.trim();
+    if (v.startsWith ("@"))
+    {
+        if (! isNumber (v.substring (1)))
+        {
+            error = "\"" + v + "\" is not a normalised value (@0..@1)";
+            return std::nullopt;
+        }
+        return juce::jlimit (0.0f, 1.0f, v.substring (1).getFloatValue());
+    }
+
+    const auto options = optionsOf (p);
+    if (options.isEmpty())
+        return juce::jlimit (0.0f, 1.0f, p.getValueForText (v));
+
+    const int n = options.size();
+    auto at = [n] (int index) { return (float) index / (float) (n - 1); };
+    for (int i = 0; i < n; ++i)
+        if (options[i].trim().equalsIgnoreCase (v))
+            return at (i);
+
+    bool numberedOptions = true;
+    for (const auto& o : options)
+        numberedOptions = numberedOptions && isNumber (o.trim());
+    if (isNumber (v) && numberedOptions)
+    {
+        for (int i = 0; i < n; ++i)
+            if (options[i].trim().getDoubleValue() == v.getDoubleValue())
+                return at (i);
+    }
+    else if (isWholeNumber (v) && v.getIntValue() >= 0 && v.getIntValue() < n)
+    {
+        return at (v.getIntValue());
+    }
+
+    error = "\"" + v + "\" is not an option of " + p.getName (64) + "; its options are:";
+    for (int i = 0; i < n; ++i)
+        error << "\n  " << i << "  " << options[i];
+    return std::nullopt;
 }
 
 void fillInput (juce::AudioBuffer<float>& in, const Options& o, double rate)
@@ -314,12 +385,29 @@ int main (int argc, char** argv)
         if (o.program >= plugin->getNumPrograms()) { std::cerr << "program out of range\n"; return 1; }
         plugin->setCurrentProgram (o.program);
     }
+    std::vector<std::pair<juce::AudioProcessorParameter*, float>> sets;
     for (auto& key : o.sets.getAllKeys())
     {
         auto* p = findParameter (*plugin, key);
         if (p == nullptr) { std::cerr << "no parameter " << key << "\n"; return 1; }
-        p->setValueNotifyingHost (normalisedValue (*p, o.sets[key]));
+        juce::String why;
+        const auto value = normalisedValue (*p, o.sets[key], why);
+        if (! value) { std::cerr << "--set " << key << ": " << why << "\n"; return 1; }
+        sets.emplace_back (p, *value);
     }
+
+    // The values are set before prepare, as a host restores a session (a VST3 host takes the latency in prepare), and
+    // again after it: JUCE's LV2 host builds a new plug-in instance in prepare and drops values set before.
+    auto applySets = [&sets] {
+        for (const auto& [param, value] : sets)
+            param->setValueNotifyingHost (value);
+    };
+    applySets();
+    const int numIn = plugin->getTotalNumInputChannels(), numOut = plugin->getTotalNumOutputChannels();
+    const int bufChannels = juce::jmax (numIn, numOut, 2);
+    plugin->setRateAndBufferSizeDetails (rate, o.block);
+    plugin->prepareToPlay (rate, o.block);
+    applySets();
     struct ResolvedMove
     {
         juce::AudioProcessorParameter* param;
@@ -331,8 +419,11 @@ int main (int argc, char** argv)
     {
         auto* p = findParameter (*plugin, m.id);
         if (p == nullptr) { std::cerr << "no parameter " << m.id << "\n"; return 1; }
-        moves.push_back ({ p, (int) std::lround (m.start * rate), (int) std::lround (m.end * rate),
-                           normalisedValue (*p, m.from), normalisedValue (*p, m.to) });
+        juce::String why;
+        const auto from = normalisedValue (*p, m.from, why);
+        const auto to = from ? normalisedValue (*p, m.to, why) : std::nullopt;
+        if (! from || ! to) { std::cerr << m.id << ": " << why << "\n"; return 1; }
+        moves.push_back ({ p, (int) std::lround (m.start * rate), (int) std::lround (m.end * rate), *from, *to });
     }
 
     if (o.listParams)
@@ -366,11 +457,6 @@ int main (int argc, char** argv)
         std::cout << "snapshot " << image.getWidth() << "x" << image.getHeight() << " -> " << out.getFullPathName() << "\n";
         return 0;
     }
-
-    const int numIn = plugin->getTotalNumInputChannels(), numOut = plugin->getTotalNumOutputChannels();
-    const int bufChannels = juce::jmax (numIn, numOut, 2);
-    plugin->setRateAndBufferSizeDetails (rate, o.block);
-    plugin->prepareToPlay (rate, o.block);
 
     juce::AudioBuffer<float> output (juce::jmax (2, numOut), total);
     juce::AudioBuffer<float> work (bufChannels, o.block);
@@ -459,6 +545,6 @@ int main (int argc, char** argv)
     const double audioSeconds = total / rate;
     std::cout << "plugin=\"" << plugin->getName() << "\" rate=" << rate << " block=" << o.block << " blocks=" << blocks
               << " audio_s=" << audioSeconds << " cpu_s=" << cpu << " realtime_x=" << (cpu > 0 ? audioSeconds / cpu : 0.0)
-              << " peak=" << peak << " bad_samples=" << nonFinite << "\n";
+              << " peak=" << peak << " bad_samples=" << nonFinite << " latency=" << plugin->getLatencySamples() << "\n";
     return nonFinite == 0 ? 0 : 3;
 }
