@@ -14,8 +14,16 @@
 #include <iostream>
 #include <optional>
 #include <random>
+#include <set>
 #include <xmmintrin.h>
 #include <pmmintrin.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// Xlib's macros clash with names used below.
+#undef None
+#undef Status
+#undef Bool
 
 namespace
 {
@@ -69,7 +77,7 @@ R"(usage: velora_render --plugin PATH_OR_URI [options]
                       hand turning the knob; values as for --set; repeatable
   --state-in FILE     restore the plug-in state from FILE before rendering
   --state-out FILE    save the plug-in state to FILE after rendering
-  --snapshot FILE.png render the plug-in's editor to a PNG
+  --snapshot FILE.png render the plug-in's editor to a PNG (needs an X display; fails when the window stays blank)
   --list-params       print the parameters and exit
   --list-programs     print the programs and exit
   --quiet             print only the summary line
@@ -260,6 +268,119 @@ std::optional<float> normalisedValue (juce::AudioProcessorParameter& p, const ju
     return std::nullopt;
 }
 
+int xErrorsIgnored = 0;
+int ignoreXError (Display*, XErrorEvent*) { ++xErrorsIgnored; return 0; }
+
+// The window's pixels as the X server shows them, children included (the plug-in's own editor window).
+juce::Image grabWindow (Display* display, Window window)
+{
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.width <= 0 || attributes.height <= 0)
+        return {};
+    XImage* x = XGetImage (display, window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes,
+                           ZPixmap);
+    if (x == nullptr)
+        return {};
+
+    auto channel = [] (unsigned long pixel, unsigned long mask) {
+        if (mask == 0)
+            return (juce::uint8) 0;
+        int shift = 0;
+        while (((mask >> shift) & 1) == 0)
+            ++shift;
+        const auto maximum = mask >> shift;
+        return (juce::uint8) (((pixel & mask) >> shift) * 255 / maximum);
+    };
+    juce::Image image (juce::Image::RGB, x->width, x->height, false);
+    {
+        juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+        for (int row = 0; row < x->height; ++row)
+            for (int col = 0; col < x->width; ++col)
+            {
+                const auto p = XGetPixel (x, col, row);
+                pixels.setPixelColour (col, row, juce::Colour (channel (p, x->red_mask), channel (p, x->green_mask),
+                                                               channel (p, x->blue_mask)));
+            }
+    }
+    XDestroyImage (x);
+    return image;
+}
+
+int distinctColours (const juce::Image& image)
+{
+    std::set<juce::uint32> seen;
+    for (int row = 0; row < image.getHeight() && seen.size() < 1000; row += 2)
+        for (int col = 0; col < image.getWidth(); col += 2)
+            seen.insert (image.getPixelAt (col, row).getARGB());
+    return (int) seen.size();
+}
+
+// Renders the plug-in's real editor into a PNG: a hosted editor draws into a window of the plug-in's own, which a
+// component snapshot cannot see, so the editor is put on the X display and its pixels are read back from the server.
+// False, with the reason, when there is no display or the window stayed blank.
+bool writeEditorSnapshot (juce::AudioPluginInstance& plugin, const juce::File& out, juce::String& result)
+{
+    const char* displayName = std::getenv ("DISPLAY");
+    if (displayName == nullptr || *displayName == 0)
+    {
+        result = "needs an X display, and DISPLAY is not set (run it under Xvfb)";
+        return false;
+    }
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+    {
+        result = juce::String ("cannot open the X display ") + displayName;
+        return false;
+    }
+    // A bare X server (Xvfb without a window manager) lacks window-manager atoms the framework and the plug-in ask
+    // for; the errors that causes are harmless here and must not end the process.
+    XSetErrorHandler (ignoreXError);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    if (editor == nullptr)
+    {
+        XCloseDisplay (display);
+        result = "the plug-in has no editor";
+        return false;
+    }
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    juce::Image image;
+    for (int attempt = 0; attempt < 20; ++attempt)   // both sides paint from their message loops: wait for them
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
+        if (auto* peer = editor->getPeer())
+        {
+            XSync (display, False);
+            image = grabWindow (display, (Window) (juce::pointer_sized_uint) peer->getNativeHandle());
+            if (attempt >= 3 && image.isValid() && distinctColours (image) >= 16)
+                break;
+        }
+    }
+    editor->removeFromDesktop();
+    editor.reset();
+    XCloseDisplay (display);
+
+    if (! image.isValid() || distinctColours (image) < 16)
+    {
+        result = "the editor's window stayed blank";
+        return false;
+    }
+    out.deleteFile();
+    juce::FileOutputStream stream (out);
+    juce::PNGImageFormat png;
+    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+    {
+        result = "cannot write " + out.getFullPathName();
+        return false;
+    }
+    result = juce::String (image.getWidth()) + "x" + juce::String (image.getHeight()) + ", "
+             + juce::String (distinctColours (image)) + " colours";
+    return true;
+}
+
 void fillInput (juce::AudioBuffer<float>& in, const Options& o, double rate)
 {
     in.clear();
@@ -445,16 +566,10 @@ int main (int argc, char** argv)
 
     if (o.snapshot.isNotEmpty())
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-        if (editor == nullptr) { std::cerr << "plug-in has no editor\n"; return 1; }
-        auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-        juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile (o.snapshot);
-        out.deleteFile();
-        juce::FileOutputStream stream (out);
-        juce::PNGImageFormat png;
-        if (! stream.openedOk() || ! png.writeImageToStream (image, stream)) { std::cerr << "cannot write snapshot\n"; return 1; }
-        plugin->editorBeingDeleted (editor.get());
-        std::cout << "snapshot " << image.getWidth() << "x" << image.getHeight() << " -> " << out.getFullPathName() << "\n";
+        juce::String why;
+        const auto out = juce::File::getCurrentWorkingDirectory().getChildFile (o.snapshot);
+        if (! writeEditorSnapshot (*plugin, out, why)) { std::cerr << "snapshot: " << why << "\n"; return 1; }
+        std::cout << "snapshot " << why << " -> " << out.getFullPathName() << "\n";
         return 0;
     }
 
