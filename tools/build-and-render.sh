@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 bash tools/install-deps.sh
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}" CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
@@ -11,7 +12,7 @@ export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 # The LV2 manifest step runs the processor, which writes its preset library: keep that out of the real home folder.
-HOME="$root/build/home" XDG_DOCUMENTS_DIR="$root/build/home/Documents" cmake --build build -j "$(nproc)"
+HOME="$root/build/home" XDG_DOCUMENTS_DIR="$root/build/home/Documents" cmake --build build -j "$jobs"
 
 artefacts=build/VeloraReverb_artefacts/Release
 mkdir -p ~/.vst3 ~/.lv2
@@ -19,6 +20,8 @@ rm -rf ~/.vst3/"Velora Reverb.vst3" ~/.lv2/"Velora Reverb.lv2"
 cp -r "$artefacts/VST3/Velora Reverb.vst3" ~/.vst3/
 cp -r "$artefacts/LV2/Velora Reverb.lv2" ~/.lv2/
 
-build/velora_render_artefacts/Release/velora_render --plugin ~/.vst3/"Velora Reverb.vst3" --program 0 \
-  --noise demo --seconds 4 --tail 4 --out velora-hall-demo.wav
+# The render tool is built under build/tools/ (its CMake folder).
+render=build/tools/velora_render_artefacts/Release/velora_render
+[ -x "$render" ] || { echo "error: the build did not produce $render" >&2; exit 1; }
+"$render" --plugin ~/.vst3/"Velora Reverb.vst3" --program 0 --noise demo --seconds 4 --tail 4 --out velora-hall-demo.wav
 echo "wrote $root/velora-hall-demo.wav"

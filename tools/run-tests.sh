@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything (plug-in formats, render tool, tests, benchmarks) into build/ and runs the whole test suite.
-# The same script runs in CI and on a developer's machine.
+# The same script runs in CI and on a developer's machine. After tools/build-and-render.sh it finds build/ up to date.
+# CMAKE_BUILD_PARALLEL_LEVEL, when set, limits the build and test jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-jobs=$(nproc)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 # ccache keeps rebuilds cheap; it must keep its real folder even though tests run with a scratch HOME.
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}" CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
