@@ -126,23 +126,35 @@ void VeloraReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
     }
 }
 
+void VeloraReverbAudioProcessor::fixUpChannels (juce::AudioBuffer<float>& buffer)
+{
+    // A mono input feeds both sides; outputs without an input start silent.
+    const int n = buffer.getNumSamples();
+    const int ins = getTotalNumInputChannels();
+    const int outs = getTotalNumOutputChannels();
+    const int channels = buffer.getNumChannels();
+    if (ins == 1 && outs >= 2)
+    {
+        if (channels >= 2)
+            buffer.copyFrom (1, 0, buffer, 0, 0, n);
+        for (int ch = 2; ch < juce::jmin (outs, channels); ++ch)
+            buffer.clear (ch, 0, n);
+    }
+    else
+    {
+        for (int ch = juce::jmax (ins, 0); ch < juce::jmin (outs, channels); ++ch)
+            buffer.clear (ch, 0, n);
+    }
+}
+
 void VeloraReverbAudioProcessor::passDrySignal (juce::AudioBuffer<float>& buffer)
 {
-    const int n = buffer.getNumSamples();
-    const int channels = buffer.getNumChannels();
-    const int ins = getTotalNumInputChannels();
-    const int outs = juce::jmin (getTotalNumOutputChannels(), channels);
-
-    // The input as it came, a mono input on both sides, nothing on outputs without an input, and never a sample that
-    // is not finite.
-    if (ins == 1 && outs >= 2)
-        buffer.copyFrom (1, 0, buffer, 0, 0, n);
-    for (int ch = juce::jmax (ins == 1 ? 2 : ins, 0); ch < outs; ++ch)
-        buffer.clear (ch, 0, n);
-    for (int ch = 0; ch < outs; ++ch)
+    // The input as it came, laid out as the reverb would lay it out, and never a sample that is not finite.
+    fixUpChannels (buffer);
+    for (int ch = 0; ch < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()); ++ch)
     {
         auto* d = buffer.getWritePointer (ch);
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
             if (! finite (d[i]))
                 d[i] = 0.0f;
     }
@@ -151,25 +163,13 @@ void VeloraReverbAudioProcessor::passDrySignal (juce::AudioBuffer<float>& buffer
 void VeloraReverbAudioProcessor::processSlice (juce::AudioBuffer<float>& slice)
 {
     const int n = slice.getNumSamples();
-    const int ins = getTotalNumInputChannels();
     const int outs = getTotalNumOutputChannels();
     const int sliceChannels = slice.getNumChannels();
     if (n <= 0 || outs <= 0 || sliceChannels <= 0)
         return;
 
     // 1. Channel fix-up: a mono input feeds both sides; outputs without an input start silent.
-    if (ins == 1 && outs >= 2)
-    {
-        if (sliceChannels >= 2)
-            slice.copyFrom (1, 0, slice, 0, 0, n);
-        for (int ch = 2; ch < juce::jmin (outs, sliceChannels); ++ch)
-            slice.clear (ch, 0, n);
-    }
-    else
-    {
-        for (int ch = juce::jmax (ins, 0); ch < juce::jmin (outs, sliceChannels); ++ch)
-            slice.clear (ch, 0, n);
-    }
+    fixUpChannels (slice);
 
     // 2. Work buffer: the slice itself, or the stereo scratch buffer for a one-channel (mono to mono) slice.
     const bool monoSlice = sliceChannels == 1;

@@ -232,6 +232,7 @@ private:
     friend struct VeloraProcessorTestAccess;
 
     void processSlice (juce::AudioBuffer<float>& slice);
+    void fixUpChannels (juce::AudioBuffer<float>& buffer);
     void passDrySignal (juce::AudioBuffer<float>& buffer);
     void prepareBuffers();
     void applyEngineRate (double rate);
