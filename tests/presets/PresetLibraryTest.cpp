@@ -231,13 +231,15 @@ TEST_F (PresetLibraryOnDisk, AFolderThatCannotBeWrittenStillGetsTheStampSoLaterS
         EXPECT_EQ (plainValue (p, "algo"), 9.0f);
     }
 
-    // The user's edit of a factory file and the user's own file in a factory folder survive every later start.
+    // The user's edit of a factory file and the user's own file in a factory folder survive every later start, and
+    // every opening of the preset Save/Load chooser (which asks for the library first).
     const auto edited = factory().getChildFile ("02. Drums/01. Drum Room.vprpreset");
     write (edited, validPreset());
     write (usersOwn, validPreset ("33"));
     for (int start = 0; start < 2; ++start)
     {
         VeloraReverbAudioProcessor later;
+        later.ensureFactoryPresetsOnDisk();
         EXPECT_EQ (edited.loadFileAsString(), validPreset());
         EXPECT_EQ (usersOwn.loadFileAsString(), validPreset ("33"));
         EXPECT_TRUE (blocker.existsAsFile());
