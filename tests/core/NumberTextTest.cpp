@@ -28,7 +28,9 @@ TEST (NumberText, ReadsPlainDecimalsAndNothingElse)
         const auto v = NumberText::parse (c.text);
         ASSERT_EQ (v.has_value(), c.valid) << c.text.substring (0, 30);
         if (c.valid)
+        {
             EXPECT_EQ (*v, c.value) << c.text.substring (0, 30);
+        }
     }
 }
 
