@@ -4,7 +4,7 @@
 //   II  plate: tube input stage with iron resonances, a six-stage dispersion ladder per side, an eight-line tank
 //       with modulated lengths and four inner allpasses;
 //   III random hall: a four-phase wander oscillator, modulated input allpasses, twelve stereo taps and an eight-line
-//       tank with an allpass inside every line.
+//       tank with an allpass inside every line, mixed by an orthogonal (Hadamard) matrix.
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/FastMath.h"
@@ -27,9 +27,32 @@ constexpr float kHallTankSamps[8] = { 787, 1273, 2060, 3333, 953, 1542, 2495, 40
 constexpr float kHallTapsA[6] = { 211.0f, 342.0f, 553.0f, 895.0f, 1448.0f, 2343.0f };
 constexpr float kHallTapsB[6] = { 219.862f, 356.364f, 576.226f, 932.59f, 1508.816f, 2441.40625f };
 
+// The hall's tank mix is lossless, so every direction through the tank decays at the same rate and the tail stays a
+// dense, single-slope wash; the loop gain carries the loss per pass that the hall's earlier lossy mix had on
+// average, so the hall keeps its decay time at every knob setting.
+constexpr float kHallLossPerPass = 0.905f;
+constexpr float kInvSqrt8 = 0.353553385f;
+
 constexpr float kGateThreshold = 0.018f;
 constexpr float kInjectionPhi = 0.618034f;
 constexpr double kHallWanderWrap = 618.0;
+
+// x = H x / sqrt(8), H the 8 x 8 Hadamard matrix (three butterfly stages): each output hears every line equally.
+inline void hadamard8(float (&x)[8]) noexcept
+{
+    const float a0 = x[0] + x[1], a1 = x[0] - x[1], a2 = x[2] + x[3], a3 = x[2] - x[3];
+    const float a4 = x[4] + x[5], a5 = x[4] - x[5], a6 = x[6] + x[7], a7 = x[6] - x[7];
+    const float b0 = a0 + a2, b1 = a1 + a3, b2 = a0 - a2, b3 = a1 - a3;
+    const float b4 = a4 + a6, b5 = a5 + a7, b6 = a4 - a6, b7 = a5 - a7;
+    x[0] = (b0 + b4) * kInvSqrt8;
+    x[1] = (b1 + b5) * kInvSqrt8;
+    x[2] = (b2 + b6) * kInvSqrt8;
+    x[3] = (b3 + b7) * kInvSqrt8;
+    x[4] = (b0 - b4) * kInvSqrt8;
+    x[5] = (b1 - b5) * kInvSqrt8;
+    x[6] = (b2 - b6) * kInvSqrt8;
+    x[7] = (b3 - b7) * kInvSqrt8;
+}
 
 bool hallLinesReady(const VeloraReverbDSP& e) noexcept
 {
@@ -143,18 +166,17 @@ void processHall(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float&
             out[i] = sanitize(e.fdnDcBlock[i].processHP(e.fdnDamping[i].processLP(sanitize(o), dampHz, sr), 26.0f, sr));
         }
     }
-    float sum = 0.0f;
-    for (int i = 0; i < 8; ++i)
-        sum += out[i];
     const float injL = 0.45f * earlyL + yC;
     const float injR = 0.45f * earlyR + yD;
-    const float avg = 0.25f * sum;
+    float mixed[8] = { out[0], out[1], out[2], out[3], out[4], out[5], out[6], out[7] };
+    hadamard8(mixed);
+    const float loopGain = kHallLossPerPass * G;
     for (int i = 0; i < 8; ++i)
     {
         float inj = (i & 1) ? injR : injL;
         if (i >= 4)
             inj *= kInjectionPhi;
-        float v = sanitize(0.35f * inj + G * (0.78f * (avg - out[i]) + 0.22f * out[(i + 1) & 7]));
+        float v = sanitize(0.35f * inj + loopGain * mixed[i]);
         if (std::fabs(v) > 2.4f)
             v = 2.4f * veloraTanh(v / 2.4f);
         VeloraLineBank::write(e.fdnLines[i], v, ready);
