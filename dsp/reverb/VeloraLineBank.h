@@ -12,6 +12,7 @@
 #include "dsp/reverb/VeloraDelayLine.h"
 
 #include <cfloat>
+#include <cmath>
 #include <cstddef>
 
 // The engine's one SSE2 switch (FastMath.h), so every lane helper used here exists whenever this path is built.
@@ -288,5 +289,23 @@ inline void onePole8(OnePole6dB* filters, float (&x)[kLanes], float cutoffHz, fl
 {
     const float cutoffs[kLanes] = { cutoffHz, cutoffHz, cutoffHz, cutoffHz, cutoffHz, cutoffHz, cutoffHz, cutoffHz };
     onePole8<kHighPass>(filters, x, cutoffs, sampleRate);
+}
+
+// Highest power of eighthPowers8: a line twice the mean length.
+constexpr int kMaxEighths = 16;
+
+// gain[i] = g^(eighths[i] / 8) for a g in [0, 1] and eighths[i] in 0..kMaxEighths: the gains per pass that make
+// lines of different lengths (eighths[i]: the line's length in eighths of the mean length, rounded) lose the same
+// level per second while the mean line loses g. An eighth root (three square roots) and products only, cheap enough
+// to run every sample.
+inline void eighthPowers8(float g, const int (&eighths)[kLanes], float (&gain)[kLanes]) noexcept
+{
+    float power[kMaxEighths + 1];
+    power[0] = 1.0f;
+    power[1] = std::sqrt(std::sqrt(std::sqrt(g > 0.0f ? g : 0.0f)));
+    for (int n = 2; n <= kMaxEighths; ++n)
+        power[n] = power[n / 2] * power[n - n / 2];
+    for (int i = 0; i < kLanes; ++i)
+        gain[i] = power[eighths[i]];
 }
 } // namespace VeloraLineBank

@@ -1,5 +1,11 @@
 // The shared eight-line network: golden-ratio line lengths, a Householder feedback matrix, per-line damping and
 // 28 Hz DC blocking, a soft limiter on every line input and modulated cubic reads. Six classic algorithms feed it.
+//
+// The late tail stays a smooth wash rather than a few ringing tones for two reasons. The line lengths keep their
+// golden-ratio spacing but sit a few percent off the exact Fibonacci numbers, whose sums and octaves (610 + 987 = 1597,
+// 2 x 610 = 1220, ...) made many paths through the network equally long, so their modes piled up on the same
+// frequencies. And every line's gain per pass is the feedback raised to its length over the mean length (in eighths):
+// each line loses the same level per second, so the longest lines no longer outlast the rest with their sparse modes.
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/FastMath.h"
@@ -9,8 +15,29 @@
 
 namespace
 {
-// Lines 0..3: consecutive Fibonacci numbers; lines 4..7: twice the Fibonacci numbers 377..1597 (samples at 48 kHz).
-constexpr float kVeloraBaseLengths[8] = { 610, 987, 1597, 2584, 754, 1220, 1974, 3194 };
+// Near the Fibonacci numbers 610..2584 (lines 0..3) and twice 377..1597 (lines 4..7), primes chosen so that no sum of
+// two lines and no double of a line comes within 1.5 % of another line (samples at 48 kHz).
+constexpr float kVeloraBaseLengths[8] = { 601, 1019, 1579, 2683, 733, 1249, 1907, 3221 };
+
+constexpr float meanBaseLength()
+{
+    float sum = 0.0f;
+    for (const float length : kVeloraBaseLengths)
+        sum += length;
+    return sum / 8.0f;
+}
+
+constexpr int eighthsOfMean(float length) { return static_cast<int>(8.0f * length / meanBaseLength() + 0.5f); }
+
+// Each line's length in eighths of the mean length (3, 5, 8, 13, 4, 6, 9, 16): the power, in eighths, of the feedback
+// that makes up the line's gain per pass.
+constexpr int kLengthInEighths[8] = {
+    eighthsOfMean(kVeloraBaseLengths[0]), eighthsOfMean(kVeloraBaseLengths[1]), eighthsOfMean(kVeloraBaseLengths[2]),
+    eighthsOfMean(kVeloraBaseLengths[3]), eighthsOfMean(kVeloraBaseLengths[4]), eighthsOfMean(kVeloraBaseLengths[5]),
+    eighthsOfMean(kVeloraBaseLengths[6]), eighthsOfMean(kVeloraBaseLengths[7]),
+};
+static_assert(kLengthInEighths[7] <= VeloraLineBank::kMaxEighths, "no line is longer than twice the mean");
+
 constexpr float kDcBlockHz = 28.0f;
 constexpr float kLineLimit = 2.5f;
 constexpr float kInputGain = 0.35f;
@@ -69,9 +96,12 @@ void VeloraReverbDSP::processVeloraFDN(float inL, float inR, float& outL, float&
     const float qR = (inR * kSecondPairGain) * kInputGain;
     const float input[8] = { pL, pR, pL, pR, qL, qR, qL, qR };
 
+    float lineGain[8];
+    VeloraLineBank::eighthPowers8(feedback, kLengthInEighths, lineGain);
+
     for (int i = 0; i < 8; ++i)
     {
-        float u = sanitize((mean - y[i]) * feedback + input[i]);
+        float u = sanitize((mean - y[i]) * lineGain[i] + input[i]);
         if (std::fabs(u) > kLineLimit)
             u = kLineLimit * veloraTanh(u / kLineLimit);
         fdnLastFeed[i] = u;

@@ -233,7 +233,7 @@ TEST(SharedNetwork, UnmodulatedLinesReadTheirGoldenLengthsAndLimitHotInputs)
     for (auto& line : d.fdnLines)
         line.clear();
 
-    // Feedback 0, no modulation: line 0 (610 samples) is the first to reach the left output.
+    // Feedback 0, no modulation: line 0 (601 samples) is the first to reach the left output.
     int first = -1;
     for (int k = 0; k < 1200 && first < 0; ++k)
     {
@@ -243,7 +243,7 @@ TEST(SharedNetwork, UnmodulatedLinesReadTheirGoldenLengthsAndLimitHotInputs)
         if (outL != 0.0f)
             first = k;
     }
-    EXPECT_EQ(first, 611); // read before write: the delay plus one call
+    EXPECT_EQ(first, 602); // read before write: the delay plus one call
 
     // A line input above 2.5 is soft-limited (6 is stored as 2.5 tanh(2.4)); up to 2.5 it passes unchanged.
     float outL = 0.0f, outR = 0.0f;
