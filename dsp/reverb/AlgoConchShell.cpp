@@ -14,6 +14,14 @@ constexpr float kRoomAirDampHz[5] = { 8200.0f, 6800.0f, 5600.0f, 4800.0f, 3900.0
 constexpr float kRoomTapsL[12] = { 179, 289, 467, 619, 797, 1009, 1291, 1597, 1931, 2311, 2749, 3251 };
 constexpr float kRoomTapsR[12] = { 193, 311, 491, 653, 839, 1063, 1361, 1667, 2017, 2417, 2879, 3389 };
 constexpr float kCrossFeed = 0.24f;
+
+// The early low-passes once shared their states with the network's damping of lines 6 and 7. The early output then
+// carried those lines' tail, and the two lines lost about a third of their level on every pass while the other six
+// kept theirs, so the tail narrowed to a few ringing modes. With states of their own the network is even again; a
+// loop gain trimmed by a fraction of a percent and a network damping opened a little keep each voicing's decay time
+// and brightness as they were (by voicing; at the brightest voicing the damping is at the filters' top already).
+constexpr float kLoopGainTrim[5] = { 0.995f, 0.99f, 0.9895f, 0.987f, 0.9835f };
+constexpr float kNetworkAirTrim[5] = { 1.0f, 1.25f, 1.25f, 1.4f, 1.6f };
 } // namespace
 
 void VeloraReverbDSP::processConchShell(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
@@ -48,9 +56,15 @@ void VeloraReverbDSP::processConchShell(float inL, float inR, float& earlyL, flo
     }
 
     const float airHz = std::clamp(kRoomAirDampHz[v] * blk.scaledMacro3, 1200.0f, 18000.0f);
-    // The early low-passes share their state with the network's damping of lines 6 and 7.
-    earlyL = fdnDamping[6].processLP(sanitize(0.26f * sumL), 1.15f * airHz, sr);
-    earlyR = fdnDamping[7].processLP(sanitize(0.26f * sumR), 1.15f * airHz, sr);
+    // The early low-passes (the OnePole6dB rule) keep their states in the two classic state floats that Mobius
+    // Cascade uses when it runs; Conch Shell has no other use for them and every switch resets them.
+    float& earlyStateL = mobiusEnvelope;
+    float& earlyStateR = mobiusTwist;
+    const float earlyCoef = OnePole6dB::coefficientFor(1.15f * airHz, sr);
+    earlyStateL = sanitize(earlyStateL + earlyCoef * (sanitize(0.26f * sumL) - earlyStateL));
+    earlyStateR = sanitize(earlyStateR + earlyCoef * (sanitize(0.26f * sumR) - earlyStateR));
+    earlyL = earlyStateL;
+    earlyR = earlyStateR;
 
     const float h = std::clamp(0.382f * blk.scaledMacro2, 0.15f, 0.68f);
     float xL = sanitize(0.5f * inL + 0.85f * earlyL);
@@ -60,5 +74,6 @@ void VeloraReverbDSP::processConchShell(float inL, float inR, float& earlyL, flo
     xR = allpassBankB[1].process(xR, (229.0f + 2.5f * a2) * r, h);
     xR = allpassBankB[3].process(sanitize(xR), (419.0f - 3.0f * b) * r, h);
 
-    processVeloraFDN(xL, xR, lateL, lateR, geometry, blk.feedbackGain, airHz, 2.4f * r * blk.scaledMacro2, a, a2);
+    processVeloraFDN(xL, xR, lateL, lateR, geometry, kLoopGainTrim[v] * blk.feedbackGain, kNetworkAirTrim[v] * airHz,
+                     2.4f * r * blk.scaledMacro2, a, a2);
 }
