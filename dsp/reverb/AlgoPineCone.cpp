@@ -1,8 +1,14 @@
 // "3. Indigo Pine Cone": an eight-node ring of delay lines whose lengths follow a discrete curvature flow driven by
 // the ring's own energy, with occasional "surgery" that resets a pinched node; golden-angle early reflections in
-// front, caustic and torus resonances injected back into the ring.
+// front, caustic and torus resonances heard beside the ring.
+//
+// The resonances listen to the ring but are no longer fed back into it: in the loop they lifted the ring's gain at
+// their own frequencies above the set decay, and the tail ended as one or two ringing tones. Each line's gain per
+// pass is the feedback raised to its length over a reference length, so every line loses the same level per second
+// and the longest lines no longer outlast the rest; the reference length of each voicing keeps the decay time it had.
 
 #include "dsp/reverb/VeloraReverbDSP.h"
+#include "dsp/reverb/FastMath.h"
 #include "dsp/reverb/ResonantBandpassLanes.h"
 #include "dsp/reverb/VeloraLineBank.h"
 #include "dsp/reverb/VeloraTables.h"
@@ -28,6 +34,31 @@ constexpr float kMinCurvature = 0.4f, kMaxCurvature = 1.9f;
 constexpr float kSurgeryThreshold = 0.47f;
 constexpr float kSurgeryLockout = 0.08f;
 constexpr float kSurgeryBlendOn = 0.45f;
+
+constexpr float meanBaseEdge()
+{
+    float sum = 0.0f;
+    for (const float edge : kBaseEdges)
+        sum += edge;
+    return sum / 8.0f;
+}
+
+constexpr int eighthsOfMean(float edge) { return static_cast<int>(8.0f * edge / meanBaseEdge() + 0.5f); }
+
+// Each edge in eighths of the mean edge (3, 5, 8, 13, 4, 6, 10, 16).
+constexpr int kEdgeInEighths[8] = {
+    eighthsOfMean(kBaseEdges[0]), eighthsOfMean(kBaseEdges[1]), eighthsOfMean(kBaseEdges[2]),
+    eighthsOfMean(kBaseEdges[3]), eighthsOfMean(kBaseEdges[4]), eighthsOfMean(kBaseEdges[5]),
+    eighthsOfMean(kBaseEdges[6]), eighthsOfMean(kBaseEdges[7]),
+};
+static_assert(kEdgeInEighths[3] <= VeloraLineBank::kMaxEighths && kEdgeInEighths[7] <= VeloraLineBank::kMaxEighths,
+              "no edge is longer than twice the mean");
+
+// By voicing (sounding at v = 0, 2, 4): the edge, over the mean edge, whose line keeps the feedback as its gain per
+// pass, and a lift of the ring damping. The first keeps each voicing's decay time; the second gives back the highs
+// the tail kept while its longest lines, damped least often, outlasted the rest.
+constexpr float kReferenceOverMeanEdge[5] = { 1.24f, 1.38f, 1.52f, 1.56f, 1.6f };
+constexpr float kDampingLift[5] = { 1.06f, 1.13f, 1.2f, 1.15f, 1.1f };
 } // namespace
 
 void VeloraReverbDSP::processPineCone(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR)
@@ -45,7 +76,7 @@ void VeloraReverbDSP::processPineCone(float inL, float inR, float& earlyL, float
     const float edgeScale = (0.78f + 0.14f * fv) * blk.decayScale * r;
     const float flowRate = (0.95f * fv + 1.35f) * s1 * 8.0f / sr;
     const float energyGain = (3.8f * fv + 4.8f) * s1;
-    const float dampBaseHz = 6800.0f - 480.0f * fv;
+    const float dampBaseHz = (6800.0f - 480.0f * fv) * kDampingLift[v];
     const float torusGain = 0.4f * blk.scaledMacro3;
 
     float* c = pineCurvature;
@@ -210,8 +241,8 @@ void VeloraReverbDSP::processPineCone(float inL, float inR, float& earlyL, float
         torusR = gain * modeOut[3];
     }
 
-    const float jL = torusL * 0.3f + (causticL * 0.18f * focus + (earlyL * 0.42f + inL));
-    const float jR = torusR * 0.3f + (causticR * 0.18f * focus + (earlyR * 0.42f + inR));
+    const float jL = earlyL * 0.42f + inL;
+    const float jR = earlyR * 0.42f + inR;
 
     // Ring feedback: each node's Householder reflection blended with its opposite node's by the angle phi.
     float sum = 0.0f;
@@ -223,7 +254,10 @@ void VeloraReverbDSP::processPineCone(float inL, float inR, float& earlyL, float
     // (P swapping opposite nodes) has gains up to cos(phi) + sin(phi), about 1.28 at positions II and III, and made
     // the tail grow back from silence to the limiter. At phi = 0 both are the plain reflection.
     const float cosA = std::cos(angle), sinA = std::sin(angle);
-    const float g = blk.feedbackGain;
+    // feedback^(edge / reference edge) for each line: the gain per pass of a mean edge, raised to each edge's eighths.
+    float lineGain[8];
+    VeloraLineBank::eighthPowers8(veloraExp(std::log(blk.feedbackGain) / kReferenceOverMeanEdge[v]), kEdgeInEighths,
+                                  lineGain);
     float z[8], dampHz[8];
     for (int k = 0; k < 8; ++k)
     {
@@ -236,7 +270,7 @@ void VeloraReverbDSP::processPineCone(float inL, float inR, float& earlyL, float
     for (int k = 0; k < 8; ++k)
     {
         const float j = ((k & 1) ? jR : jL) * 0.34f * (k >= 4 ? kSecondHalfGain : 1.0f);
-        float u = sanitize(z[k] * g + j);
+        float u = sanitize(z[k] * lineGain[k] + j);
         if (std::fabs(u) > kRingLimit)
             u = kRingLimit * std::tanh(u / kRingLimit);
         VeloraLineBank::write(fdnLines[k], u, ringReady);
