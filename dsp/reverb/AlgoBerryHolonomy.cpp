@@ -1,7 +1,9 @@
 // "1. Berry Holonomy": a three-component spin vector follows the input (level, spectral tilt, stereo side); the area
 // it sweeps each sample turns three holonomy angles, which form a unit quaternion. The quaternion stretches the early
 // taps, modulates the tank lengths and rotates the eight tank outputs (two quaternions) inside the feedback loop.
-// Positions II and III add modes near 264 Hz and a soft saturation of tank differences.
+// Positions II and III add modes near 264 Hz, heard beside the tank, and a soft saturation of tank differences fed
+// back into it. (Fed back as well, the modes lifted the tank's gain at their own frequencies above the set decay and
+// the tail ended as a few ringing tones.)
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/FastMath.h"
@@ -198,7 +200,8 @@ void VeloraReverbDSP::processBerryHolonomy(float inL, float inR, float& earlyL, 
     const float dev = (level - kBumpLevel) / kBumpWidth;
     const float bump = veloraExp(-std::min(dev * dev, 20.0f));
 
-    float modalL = 0.0f, modalR = 0.0f;
+    float modalL = 0.0f, modalR = 0.0f; // modes and saturation: the output's share
+    float saturatedL = 0.0f, saturatedR = 0.0f; // saturation alone: the tank's share
     if (v >= 2)
     {
         const float f = kModeHz * (1.0f + 0.14f * qz);
@@ -214,8 +217,12 @@ void VeloraReverbDSP::processBerryHolonomy(float inL, float inR, float& earlyL, 
         VeloraResonatorLanes::stepResonantBandpass4(modes, modeIn, modeOut);
         const float m1 = modeOut[0], m2 = modeOut[1], m3 = modeOut[2], m4 = modeOut[3];
         const float sat = 0.2f + 0.18f * bump;
-        modalL = F3 * (0.28f * (m1 + 0.65f * m2) + sat * veloraTanh(drive * (o[0] - o[5])));
-        modalR = F3 * (0.28f * (m3 + 0.65f * m4) + sat * veloraTanh(drive * (o[4] - o[1])));
+        const float softL = sat * veloraTanh(drive * (o[0] - o[5]));
+        const float softR = sat * veloraTanh(drive * (o[4] - o[1]));
+        saturatedL = F3 * softL;
+        saturatedR = F3 * softR;
+        modalL = F3 * (0.28f * (m1 + 0.65f * m2) + softL);
+        modalR = F3 * (0.28f * (m3 + 0.65f * m4) + softR);
     }
 
     // Householder reflection of the eight outputs, then both halves rotated by the quaternion (left product).
@@ -248,7 +255,7 @@ void VeloraReverbDSP::processBerryHolonomy(float inL, float inR, float& earlyL, 
         const bool odd = (l & 1) != 0;
         const float sgn = (l & 2) ? -1.0f : 1.0f; // lines 2, 3, 6, 7
         const float half = l >= 4 ? 0.618034f : 1.0f;
-        y[l] = sanitize(fb[l] * beta + sgn * (odd ? modalR : modalL) * 0.075f * half);
+        y[l] = sanitize(fb[l] * beta + sgn * (odd ? saturatedR : saturatedL) * 0.075f * half);
     }
     VeloraLineBank::onePole8<false>(fdnDamping, y, dampHz, sr);
     VeloraLineBank::onePole8<true>(fdnDcBlock, y, kDcBlockHz, sr);
