@@ -13,8 +13,37 @@
 
 namespace
 {
-constexpr float kPenroseParallelSamps[4] = { 610, 987, 1597, 2584 }; // lines 0..3, samples at 48 kHz
-constexpr float kPenrosePhasonSamps[4] = { 764, 1236, 2000, 3236 };  // lines 4..7, samples at 48 kHz
+// Near the Fibonacci numbers 610..2584 (lines 0..3) and 764..3236 (lines 4..7), primes chosen so that no sum of two
+// lines and no double of a line comes within 1.5 % of another line: with the exact Fibonacci lengths many paths
+// through the tank were equally long and their modes piled up into a few ringing tones (samples at 48 kHz).
+constexpr float kPenroseParallelSamps[4] = { 593, 1019, 1543, 2671 }; // lines 0..3
+constexpr float kPenrosePhasonSamps[4] = { 757, 1277, 2003, 3181 };   // lines 4..7
+
+constexpr float meanTankLength()
+{
+    float sum = 0.0f;
+    for (int k = 0; k < 4; ++k)
+        sum += kPenroseParallelSamps[k] + kPenrosePhasonSamps[k];
+    return sum / 8.0f;
+}
+
+constexpr int eighthsOfMean(float length) { return static_cast<int>(8.0f * length / meanTankLength() + 0.5f); }
+
+// Each line's length in eighths of the mean length, lines 0..3 then 4..7 (3, 5, 8, 13, 4, 6, 10, 16): the power, in
+// eighths, of its half's gain that makes up each line's gain per pass, so every line loses the same level per second
+// and the longest lines no longer outlast the rest.
+constexpr int kLengthInEighths[8] = { eighthsOfMean(kPenroseParallelSamps[0]), eighthsOfMean(kPenroseParallelSamps[1]),
+                                      eighthsOfMean(kPenroseParallelSamps[2]), eighthsOfMean(kPenroseParallelSamps[3]),
+                                      eighthsOfMean(kPenrosePhasonSamps[0]),   eighthsOfMean(kPenrosePhasonSamps[1]),
+                                      eighthsOfMean(kPenrosePhasonSamps[2]),   eighthsOfMean(kPenrosePhasonSamps[3]) };
+static_assert(kLengthInEighths[3] <= VeloraLineBank::kMaxEighths && kLengthInEighths[7] <= VeloraLineBank::kMaxEighths,
+              "no line is longer than twice the mean");
+
+// By voicing (sounding at v = 0, 2, 4): the length, over the mean length, of the line that keeps its half's gain per
+// pass, and a lift of the tank damping; they keep each voicing's decay time and brightness as they were before the
+// lines were evened out (at v = 0 the cutoff is at the filters' top already).
+constexpr float kReferenceOverMean[5] = { 1.0f, 1.0f, 1.0f, 1.04f, 1.08f };
+constexpr float kDampingLift[5] = { 1.0f, 1.05f, 1.1f, 1.05f, 1.0f };
 constexpr float kTapBases[6] = { 131, 212, 343, 555, 898, 1453 };    // samples at 48 kHz
 constexpr float kDiskRadii[8] = { 0.382f, 0.5f, 0.618f, 0.682f, 0.724f, 0.764f, 0.809f, 0.854f };
 constexpr float kGoldenAngleRad = 2.39996314f;
@@ -50,7 +79,7 @@ void VeloraReverbDSP::processPenroseHyperbolic(float inL, float inR, float& earl
     const float tankScale = (0.82f + 0.12f * fv) * L * r;
     const float c = std::clamp(0.52f * blk.scaledMacro3, 0.25f, 0.72f);
     const float maxRotation = F2 * (0.32f + 0.14f * fv);
-    const float dampA = 8400.0f - 750.0f * fv, dampB = 1.05f * dampA;
+    const float dampA = (8400.0f - 750.0f * fv) * kDampingLift[v], dampB = 1.05f * dampA;
     const float gainA = std::min(G, 0.988f), gainB = std::min(0.992f * G, 0.986f);
     const float swirl = std::clamp(0.22f * F1, 0.05f, 0.3f);
 
@@ -190,7 +219,6 @@ void VeloraReverbDSP::processPenroseHyperbolic(float inL, float inR, float& earl
         power += P[k] * P[k] + Q[k] * Q[k];
     }
     const float n = 1.0f / std::sqrt(1.0f + 0.18f * power);
-    const float fbA = gainA * n, fbB = gainB * n;
     const float injL = 0.5f * earlyL + inL;
     const float injR = 0.5f * earlyR + inR;
 
@@ -210,8 +238,17 @@ void VeloraReverbDSP::processPenroseHyperbolic(float inL, float inR, float& earl
     const float dampHz[8] = { dampA, dampA, dampA, dampA, dampB, dampB, dampB, dampB };
     VeloraLineBank::onePole8<false>(fdnDamping, x, dampHz, sr);
     VeloraLineBank::onePole8<true>(fdnDcBlock, x, kDcBlockHz, sr);
+    // Each line's gain per pass: its half's gain raised to the line's length over the reference length, normalised.
+    const float reference = kReferenceOverMean[v];
+    const float baseA = reference == 1.0f ? gainA : veloraExp(std::log(gainA) / reference);
+    const float baseB = reference == 1.0f ? gainB : veloraExp(std::log(gainB) / reference);
+    float gainsA[8], gainsB[8];
+    VeloraLineBank::eighthPowers8(baseA, kLengthInEighths, gainsA);
+    VeloraLineBank::eighthPowers8(baseB, kLengthInEighths, gainsB);
     for (int j = 0; j < 4; ++j)
     {
+        const float fbA = n * gainsA[j];
+        const float fbB = n * gainsB[4 + j];
         const float a = softLimit(0.36f * ((j & 1) ? injR : injL) + fbA * x[j]);
         const float b = softLimit(fbB * x[4 + j]);
         VeloraLineBank::write(fdnLines[j], a, tankReady);
