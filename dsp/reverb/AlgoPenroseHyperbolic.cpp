@@ -19,25 +19,15 @@ namespace
 constexpr float kPenroseParallelSamps[4] = { 593, 1019, 1543, 2671 }; // lines 0..3
 constexpr float kPenrosePhasonSamps[4] = { 757, 1277, 2003, 3181 };   // lines 4..7
 
-constexpr float meanTankLength()
-{
-    float sum = 0.0f;
-    for (int k = 0; k < 4; ++k)
-        sum += kPenroseParallelSamps[k] + kPenrosePhasonSamps[k];
-    return sum / 8.0f;
-}
-
-constexpr int eighthsOfMean(float length) { return static_cast<int>(8.0f * length / meanTankLength() + 0.5f); }
+constexpr float kTankSamps[8] = { kPenroseParallelSamps[0], kPenroseParallelSamps[1], kPenroseParallelSamps[2],
+                                  kPenroseParallelSamps[3], kPenrosePhasonSamps[0],   kPenrosePhasonSamps[1],
+                                  kPenrosePhasonSamps[2],   kPenrosePhasonSamps[3] };
 
 // Each line's length in eighths of the mean length, lines 0..3 then 4..7 (3, 5, 8, 13, 4, 6, 10, 16): the power, in
 // eighths, of its half's gain that makes up each line's gain per pass, so every line loses the same level per second
 // and the longest lines no longer outlast the rest.
-constexpr int kLengthInEighths[8] = { eighthsOfMean(kPenroseParallelSamps[0]), eighthsOfMean(kPenroseParallelSamps[1]),
-                                      eighthsOfMean(kPenroseParallelSamps[2]), eighthsOfMean(kPenroseParallelSamps[3]),
-                                      eighthsOfMean(kPenrosePhasonSamps[0]),   eighthsOfMean(kPenrosePhasonSamps[1]),
-                                      eighthsOfMean(kPenrosePhasonSamps[2]),   eighthsOfMean(kPenrosePhasonSamps[3]) };
-static_assert(kLengthInEighths[3] <= VeloraLineBank::kMaxEighths && kLengthInEighths[7] <= VeloraLineBank::kMaxEighths,
-              "no line is longer than twice the mean");
+constexpr VeloraLineBank::LengthEighths kLengthInEighths = VeloraLineBank::lengthsInEighths(kTankSamps);
+static_assert(kLengthInEighths.longest() <= VeloraLineBank::kMaxEighths, "no line is longer than twice the mean");
 
 // By voicing (sounding at v = 0, 2, 4): the length, over the mean length, of the line that keeps its half's gain per
 // pass, and a lift of the tank damping; they keep each voicing's decay time and brightness as they were before the

@@ -35,24 +35,9 @@ constexpr float kSurgeryThreshold = 0.47f;
 constexpr float kSurgeryLockout = 0.08f;
 constexpr float kSurgeryBlendOn = 0.45f;
 
-constexpr float meanBaseEdge()
-{
-    float sum = 0.0f;
-    for (const float edge : kBaseEdges)
-        sum += edge;
-    return sum / 8.0f;
-}
-
-constexpr int eighthsOfMean(float edge) { return static_cast<int>(8.0f * edge / meanBaseEdge() + 0.5f); }
-
 // Each edge in eighths of the mean edge (3, 5, 8, 13, 4, 6, 10, 16).
-constexpr int kEdgeInEighths[8] = {
-    eighthsOfMean(kBaseEdges[0]), eighthsOfMean(kBaseEdges[1]), eighthsOfMean(kBaseEdges[2]),
-    eighthsOfMean(kBaseEdges[3]), eighthsOfMean(kBaseEdges[4]), eighthsOfMean(kBaseEdges[5]),
-    eighthsOfMean(kBaseEdges[6]), eighthsOfMean(kBaseEdges[7]),
-};
-static_assert(kEdgeInEighths[3] <= VeloraLineBank::kMaxEighths && kEdgeInEighths[7] <= VeloraLineBank::kMaxEighths,
-              "no edge is longer than twice the mean");
+constexpr VeloraLineBank::LengthEighths kEdgeInEighths = VeloraLineBank::lengthsInEighths(kBaseEdges);
+static_assert(kEdgeInEighths.longest() <= VeloraLineBank::kMaxEighths, "no edge is longer than twice the mean");
 
 // By voicing (sounding at v = 0, 2, 4): the edge, over the mean edge, whose line keeps the feedback as its gain per
 // pass, and a lift of the ring damping. The first keeps each voicing's decay time; the second gives back the highs

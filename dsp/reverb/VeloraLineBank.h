@@ -294,11 +294,35 @@ inline void onePole8(OnePole6dB* filters, float (&x)[kLanes], float cutoffHz, fl
 // Highest power of eighthPowers8: a line twice the mean length.
 constexpr int kMaxEighths = 16;
 
-// gain[i] = g^(eighths[i] / 8) for a g in [0, 1] and eighths[i] in 0..kMaxEighths: the gains per pass that make
-// lines of different lengths (eighths[i]: the line's length in eighths of the mean length, rounded) lose the same
-// level per second while the mean line loses g. An eighth root (three square roots) and products only, cheap enough
-// to run every sample.
-inline void eighthPowers8(float g, const int (&eighths)[kLanes], float (&gain)[kLanes]) noexcept
+// Eight line lengths, each in eighths of their mean length (rounded): the powers eighthPowers8 raises a gain to.
+struct LengthEighths
+{
+    int n[kLanes] = {};
+
+    constexpr int longest() const
+    {
+        int m = 0;
+        for (const int e : n)
+            m = e > m ? e : m;
+        return m;
+    }
+};
+
+constexpr LengthEighths lengthsInEighths(const float (&lengths)[kLanes])
+{
+    float sum = 0.0f;
+    for (const float length : lengths)
+        sum += length;
+    LengthEighths eighths;
+    for (int i = 0; i < kLanes; ++i)
+        eighths.n[i] = static_cast<int>(8.0f * lengths[i] / (sum / kLanes) + 0.5f);
+    return eighths;
+}
+
+// gain[i] = g^(eighths.n[i] / 8) for a g in [0, 1]: the gains per pass that make lines of different lengths lose the
+// same level per second while a line of the mean length loses g. An eighth root (three square roots) and products
+// only, cheap enough to run every sample.
+inline void eighthPowers8(float g, const LengthEighths& eighths, float (&gain)[kLanes]) noexcept
 {
     float power[kMaxEighths + 1];
     power[0] = 1.0f;
@@ -306,6 +330,6 @@ inline void eighthPowers8(float g, const int (&eighths)[kLanes], float (&gain)[k
     for (int n = 2; n <= kMaxEighths; ++n)
         power[n] = power[n / 2] * power[n - n / 2];
     for (int i = 0; i < kLanes; ++i)
-        gain[i] = power[eighths[i]];
+        gain[i] = power[eighths.n[i]];
 }
 } // namespace VeloraLineBank

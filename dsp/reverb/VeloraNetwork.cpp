@@ -19,24 +19,10 @@ namespace
 // two lines and no double of a line comes within 1.5 % of another line (samples at 48 kHz).
 constexpr float kVeloraBaseLengths[8] = { 601, 1019, 1579, 2683, 733, 1249, 1907, 3221 };
 
-constexpr float meanBaseLength()
-{
-    float sum = 0.0f;
-    for (const float length : kVeloraBaseLengths)
-        sum += length;
-    return sum / 8.0f;
-}
-
-constexpr int eighthsOfMean(float length) { return static_cast<int>(8.0f * length / meanBaseLength() + 0.5f); }
-
 // Each line's length in eighths of the mean length (3, 5, 8, 13, 4, 6, 9, 16): the power, in eighths, of the feedback
 // that makes up the line's gain per pass.
-constexpr int kLengthInEighths[8] = {
-    eighthsOfMean(kVeloraBaseLengths[0]), eighthsOfMean(kVeloraBaseLengths[1]), eighthsOfMean(kVeloraBaseLengths[2]),
-    eighthsOfMean(kVeloraBaseLengths[3]), eighthsOfMean(kVeloraBaseLengths[4]), eighthsOfMean(kVeloraBaseLengths[5]),
-    eighthsOfMean(kVeloraBaseLengths[6]), eighthsOfMean(kVeloraBaseLengths[7]),
-};
-static_assert(kLengthInEighths[7] <= VeloraLineBank::kMaxEighths, "no line is longer than twice the mean");
+constexpr VeloraLineBank::LengthEighths kLengthInEighths = VeloraLineBank::lengthsInEighths(kVeloraBaseLengths);
+static_assert(kLengthInEighths.longest() <= VeloraLineBank::kMaxEighths, "no line is longer than twice the mean");
 
 constexpr float kDcBlockHz = 28.0f;
 constexpr float kLineLimit = 2.5f;
