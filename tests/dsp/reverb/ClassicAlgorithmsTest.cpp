@@ -62,24 +62,6 @@ EngineRig& freshRig(int slot, int oversampling = 1)
     return *rig;
 }
 
-// Runs fn(0) .. fn(count - 1) on a few threads (each with its own engines): the long tails make these renders the
-// bulk of the suite's time. Assertions inside fn are thread-safe; SCOPED_TRACE is per thread.
-template <typename Fn>
-void forEachCase(int count, Fn fn)
-{
-    // At most four: each worker keeps its own engines (about 130 MB a pair).
-    const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
-    std::atomic<int> next { 0 };
-    std::vector<std::thread> pool;
-    for (int w = 0; w < workers; ++w)
-        pool.emplace_back([&] {
-            for (int i = next++; i < count; i = next++)
-                fn(i);
-        });
-    for (auto& t : pool)
-        t.join();
-}
-
 // All 33 (algorithm, position) pairs, longest promised decay first so the threads finish together.
 std::vector<std::pair<int, int>> allPositions()
 {

@@ -13,9 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <thread>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -134,31 +133,16 @@ TailMeasure measureTail(const VeloraReverbDSP::BlockParams& params)
     return m;
 }
 
-// fn(i) for i in 0..count-1 on a few threads (each render has its own engine).
-template <class Fn>
-void onThreads(size_t count, Fn fn)
-{
-    const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
-    std::atomic<size_t> next { 0 };
-    std::vector<std::thread> pool;
-    for (int w = 0; w < workers; ++w)
-        pool.emplace_back([&] {
-            for (size_t i = next++; i < count; i = next++)
-                fn(i);
-        });
-    for (auto& t : pool)
-        t.join();
-}
 } // namespace
 
 TEST(ClassicLateTail, EveryPositionEndsAsAWashNotARingingTone)
 {
-    constexpr size_t count = sizeof(kClassicPositions) / sizeof(kClassicPositions[0]);
+    constexpr int count = static_cast<int>(std::size(kClassicPositions));
     std::vector<TailMeasure> measured(count);
-    onThreads(count, [&](size_t i) {
+    forEachCase(count, [&](int i) {
         measured[i] = measureTail(neutralChain(kClassicPositions[i].ui, kClassicPositions[i].position));
     });
-    for (size_t i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i)
     {
         SCOPED_TRACE(kClassicPositions[i].name);
         ASSERT_GE(measured[i].tonality, 0.0) << "the tail never fell 80 dB";
@@ -212,13 +196,13 @@ TEST(ClassicLateTail, EvenedTanksKeepTheirDecayTimes)
         { "M63 Sunflower Galaxy III", neutralChain(10, 2), 12.544 },
     };
 
-    constexpr size_t count = sizeof(expected) / sizeof(expected[0]);
+    constexpr int count = static_cast<int>(std::size(expected));
     std::vector<double> t30(count, -1.0);
     // T30 spans -5..-35 dB; a render to -50 dB leaves the measure little to extrapolate.
-    onThreads(count, [&](size_t i) {
+    forEachCase(count, [&](int i) {
         t30[i] = AudioMeasures::decayTimes(impulseResponse(expected[i].params, -50.0, 60.0), kRate).best();
     });
-    for (size_t i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i)
     {
         SCOPED_TRACE(expected[i].name);
         EXPECT_NEAR(t30[i], expected[i].t30, kDecayTolerance * expected[i].t30);

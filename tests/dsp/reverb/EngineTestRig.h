@@ -6,12 +6,14 @@
 #include "tools/measure/AudioMeasures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct EngineRig
@@ -44,6 +46,24 @@ struct EngineRig
         render(l, r, blockSize);
     }
 };
+
+// Runs fn(0) .. fn(count - 1) on a few threads (each with its own engines): the long tails make these renders the
+// bulk of the suite's time. Assertions inside fn are thread-safe; SCOPED_TRACE is per thread.
+template <typename Fn>
+void forEachCase(int count, Fn fn)
+{
+    // At most four: each worker keeps its own engines (about 130 MB a pair).
+    const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+    std::atomic<int> next { 0 };
+    std::vector<std::thread> pool;
+    for (int w = 0; w < workers; ++w)
+        pool.emplace_back([&] {
+            for (int i = next++; i < count; i = next++)
+                fn(i);
+        });
+    for (auto& t : pool)
+        t.join();
+}
 
 // Reproducible white noise in [-amp, amp].
 inline std::vector<float> noise(int n, uint32_t seed, float amp = 0.5f)
