@@ -22,37 +22,136 @@ inline constexpr float kInternalAlgoOutputTrim[kNumAlgorithms] = {
     1.07f, 1.34f, 1.33f, 0.93f, 1.05f, 1.55f, 0.71f, 0.61f, 0.82f, 0.74f, 1.07f
 };
 
-// Decay knob readout per user-facing algorithm and character position: {minimum s, maximum s, curve exponent}.
-// The knob runs 0.1..25; the seconds the user reads are min + (max - min) * ((knob - 0.1) / 24.9)^curve.
-inline constexpr float kDecayReadout[kNumAlgorithms][kNumCharPositions][3] = {
-    { { 0.10f,  8.80f, 0.82f }, { 0.13f,  5.40f, 0.70f }, { 0.16f,  6.10f, 0.70f } },
-    { { 0.33f, 14.00f, 1.01f }, { 0.37f, 23.60f, 0.98f }, { 0.38f, 25.00f, 0.97f } },
-    { { 0.10f,  8.50f, 0.82f }, { 0.10f,  9.90f, 0.81f }, { 0.14f, 11.00f, 0.81f } },
-    { { 0.10f,  9.60f, 0.85f }, { 0.12f, 11.00f, 0.83f }, { 0.17f,  9.85f, 0.75f } },
-    { { 0.09f,  8.00f, 0.88f }, { 0.11f, 10.00f, 0.86f }, { 0.14f, 11.50f, 0.84f } },
-    { { 0.10f,  8.30f, 0.90f }, { 0.13f,  9.80f, 0.90f }, { 0.29f, 14.00f, 0.94f } },
-    { { 0.12f,  2.80f, 0.62f }, { 0.19f,  4.50f, 0.60f }, { 0.30f,  6.00f, 0.56f } },
-    { { 0.11f,  1.15f, 0.41f }, { 0.23f,  2.05f, 0.45f }, { 0.36f,  5.20f, 0.46f } },
-    { { 0.13f,  6.20f, 0.92f }, { 0.11f,  2.60f, 0.91f }, { 0.26f, 16.55f, 0.98f } },
-    { { 0.23f,  0.50f, 1.05f }, { 0.13f,  5.50f, 0.68f }, { 0.19f,  4.30f, 0.59f } },
-    { { 0.11f, 11.85f, 0.95f }, { 0.15f, 18.20f, 0.97f }, { 0.19f, 20.00f, 0.93f } },
-    { { 0.10f,  6.50f, 0.82f }, { 0.28f, 12.00f, 0.92f }, { 0.66f, 22.00f, 0.95f } },
-    { { 1.35f,  9.00f, 1.27f }, { 1.50f,  9.00f, 1.33f }, { 1.30f, 14.00f, 1.10f } },
-    { { 1.90f,  4.10f, 1.13f }, { 2.35f,  5.70f, 1.05f }, { 2.05f,  6.40f, 0.89f } },
-    { { 0.24f, 10.00f, 0.93f }, { 0.34f, 13.00f, 0.85f }, { 0.43f, 13.50f, 0.71f } },
-    { { 1.10f,  8.00f, 1.01f }, { 2.05f, 14.00f, 1.00f }, { 0.39f, 12.00f, 0.94f } },
-    { { 0.27f,  6.60f, 0.97f }, { 0.27f,  9.00f, 0.99f }, { 0.27f, 12.00f, 0.97f } },
-    { { 0.10f,  9.00f, 0.82f }, { 0.30f, 16.00f, 0.88f }, { 0.43f, 28.00f, 0.88f } },
-    { { 0.12f, 10.00f, 0.78f }, { 0.13f, 24.00f, 0.71f }, { 0.12f, 11.00f, 0.68f } },
-    { { 0.27f,  8.00f, 0.83f }, { 0.29f, 13.50f, 0.78f }, { 0.29f, 16.00f, 0.89f } },
-    { { 0.45f,  8.00f, 0.81f }, { 0.10f, 12.00f, 0.82f }, { 0.10f, 14.00f, 0.82f } },
-    { { 0.66f, 16.00f, 1.01f }, { 0.54f, 18.00f, 0.87f }, { 0.30f, 20.00f, 0.85f } },
-};
-
 inline constexpr float kDecayKnobMin = 0.1f;
 inline constexpr float kDecayKnobMax = 25.0f;
-inline constexpr float kDecayKnobSpan = 24.9f;     // kDecayKnobMax - kDecayKnobMin
-inline constexpr float kDecayReadoutMinSpan = 0.01f;
+
+// The decay readout is the decay one hears. Each algorithm and position was measured at these knob values (the
+// mid-band, 500 Hz - 2 kHz, T30 of an impulse response on a neutral chain), and the seconds shown between two of them
+// are interpolated in a straight line. The loops' real lengths, diffusers and damping all shape the decay, so no one
+// curve fits every algorithm; the measured table keeps each algorithm's own feel of the knob.
+inline constexpr int kNumDecayAnchors = 17;
+inline constexpr float kDecayAnchorKnobs[kNumDecayAnchors] = {
+    0.1f, 0.2f, 0.3f, 0.45f, 0.6f, 0.9f, 1.2f, 2.0f, 3.5f, 5.0f, 7.0f, 9.86f, 12.5f, 15.0f, 18.0f, 21.5f, 25.0f
+};
+
+// Studio Classics I is a gate: the burst holds, then is cut, so its T30 says little. Its readout is the length of the
+// burst, the time until it has fallen 60 dB.
+constexpr bool isGatedDecay (int uiAlgo, int position) noexcept { return uiAlgo == 9 && position == 0; }
+
+// Seconds at each anchor knob, per user-facing algorithm and character position. A few rows are not monotonic: in
+// Time Reflection Hall I and II the mirrors hold the tail up at the bottom of the knob, and the readout says so.
+inline constexpr float kDecayReadout[kNumAlgorithms][kNumCharPositions][kNumDecayAnchors] = {
+    {
+        {  0.12f,  0.15f,  0.24f,  0.35f,  0.43f,  0.63f,  0.84f,  1.27f,  2.14f,  2.79f,  3.80f,  5.15f,  6.29f,  7.49f,  8.90f, 11.05f, 12.61f },
+        {  0.13f,  0.20f,  0.29f,  0.40f,  0.50f,  0.67f,  0.81f,  1.12f,  1.58f,  1.90f,  2.26f,  2.75f,  3.30f,  3.73f,  4.43f,  5.35f,  6.31f },
+        {  0.15f,  0.23f,  0.34f,  0.48f,  0.58f,  0.77f,  0.95f,  1.32f,  1.80f,  2.21f,  2.70f,  3.35f,  3.98f,  4.39f,  5.38f,  6.32f,  7.58f },
+    },
+    {
+        {  0.40f,  0.40f,  0.40f,  0.45f,  0.51f,  0.72f,  0.95f,  1.60f,  2.76f,  4.05f,  5.49f,  7.93f, 10.05f, 11.93f, 14.46f, 17.35f, 20.07f },
+        {  0.41f,  0.44f,  0.46f,  0.57f,  0.73f,  1.04f,  1.40f,  2.27f,  4.05f,  5.66f,  7.91f, 11.31f, 14.44f, 17.55f, 21.23f, 25.08f, 29.09f },
+        {  0.40f,  0.43f,  0.47f,  0.58f,  0.77f,  1.13f,  1.52f,  2.48f,  4.25f,  5.99f,  8.42f, 12.06f, 15.62f, 18.83f, 22.44f, 26.92f, 31.02f },
+    },
+    {
+        {  0.09f,  0.15f,  0.22f,  0.33f,  0.44f,  0.63f,  0.81f,  1.27f,  2.05f,  2.77f,  3.63f,  4.80f,  5.95f,  6.97f,  8.05f,  9.64f, 11.19f },
+        {  0.14f,  0.25f,  0.37f,  0.53f,  0.69f,  0.98f,  1.26f,  1.95f,  3.14f,  4.27f,  5.63f,  7.36f,  8.93f, 10.55f, 12.47f, 14.72f, 17.28f },
+        {  0.19f,  0.31f,  0.46f,  0.66f,  0.86f,  1.22f,  1.57f,  2.41f,  3.86f,  5.13f,  6.57f,  8.75f, 10.62f, 12.43f, 14.65f, 17.70f, 20.47f },
+    },
+    {
+        {  0.11f,  0.17f,  0.22f,  0.31f,  0.40f,  0.60f,  0.78f,  1.23f,  2.07f,  2.95f,  3.64f,  4.78f,  5.50f,  6.76f,  7.93f,  9.41f, 11.07f },
+        {  0.15f,  0.21f,  0.29f,  0.41f,  0.53f,  0.79f,  1.07f,  1.65f,  2.44f,  3.40f,  4.49f,  5.98f,  7.30f,  8.47f, 10.01f, 12.09f, 14.04f },
+        {  0.18f,  0.26f,  0.35f,  0.50f,  0.69f,  0.99f,  1.20f,  1.76f,  2.91f,  3.96f,  4.94f,  6.66f,  8.18f,  9.56f, 11.02f, 13.36f, 15.75f },
+    },
+    {
+        {  0.08f,  0.12f,  0.19f,  0.28f,  0.37f,  0.54f,  0.71f,  1.09f,  1.82f,  2.42f,  3.21f,  4.34f,  5.25f,  6.10f,  7.30f,  8.55f, 10.11f },
+        {  0.11f,  0.15f,  0.23f,  0.35f,  0.47f,  0.70f,  0.89f,  1.41f,  2.29f,  3.06f,  3.93f,  5.32f,  6.55f,  7.61f,  9.00f, 10.81f, 12.45f },
+        {  0.13f,  0.21f,  0.33f,  0.48f,  0.61f,  0.90f,  1.18f,  1.75f,  2.79f,  3.47f,  4.78f,  6.17f,  7.52f,  8.68f, 10.40f, 12.54f, 14.47f },
+    },
+    {
+        {  0.10f,  0.13f,  0.16f,  0.25f,  0.34f,  0.50f,  0.67f,  1.07f,  1.76f,  2.33f,  3.17f,  4.08f,  5.24f,  6.08f,  7.22f,  8.45f, 10.02f },
+        {  0.12f,  0.14f,  0.19f,  0.28f,  0.38f,  0.57f,  0.78f,  1.25f,  2.10f,  2.84f,  3.87f,  5.13f,  6.30f,  7.40f,  8.78f, 10.63f, 12.39f },
+        {  0.19f,  0.19f,  0.23f,  0.32f,  0.42f,  0.64f,  0.86f,  1.40f,  2.27f,  3.27f,  4.27f,  5.67f,  6.97f,  8.14f,  9.76f, 11.73f, 13.80f },
+    },
+    {
+        {  0.13f,  0.15f,  0.18f,  0.25f,  0.33f,  0.46f,  0.58f,  0.87f,  1.30f,  1.67f,  2.07f,  2.37f,  2.69f,  3.01f,  3.26f,  3.56f,  3.70f },
+        {  0.20f,  0.23f,  0.29f,  0.43f,  0.56f,  0.79f,  0.99f,  1.51f,  2.24f,  2.80f,  3.37f,  3.91f,  4.34f,  4.75f,  5.06f,  5.39f,  5.79f },
+        {  0.30f,  0.37f,  0.48f,  0.69f,  0.91f,  1.29f,  1.62f,  2.37f,  3.42f,  4.18f,  4.92f,  5.73f,  6.26f,  6.68f,  7.20f,  7.88f,  8.35f },
+    },
+    {
+        {  0.14f,  0.20f,  0.26f,  0.30f,  0.34f,  0.40f,  0.44f,  0.49f,  0.56f,  0.62f,  0.66f,  0.72f,  0.78f,  0.86f,  0.98f,  1.09f,  1.27f },
+        {  0.27f,  0.41f,  0.49f,  0.60f,  0.67f,  0.76f,  0.83f,  0.93f,  1.09f,  1.15f,  1.17f,  1.33f,  1.40f,  1.58f,  1.79f,  1.96f,  2.27f },
+        {  0.40f,  0.59f,  0.78f,  0.98f,  1.20f,  1.52f,  1.74f,  2.23f,  2.81f,  3.25f,  3.59f,  4.08f,  4.62f,  5.05f,  5.81f,  6.60f,  7.45f },
+    },
+    {
+        {  0.18f,  0.18f,  0.20f,  0.22f,  0.29f,  0.43f,  0.59f,  0.96f,  1.54f,  2.09f,  2.81f,  3.77f,  4.59f,  5.46f,  6.38f,  7.62f,  8.80f },
+        {  0.11f,  0.12f,  0.12f,  0.12f,  0.13f,  0.17f,  0.19f,  0.29f,  0.46f,  0.60f,  0.75f,  0.97f,  1.12f,  1.36f,  1.64f,  1.98f,  2.23f },
+        {  0.33f,  0.33f,  0.37f,  0.46f,  0.60f,  0.89f,  1.18f,  1.96f,  3.21f,  4.54f,  6.00f,  8.00f,  9.97f, 11.69f, 14.01f, 16.67f, 19.57f },
+    },
+    {
+        {  0.23f,  0.23f,  0.23f,  0.23f,  0.23f,  0.24f,  0.24f,  0.25f,  0.26f,  0.27f,  0.29f,  0.32f,  0.35f,  0.38f,  0.41f,  0.46f,  0.50f },
+        {  0.15f,  0.20f,  0.26f,  0.37f,  0.47f,  0.68f,  0.86f,  1.31f,  2.02f,  2.54f,  3.10f,  3.74f,  4.08f,  4.37f,  4.71f,  5.13f,  5.52f },
+        {  0.19f,  0.28f,  0.39f,  0.52f,  0.62f,  0.79f,  0.94f,  1.23f,  1.59f,  1.90f,  2.29f,  2.70f,  3.10f,  3.44f,  4.09f,  4.88f,  5.88f },
+    },
+    {
+        {  0.14f,  0.18f,  0.23f,  0.34f,  0.45f,  0.66f,  0.85f,  1.35f,  2.22f,  2.95f,  3.95f,  5.38f,  6.68f,  7.83f,  9.35f, 11.26f, 13.33f },
+        {  0.20f,  0.23f,  0.33f,  0.48f,  0.63f,  0.95f,  1.24f,  1.90f,  3.24f,  4.48f,  6.06f,  8.23f, 10.58f, 12.37f, 15.33f, 17.98f, 21.13f },
+        {  0.23f,  0.29f,  0.40f,  0.61f,  0.83f,  1.17f,  1.51f,  2.46f,  4.10f,  5.89f,  8.08f, 11.49f, 15.03f, 17.63f, 21.16f, 25.26f, 29.46f },
+    },
+    {
+        {  0.21f,  0.23f,  0.27f,  0.31f,  0.37f,  0.47f,  0.58f,  0.85f,  1.30f,  1.71f,  2.22f,  2.94f,  3.58f,  4.18f,  4.89f,  5.73f,  6.59f },
+        {  0.25f,  0.28f,  0.35f,  0.48f,  0.59f,  0.81f,  0.99f,  1.49f,  2.31f,  3.08f,  4.07f,  5.47f,  6.81f,  8.13f,  9.75f, 11.76f, 13.89f },
+        {  0.69f,  0.70f,  0.75f,  0.88f,  1.05f,  1.39f,  1.75f,  2.64f,  4.31f,  5.95f,  8.21f, 11.68f, 15.22f, 19.13f, 23.56f, 28.93f, 34.36f },
+    },
+    {
+        {  1.56f,  1.56f,  1.56f,  1.56f,  1.56f,  1.56f,  1.57f,  1.61f,  1.85f,  2.25f,  3.02f,  3.90f,  4.92f,  5.63f,  6.48f,  7.40f,  8.66f },
+        {  1.76f,  1.76f,  1.76f,  1.76f,  1.76f,  1.76f,  1.76f,  1.76f,  1.95f,  2.29f,  2.98f,  3.83f,  4.74f,  5.51f,  6.45f,  7.48f,  8.48f },
+        {  1.54f,  1.54f,  1.54f,  1.55f,  1.55f,  1.56f,  1.61f,  1.95f,  2.78f,  3.63f,  4.77f,  6.27f,  7.66f,  8.84f, 10.22f, 11.90f, 13.58f },
+    },
+    {
+        {  1.91f,  1.91f,  1.91f,  1.91f,  1.91f,  1.91f,  1.91f,  1.97f,  2.13f,  2.31f,  2.58f,  2.97f,  3.34f,  3.69f,  4.06f,  4.47f,  4.88f },
+        {  2.59f,  2.59f,  2.59f,  2.59f,  2.60f,  2.63f,  2.66f,  2.76f,  2.99f,  3.24f,  3.57f,  4.05f,  4.49f,  4.88f,  5.34f,  5.84f,  6.33f },
+        {  2.16f,  2.16f,  2.16f,  2.17f,  2.19f,  2.24f,  2.30f,  2.47f,  2.82f,  3.18f,  3.65f,  4.26f,  4.77f,  5.22f,  5.75f,  6.34f,  6.80f },
+    },
+    {
+        {  0.22f,  0.26f,  0.31f,  0.39f,  0.49f,  0.67f,  0.84f,  1.24f,  1.91f,  2.51f,  3.26f,  4.38f,  5.46f,  6.41f,  7.42f,  8.45f,  9.56f },
+        {  0.31f,  0.34f,  0.44f,  0.58f,  0.72f,  1.01f,  1.28f,  1.92f,  2.91f,  3.66f,  4.65f,  6.41f,  8.33f, 10.03f, 11.71f, 13.21f, 14.48f },
+        {  0.38f,  0.44f,  0.59f,  0.81f,  1.02f,  1.47f,  1.88f,  2.84f,  4.14f,  5.09f,  6.16f,  7.90f, 10.23f, 12.91f, 15.95f, 18.85f, 21.06f },
+    },
+    {
+        {  3.89f,  3.90f,  3.91f,  3.91f,  3.92f,  3.92f,  3.92f,  2.63f,  2.67f,  2.85f,  3.23f,  3.90f,  4.54f,  5.16f,  5.95f,  6.83f,  7.69f },
+        {  6.39f,  6.45f,  6.57f,  6.73f,  6.89f,  7.12f,  7.28f,  5.10f,  5.46f,  5.46f,  5.90f,  6.86f,  7.97f,  9.17f, 10.77f, 12.59f, 14.57f },
+        {  0.40f,  0.42f,  0.46f,  0.53f,  0.62f,  0.83f,  1.02f,  1.50f,  2.35f,  3.13f,  4.08f,  5.37f,  6.53f,  7.56f,  8.80f, 10.22f, 11.61f },
+    },
+    {
+        {  0.27f,  0.28f,  0.30f,  0.35f,  0.41f,  0.52f,  0.60f,  0.90f,  1.34f,  1.80f,  2.37f,  3.16f,  3.86f,  4.41f,  5.22f,  5.92f,  6.81f },
+        {  0.26f,  0.28f,  0.32f,  0.36f,  0.42f,  0.59f,  0.74f,  1.11f,  1.76f,  2.30f,  2.99f,  3.99f,  4.89f,  5.64f,  6.66f,  7.55f,  8.70f },
+        {  0.28f,  0.31f,  0.36f,  0.45f,  0.56f,  0.78f,  0.94f,  1.45f,  2.32f,  3.09f,  4.08f,  5.31f,  6.57f,  7.65f,  8.74f, 10.24f, 11.57f },
+    },
+    {
+        {  0.17f,  0.20f,  0.27f,  0.37f,  0.47f,  0.64f,  0.80f,  1.18f,  1.77f,  2.32f,  3.08f,  4.13f,  5.01f,  5.84f,  6.82f,  7.94f,  9.02f },
+        {  0.27f,  0.28f,  0.42f,  0.60f,  0.77f,  1.06f,  1.34f,  1.99f,  3.12f,  4.16f,  5.50f,  7.30f,  8.93f, 10.40f, 12.16f, 14.24f, 16.25f },
+        {  0.46f,  0.43f,  0.67f,  0.97f,  1.25f,  1.76f,  2.25f,  3.45f,  5.48f,  7.42f, 10.02f, 13.65f, 16.97f, 20.38f, 24.61f, 29.72f, 35.18f },
+    },
+    {
+        {  0.13f,  0.21f,  0.30f,  0.41f,  0.50f,  0.91f,  1.36f,  1.56f,  2.44f,  3.22f,  4.24f,  5.62f,  6.81f,  7.89f,  9.15f, 10.57f, 11.93f },
+        {  0.13f,  0.36f,  0.54f,  2.07f,  2.07f,  2.27f,  2.74f,  4.17f,  6.65f,  8.94f, 11.75f, 15.43f, 18.68f, 21.63f, 25.12f, 26.38f, 26.65f },
+        {  0.12f,  0.28f,  0.42f,  0.58f,  0.99f,  1.44f,  1.53f,  2.22f,  3.29f,  4.25f,  5.36f,  6.72f,  7.75f,  8.63f,  9.61f, 10.59f, 11.47f },
+    },
+    {
+        {  0.25f,  0.28f,  0.32f,  0.40f,  0.49f,  0.66f,  0.83f,  1.27f,  1.98f,  2.63f,  3.41f,  4.45f,  5.33f,  6.10f,  6.98f,  7.93f,  8.79f },
+        {  0.29f,  0.34f,  0.46f,  0.64f,  0.80f,  1.13f,  1.45f,  2.21f,  3.46f,  4.60f,  6.05f,  7.92f,  9.50f, 10.84f, 12.32f, 13.90f, 15.35f },
+        {  0.26f,  0.30f,  0.40f,  0.56f,  0.73f,  1.02f,  1.30f,  1.98f,  3.09f,  4.10f,  5.38f,  7.10f,  8.63f, 10.01f, 11.65f, 13.53f, 15.41f },
+    },
+    {
+        {  0.30f,  0.56f,  0.72f,  0.82f,  0.90f,  1.01f,  0.84f,  1.13f,  1.59f,  2.07f,  2.74f,  3.62f,  4.34f,  5.03f,  5.85f,  6.76f,  7.69f },
+        {  0.19f,  0.24f,  0.32f,  0.45f,  0.59f,  0.80f,  1.01f,  1.51f,  2.36f,  3.12f,  4.04f,  5.37f,  6.54f,  7.61f,  8.85f, 10.26f, 11.62f },
+        {  0.19f,  0.27f,  0.36f,  0.52f,  0.67f,  0.91f,  1.15f,  1.74f,  2.67f,  3.57f,  4.72f,  6.25f,  7.59f,  8.84f, 10.33f, 12.03f, 13.72f },
+    },
+    {
+        {  0.88f,  0.88f,  0.88f,  0.88f,  1.02f,  1.24f,  1.54f,  2.23f,  3.51f,  4.70f,  6.12f,  7.91f,  9.50f, 11.09f, 13.00f, 15.02f, 16.75f },
+        {  0.63f,  0.63f,  0.75f,  0.95f,  1.18f,  1.61f,  2.03f,  3.11f,  4.77f,  6.24f,  8.65f, 11.30f, 13.73f, 16.70f, 19.34f, 23.13f, 26.53f },
+        {  0.32f,  0.44f,  0.67f,  1.00f,  1.27f,  1.74f,  2.11f,  2.70f,  3.45f,  5.22f,  7.26f,  9.82f, 12.51f, 14.80f, 17.90f, 21.45f, 25.21f },
+    },
+};
 
 // Beats (quarter notes) of the tempo-synced pre-delay divisions, by `preDelayDiv`. The triplet eighth is the
 // decimal 0.333333333, not one third, so synced values match the ones the product always produced.
@@ -84,30 +183,68 @@ inline const float* decayReadoutEntry (int uiAlgo, int position) noexcept
     position = position < 0 ? 0 : (position > 2 ? 2 : position);
     return kDecayReadout[uiAlgo][position];
 }
+
+// Knob value inside anchor segment i where the readout reaches `seconds` (which lies between the two anchors' seconds).
+inline float decayKnobInSegment (const float* e, int i, float seconds) noexcept
+{
+    const float a = e[i], b = e[i + 1];
+    const float f = a == b ? 1.0f : (seconds - a) / (b - a);
+    const float k0 = kDecayAnchorKnobs[i], k1 = kDecayAnchorKnobs[i + 1];
+    return k0 + (k1 - k0) * (f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f));
+}
+
+constexpr bool everyDecayRowPeaksAtTheTop() noexcept
+{
+    for (const auto& algorithm : kDecayReadout)
+        for (const auto& row : algorithm)
+            for (const float seconds : row)
+                if (! (seconds > 0.0f && seconds <= row[kNumDecayAnchors - 1]))
+                    return false;
+    return true;
+}
+static_assert (everyDecayRowPeaksAtTheTop(), "the top of the decay knob is each position's longest decay");
 } // namespace velora_detail
 
 // Forward readout: decay knob (0.1..25) -> the seconds the user reads, in single precision.
 inline float decayReadoutSeconds (float knob, int uiAlgo, int position) noexcept
 {
     const float* e = velora_detail::decayReadoutEntry (uiAlgo, position);
-    float t = (knob - kDecayKnobMin) / kDecayKnobSpan;
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    return e[0] + (e[1] - e[0]) * std::pow (t, e[2]);
+    if (! (knob > kDecayKnobMin))   // also catches NaN
+        return e[0];
+    int i = 0;
+    while (i < kNumDecayAnchors - 2 && knob > kDecayAnchorKnobs[i + 1])
+        ++i;
+    const float k0 = kDecayAnchorKnobs[i], k1 = kDecayAnchorKnobs[i + 1];
+    const float f = knob >= k1 ? 1.0f : (knob - k0) / (k1 - k0);
+    return e[i] + (e[i + 1] - e[i]) * f;
+}
+
+// Longest decay the position offers: the readout at the top of the knob.
+inline float decayReadoutMaxSeconds (int uiAlgo, int position) noexcept
+{
+    return velora_detail::decayReadoutEntry (uiAlgo, position)[kNumDecayAnchors - 1];
 }
 
 // Inverse readout: seconds -> decay knob (0.1..25). Used by tempo-synced decay, the presets, the dice and the
-// editor's typed seconds, so they all land on the same knob value.
+// editor's typed seconds, so they all land on the same knob value. Where two knob values give the same seconds, the
+// higher one wins (the rising part of the knob); seconds below the shortest decay give the knob of the shortest one,
+// seconds above the longest give the top of the knob.
 inline float decayReadoutKnob (float seconds, int uiAlgo, int position) noexcept
 {
     const float* e = velora_detail::decayReadoutEntry (uiAlgo, position);
-    const float mn = e[0], mx = e[1], curve = e[2];
-    if (! (seconds > mn))   // also catches NaN
+    if (seconds != seconds)   // NaN
         return kDecayKnobMin;
-    if (seconds >= mx)
+    if (seconds >= e[kNumDecayAnchors - 1])
         return kDecayKnobMax;
-    const float span = (mx - mn) > kDecayReadoutMinSpan ? (mx - mn) : kDecayReadoutMinSpan;
-    float t = (seconds - mn) / span;
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    const float k = kDecayKnobMin + kDecayKnobSpan * std::pow (t, 1.0f / curve);
-    return k < kDecayKnobMin ? kDecayKnobMin : (k > kDecayKnobMax ? kDecayKnobMax : k);
+    for (int i = kNumDecayAnchors - 2; i >= 0; --i)
+    {
+        const float lo = e[i] < e[i + 1] ? e[i] : e[i + 1];
+        const float hi = e[i] < e[i + 1] ? e[i + 1] : e[i];
+        if (seconds >= lo && seconds <= hi)
+            return velora_detail::decayKnobInSegment (e, i, seconds);
+    }
+    int shortest = 0;
+    for (int i = 1; i < kNumDecayAnchors; ++i)
+        shortest = e[i] < e[shortest] ? i : shortest;
+    return kDecayAnchorKnobs[shortest];
 }

@@ -166,9 +166,10 @@ TEST_F (RenderPath, TempoSyncedPreDelayAndDecayFollowTheBeat)
     set (processor, "charMode", 2.0f);
 
     struct Case { float preDelayDiv; float preDelayMs; float decayDiv; float knob; };
-    const Case cases[] = { { 5.0f, 500.0f, 2.0f, 1.755f },     // one beat; one bar = 2 s on {0.37, 23.6, 0.98}
-                           { 0.0f, 31.25f, 0.0f, 0.2254f },    // 1/64; a quarter note = 0.5 s
-                           { 7.0f, 1000.0f, 7.0f, 10.2385f } }; // half note; 5 bars = 10 s
+    // The row reads 1.40 s at knob 1.2, 2.27 s at 2; 0.46 s at 0.3, 0.57 s at 0.45; 7.91 s at 7, 11.31 s at 9.86.
+    const Case cases[] = { { 5.0f, 500.0f, 2.0f, 1.7517f },    // one beat; one bar = 2 s
+                           { 0.0f, 31.25f, 0.0f, 0.3545f },    // 1/64; a quarter note = 0.5 s
+                           { 7.0f, 1000.0f, 7.0f, 8.7580f } }; // half note; 5 bars = 10 s
     for (const auto& c : cases)
     {
         set (processor, "preDelayDiv", c.preDelayDiv);
@@ -179,7 +180,7 @@ TEST_F (RenderPath, TempoSyncedPreDelayAndDecayFollowTheBeat)
         EXPECT_NEAR (Access::lastSlice (processor).decayKnob, c.knob, 0.01f) << c.decayDiv;
     }
 
-    // Past the curve's ends: u 7 / position 1 {0.11, 1.15, 0.41} cannot reach one bar (2 s), so the knob is 25.
+    // Past the row's end: u 7 / position 1 rings 1.27 s at most and cannot reach one bar (2 s), so the knob is 25.
     set (processor, "algo", 7.0f);
     set (processor, "charMode", 1.0f);
     set (processor, "decayDiv", 2.0f);

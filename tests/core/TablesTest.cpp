@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
 #include "core/AlgorithmTables.h"
 #include "core/FxTables.h"
@@ -33,36 +34,56 @@ TEST (AlgorithmTables, IndicesFromRawParameterValues)
         EXPECT_EQ (charPositionIndex (c.charMode), c.expected) << c.charMode;
 }
 
-TEST (DecayReadout, ForwardReadoutOfTheDefaultKnob)
+TEST (DecayReadout, ForwardReadoutFollowsTheMeasuredRow)
 {
-    // u 1, position 2 {0.37, 23.6, 0.98}: the default knob 9.86 reads 9.65 s.
-    EXPECT_NEAR (decayReadoutSeconds (9.86f, 1, 1), 9.65f, 0.01f);
-    EXPECT_FLOAT_EQ (decayReadoutSeconds (0.1f, 1, 1), 0.37f);
-    EXPECT_FLOAT_EQ (decayReadoutSeconds (25.0f, 1, 1), 23.6f);
+    // u 1, position 2 reads 11.31 s at the default knob 9.86 and 29.09 s at the top; between two measured knobs the
+    // seconds lie on the straight line; off the knob's ends and for NaN the row's ends.
+    EXPECT_FLOAT_EQ (decayReadoutSeconds (9.86f, 1, 1), 11.31f);
+    EXPECT_FLOAT_EQ (decayReadoutSeconds (25.0f, 1, 1), 29.09f);
+    EXPECT_NEAR (decayReadoutSeconds (6.0f, 1, 1), 0.5f * (5.66f + 7.91f), 1e-4f);
+    EXPECT_FLOAT_EQ (decayReadoutSeconds (0.1f, 1, 1), 0.41f);
+    EXPECT_FLOAT_EQ (decayReadoutSeconds (-3.0f, 1, 1), 0.41f);
+    EXPECT_FLOAT_EQ (decayReadoutSeconds (40.0f, 1, 1), 29.09f);
+    EXPECT_FLOAT_EQ (decayReadoutSeconds (std::nanf (""), 1, 1), 0.41f);
+    EXPECT_FLOAT_EQ (decayReadoutMaxSeconds (1, 1), 29.09f);
 }
 
-TEST (DecayReadout, InverseClampsAtTheCurveEnds)
+TEST (DecayReadout, InverseClampsAtTheEndsAndPrefersTheRisingKnob)
 {
     struct Case { float seconds; int u, p; float knob; };
     const Case cases[] = {
-        { 2.0f, 7, 0, 25.0f },    // {0.11, 1.15, 0.41}: beyond the maximum
-        { 0.11f, 7, 0, 0.1f },    // at the minimum
-        { 0.01f, 3, 2, 0.1f },    // below the minimum
-        { 30.0f, 17, 2, 25.0f },  // the largest maximum (28 s) still ends at 25
-        { 2.0f, 1, 1, 1.755f },   // 1 bar at 120 BPM on u 1 / position 2
+        { 2.0f, 7, 0, 25.0f },    // beyond the longest a short spring offers
+        { 0.41f, 1, 1, 0.1f },    // at the shortest
+        { 0.01f, 3, 2, 0.1f },    // below the shortest
+        { 40.0f, 17, 2, 25.0f },  // the longest row (35 s) still ends at 25
+        { 9.61f, 1, 1, 8.43f },   // half-way between the measured 7.91 s at 7 and 11.31 s at 9.86
+        { 3.04f, 15, 0, 6.0f },   // Time Reflection I reads 3.04 s twice (near 1.75 and at 6): the rising knob wins
+        { 2.0f, 15, 0, 2.0f },    // below its shortest decay (2.63 s at knob 2): the knob of the shortest
     };
     for (const auto& c : cases)
-        EXPECT_NEAR (decayReadoutKnob (c.seconds, c.u, c.p), c.knob, 0.001f) << c.seconds << " s, u " << c.u;
+        EXPECT_NEAR (decayReadoutKnob (c.seconds, c.u, c.p), c.knob, 0.01f) << c.seconds << " s, u " << c.u;
     EXPECT_FLOAT_EQ (decayReadoutKnob (std::nanf (""), 0, 0), 0.1f);
 }
 
-TEST (DecayReadout, ForwardThenInverseReturnsTheKnobForEveryEntry)
+TEST (DecayReadout, StoredSecondsReadBackOnEveryRow)
 {
+    // Seconds a preset, the tempo sync or a typed value asks for land on a knob that reads the same seconds, for every
+    // value a row can show; and where the row rises, the knob comes back too.
     for (int u = 0; u < kNumAlgorithms; ++u)
         for (int p = 0; p < 3; ++p)
-            for (float knob : { 0.5f, 3.0f, 9.86f, 17.0f, 24.5f })
+        {
+            const auto& row = kDecayReadout[u][p];
+            const float shortest = *std::min_element (std::begin (row), std::end (row));
+            for (float f = 0.0f; f <= 1.0f; f += 0.05f)
+            {
+                const float seconds = shortest + f * (decayReadoutMaxSeconds (u, p) - shortest);
+                EXPECT_NEAR (decayReadoutSeconds (decayReadoutKnob (seconds, u, p), u, p), seconds, 1e-3f * seconds)
+                    << "u " << u << " p " << p << " " << seconds << " s";
+            }
+            for (float knob : { 9.86f, 17.0f, 24.5f })
                 EXPECT_NEAR (decayReadoutKnob (decayReadoutSeconds (knob, u, p), u, p), knob, 0.01f)
                     << "u " << u << " p " << p << " knob " << knob;
+        }
 }
 
 TEST (SyncTables, BeatLengthsGiveTheExpectedTimesAt120Bpm)

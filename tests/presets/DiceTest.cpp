@@ -41,9 +41,10 @@ const char* const kNeverRolled[] = {
 // ends below the range gives its maximum. The knob's 0.01 step blurs the read-back a little.
 void expectDecayInRange (float knob, int g, int position, Dice::RealRange range)
 {
-    const float* curve = kDecayReadout[g][position];
-    const float lo = juce::jlimit (curve[0], curve[1], range.lo);
-    const float hi = juce::jlimit (curve[0], curve[1], range.hi);
+    const auto& row = kDecayReadout[g][position];
+    const float shortest = *std::min_element (std::begin (row), std::end (row));
+    const float lo = juce::jlimit (shortest, decayReadoutMaxSeconds (g, position), range.lo);
+    const float hi = juce::jlimit (shortest, decayReadoutMaxSeconds (g, position), range.hi);
     const float seconds = decayReadoutSeconds (knob, g, position);
     EXPECT_GE (seconds, lo * 0.97f - 0.02f) << "algorithm " << g << " position " << position;
     EXPECT_LE (seconds, hi * 1.03f + 0.02f) << "algorithm " << g << " position " << position;

@@ -179,9 +179,9 @@ TEST_P (FactoryPresetRow, KeepsTheBankInvariants)
     // lands on the curve instead of sticking at either end.
     EXPECT_GE (p.decay, 0.4f);
     EXPECT_LE (p.decay, 20.0f);
-    const auto* curve = kDecayReadout[p.algo][p.charMode - 1];
-    EXPECT_GT (p.decay, curve[0]);
-    EXPECT_LT (p.decay, curve[1]);
+    const auto& seconds = kDecayReadout[p.algo][p.charMode - 1];
+    EXPECT_GT (p.decay, *std::min_element (std::begin (seconds), std::end (seconds)));
+    EXPECT_LT (p.decay, decayReadoutMaxSeconds (p.algo, p.charMode - 1));
     const float knob = decaySecondsToKnob (p.decay, p.algo, p.charMode - 1);
     EXPECT_NEAR (decayReadoutSeconds (knob, p.algo, p.charMode - 1), p.decay, 0.001f * p.decay);
 }
@@ -350,9 +350,9 @@ TEST (FactoryPresetBank, DecaySecondsToKnobClampsAtTheCurveEnds)
     const Case table[] = {
         { 0.05f, 9, 2, 0.1f },    // below the minimum 0.19
         { 0.19f, 9, 2, 0.1f },    // at the minimum
-        { 4.30f, 9, 2, 25.0f },   // at the maximum
-        { 30.0f, 17, 2, 25.0f },  // beyond the largest maximum, 28 s
-        { 2.0f, 7, 0, 25.0f },    // 2 s on a 1.15 s spring
+        { 5.88f, 9, 2, 25.0f },   // at the maximum
+        { 40.0f, 17, 2, 25.0f },  // beyond the largest maximum, 35.18 s
+        { 2.0f, 7, 0, 25.0f },    // 2 s on a 1.27 s spring
     };
     for (const auto& c : table)
     {
@@ -360,6 +360,6 @@ TEST (FactoryPresetBank, DecaySecondsToKnobClampsAtTheCurveEnds)
     }
 
     // In between: the inverse of the readout the user sees.
-    const float knob = decaySecondsToKnob (9.65f, 1, 1);
-    EXPECT_NEAR (knob, 9.86f, 0.02f);
+    const float knob = decaySecondsToKnob (9.61f, 1, 1);   // half-way between 7.91 s at 7 and 11.31 s at 9.86
+    EXPECT_NEAR (knob, 8.43f, 0.01f);
 }

@@ -1,9 +1,10 @@
-// velora_decay_fit: measures what the decay knob really does and fits the readout to it.
+// velora_decay_fit: measures what the decay knob really does and writes the readout table from it.
 //
 // For every algorithm and position it renders impulse responses through the engine (wet only, filters open, preamp
-// off, macros at 50 %) at a range of knob values, measures the mid-band (500 Hz - 2 kHz) T30, and fits the readout's
-// curve {minimum seconds, maximum seconds, exponent} so that the seconds the editor shows are the seconds one hears.
-// It prints the measured table, the fit's worst error per row and the new rows in the form of kDecayReadout.
+// off, macros at 50 %) at the readout's anchor knobs, measures the mid-band (500 Hz - 2 kHz) T30, and prints the
+// measured table (for the gated position, the length of the burst), how far today's readout is from it (worst error per row, also half-way between anchors) and the
+// rows in the form of kDecayReadout. Dips under 5 % between neighbouring anchors are measurement noise and are held
+// flat, so the readout never falls while the knob rises unless the sound does.
 //
 //   velora_decay_fit [--algos 0-21] [--threads 8]
 #include "core/AlgorithmTables.h"
@@ -20,83 +21,35 @@
 
 namespace
 {
-constexpr float kKnobs[] = { 0.1f, 0.6f, 1.2f, 2.0f, 3.5f, 5.0f, 7.0f, 9.86f, 12.5f, 15.0f, 18.0f, 21.5f, 25.0f };
-constexpr int kNumKnobs = sizeof(kKnobs) / sizeof(kKnobs[0]);
+// The anchors, then the knobs half-way between them (where the interpolation is checked).
+constexpr int kNumMeasured = 2 * kNumDecayAnchors - 1;
 
-float readout(const float row[3], float knob)
+float measuredKnob(int k)
 {
-    const float t = std::clamp((knob - kDecayKnobMin) / kDecayKnobSpan, 0.0f, 1.0f);
-    return row[0] + (row[1] - row[0]) * std::pow(t, row[2]);
+    if (k < kNumDecayAnchors)
+        return kDecayAnchorKnobs[k];
+    const int i = k - kNumDecayAnchors;
+    return 0.5f * (kDecayAnchorKnobs[i] + kDecayAnchorKnobs[i + 1]);
 }
 
-// Mid-band T30 at one setting; the render is long enough for the compensated T30 whatever today's readout says.
+// Mid-band T30 at one setting; the render is long enough for the compensated T30 even if the readout is far off.
 double measure(int ui, int position, float knob)
 {
-    const double seconds = std::clamp(2.4 * readout(kDecayReadout[ui][position], knob) + 1.0, 2.0, 90.0);
-    return EngineDecay::midBandSeconds(ui, position, knob, seconds);
-}
-
-// Worst |log(readout / measured)| of a row over the measured knobs.
-double worstLogError(const float row[3], const double measured[kNumKnobs])
-{
-    double worst = 0.0;
-    for (int k = 0; k < kNumKnobs; ++k)
-        if (measured[k] > 0.0)
-            worst = std::max(worst, std::fabs(std::log(readout(row, kKnobs[k]) / measured[k])));
-    return worst;
-}
-
-// Minimax fit of {min, max, exponent} in the log domain: a coarse grid around the measured end points, then
-// coordinate refinement.
-void fitRow(const double measured[kNumKnobs], float row[3])
-{
-    row[0] = static_cast<float>(measured[0]);
-    row[1] = static_cast<float>(measured[kNumKnobs - 1]);
-    row[2] = 1.0f;
-    double best = 1e9;
-    for (float c = 0.3f; c <= 2.0f; c += 0.01f)
-    {
-        const float candidate[3] = { row[0], row[1], c };
-        const double e = worstLogError(candidate, measured);
-        if (e < best)
-        {
-            best = e;
-            row[2] = c;
-        }
-    }
-    for (float step = 0.05f; step > 0.0005f; step *= 0.5f)
-        for (bool improved = true; improved;)
-        {
-            improved = false;
-            for (int i = 0; i < 3; ++i)
-                for (const float sign : { -1.0f, 1.0f })
-                {
-                    float candidate[3] = { row[0], row[1], row[2] };
-                    candidate[i] *= 1.0f + sign * step;
-                    if (!(candidate[0] > 0.0f && candidate[1] > candidate[0] && candidate[2] > 0.1f))
-                        continue;
-                    const double e = worstLogError(candidate, measured);
-                    if (e < best - 1e-9)
-                    {
-                        best = e;
-                        std::copy(candidate, candidate + 3, row);
-                        improved = true;
-                    }
-                }
-        }
+    const double seconds = std::clamp(2.4 * decayReadoutSeconds(knob, ui, position) + 1.0, 2.0, 90.0);
+    return EngineDecay::readoutMeasure(ui, position, knob, seconds);
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    int first = 0, last = 21;
+    int first = 0, last = kNumAlgorithms - 1;
     int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (int i = 1; i + 1 < argc; i += 2)
     {
         if (std::strcmp(argv[i], "--algos") == 0)
         {
             const int read = std::sscanf(argv[i + 1], "%d-%d", &first, &last);
-            if (read < 1)
+            if (read < 1 || first < 0 || last >= kNumAlgorithms)
                 return 2;
             if (read == 1)
                 last = first;
@@ -111,54 +64,71 @@ int main(int argc, char** argv)
     };
     std::vector<Job> jobs;
     for (int u = first; u <= last; ++u)
-        for (int p = 0; p < 3; ++p)
-            for (int k = 0; k < kNumKnobs; ++k)
+        for (int p = 0; p < kNumCharPositions; ++p)
+            for (int k = 0; k < kNumMeasured; ++k)
                 jobs.push_back({ u, p, k });
     // Longest renders first, so the threads finish together.
     std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
-        return readout(kDecayReadout[a.ui][a.position], kKnobs[a.knob])
-               > readout(kDecayReadout[b.ui][b.position], kKnobs[b.knob]);
+        return decayReadoutSeconds(measuredKnob(a.knob), a.ui, a.position)
+               > decayReadoutSeconds(measuredKnob(b.knob), b.ui, b.position);
     });
-    static double measured[22][3][kNumKnobs];
+    static double measured[kNumAlgorithms][kNumCharPositions][kNumMeasured];
     std::atomic<size_t> next { 0 };
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&] {
             for (size_t j = next++; j < jobs.size(); j = next++)
-                measured[jobs[j].ui][jobs[j].position][jobs[j].knob] = measure(jobs[j].ui, jobs[j].position, kKnobs[jobs[j].knob]);
+                measured[jobs[j].ui][jobs[j].position][jobs[j].knob]
+                    = measure(jobs[j].ui, jobs[j].position, measuredKnob(jobs[j].knob));
         });
     for (auto& t : pool)
         t.join();
 
     std::printf("measured mid-band T30 (s) at knob");
-    for (const float k : kKnobs)
-        std::printf(" %6.2f", static_cast<double>(k));
-    std::printf("\n");
+    for (int k = 0; k < kNumDecayAnchors; ++k)
+        std::printf(" %6.2f", static_cast<double>(kDecayAnchorKnobs[k]));
+    std::printf("   readout's worst error at anchors / half-way\n");
     for (int u = first; u <= last; ++u)
-        for (int p = 0; p < 3; ++p)
+        for (int p = 0; p < kNumCharPositions; ++p)
         {
-            float row[3];
-            fitRow(measured[u][p], row);
+            double worst[2] = { 0.0, 0.0 };
+            for (int k = 0; k < kNumMeasured; ++k)
+                if (measured[u][p][k] > 0.0)
+                {
+                    const double shown = decayReadoutSeconds(measuredKnob(k), u, p);
+                    const double error = shown / measured[u][p][k] - 1.0;
+                    double& w = worst[k < kNumDecayAnchors ? 0 : 1];
+                    w = std::fabs(error) > std::fabs(w) ? error : w;
+                }
             std::printf("u%-2d p%d", u, p);
-            for (int k = 0; k < kNumKnobs; ++k)
+            for (int k = 0; k < kNumDecayAnchors; ++k)
                 std::printf(" %6.2f", measured[u][p][k]);
-            std::printf("  old worst %+5.0f %%  fit {%.2f, %.2f, %.2f} worst %+4.1f %%\n",
-                        100.0 * (std::exp(worstLogError(kDecayReadout[u][p], measured[u][p])) - 1.0),
-                        static_cast<double>(row[0]), static_cast<double>(row[1]), static_cast<double>(row[2]),
-                        100.0 * (std::exp(worstLogError(row, measured[u][p])) - 1.0));
+            std::printf("   %+5.0f %% / %+5.0f %%\n", 100.0 * worst[0], 100.0 * worst[1]);
+            std::printf("  half-way");
+            for (int k = kNumDecayAnchors; k < kNumMeasured; ++k)
+                std::printf(" %6.2f", measured[u][p][k]);
+            std::printf("\n");
         }
+
     std::printf("\nrows:\n");
     for (int u = first; u <= last; ++u)
     {
-        std::printf("    {");
-        for (int p = 0; p < 3; ++p)
+        std::printf("    {\n");
+        for (int p = 0; p < kNumCharPositions; ++p)
         {
-            float row[3];
-            fitRow(measured[u][p], row);
-            std::printf(" { %.2ff, %5.2ff, %.2ff }%s", static_cast<double>(row[0]), static_cast<double>(row[1]),
-                        static_cast<double>(row[2]), p < 2 ? "," : "");
+            std::printf("        {");
+            double previous = 0.0;
+            for (int k = 0; k < kNumDecayAnchors; ++k)
+            {
+                double seconds = std::max(measured[u][p][k], 0.01);
+                if (seconds < previous && seconds >= 0.95 * previous)
+                    seconds = previous;
+                previous = seconds;
+                std::printf(" %5.2ff%s", seconds, k + 1 < kNumDecayAnchors ? "," : "");
+            }
+            std::printf(" },\n");
         }
-        std::printf(" },\n");
+        std::printf("    },\n");
     }
     return 0;
 }

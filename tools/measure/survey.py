@@ -35,17 +35,31 @@ def u_of(name):
 
 
 def readout_table():
+    """The decay readout as the plug-in has it: the anchor knobs and, per algorithm and position, the seconds there."""
     text = open(os.path.join(ROOT, "core", "AlgorithmTables.h")).read()
-    body = text[text.index("kDecayReadout"):]
+    knobs = text[text.index("kDecayAnchorKnobs"):]
+    knobs = [float(x) for x in re.findall(r"(-?\d+\.\d+)f", knobs[:knobs.index("};")])]
+    body = text[text.index("kDecayReadout[kNumAlgorithms]"):]
     body = body[:body.index("};")]
     nums = [float(x) for x in re.findall(r"(-?\d+\.\d+)f", body)]
-    return [[nums[(u * 3 + p) * 3:(u * 3 + p) * 3 + 3] for p in range(3)] for u in range(22)]
+    n = len(knobs)
+    return knobs, [[nums[(u * 3 + p) * n:(u * 3 + p + 1) * n] for p in range(3)] for u in range(22)]
 
 
 def readout(table, u, p, knob):
-    lo, hi, curve = table[u][p]
-    t = min(max((knob - 0.1) / 24.9, 0.0), 1.0)
-    return lo + (hi - lo) * t ** curve
+    knobs, rows = table
+    row = rows[u][p]
+    if knob <= knobs[0]:
+        return row[0]
+    for i in range(len(knobs) - 1):
+        if knob <= knobs[i + 1]:
+            f = (knob - knobs[i]) / (knobs[i + 1] - knobs[i])
+            return row[i] + (row[i + 1] - row[i]) * f
+    return row[-1]
+
+
+# Studio Classics I is a gate: its readout is the length of the burst (until it has fallen 60 dB), not a T30.
+GATED = (9, 0)
 
 
 def algo_sets(u, p):
@@ -98,8 +112,15 @@ def decay(tools, args, scratch):
         out = os.path.join(scratch, "ir-%d-%d-%.2f.wav" % case)
         tools.run_render(out, NEUTRAL + algo_sets(u, p) + ["decay=%.3f" % k],
                          ["--noise", "impulse", "--seconds", "0.01", "--tail", "%.2f" % tail])
-        mid = tools.run_measure("decay", out, "--band", "500:2000")
         wide = tools.run_measure("decay", out)
+        if (u, p) == GATED:
+            levels = subprocess.run([tools.measure, "levels", out, "--window", "0.01"], capture_output=True,
+                                    text=True).stdout.split("\n")
+            db = [float(line.split()[2]) for line in levels if line.strip()]
+            top = max(db)
+            t = 0.01 * (max(i for i, d in enumerate(db) if d > top - 60.0) + 1)
+            return case, shown, t, float(wide["t30"])
+        mid = tools.run_measure("decay", out, "--band", "500:2000")
         t = float(mid["t30"]) if float(mid["t30"]) > 0 else float(mid["t20"])
         return case, shown, t, float(wide["t30"])
 

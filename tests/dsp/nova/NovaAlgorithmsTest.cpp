@@ -24,9 +24,7 @@ constexpr double kBaseRate = 12000.0;
 // The seconds the decay knob's readout shows for a Nova algorithm at a knob value.
 double readoutSeconds(int novaIndex, int position, float knob)
 {
-    const auto& r = kDecayReadout[11 + novaIndex][position];
-    const double norm = std::clamp((knob - 0.1) / 24.9, 0.0, 1.0);
-    return r[0] + (r[1] - r[0]) * std::pow(norm, (double) r[2]);
+    return decayReadoutSeconds(knob, 11 + novaIndex, position);
 }
 
 std::vector<float> mono(const Stereo& s)

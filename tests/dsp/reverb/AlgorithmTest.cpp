@@ -61,7 +61,7 @@ void impulseResponse(AlgoRig& rig, int n, std::vector<float>& l, std::vector<flo
     rig.render(l, r, 2048);
 }
 
-float longestReadoutSeconds(const AlgoCase& c) { return kDecayReadout[c.ui][c.position][1]; }
+float longestReadoutSeconds(const AlgoCase& c) { return decayReadoutMaxSeconds(c.ui, c.position); }
 
 } // namespace
 

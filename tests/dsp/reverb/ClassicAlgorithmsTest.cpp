@@ -70,7 +70,7 @@ std::vector<std::pair<int, int>> allPositions()
         for (int p = 0; p < 3; ++p)
             v.emplace_back(ui, p);
     std::stable_sort(v.begin(), v.end(), [](auto a, auto b) {
-        return kDecayReadout[a.first][a.second][1] > kDecayReadout[b.first][b.second][1];
+        return decayReadoutMaxSeconds(a.first, a.second) > decayReadoutMaxSeconds(b.first, b.second);
     });
     return v;
 }
@@ -188,7 +188,7 @@ TEST(ClassicAlgorithmTable, TailSinksBelowMinus90dBWithinThreeTimesTheLongestRea
     forEachCase(static_cast<int>(cases.size()), [&](int i) {
         const auto [ui, position] = cases[static_cast<size_t>(i)];
         SCOPED_TRACE(label(kClassics[ui], position));
-        const double limit = 3.0 * kDecayReadout[ui][position][1];
+        const double limit = 3.0 * decayReadoutMaxSeconds(ui, position);
         EXPECT_GE(secondsToMinus90dB(ui, position, 1, limit), 0.0) << "still above -90 dB after " << limit << " s";
     });
 }
@@ -200,7 +200,7 @@ TEST(ClassicAlgorithmTable, TailSinksBelowMinus90dBAtFourTimesOversampling)
     forEachCase(static_cast<int>(std::size(cases)), [&](int i) {
         const auto [ui, position] = cases[i];
         SCOPED_TRACE(label(kClassics[ui], position));
-        const double limit = 3.0 * kDecayReadout[ui][position][1];
+        const double limit = 3.0 * decayReadoutMaxSeconds(ui, position);
         EXPECT_GE(secondsToMinus90dB(ui, position, 4, limit), 0.0);
     });
 }

@@ -145,7 +145,7 @@ TEST(AlgoInfo, SpotTextsAreExact)
           "Image-source early reflections traced off the aperiodic hat & spectre tile outlines, feeding a 1 : sqrt(3) incommensurate delay network." },
         { kAlgoInfo[21].title, "22. Dickson Fjord Seiche" },
         { kAlgoInfo[21].positionNames[2], "III. Tuned Seiche Drone" },
-        { kAlgoInfo[21].positionDescriptions[2], "Odd-harmonic drone tuned in semitones by Macro 1 (A1..A4), brighter 5.2 kHz (20s max)." },
+        { kAlgoInfo[21].positionDescriptions[2], "Odd-harmonic drone tuned in semitones by Macro 1 (A1..A4), brighter 5.2 kHz (25s max)." },
     };
     for (const auto& c : cases)
         EXPECT_STREQ(c.got, c.expected);

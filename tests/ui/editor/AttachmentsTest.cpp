@@ -131,9 +131,8 @@ TEST_F (AttachmentsTest, DecayTextReadsSecondsOfTheActiveAlgorithmRow)
     set ("algoBank", 0.0f);
     set ("algo", 0.0f);
     set ("charMode", 1.0f);
-    const auto& row = kDecayReadout[0][0];
-    EXPECT_EQ (editor->decayKnob.getTextFromValue (0.1), juce::String (row[0], 2) + " s");
-    EXPECT_EQ (editor->decayKnob.getTextFromValue (25.0), juce::String (row[1], 2) + " s");
+    EXPECT_EQ (editor->decayKnob.getTextFromValue (0.1), juce::String (kDecayReadout[0][0][0], 2) + " s");
+    EXPECT_EQ (editor->decayKnob.getTextFromValue (25.0), juce::String (decayReadoutMaxSeconds (0, 0), 2) + " s");
 
     // The same knob value reads differently in position 3 and in the Nova bank (rows 11..21).
     const auto pos1 = editor->decayKnob.getTextFromValue (12.0);
@@ -151,13 +150,12 @@ TEST_F (AttachmentsTest, DecayTypedSecondsParseWithOrWithoutUnitAndClampToTheRow
     set ("algoBank", 0.0f);
     set ("algo", 0.0f);
     set ("charMode", 2.0f);
-    const auto& row = kDecayReadout[0][1];
     const double twoSeconds = editor->decayKnob.getValueFromText ("2 s");
     EXPECT_DOUBLE_EQ (editor->decayKnob.getValueFromText ("2s"), twoSeconds);
     EXPECT_DOUBLE_EQ (editor->decayKnob.getValueFromText ("2"), twoSeconds);
     EXPECT_NEAR (decayReadoutSeconds ((float) twoSeconds, 0, 1), 2.0f, 1e-3f);
-    EXPECT_DOUBLE_EQ (editor->decayKnob.getValueFromText (juce::String (row[1] + 1.0f) + " s"), 25.0);
-    EXPECT_NEAR (editor->decayKnob.getValueFromText (juce::String (row[0] * 0.5f)), 0.1, 1e-6);
+    EXPECT_DOUBLE_EQ (editor->decayKnob.getValueFromText (juce::String (decayReadoutMaxSeconds (0, 1) + 1.0f) + " s"), 25.0);
+    EXPECT_NEAR (editor->decayKnob.getValueFromText (juce::String (kDecayReadout[0][1][0] * 0.5f)), 0.1, 1e-6);
     EXPECT_NEAR (editor->decayKnob.getValueFromText ("long"), 0.1, 1e-6);   // no number: the minimum
 }
 
