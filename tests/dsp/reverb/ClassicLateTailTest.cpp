@@ -8,6 +8,7 @@
 
 #include "EngineTestRig.h"
 
+#include "core/AlgorithmTables.h"
 #include "tools/measure/AudioMeasures.h"
 
 #include <gtest/gtest.h>
@@ -60,11 +61,11 @@ VeloraReverbDSP::BlockParams neutralChain(int ui, int position)
 }
 
 // Factory preset 0 ("Velora Hall": Studio Classics III) with its own settings, wet only. The decay knob is where the
-// preset's 2.4 s put it today (the knob moves in steps of 0.01).
+// preset's 2.4 s puts it (the knob moves in steps of 0.01).
 VeloraReverbDSP::BlockParams factoryHall()
 {
     VeloraReverbDSP::BlockParams p = neutralChain(9, 2);
-    p.decay = 8.8f;
+    p.decay = std::round(decayReadoutKnob(2.4f, 9, 2) * 100.0f) / 100.0f;
     p.preDelayMs = 18.0f;
     p.early = 0.6f;
     p.late = 0.8f;
