@@ -56,10 +56,7 @@ VELORA_FX_INLINE void taps(const VeloraDelayLine& line, int i, float& xm1, float
 // line.write(x) on a line that isReady(), for an x that is already sanitized.
 VELORA_FX_INLINE void write(VeloraDelayLine& line, float x) noexcept
 {
-    line.buffer[static_cast<std::size_t>(line.writeIndex)] = x;
-    if (++line.writeIndex >= line.size)
-        line.writeIndex = 0;
-    line.dirty = true;
+    line.writeSanitised(x);
 }
 
 // line.read(delaySamples) on a line that isReady().

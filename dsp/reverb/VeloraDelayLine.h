@@ -41,19 +41,29 @@ struct VeloraDelayLine
     }
 
     // Prepare step only: grows the storage when it is too small (it is never shrunk, so a later,
-    // smaller rate reuses it), then zeroes all of it.
+    // smaller rate reuses it) and leaves all of it zero. Fresh storage comes zeroed, and a repeated
+    // prepare zeroes only the rings written since they were last clean, so creating an engine touches
+    // its tens of megabytes once instead of three times.
     void setSize(int n)
     {
         n = std::max(n, kMinLength);
+        clear();
         if (buffer.size() < static_cast<std::size_t>(n))
             buffer.resize(static_cast<std::size_t>(n));
         size = n;
-        clear();
+    }
+
+    // Every slot from usedSlots() on is zero: writes stay inside the ring and set `dirty`, and nothing
+    // but write steps and zeroing touches the storage. (The write step keeps no finer record: one
+    // more store per write costs more in the tanks than it could save here.)
+    int usedSlots() const noexcept
+    {
+        return dirty ? std::min(size, static_cast<int>(buffer.size())) : 0;
     }
 
     void clear() noexcept
     {
-        std::fill(buffer.begin(), buffer.end(), 0.0f);
+        std::fill(buffer.begin(), buffer.begin() + usedSlots(), 0.0f);
         dirty = false;
         writeIndex = 0;
         clearPosition = 0;

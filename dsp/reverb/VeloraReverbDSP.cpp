@@ -152,9 +152,7 @@ void VeloraReverbDSP::prepare(double baseRate)
         line.clear();
     fxEngine[0].clear();
     fxEngine[1].clear();
-#if VELORA_ENGINE_HAS_NOVA
-    nova.clearAll();
-#endif
+    // The Nova engine's prepare has cleared its memory already.
     clearSmallState();
 
     for (int k = 0; k < 2; ++k)

@@ -144,6 +144,46 @@ TEST(VeloraDelayLine, WriteIndexWrapsAtTheLogicalSize)
     EXPECT_EQ(line.read(0.0f), static_cast<float>(600 % 7) + 1.0f);
 }
 
+// A repeated prepare zeroes only a ring written since the line was last clean; whatever the history (no writes, a
+// few, a wrap, a half-finished piecewise clear, a smaller or larger new size) the whole storage ends up zero.
+TEST(VeloraDelayLine, RepeatedPrepareZeroesJustAUsedRingAndLeavesAllStorageClean)
+{
+    struct Case
+    {
+        int writes;
+        int halfClearBudget; // >0: a piecewise clear of this many slots, then `writes` more writes
+        int newSize;
+        int expectedUsed;
+    };
+    const Case cases[] = {
+        { 0, 0, 1000, 0 },    { 5, 0, 1000, 1000 },   { 999, 0, 600, 1000 }, { 1000, 0, 1000, 1000 },
+        { 2500, 0, 1500, 1000 }, { 7, 400, 1000, 1000 }, { 1300, 400, 600, 1000 },
+    };
+    for (const Case& c : cases)
+    {
+        VeloraDelayLine line;
+        line.setSize(1000);
+        for (int k = 0; k < 1300; ++k)
+            line.write(1.0f);
+        line.clear();
+        if (c.halfClearBudget > 0)
+        {
+            for (int k = 0; k < 1300; ++k)
+                line.write(2.0f);
+            int budget = c.halfClearBudget;
+            line.clearPiecewise(budget);
+        }
+        for (int k = 0; k < c.writes; ++k)
+            line.write(0.5f);
+        EXPECT_EQ(line.usedSlots(), c.expectedUsed) << c.writes << " writes";
+        line.setSize(c.newSize);
+        EXPECT_TRUE(allZero(line.buffer)) << c.writes << " writes, new size " << c.newSize;
+        EXPECT_EQ(line.usedSlots(), 0);
+        EXPECT_EQ(line.writeIndex, 0);
+        EXPECT_FALSE(line.dirty);
+    }
+}
+
 TEST(VeloraDelayLine, UnpreparedLineIsSilentAndTouchesNoMemory)
 {
     VeloraDelayLine line;
