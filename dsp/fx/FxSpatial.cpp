@@ -78,8 +78,9 @@ void VeloraStereo3DFXEngine::processVortex(const FxFrame& f, float& outL, float&
     delayL.write(sanitize(veloraTanh(0.88f * (l + fb * pingTapR))));
     delayR.write(sanitize(veloraTanh(0.88f * (r - fb * pingTapL))));
 
-    // 3-4. Six voices, each on its own circle. They run in lanes: the LFO values, the panners and the pan law
-    // four voices at a time (voices 4 and 5 fill half of the second group).
+    // 3-4. Six voices, each on its own circle. They run in lanes: the LFO values and the panners eight at a time
+    // where the CPU has AVX2 (four otherwise), the pan law four voices at a time (voices 4 and 5 fill half of the
+    // second group).
     const float swirlMs = 3.5f * f.modDrive * lfoState.xSlow;
     alignas(16) float readL[8] = {}, readR[8] = {}, lfo[16] = {}, x[8] = {}, y[8] = {}, dist[8] = {}, theta[8] = {};
     // The taps are at least 1 ms behind: once the lines are known to be sized, the unguarded taps give the same
@@ -122,8 +123,8 @@ void VeloraStereo3DFXEngine::processVortex(const FxFrame& f, float& outL, float&
             cycle[i] = lfoState.cycle;
             cycle[kNumPanners + i] = lfoState.cycle + 0.618034f;
         }
-        for (int g = 0; g < 12; g += 4)
-            VeloraSmoothLFOMath::evaluateFour(f.wave, phase + g, cycle + g, lfo + g);
+        VeloraSmoothLFOMath::evaluateEight(f.wave, phase, cycle, lfo);
+        VeloraSmoothLFOMath::evaluateFour(f.wave, phase + 8, cycle + 8, lfo + 8);
     }
 
     alignas(16) float pL[8], pR[8], sinT[8], cosT[8];
@@ -132,10 +133,9 @@ void VeloraStereo3DFXEngine::processVortex(const FxFrame& f, float& outL, float&
     for (int g = 0; g < kNumPanners; g += 4)
     {
         placeFour(g, f.modDrive, lfo + g, lfo + kNumPanners + g, x + g, y + g, dist + g, theta + g);
-        VeloraAnalog3DPanner::processFour(voices + g, std::min(4, kNumPanners - g), readL + g, readR + g, x + g,
-                                          y + g, dist + g, pL + g, pR + g);
         FxSimd::sinCosFour(theta + g, sinT + g, cosT + g);
     }
+    VeloraAnalog3DPanner::processEight(voices, kNumPanners, readL, readR, x, y, dist, pL, pR);
 
     float sumL = 0.0f, sumR = 0.0f, tapL = 0.0f, tapR = 0.0f;
     for (int i = 0; i < kNumPanners; ++i)

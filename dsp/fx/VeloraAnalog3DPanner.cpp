@@ -1,5 +1,6 @@
 #include "dsp/fx/VeloraAnalog3DPanner.h"
 #include "dsp/fx/FxSimdMath.h"
+#include "dsp/fx/FxSimdMath8.h"
 #include "dsp/fx/FxTapRead.h"
 #include "dsp/reverb/FastMath.h"
 
@@ -18,7 +19,141 @@ inline float clampf(float v, float lo, float hi) { return v >= lo ? (v <= hi ? v
 // What the idle lanes of processFour run on: a voice at rest (constructed at load time, never written).
 const VeloraAnalog3DPanner kRestingVoice {};
 #endif
+
+#if VELORA_FX_EIGHT
+// processFour's arithmetic on eight lanes; the idle lanes run on the resting voice and are dropped.
+VELORA_FX_AVX2 void processEightLanes(VeloraAnalog3DPanner* const* voices, int count, const float* inL,
+                                      const float* inR, const float* x, const float* y, const float* distance,
+                                      float* outL, float* outR)
+{
+    using namespace FxSimd8;
+    const VeloraAnalog3DPanner* v[8];
+    for (int k = 0; k < 8; ++k)
+        v[k] = k < count ? voices[k] : &kRestingVoice;
+#define VELORA_GATHER8(expr)                                                                                           \
+    _mm256_setr_ps(v[0]->expr, v[1]->expr, v[2]->expr, v[3]->expr, v[4]->expr, v[5]->expr, v[6]->expr, v[7]->expr)
+    const __m256 rate = _mm256_setr_ps(static_cast<float>(v[0]->sampleRate), static_cast<float>(v[1]->sampleRate),
+                                       static_cast<float>(v[2]->sampleRate), static_cast<float>(v[3]->sampleRate),
+                                       static_cast<float>(v[4]->sampleRate), static_cast<float>(v[5]->sampleRate),
+                                       static_cast<float>(v[6]->sampleRate), static_cast<float>(v[7]->sampleRate));
+    const __m256 coef = VELORA_GATHER8(smoothCoef);
+    __m256 px = VELORA_GATHER8(smoothX);
+    __m256 py = VELORA_GATHER8(smoothY);
+    px = _mm256_add_ps(px, _mm256_mul_ps(coef, _mm256_sub_ps(clampNanLo(_mm256_loadu_ps(x), -1.0f, 1.0f), px)));
+    py = _mm256_add_ps(py, _mm256_mul_ps(coef, _mm256_sub_ps(clampNanLo(_mm256_loadu_ps(y), -1.0f, 1.0f), py)));
+    const __m256 dist = clampNanLo(_mm256_loadu_ps(distance), 0.0f, 8.0f);
+
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 itd = _mm256_mul_ps(splat(0.64f), cos8(_mm256_mul_ps(splat(1.15f), py)));
+    const __m256 far = _mm256_mul_ps(_mm256_mul_ps(absv(px), itd), splat(0.001f));
+    const __m256 dL = _mm256_and_ps(gt(px, zero), far);
+    const __m256 dR = _mm256_and_ps(lt(px, zero), far);
+    alignas(32) float readAtL[8], readAtR[8], readL[8] = {}, readR[8] = {};
+    _mm256_store_ps(readAtL, _mm256_add_ps(_mm256_mul_ps(dL, rate), splat(2.0f)));
+    _mm256_store_ps(readAtR, _mm256_add_ps(_mm256_mul_ps(dR, rate), splat(2.0f)));
+    bool ready = count > 0;
+    for (int k = 0; k < count; ++k)
+        ready = ready && voices[k]->earDelayL.isReady() && voices[k]->earDelayR.isReady();
+    if (ready)
+    {
+        alignas(32) float safeL[8], safeR[8];
+        _mm256_store_ps(safeL, sanitize8(_mm256_loadu_ps(inL)));
+        _mm256_store_ps(safeR, sanitize8(_mm256_loadu_ps(inR)));
+        const VeloraDelayLine* lineL[8];
+        const VeloraDelayLine* lineR[8];
+        for (int k = 0; k < 8; ++k)
+        {
+            VeloraAnalog3DPanner& voice = *voices[k < count ? k : 0];
+            if (k < count)
+            {
+                FxTap::write(voice.earDelayL, safeL[k]);
+                FxTap::write(voice.earDelayR, safeR[k]);
+            }
+            lineL[k] = &voice.earDelayL;
+            lineR[k] = &voice.earDelayR;
+        }
+        for (int g = 0; g < 8; g += 4)
+        {
+            FxTap::readFour(lineL + g, readAtL + g, readL + g);
+            FxTap::readFour(lineR + g, readAtR + g, readR + g);
+        }
+        _mm256_store_ps(readL, sanitize8(_mm256_load_ps(readL)));
+        _mm256_store_ps(readR, sanitize8(_mm256_load_ps(readR)));
+    }
+    else
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            VeloraAnalog3DPanner& voice = *voices[k];
+            voice.earDelayL.write(sanitize(inL[k]));
+            voice.earDelayR.write(sanitize(inR[k]));
+            readL[k] = sanitize(voice.earDelayL.read(readAtL[k]));
+            readR[k] = sanitize(voice.earDelayR.read(readAtR[k]));
+        }
+    }
+
+    const __m256 eL = clampNanLo(_mm256_add_ps(_mm256_mul_ps(splat(0.85f), px), _mm256_mul_ps(splat(0.25f), dist)),
+                                 0.0f, 1.0f);
+    const __m256 eR = clampNanLo(_mm256_sub_ps(_mm256_mul_ps(splat(0.25f), dist), _mm256_mul_ps(splat(0.85f), px)),
+                                 0.0f, 1.0f);
+    const __m256 cutL = _mm256_mul_ps(splat(18500.0f), exp2_8(_mm256_mul_ps(splat(kLog2Of02), eL)));
+    const __m256 cutR = _mm256_mul_ps(splat(18500.0f), exp2_8(_mm256_mul_ps(splat(kLog2Of02), eR)));
+    const __m256 wL = _mm256_div_ps(_mm256_mul_ps(splat(kTwoPiF), cutL), rate);
+    const __m256 wR = _mm256_div_ps(_mm256_mul_ps(splat(kTwoPiF), cutR), rate);
+    const __m256 wcL = select(gt(wL, splat(0.0005f)), _mm256_min_ps(wL, splat(0.99f)), splat(0.0005f));
+    const __m256 wcR = select(gt(wR, splat(0.0005f)), _mm256_min_ps(wR, splat(0.99f)), splat(0.0005f));
+    const __m256 kL = _mm256_div_ps(wcL, _mm256_add_ps(splat(1.0f), wcL));
+    const __m256 kR = _mm256_div_ps(wcR, _mm256_add_ps(splat(1.0f), wcR));
+    __m256 shL = VELORA_GATHER8(shadowL.state);
+    __m256 shR = VELORA_GATHER8(shadowR.state);
+    shL = sanitize8(_mm256_add_ps(shL, _mm256_mul_ps(kL, _mm256_sub_ps(_mm256_load_ps(readL), shL))));
+    shR = sanitize8(_mm256_add_ps(shR, _mm256_mul_ps(kR, _mm256_sub_ps(_mm256_load_ps(readR), shR))));
+
+    const __m256 pinnaHz = _mm256_add_ps(_mm256_mul_ps(splat(1750.0f), py), splat(2650.0f));
+    const __m256 amount = _mm256_add_ps(_mm256_mul_ps(splat(0.18f), py), splat(0.14f));
+    __m256 pl1 = VELORA_GATHER8(pinnaL.ic1);
+    __m256 pl2 = VELORA_GATHER8(pinnaL.ic2);
+    __m256 pr1 = VELORA_GATHER8(pinnaR.ic1);
+    __m256 pr2 = VELORA_GATHER8(pinnaR.ic2);
+#undef VELORA_GATHER8
+    const __m256 pinnaK = splat(1.0f / kPinnaQ);
+    const __m256 earL = _mm256_add_ps(shL, _mm256_mul_ps(amount, bandpass8(shL, pinnaHz, pinnaK, rate, pl1, pl2)));
+    const __m256 earR = _mm256_add_ps(
+        shR, _mm256_mul_ps(amount, bandpass8(shR, _mm256_mul_ps(pinnaHz, splat(kPinnaRightRatio)), pinnaK, rate, pr1, pr2)));
+
+    const __m256 theta = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(splat(0.5f), px), splat(0.5f)), splat(kHalfPi));
+    const __m256 cross = _mm256_mul_ps(splat(0.16f), _mm256_sub_ps(splat(1.0f), _mm256_mul_ps(splat(0.4f), absv(px))));
+    const __m256 attenuation = _mm256_div_ps(splat(1.0f), _mm256_add_ps(splat(1.0f), _mm256_mul_ps(splat(0.28f), dist)));
+    const __m256 drive = splat(1.08f);
+    __m256 sinTheta, cosTheta;
+    sinCos8(theta, sinTheta, cosTheta);
+    const __m256 oL = _mm256_mul_ps(
+        tanh8(_mm256_mul_ps(drive, _mm256_add_ps(_mm256_mul_ps(cosTheta, earL), _mm256_mul_ps(cross, earR)))), attenuation);
+    const __m256 oR = _mm256_mul_ps(
+        tanh8(_mm256_mul_ps(drive, _mm256_add_ps(_mm256_mul_ps(sinTheta, earR), _mm256_mul_ps(cross, earL)))), attenuation);
+
+    alignas(32) float lane[10][8];
+    const __m256 results[10] = { px, py, shL, shR, pl1, pl2, pr1, pr2, oL, oR };
+    for (int n = 0; n < 10; ++n)
+        _mm256_store_ps(lane[n], results[n]);
+    for (int k = 0; k < count; ++k)
+    {
+        VeloraAnalog3DPanner& voice = *voices[k];
+        voice.smoothX = lane[0][k];
+        voice.smoothY = lane[1][k];
+        voice.shadowL.state = lane[2][k];
+        voice.shadowR.state = lane[3][k];
+        voice.pinnaL.ic1 = lane[4][k];
+        voice.pinnaL.ic2 = lane[5][k];
+        voice.pinnaR.ic1 = lane[6][k];
+        voice.pinnaR.ic2 = lane[7][k];
+        outL[k] = lane[8][k];
+        outR[k] = lane[9][k];
+    }
+}
+#endif
 } // namespace
+
 
 void VeloraAnalog3DPanner::prepare(double rate)
 {
@@ -217,4 +352,21 @@ void VeloraAnalog3DPanner::processFour(VeloraAnalog3DPanner* const* voices, int 
     for (int k = 0; k < count; ++k)
         voices[k]->processSample(inL[k], inR[k], x[k], y[k], distance[k], outL[k], outR[k]);
 #endif
+}
+
+void VeloraAnalog3DPanner::processEight(VeloraAnalog3DPanner* const* voices, int count, const float* inL,
+                                        const float* inR, const float* x, const float* y, const float* distance,
+                                        float* outL, float* outR)
+{
+    count = std::min(8, std::max(0, count));
+#if VELORA_FX_EIGHT
+    if (FxSimd8::available())
+    {
+        processEightLanes(voices, count, inL, inR, x, y, distance, outL, outR);
+        return;
+    }
+#endif
+    processFour(voices, std::min(4, count), inL, inR, x, y, distance, outL, outR);
+    if (count > 4)
+        processFour(voices + 4, count - 4, inL + 4, inR + 4, x + 4, y + 4, distance + 4, outL + 4, outR + 4);
 }

@@ -31,6 +31,11 @@ public:
     static void processFour(VeloraAnalog3DPanner* const* voices, int count, const float* inL, const float* inR,
                             const float* x, const float* y, const float* distance, float* outL, float* outR);
 
+    // processFour for `count` (1..8) voices: eight lanes in one register where the CPU has AVX2, two four-lane
+    // groups otherwise; the same bits either way. Every array holds eight entries.
+    static void processEight(VeloraAnalog3DPanner* const* voices, int count, const float* inL, const float* inR,
+                             const float* x, const float* y, const float* distance, float* outL, float* outR);
+
     double sampleRate = 48000.0;
     VeloraDelayLine earDelayL, earDelayR;
     OnePole6dB shadowL, shadowR;

@@ -18,4 +18,7 @@ float evaluate(int wave, float phase, float cycle);
 // Four values at once, out[k] = evaluate(wave, phase[k], cycle[k]) to the bit; the smooth waves run four lanes
 // together where the CPU allows.
 void evaluateFour(int wave, const float* phase, const float* cycle, float* out);
+
+// Eight values at once, the same bits as evaluateFour: eight lanes in one register where the CPU has AVX2.
+void evaluateEight(int wave, const float* phase, const float* cycle, float* out);
 } // namespace VeloraSmoothLFOMath

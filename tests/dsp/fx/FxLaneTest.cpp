@@ -1,5 +1,5 @@
-// The four-lane paths of the FX voices must give the same bits as their scalar forms: the LFO waves (evaluateFour
-// against evaluate), the panner (processFour against processSample), the unguarded delay taps (against
+// The lane paths of the FX voices must give the same bits as their scalar forms: the LFO waves (evaluateFour and
+// evaluateEight against evaluate), the panner (processFour and processEight against processSample), the unguarded delay taps (against
 // VeloraDelayLine::read) and exp2, including out-of-range, wrapping and non-finite inputs and partly filled lane
 // groups.
 
@@ -36,82 +36,98 @@ struct Lcg
 };
 } // namespace
 
-TEST(FxLanes, EvaluateFourMatchesEvaluateForEveryWave)
+// Four and eight lanes (eight run in one AVX2 register where the CPU has it).
+TEST(FxLanes, EvaluateLanesMatchEvaluateForEveryWave)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     std::vector<float> phases = { 0.0f, -1e-9f, 0.25f, 0.5f, 0.9999999f, 1.0f, -0.618f, 2.3f, -3.75f, 1.0e7f,
-                                  -1.0e9f, nan, inf, -inf };
+                                  -1.0e9f, nan, inf, -inf, 0.1f, 0.2f };
     Lcg rng { 7u };
     for (int i = 0; i < 4000; ++i)
         phases.push_back(rng.next(-2.0f, 2.0f));
     const float cycles[] = { 0.0f, 0.618034f, 617.9f, nan };
-    for (int wave = -1; wave <= VeloraSmoothLFOMath::kNumWaves; ++wave)
-        for (float c : cycles)
-            for (size_t i = 0; i + 4 <= phases.size(); i += 4)
-            {
-                const float cycle[4] = { c, c + 0.618034f, c, 1.2f };
-                float out[4];
-                VeloraSmoothLFOMath::evaluateFour(wave, &phases[i], cycle, out);
-                for (int k = 0; k < 4; ++k)
-                    ASSERT_EQ(bitsOf(out[k]), bitsOf(VeloraSmoothLFOMath::evaluate(wave, phases[i + k], cycle[k])))
-                        << "wave " << wave << " phase " << phases[i + k] << " cycle " << cycle[k];
-            }
+    for (int width : { 4, 8 })
+        for (int wave = -1; wave <= VeloraSmoothLFOMath::kNumWaves; ++wave)
+            for (float c : cycles)
+                for (size_t i = 0; i + 8 <= phases.size(); i += 8)
+                {
+                    const float cycle[8] = { c, c + 0.618034f, c, 1.2f, c, 3.0f, c + 1.236068f, c };
+                    float out[8];
+                    if (width == 4)
+                    {
+                        VeloraSmoothLFOMath::evaluateFour(wave, &phases[i], cycle, out);
+                        VeloraSmoothLFOMath::evaluateFour(wave, &phases[i + 4], cycle + 4, out + 4);
+                    }
+                    else
+                    {
+                        VeloraSmoothLFOMath::evaluateEight(wave, &phases[i], cycle, out);
+                    }
+                    for (int k = 0; k < 8; ++k)
+                        ASSERT_EQ(bitsOf(out[k]), bitsOf(VeloraSmoothLFOMath::evaluate(wave, phases[i + k], cycle[k])))
+                            << width << " lanes, wave " << wave << " phase " << phases[i + k] << " cycle " << cycle[k];
+                }
 }
 
-TEST(FxLanes, ProcessFourMatchesProcessSample)
+// Four and eight lanes, every group partly or wholly filled.
+TEST(FxLanes, PannerLanesMatchProcessSample)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (double rate : { 44100.0, 192000.0 })
-        for (int count = 1; count <= 4; ++count)
-        {
-            VeloraAnalog3DPanner lanes[4], scalar[4];
-            VeloraAnalog3DPanner* voices[4];
-            for (int k = 0; k < 4; ++k)
+    for (int width : { 4, 8 })
+        for (double rate : { 44100.0, 192000.0 })
+            for (int count = 1; count <= width; ++count)
             {
-                lanes[k].prepare(rate);
-                scalar[k].prepare(rate);
-                voices[k] = &lanes[k];
+                VeloraAnalog3DPanner lanes[8], scalar[8];
+                VeloraAnalog3DPanner* voices[8];
+                for (int k = 0; k < 8; ++k)
+                {
+                    lanes[k].prepare(rate);
+                    scalar[k].prepare(rate);
+                    voices[k] = &lanes[k];
+                }
+                Lcg rng { static_cast<uint32_t>(count) };
+                for (int n = 0; n < 3000; ++n)
+                {
+                    float inL[8], inR[8], x[8], y[8], d[8], outL[8] = {}, outR[8] = {};
+                    for (int k = 0; k < 8; ++k)
+                    {
+                        inL[k] = rng.next(-1.5f, 1.5f);
+                        inR[k] = rng.next(-1.5f, 1.5f);
+                        // Slow circles with jumps now and then, and positions outside the accepted range.
+                        x[k] = 1.3f * std::sin(0.003f * static_cast<float>(n + 400 * k)) + (n % 500 == 0 ? 0.9f : 0.0f);
+                        y[k] = 1.2f * std::cos(0.002f * static_cast<float>(n + 300 * k));
+                        d[k] = rng.next(-1.0f, 9.0f);
+                    }
+                    if (n % 701 == 3)
+                    {
+                        inL[0] = nan;
+                        x[count - 1] = nan;
+                        y[0] = nan;
+                        d[count - 1] = nan;
+                    }
+                    if (n % 997 == 5)
+                        inR[count - 1] = 1.0e30f;
+                    if (width == 4)
+                        VeloraAnalog3DPanner::processFour(voices, count, inL, inR, x, y, d, outL, outR);
+                    else
+                        VeloraAnalog3DPanner::processEight(voices, count, inL, inR, x, y, d, outL, outR);
+                    for (int k = 0; k < count; ++k)
+                    {
+                        float sL, sR;
+                        scalar[k].processSample(inL[k], inR[k], x[k], y[k], d[k], sL, sR);
+                        ASSERT_EQ(bitsOf(outL[k]), bitsOf(sL)) << width << " lanes, rate " << rate << " count " << count
+                                                               << " n " << n;
+                        ASSERT_EQ(bitsOf(outR[k]), bitsOf(sR)) << width << " lanes, rate " << rate << " count " << count
+                                                               << " n " << n;
+                        ASSERT_EQ(bitsOf(lanes[k].smoothX), bitsOf(scalar[k].smoothX));
+                        ASSERT_EQ(bitsOf(lanes[k].pinnaR.ic2), bitsOf(scalar[k].pinnaR.ic2));
+                    }
+                    // Lanes beyond `count` are left alone.
+                    for (int k = count; k < 8; ++k)
+                        ASSERT_EQ(lanes[k].smoothY, 0.3f);
+                }
             }
-            Lcg rng { static_cast<uint32_t>(count) };
-            for (int n = 0; n < 3000; ++n)
-            {
-                float inL[4], inR[4], x[4], y[4], d[4], outL[4] = {}, outR[4] = {};
-                for (int k = 0; k < 4; ++k)
-                {
-                    inL[k] = rng.next(-1.5f, 1.5f);
-                    inR[k] = rng.next(-1.5f, 1.5f);
-                    // Slow circles with jumps now and then, and positions outside the accepted range.
-                    x[k] = 1.3f * std::sin(0.003f * static_cast<float>(n + 400 * k)) + (n % 500 == 0 ? 0.9f : 0.0f);
-                    y[k] = 1.2f * std::cos(0.002f * static_cast<float>(n + 300 * k));
-                    d[k] = rng.next(-1.0f, 9.0f);
-                }
-                if (n % 701 == 3)
-                {
-                    inL[0] = nan;
-                    x[count - 1] = nan;
-                    y[0] = nan;
-                    d[count - 1] = nan;
-                }
-                if (n % 997 == 5)
-                    inR[count - 1] = 1.0e30f;
-                VeloraAnalog3DPanner::processFour(voices, count, inL, inR, x, y, d, outL, outR);
-                for (int k = 0; k < count; ++k)
-                {
-                    float sL, sR;
-                    scalar[k].processSample(inL[k], inR[k], x[k], y[k], d[k], sL, sR);
-                    ASSERT_EQ(bitsOf(outL[k]), bitsOf(sL)) << "rate " << rate << " count " << count << " n " << n;
-                    ASSERT_EQ(bitsOf(outR[k]), bitsOf(sR)) << "rate " << rate << " count " << count << " n " << n;
-                    ASSERT_EQ(bitsOf(lanes[k].smoothX), bitsOf(scalar[k].smoothX));
-                    ASSERT_EQ(bitsOf(lanes[k].pinnaR.ic2), bitsOf(scalar[k].pinnaR.ic2));
-                }
-                // Lanes beyond `count` are left alone.
-                for (int k = count; k < 4; ++k)
-                    ASSERT_EQ(lanes[k].smoothY, 0.3f);
-            }
-        }
 }
-
 
 // Every ring position (the taps wrapping at either end), whole and fractional delays from 2 samples to the longest,
 // and the clamps: a NaN delay reads 2 samples back, an over-long one the longest delay, as read() does.
