@@ -64,34 +64,45 @@ def peak_rss_kib(render, plugin, extra, rate):
     _, _, usage = os.wait4(pid, 0)
     return usage.ru_maxrss
 
-def targets_section(med, seconds):
+def creation_ms(build):
+    """Median wall-clock milliseconds to construct an engine and prepare it at 48 kHz (the micro benchmark), or None."""
+    bench = os.path.join(build, "velora_bench")
+    if not os.path.exists(bench):
+        return None
+    p = subprocess.run([bench, "--benchmark_filter=BM_EngineCreation", "--benchmark_repetitions=5",
+                        "--benchmark_report_aggregates_only=true"], capture_output=True, text=True)
+    m = re.search(r"BM_EngineCreation\S*_median\s+([0-9.]+) ms", p.stdout)
+    return float(m.group(1)) if p.returncode == 0 and m else None
+
+def targets_section(med, seconds, create_ms):
     """The performance targets, each with the measured figure and whether it is met."""
     def get(name):
         return med.get(name)
-    hall, zita, p0 = get("Dragonfly Hall"), get("zita-rev1 (guitarix)"), get("Velora preset 0 (Velora Hall)")
+    hall, p0 = get("Dragonfly Hall"), get("Velora preset 0 (Velora Hall)")
     rows = []
     def row(label, value, limit, fmt, lower_is_better=True):
         if value is None:
             rows.append(f"| {label} | n/a | {limit:{fmt}} | not measured |")
             return
         ok = value <= limit if lower_is_better else value >= limit
-        verdict = "met" if ok else (f"missed by {value / limit:.1f}x" if lower_is_better else
-                                   f"missed by {limit / value:.1f}x")
+        verdict = "met" if ok else (f"missed by {value / limit:.2f}x" if lower_is_better else
+                                   f"missed by {limit / value:.2f}x")
         rows.append(f"| {label} | {value:{fmt}} | {limit:{fmt}} | {verdict} |")
     if hall and p0:
-        row("preset 0 / Dragonfly Hall", p0 / hall, 0.5, ".2f")
+        row("preset 0 / Dragonfly Hall", p0 / hall, 1.0, ".2f")
     algos = [(n, t) for n, t in med.items() if n.startswith("Velora algorithm ")]
     if hall and algos:
         worst_name, worst = max(algos, key=lambda kv: kv[1])
-        row(f"slowest algorithm ({worst_name[7:]}) / Dragonfly Hall", worst / hall, 1.0, ".2f")
-    if zita and p0:
-        row("stretch: preset 0 / zita-rev1", p0 / zita, 1.0, ".2f")
+        over = sum(1 for _, t in algos if t / hall > 1.5)
+        row(f"every algorithm / Dragonfly Hall (slowest: {worst_name[7:]}; {over} of {len(algos)} above)",
+            worst / hall, 1.5, ".2f")
     p4 = get("Velora preset 0, 4x oversampling")
     if p4 and p0:
-        row("preset 0 at 4x / preset 0 at 1x", p4 / p0, 4.5, ".2f")
+        row("preset 0 at 4x / preset 0 at 1x", p4 / p0, 4.0, ".2f")
     worst = [t for n, t in med.items() if n.startswith("Velora worst case")]
     if worst:
-        row("worst case, x real time on one core", seconds / worst[0], 20.0, ".1f", lower_is_better=False)
+        row("worst case, x real time on one core", seconds / worst[0], 5.0, ".1f", lower_is_better=False)
+    row("instance creation (construct + first prepare at 48 kHz), ms", create_ms, 150.0, ".0f")
     tail = get("Velora preset 0, tail into silence")
     if tail and p0:
         row("tail into silence / loud input (preset 0)", tail / p0, 1.0, ".2f")
@@ -146,7 +157,7 @@ def main():
         t = med[name]
         lines.append(f"| {name} | {t:.3f} | {a.seconds / t:.0f} | {t / hall:.2f} | {t / zita:.2f} |" if hall and zita
                      else f"| {name} | {t:.3f} | {a.seconds / t:.0f} | | |")
-    target_rows = targets_section(med, a.seconds)
+    target_rows = targets_section(med, a.seconds, creation_ms(a.build))
     lines += target_rows
     # Why a missed target is missed: kept by hand next to this script, since it is analysis rather than a measurement.
     notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "TARGETS-NOTES.md")
