@@ -4,11 +4,7 @@
 // pan with a little cross-feed, and distance attenuation. The FX engine holds six (spatial types, chorus, choir).
 
 #include "dsp/reverb/VeloraDelayLine.h"
-#if __has_include("dsp/reverb/VeloraFilters.h")
-#include "dsp/reverb/VeloraFilters.h"
-#else
 #include "dsp/reverb/Filters.h"
-#endif
 
 class VeloraAnalog3DPanner
 {

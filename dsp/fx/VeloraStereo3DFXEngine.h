@@ -13,11 +13,7 @@
 #include "dsp/fx/RingPitchFollower.h"
 #include "dsp/fx/VeloraAnalog3DPanner.h"
 #include "dsp/reverb/VeloraDelayLine.h"
-#if __has_include("dsp/reverb/VeloraFilters.h")
-#include "dsp/reverb/VeloraFilters.h"
-#else
 #include "dsp/reverb/Filters.h"
-#endif
 
 #include <cstdint>
 

@@ -801,9 +801,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         {
             if (novaActive)
             {
-#if VELORA_ENGINE_HAS_NOVA
                 nova.processSample(feedL, feedR, earlyL, earlyR, lateL, lateR);
-#endif
             }
             else
                 processClassic(algorithm, feedL, feedR, earlyL, earlyR, lateL, lateR);

@@ -136,9 +136,7 @@ void VeloraReverbDSP::prepare(double baseRate)
         p->setVoicing(false);
         p->clearState();
     }
-#if VELORA_ENGINE_HAS_NOVA
     nova.prepare(baseRate);
-#endif
 
     setRunningRate(maxRate);
 
@@ -255,9 +253,7 @@ bool VeloraReverbDSP::clearClassicTank(int& budget)
 
 void VeloraReverbDSP::forceNovaSilent()
 {
-#if VELORA_ENGINE_HAS_NOVA
     nova.forceSilent();
-#endif
 }
 
 VeloraReverbDSP::BlockPlan VeloraReverbDSP::runBlockControl(int uiAlgo, int position, int numSamples,
@@ -392,7 +388,6 @@ VeloraReverbDSP::BlockPlan VeloraReverbDSP::runBlockControl(int uiAlgo, int posi
     updateSmoothingSet();
 
     novaActive = plan.mode != BlockMode::Switching && blk.internal >= kNumClassicAlgorithms;
-#if VELORA_ENGINE_HAS_NOVA
     VeloraNova::BlockRequest request;
     request.novaIndex = novaActive ? blk.internal - kNumClassicAlgorithms : -1;
     request.position = blockPos;
@@ -405,10 +400,6 @@ VeloraReverbDSP::BlockPlan VeloraReverbDSP::runBlockControl(int uiAlgo, int posi
     request.numSamples = numSamples;
     request.firstBlock = firstSelection;
     nova.runControlPlane(request);
-#else
-    (void) firstSelection;
-    novaActive = false; // without the Nova engine its algorithms stay silent
-#endif
     return plan;
 }
 

@@ -13,20 +13,14 @@
 
 #include "dsp/fx/VeloraGateExpander.h"
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
+#include "dsp/nova/VeloraNova.h"
+#include "dsp/reverb/Filters.h"
 #include "dsp/reverb/FxPlacement.h"
 #include "dsp/reverb/Glide.h"
+#include "dsp/reverb/Spatialiser3D.h"
 #include "dsp/reverb/VeloraDelayLine.h"
-#include "dsp/reverb/Filters.h"
-#include "dsp/reverb/VeloraReverb3DSpatializer.h"
 #include "dsp/reverb/VeloraStereoPreampChannel.h"
 #include "dsp/reverb/VeloraWander.h"
-
-#if __has_include("dsp/nova/VeloraNova.h")
-#include "dsp/nova/VeloraNova.h"
-#define VELORA_ENGINE_HAS_NOVA 1
-#else
-#define VELORA_ENGINE_HAS_NOVA 0
-#endif
 
 // `numSteps` calls of engine.advanceLfoClock with the same settings, in one go (dsp/fx/FxLfoClock.cpp).
 void advanceFxLfoClockSteps(VeloraStereo3DFXEngine& engine, bool sync, int division, int wave, double tempoBpm,
@@ -250,9 +244,7 @@ public:
     float gateAmountRamp[2] = { 0.0f, 0.0f };
     float gateMeterPeak[2] = { 0.0f, 0.0f };
     VeloraStereoPreampChannel preampLeft, preampRight;
-#if VELORA_ENGINE_HAS_NOVA
     VeloraNova::Engine nova;
-#endif
     OnePole6dB duckDetectLow, duckPresenceLow;
     OnePole6dB outLowPass[2], outHighPass[2];
 
