@@ -1,26 +1,10 @@
 #pragma once
-// Per-algorithm constants shared by the processor, the reverb engine, the presets and the editor.
-// Plain C++ on purpose (no JUCE): the engine library includes this header too.
+// Per-algorithm constants shared by the processor, the presets and the editor; the algorithm counts and the engine's
+// own tables come from the engine's catalogue. Plain C++ (no JUCE).
+
+#include "dsp/reverb/AlgorithmCatalogue.h"
 
 #include <cmath>
-
-inline constexpr int kNumAlgorithms = 22;     // 11 classics + 11 Nova algorithms
-inline constexpr int kAlgorithmsPerBank = 11;
-inline constexpr int kNumCharPositions = 3;
-
-// User-facing algorithm index (11 * bank + algo, 0..21) -> the engine's internal algorithm index
-// (0..10 the classic algorithms in the order of the engine's switch, 11..21 the Nova algorithms).
-inline constexpr int kUiAlgoToInternalDsp[kNumAlgorithms] = {
-    9, 10, 1, 5, 8, 3, 0, 2, 7, 4, 6,
-    11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21
-};
-
-// Linear trim on each algorithm's wet output, indexed by the internal index, so that the algorithms sit at a
-// similar loudness.
-inline constexpr float kInternalAlgoOutputTrim[kNumAlgorithms] = {
-    1.18f, 1.08f, 0.96f, 1.10f, 1.12f, 1.78f, 1.85f, 1.12f, 0.92f, 1.14f, 1.06f,
-    1.07f, 1.34f, 1.33f, 0.93f, 1.05f, 1.55f, 0.71f, 0.61f, 0.82f, 0.74f, 1.07f
-};
 
 inline constexpr float kDecayKnobMin = 0.1f;
 inline constexpr float kDecayKnobMax = 25.0f;

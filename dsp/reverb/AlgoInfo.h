@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/reverb/AlgorithmCatalogue.h"
+
 #include <cmath>
 
 // One algorithm as the user sees it: the texts the editor paints and, per character position, the
@@ -14,8 +16,8 @@ struct AlgoInfo
     const char* longDescription;          // one line describing the algorithm's idea
 };
 
-constexpr int kAlgoInfoCount = 22;
-constexpr int kCharacterPositionCount = 3;
+constexpr int kAlgoInfoCount = kNumAlgorithms;
+constexpr int kCharacterPositionCount = kNumCharPositions;
 
 // Indexed by the user-facing algorithm index (0..21: 11 x bank + algo).
 extern const AlgoInfo kAlgoInfo[kAlgoInfoCount];

@@ -1,6 +1,5 @@
 #include "dsp/reverb/VeloraReverbDSP.h"
 
-#include "core/AlgorithmTables.h"
 #include "dsp/reverb/AlgoInfo.h"
 
 #include <algorithm>

@@ -14,6 +14,7 @@
 #include "dsp/fx/VeloraGateExpander.h"
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
 #include "dsp/nova/VeloraNova.h"
+#include "dsp/reverb/AlgorithmCatalogue.h"
 #include "dsp/reverb/Filters.h"
 #include "dsp/reverb/FxPlacement.h"
 #include "dsp/reverb/Glide.h"
@@ -138,8 +139,7 @@ public:
         bool recharging = false;
     };
 
-    static constexpr int kNumClassicAlgorithms = 11;
-    static constexpr int kNumAlgorithms = 22;
+    static constexpr int kNumAlgorithms = ::kNumAlgorithms; // the catalogue's count, for callers that name the engine
     static constexpr int kMinClearBudget = kClearBudgetMin;
     static constexpr int kMaxClearBudget = kClearBudgetMax;
 

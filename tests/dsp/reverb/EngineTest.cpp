@@ -3,7 +3,7 @@
 
 #include "EngineTestRig.h"
 
-#include "core/AlgorithmTables.h"
+#include "dsp/reverb/AlgorithmCatalogue.h"
 
 #include <gtest/gtest.h>
 
