@@ -184,8 +184,8 @@ void Engine::processSample(float inL, float inR, float& earlyL, float& earlyR, f
 
 float Engine::novaDecaySeconds(int novaIndex, int position, float decayKnob)
 {
-    // The Nova rows of the decay table follow the eleven classic rows (user-facing index 11 + Nova index).
-    return realDecaySeconds(kNovaAlgoCount + clampv(novaIndex, 0, kNovaAlgoCount - 1), position, decayKnob);
+    // The Nova rows of the decay table follow the classic rows (user-facing index 11 + Nova index).
+    return realDecaySeconds(kNumClassicAlgorithms + clampv(novaIndex, 0, kNovaAlgoCount - 1), position, decayKnob);
 }
 
 int Engine::clearBudget(int numSamples, double rate)

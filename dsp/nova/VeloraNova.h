@@ -4,6 +4,7 @@
 // its own delay lines, filter slots, fade/switch state machine and three spectral cloud bands.
 
 #include "dsp/nova/VeloraNovaCloudBand.h"
+#include "dsp/reverb/AlgorithmCatalogue.h"
 #include "dsp/reverb/Sanitize.h"
 
 #include <array>
@@ -28,7 +29,7 @@ enum NovaAlgo : int32_t
     JosephsonQuantumWells = 9,
     DicksonFjordSeiche = 10
 };
-constexpr int kNovaAlgoCount = 11;
+constexpr int kNovaAlgoCount = kNumNovaAlgorithms;
 
 // Switch state of the engine (same numbering as the reverb engine's, without its reset state).
 enum NovaSwitchState : int32_t

@@ -82,7 +82,7 @@ void VeloraReverbDSP::processBerryHolonomy(float inL, float inR, float& earlyL, 
                              std::clamp((s[0] * d[1] - s[1] * d[0]) * holonomyGain, -maxSweep, maxSweep) };
     for (int i = 0; i < 3; ++i)
     {
-        BerryAngle& b = berryAngles[i];
+        BerryAngle& b = berryHolonomy.angles[i];
         if (b.recharging)
         {
             b.angle += static_cast<double>(recharge);
@@ -112,11 +112,11 @@ void VeloraReverbDSP::processBerryHolonomy(float inL, float inR, float& earlyL, 
     // same values every sample, worked out once.
     float S[4] = { kSinHalfMax, kSinHalfMax, kSinHalfMax, kSinHalfMax };
     float C[4] = { kCosHalfMax, kCosHalfMax, kCosHalfMax, kCosHalfMax };
-    if (berryAngles[0].angle != kMaxAngle || berryAngles[1].angle != kMaxAngle || berryAngles[2].angle != kMaxAngle)
+    if (berryHolonomy.angles[0].angle != kMaxAngle || berryHolonomy.angles[1].angle != kMaxAngle || berryHolonomy.angles[2].angle != kMaxAngle)
     {
-        const float half[4] = { 0.5f * static_cast<float>(berryAngles[0].angle),
-                                0.5f * static_cast<float>(berryAngles[1].angle),
-                                0.5f * static_cast<float>(berryAngles[2].angle), 0.0f };
+        const float half[4] = { 0.5f * static_cast<float>(berryHolonomy.angles[0].angle),
+                                0.5f * static_cast<float>(berryHolonomy.angles[1].angle),
+                                0.5f * static_cast<float>(berryHolonomy.angles[2].angle), 0.0f };
         veloraSinAndCos4(half, S, C);
     }
     float qw = C[0] * C[1] * C[2] + S[0] * S[1] * S[2];

@@ -56,10 +56,9 @@ void VeloraReverbDSP::processConchShell(float inL, float inR, float& earlyL, flo
     }
 
     const float airHz = std::clamp(kRoomAirDampHz[v] * blk.scaledMacro3, 1200.0f, 18000.0f);
-    // The early low-passes (the OnePole6dB rule) keep their states in the two classic state floats that Mobius
-    // Cascade uses when it runs; Conch Shell has no other use for them and every switch resets them.
-    float& earlyStateL = mobiusEnvelope;
-    float& earlyStateR = mobiusTwist;
+    // The early low-passes (the OnePole6dB rule) keep their states in conchShell; every switch resets them.
+    float& earlyStateL = conchShell.earlyLowPass[0];
+    float& earlyStateR = conchShell.earlyLowPass[1];
     const float earlyCoef = OnePole6dB::coefficientFor(1.15f * airHz, sr);
     earlyStateL = sanitize(earlyStateL + earlyCoef * (sanitize(0.26f * sumL) - earlyStateL));
     earlyStateR = sanitize(earlyStateR + earlyCoef * (sanitize(0.26f * sumR) - earlyStateR));

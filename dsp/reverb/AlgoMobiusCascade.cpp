@@ -57,14 +57,14 @@ void VeloraReverbDSP::processMobiusCascade(float inL, float inR, float& earlyL, 
     const float dm = resonators[7].process(inL, kResonatorLeftHz, kResonatorQ, sr);
     const float mu = resonators[15].process(inR, kResonatorRightHz, kResonatorQ, sr);
     const float level = std::fabs(mu) + std::fabs(dm);
-    mobiusEnvelope += (level - mobiusEnvelope) * (level > mobiusEnvelope ? smoothingCoefs[1] : smoothingCoefs[8]);
-    const float env = mobiusEnvelope;
+    mobiusCascade.envelope += (level - mobiusCascade.envelope) * (level > mobiusCascade.envelope ? smoothingCoefs[1] : smoothingCoefs[8]);
+    const float env = mobiusCascade.envelope;
 
     const float imbalance = (dm * dm - mu * mu) * 0.617999971f + (inL * inL - inR * inR);
     const float q = veloraTanh(0.35f * modSinA + chiralGain * imbalance);
-    const float tau = mobiusTwist * (1.0f - beta) + q * beta;
+    const float tau = mobiusCascade.twist * (1.0f - beta) + q * beta;
     const float t = std::clamp(tau, -1.0f, 1.0f);
-    mobiusTwist = t;
+    mobiusCascade.twist = t;
     const float straight = std::fabs(tau) <= 1.0f ? 1.0f - std::fabs(tau) : 0.0f;
 
     // Kicked rotor: the momentum takes a kick from the sine of the angle, the angle advances by the momentum.

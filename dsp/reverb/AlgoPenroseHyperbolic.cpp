@@ -75,16 +75,16 @@ void VeloraReverbDSP::processPenroseHyperbolic(float inL, float inR, float& earl
 
     // Envelopes: the fast one pushes the horizon point out, their difference marks transients.
     const float e = 0.5f * (std::fabs(inL) + std::fabs(inR));
-    const float fastCoef = e > penroseFastEnvelope ? smoothingCoefs[0] : smoothingCoefs[9];
-    penroseFastEnvelope += (e - penroseFastEnvelope) * fastCoef;
-    penroseSlowEnvelope += (e - penroseSlowEnvelope) * smoothingCoefs[7];
-    const float transient = std::clamp((e - penroseSlowEnvelope) / (penroseSlowEnvelope + 0.005f), 0.0f, 4.0f);
+    const float fastCoef = e > penroseHyperbolic.fastEnvelope ? smoothingCoefs[0] : smoothingCoefs[9];
+    penroseHyperbolic.fastEnvelope += (e - penroseHyperbolic.fastEnvelope) * fastCoef;
+    penroseHyperbolic.slowEnvelope += (e - penroseHyperbolic.slowEnvelope) * smoothingCoefs[7];
+    const float transient = std::clamp((e - penroseHyperbolic.slowEnvelope) / (penroseHyperbolic.slowEnvelope + 0.005f), 0.0f, 4.0f);
 
     // Phason phase in double: at high rates its per-sample step is below a float's resolution near 2 pi.
-    penrosePhasonPhase += static_cast<double>((3.2f * transient + phasonBase) * F2 / sr);
-    if (penrosePhasonPhase >= kTwoPi)
-        penrosePhasonPhase -= kTwoPi;
-    const float phason = static_cast<float>(penrosePhasonPhase);
+    penroseHyperbolic.phasonPhase += static_cast<double>((3.2f * transient + phasonBase) * F2 / sr);
+    if (penroseHyperbolic.phasonPhase >= kTwoPi)
+        penroseHyperbolic.phasonPhase -= kTwoPi;
+    const float phason = static_cast<float>(penroseHyperbolic.phasonPhase);
     // The four rotation-angle oscillators of the tank, golden angles apart; lane 0 is the phason itself.
     float phasonSin[4];
     {
@@ -98,7 +98,7 @@ void VeloraReverbDSP::processPenroseHyperbolic(float inL, float inR, float& earl
     allpassBankA[1].write(inR);
 
     // Horizon point p and the local stretch of the automorphism taking p to the centre, at each disk point.
-    const float rho = std::clamp(penroseFastEnvelope * horizonScale * F1, 0.0f, kMaxHorizon);
+    const float rho = std::clamp(penroseHyperbolic.fastEnvelope * horizonScale * F1, 0.0f, kMaxHorizon);
     const float px = rho * std::cos(kTwoPiF * modPhaseA), py = rho * std::sin(kTwoPiF * modPhaseA);
     float doppler[8];
     for (int k = 0; k < 8; ++k)

@@ -64,8 +64,8 @@ void VeloraReverbDSP::processPineCone(float inL, float inR, float& earlyL, float
     const float dampBaseHz = (6800.0f - 480.0f * fv) * kDampingLift[v];
     const float torusGain = 0.4f * blk.scaledMacro3;
 
-    float* c = pineCurvature;
-    float* target = pineCurvatureTarget;
+    float* c = pineCone.curvature;
+    float* target = pineCone.curvatureTarget;
     for (int i = 0; i < 8; ++i)
         c[i] += (target[i] - c[i]) * k35;
 
@@ -105,7 +105,7 @@ void VeloraReverbDSP::processPineCone(float inL, float inR, float& earlyL, float
                                      classicLinesReady);
 
     // Ring read: two taps per line, blended toward the opposite node's length while a surgery heals.
-    const float p = pineSurgeryBlend;
+    const float p = pineCone.surgeryBlend;
     float y[8], e[8];
     // The block has checked every classic line already; only an engine driven without it tests its own.
     bool ringReady = true;
@@ -149,10 +149,10 @@ void VeloraReverbDSP::processPineCone(float inL, float inR, float& earlyL, float
     }
 
     // Curvature flow, one sample in eight.
-    const int32_t count = pineFlowCounter++;
+    const int32_t count = pineCone.flowCounter++;
     if (count >= kFlowEverySamples - 1)
     {
-        pineFlowCounter = 0;
+        pineCone.flowCounter = 0;
         float proposal[8];
         int candidate = -1;
         float total = 0.0f;
@@ -163,7 +163,7 @@ void VeloraReverbDSP::processPineCone(float inL, float inR, float& earlyL, float
             const float drive = std::tanh((e[i] + e[(i + 1) & 7]) * energyGain);
             proposal[i] = std::clamp((curvature * -0.55f + drive * -0.9f) * flowRate + target[i], kMinCurvature,
                                      kMaxCurvature);
-            if (proposal[i] <= kSurgeryThreshold && pineSurgeryEnvelope < kSurgeryLockout)
+            if (proposal[i] <= kSurgeryThreshold && pineCone.surgeryEnvelope < kSurgeryLockout)
                 candidate = i;
             total += proposal[i];
         }
@@ -177,14 +177,14 @@ void VeloraReverbDSP::processPineCone(float inL, float inR, float& earlyL, float
             proposal[(m + 7) & 7] = (proposal[(m + 7) & 7] + 1.0f) * 0.5f;
             proposal[(m + 1) & 7] = (proposal[(m + 1) & 7] + 1.0f) * 0.5f;
             proposal[m ^ 4] = std::clamp(proposal[m ^ 4] * 0.78f, 0.55f, 1.8f);
-            pineSurgeryEnvelope = 1.0f;
+            pineCone.surgeryEnvelope = 1.0f;
         }
         for (int i = 0; i < 8; ++i)
             target[i] = proposal[i];
     }
 
-    pineSurgeryEnvelope = std::max(pineSurgeryEnvelope - 2.8f / sr, 0.0f);
-    pineSurgeryBlend += ((pineSurgeryEnvelope > kSurgeryBlendOn ? 1.0f : 0.0f) - pineSurgeryBlend) * k22;
+    pineCone.surgeryEnvelope = std::max(pineCone.surgeryEnvelope - 2.8f / sr, 0.0f);
+    pineCone.surgeryBlend += ((pineCone.surgeryEnvelope > kSurgeryBlendOn ? 1.0f : 0.0f) - pineCone.surgeryBlend) * k22;
 
     // Caustic focus: the more pinched the ring, the stronger and higher a golden-ratio resonance pair.
     float smallest = kMaxCurvature;

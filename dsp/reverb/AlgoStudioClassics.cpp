@@ -99,14 +99,14 @@ void processHall(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float&
     const float tankMod = 9.5f * F3 * r;
     const float dampHz = std::clamp(5800.0f / (0.35f * F2 + 0.65f), 1800.0f, 14000.0f);
 
-    const double previousPhase = e.hallWanderPhase;
+    const double previousPhase = e.studioClassics.wanderPhase;
     const double step = 0.42 * static_cast<double>(F3) / static_cast<double>(sr);
     double phase = previousPhase + step;
     if (phase >= kHallWanderWrap)
         phase -= kHallWanderWrap;
-    e.hallWanderPhase = phase;
+    e.studioClassics.wanderPhase = phase;
     float w[4];
-    e.hallWander.advance(previousPhase, phase, step, w);
+    e.studioClassics.wander.advance(previousPhase, phase, step, w);
 
     const float yA = VeloraLineBank::allpass(bankB[0], sanitize(inL), (149.0f + D * w[0]) * r, g1, ready);
     const float yB = VeloraLineBank::allpass(bankB[1], sanitize(inR), (197.0f + D * w[1]) * r, -g1, ready);
@@ -213,16 +213,16 @@ void VeloraReverbDSP::processStudioClassics(float inL, float inR, float& earlyL,
         const float peak = std::max(std::fabs(inL), std::fabs(inR));
         if (peak > kGateThreshold)
         {
-            gateHoldSeconds = holdTime;
-            gateEnvelope += (1.0f - gateEnvelope) * 0.08f;
+            studioClassics.gateHoldSeconds = holdTime;
+            studioClassics.gateEnvelope += (1.0f - studioClassics.gateEnvelope) * 0.08f;
         }
-        else if (gateHoldSeconds > 0.0f)
+        else if (studioClassics.gateHoldSeconds > 0.0f)
         {
-            gateHoldSeconds -= 1.0f / sr;
-            gateEnvelope += (1.0f - gateEnvelope) * 0.02f;
+            studioClassics.gateHoldSeconds -= 1.0f / sr;
+            studioClassics.gateEnvelope += (1.0f - studioClassics.gateEnvelope) * 0.02f;
         }
         else
-            gateEnvelope *= blk.classicsGateRelease;
+            studioClassics.gateEnvelope *= blk.classicsGateRelease;
 
         const float msToSamples = S * 0.001f * sr;
         float delay[32], taps[32];
@@ -243,7 +243,7 @@ void VeloraReverbDSP::processStudioClassics(float inL, float inR, float& earlyL,
             sumR += gk * (b - 0.28f * sk * a);
         }
 
-        const float gateGain = veloraTanh(gateEnvelope * drive);
+        const float gateGain = veloraTanh(studioClassics.gateEnvelope * drive);
         float yL = allpassBankB[0].process(sanitize(sumL), 113.0f * r, g);
         yL = allpassBankB[2].process(sanitize(yL), 296.0f * r, -g);
         float yR = allpassBankB[1].process(sanitize(sumR), 183.0f * r, -g);

@@ -31,7 +31,7 @@ void VeloraReverbDSP::processSunflowerGalaxy(float inL, float inR, float& earlyL
     // level follows it), so turning the macro never switches a tap on or off at once.
     const int seedTarget =
         std::clamp(static_cast<int>(std::lround((10.0f + 6.0f * v) * blk.scaledMacro1)), 6, kMaxSeeds);
-    float level = sunflowerSeedLevel;
+    float level = sunflowerGalaxy.seedLevel;
     if (!(level >= 1.0f))
         level = static_cast<float>(seedTarget);
     else if (level != static_cast<float>(seedTarget))
@@ -40,7 +40,7 @@ void VeloraReverbDSP::processSunflowerGalaxy(float inL, float inR, float& earlyL
         const float target = static_cast<float>(seedTarget);
         level = level < target ? std::min(level + step, target) : std::max(level - step, target);
     }
-    sunflowerSeedLevel = level;
+    sunflowerGalaxy.seedLevel = level;
     const int fullSeeds = static_cast<int>(level);
     const float partialSeed = level - static_cast<float>(fullSeeds);
     const int seeds = partialSeed > 0.0f ? fullSeeds + 1 : fullSeeds;

@@ -65,7 +65,7 @@ void VeloraReverbDSP::advanceFxLfoClock(int slot, bool synced, int wave, int div
     fxEngine[slot].advanceLfoClock(synced, division, wave, bpm);
 }
 
-void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const BlockParams& p, BlockMode mode)
+void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const BlockParams& p, SwitchState mode)
 {
     const float sr = blk.sr;
     const float fadeStep = blk.fadeStep;
@@ -780,13 +780,13 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         float feedL = dL, feedR = dR;
         if (gIn < 1.0f)
         {
-            if (mode == BlockMode::FadeIn)
+            if (mode == SwitchState::FadingIn)
             {
                 gIn += fadeStep;
                 if (gIn >= 1.0f - kFadeEndTolerance)
                 {
                     gIn = 1.0f;
-                    mode = BlockMode::Run;
+                    mode = SwitchState::Running;
                 }
             }
             feedL *= gIn;
@@ -797,7 +797,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         fxEngine[1].monoKey = 0.5f * (dL + dR);
 
         float earlyL = 0.0f, earlyR = 0.0f, lateL = 0.0f, lateR = 0.0f;
-        if (mode != BlockMode::Switching)
+        if (mode != SwitchState::Switching)
         {
             if (novaActive)
             {
@@ -809,13 +809,13 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
 
         // ---- output chain ----
         // Fade-out gain on the algorithm's outputs (the one place it advances).
-        if (mode == BlockMode::FadeOut)
+        if (mode == SwitchState::FadingOut)
         {
             gOut -= fadeStep;
             if (gOut <= kFadeEndTolerance)
             {
                 gOut = 0.0f;
-                mode = BlockMode::Switching;
+                mode = SwitchState::Switching;
             }
             earlyL *= gOut;
             earlyR *= gOut;
@@ -958,8 +958,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     fadeInGain = gIn;
     inputFadeGain = inputFade;
     fadeOutGain = gOut;
-    if (mode == BlockMode::Run)
-        algoSwitchState = 0;
-    else if (mode == BlockMode::FadeIn)
-        algoSwitchState = 3;
+    // A fade-in that ended within the block leaves the switch running; a fade-out waits for the block control.
+    if (mode == SwitchState::Running || mode == SwitchState::FadingIn)
+        algoSwitchState = mode;
 }

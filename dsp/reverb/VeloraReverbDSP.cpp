@@ -163,7 +163,7 @@ void VeloraReverbDSP::prepare(double baseRate)
     }
     wetSpatialRamp = -1.0f;
     drySpatialRamp = -1.0f;
-    algoSwitchState = 0;
+    algoSwitchState = SwitchState::Running;
     fadeInGain = 1.0f;
     fadeOutGain = 1.0f;
     inputFadeGain = 1.0f;
@@ -194,25 +194,18 @@ void VeloraReverbDSP::resetClassicState()
         fdnLastFeed[k] = 0.0f;
         resetOnePoleState(fdnDamping[k]);
         resetOnePoleState(fdnDcBlock[k]);
-        pineCurvature[k] = 1.0f;
-        pineCurvatureTarget[k] = 1.0f;
     }
     for (auto& r : resonators)
         resetResonatorState(r);
-    for (auto& b : berryAngles)
-        b = BerryAngle {};
-    pineFlowCounter = 0;
-    pineSurgeryEnvelope = 0.0f;
-    pineSurgeryBlend = 0.0f;
-    mobiusEnvelope = 0.0f;
-    mobiusTwist = 0.0f;
-    gateEnvelope = 0.0f;
-    gateHoldSeconds = 0.0f;
-    hallWanderPhase = 0.0;
-    penroseFastEnvelope = 0.0f;
-    penroseSlowEnvelope = 0.0f;
-    penrosePhasonPhase = 0.0f;
-    sunflowerSeedLevel = 0.0f;
+    pineCone = PineConeState {};
+    mobiusCascade = MobiusCascadeState {};
+    conchShell = ConchShellState {};
+    studioClassics.gateEnvelope = 0.0f;
+    studioClassics.gateHoldSeconds = 0.0f;
+    studioClassics.wanderPhase = 0.0;
+    penroseHyperbolic = PenroseHyperbolicState {};
+    berryHolonomy = BerryHolonomyState {};
+    sunflowerGalaxy = SunflowerGalaxyState {};
 }
 
 void VeloraReverbDSP::clearSmallState()
@@ -260,7 +253,7 @@ VeloraReverbDSP::BlockPlan VeloraReverbDSP::runBlockControl(int uiAlgo, int posi
 {
     const int reqUi = std::clamp(uiAlgo, 0, kNumAlgorithms - 1);
     const int reqPos = std::clamp(position, 0, 2);
-    const bool firstSelection = activeUiAlgo < 0 && algoSwitchState == 0;
+    const bool firstSelection = activeUiAlgo < 0 && algoSwitchState == SwitchState::Running;
 
     BlockPlan plan;
     auto adopt = [&] {
@@ -275,7 +268,7 @@ VeloraReverbDSP::BlockPlan VeloraReverbDSP::runBlockControl(int uiAlgo, int posi
         fxEngine[0].clearSmallState();
         fxEngine[1].clearSmallState();
         forceNovaSilent();
-        algoSwitchState = 4;
+        algoSwitchState = SwitchState::Resetting;
         inputFadeGain = 0.0f;
         // After a reset (a new running rate, a non-finite output) the knobs take their values at once.
         knobGlide.initialised = false;
@@ -284,7 +277,7 @@ VeloraReverbDSP::BlockPlan VeloraReverbDSP::runBlockControl(int uiAlgo, int posi
     }
 
     bool switching = false;
-    if (algoSwitchState == 4)
+    if (algoSwitchState == SwitchState::Resetting)
     {
         int budget = clearBudget(numSamples, sampleRate);
         const bool cleanL = preDelayLeft.clearPiecewise(budget);
@@ -299,15 +292,15 @@ VeloraReverbDSP::BlockPlan VeloraReverbDSP::runBlockControl(int uiAlgo, int posi
             plan.position = activePosition;
             return plan;
         }
-        algoSwitchState = 3;
+        algoSwitchState = SwitchState::FadingIn;
         fadeInGain = 0.0f;
         fadeOutGain = 1.0f;
         adopt();
-        plan.mode = BlockMode::FadeIn;
+        plan.mode = SwitchState::FadingIn;
     }
-    else if (algoSwitchState == 0 || algoSwitchState == 3)
+    else if (algoSwitchState == SwitchState::Running || algoSwitchState == SwitchState::FadingIn)
     {
-        const BlockMode steadyMode = algoSwitchState == 0 ? BlockMode::Run : BlockMode::FadeIn;
+        const SwitchState steadyMode = algoSwitchState == SwitchState::Running ? SwitchState::Running : SwitchState::FadingIn;
         if (activeUiAlgo < 0 || changeKey(reqUi, reqPos) == changeKey(activeUiAlgo, activePosition))
         {
             adopt();
@@ -315,27 +308,27 @@ VeloraReverbDSP::BlockPlan VeloraReverbDSP::runBlockControl(int uiAlgo, int posi
         }
         else
         {
-            algoSwitchState = 1;
+            algoSwitchState = SwitchState::FadingOut;
             fadeOutGain = 1.0f;
-            plan.mode = BlockMode::FadeOut;
+            plan.mode = SwitchState::FadingOut;
         }
     }
-    else if (algoSwitchState == 1)
+    else if (algoSwitchState == SwitchState::FadingOut)
     {
         if (fadeOutGain <= 0.0f)
         {
             if (internalIndexOf(activeUiAlgo) >= kNumClassicAlgorithms)
                 forceNovaSilent();
-            algoSwitchState = 2;
+            algoSwitchState = SwitchState::Switching;
             switching = true;
         }
         else
-            plan.mode = BlockMode::FadeOut;
+            plan.mode = SwitchState::FadingOut;
     }
-    else if (algoSwitchState == 2)
+    else if (algoSwitchState == SwitchState::Switching)
         switching = true;
     else
-        plan.mode = BlockMode::Run;
+        plan.mode = SwitchState::Running;
 
     int blockUi = activeUiAlgo;
     int blockPos = activePosition;
@@ -346,27 +339,27 @@ VeloraReverbDSP::BlockPlan VeloraReverbDSP::runBlockControl(int uiAlgo, int posi
         {
             // The Nova engine fades and clears on its own.
             adopt();
-            algoSwitchState = 0;
+            algoSwitchState = SwitchState::Running;
             fadeInGain = 1.0f;
             fadeOutGain = 1.0f;
-            plan.mode = BlockMode::Run;
+            plan.mode = SwitchState::Running;
         }
         else if (clearClassicTank(budget))
         {
             resetClassicState();
             adopt();
-            algoSwitchState = 3;
+            algoSwitchState = SwitchState::FadingIn;
             fadeInGain = 0.0f;
             fadeOutGain = 1.0f;
-            plan.mode = BlockMode::FadeIn;
+            plan.mode = SwitchState::FadingIn;
         }
         else
         {
-            plan.mode = BlockMode::Switching;
+            plan.mode = SwitchState::Switching;
             blockUi = reqUi;
             blockPos = reqPos;
         }
-        if (plan.mode != BlockMode::Switching)
+        if (plan.mode != SwitchState::Switching)
         {
             blockUi = activeUiAlgo;
             blockPos = activePosition;
@@ -386,7 +379,7 @@ VeloraReverbDSP::BlockPlan VeloraReverbDSP::runBlockControl(int uiAlgo, int posi
     startConstantGlide(previous);
     updateSmoothingSet();
 
-    novaActive = plan.mode != BlockMode::Switching && blk.internal >= kNumClassicAlgorithms;
+    novaActive = plan.mode != SwitchState::Switching && blk.internal >= kNumClassicAlgorithms;
     VeloraNova::BlockRequest request;
     request.novaIndex = novaActive ? blk.internal - kNumClassicAlgorithms : -1;
     request.position = blockPos;

@@ -72,20 +72,22 @@ public:
         bool fxParallel = false;
     };
 
-    // What the per-sample loop does with the algorithm-switch fades.
-    enum class BlockMode
+    // Where the algorithm switch stands: the block control moves it from block to block, the per-sample loop finishes
+    // a fade within a block, and each block's plan tells the loop which of these it plays.
+    enum class SwitchState : int32_t
     {
-        Run,
-        FadeOut,
-        FadeIn,
-        Switching
+        Running,   // the selected algorithm plays
+        FadingOut, // the old algorithm fades out
+        Switching, // silence while the old algorithm's lines are cleared, a slice per block
+        FadingIn,  // the new algorithm fades in
+        Resetting  // a reset clears everything; only the dry signal passes until it is clean
     };
 
     // Outcome of the block control for one block.
     struct BlockPlan
     {
         bool dryOnly = false; // resetting and not yet clean: only the dry signal passes
-        BlockMode mode = BlockMode::Run;
+        SwitchState mode = SwitchState::Running;
         int ui = 0;       // user-facing algorithm of this block's constants
         int position = 0; // its position
     };
@@ -214,8 +216,7 @@ public:
     float placeGain[2] = { 1.0f, 1.0f };
     float wetSpatialRamp = -1.0f;
     float drySpatialRamp = -1.0f;
-    BerryAngle berryAngles[3];
-    int32_t algoSwitchState = 0; // 0 running, 1 fading out, 2 switching, 3 fading in, 4 resetting
+    SwitchState algoSwitchState = SwitchState::Running;
     float fadeInGain = 1.0f;
     float fadeOutGain = 1.0f;
     // After a reset the cleared pre-delay line must not start with a jump: what is written into it fades in too.
@@ -248,24 +249,56 @@ public:
     OnePole6dB duckDetectLow, duckPresenceLow;
     OnePole6dB outLowPass[2], outHighPass[2];
 
-    // Running state of the classic algorithms, reset by every switch to a classic algorithm.
-    float pineCurvature[8] = { 1, 1, 1, 1, 1, 1, 1, 1 };
-    float pineCurvatureTarget[8] = { 1, 1, 1, 1, 1, 1, 1, 1 };
-    int32_t pineFlowCounter = 0;
-    float pineSurgeryEnvelope = 0.0f;
-    float pineSurgeryBlend = 0.0f;
-    float mobiusEnvelope = 0.0f;
-    float mobiusTwist = 0.0f;
-    float gateEnvelope = 0.0f;
-    float gateHoldSeconds = 0.0f;
-    // Double: the per-sample step (about 2e-6 at 4x oversampling) would vanish against a float phase near 618.
-    double hallWanderPhase = 0.0;
-    float penroseFastEnvelope = 0.0f;
-    float penroseSlowEnvelope = 0.0f;
-    double penrosePhasonPhase = 0.0; // double: its step at high rates is below a float's resolution near 2 pi
-    float sunflowerSeedLevel = 0.0f; // seeds of the spiral as they fade in and out; 0: take the macro's count at once
-    // Rotors of the hall's wander oscillator; they follow hallWanderPhase and restart from it on their own.
-    VeloraHallWander hallWander;
+    // Each classic algorithm's own running state (the lines and filters it borrows from the shared pools are named at
+    // the top of its file). Every switch to a classic algorithm resets them all.
+    struct PineConeState
+    {
+        float curvature[8] = { 1, 1, 1, 1, 1, 1, 1, 1 };
+        float curvatureTarget[8] = { 1, 1, 1, 1, 1, 1, 1, 1 };
+        int32_t flowCounter = 0;
+        float surgeryEnvelope = 0.0f;
+        float surgeryBlend = 0.0f;
+    };
+    struct MobiusCascadeState
+    {
+        float envelope = 0.0f;
+        float twist = 0.0f;
+    };
+    struct ConchShellState
+    {
+        float earlyLowPass[2] = { 0.0f, 0.0f }; // left, right
+    };
+    struct StudioClassicsState
+    {
+        float gateEnvelope = 0.0f;
+        float gateHoldSeconds = 0.0f;
+        // Double: the per-sample step (about 2e-6 at 4x oversampling) would vanish against a float phase near 618.
+        double wanderPhase = 0.0;
+        // Rotors of the hall's wander oscillator; they follow wanderPhase and restart from it on their own, so a
+        // reset leaves them alone.
+        VeloraHallWander wander;
+    };
+    struct PenroseHyperbolicState
+    {
+        float fastEnvelope = 0.0f;
+        float slowEnvelope = 0.0f;
+        double phasonPhase = 0.0; // double: its step at high rates is below a float's resolution near 2 pi
+    };
+    struct BerryHolonomyState
+    {
+        BerryAngle angles[3];
+    };
+    struct SunflowerGalaxyState
+    {
+        float seedLevel = 0.0f; // seeds of the spiral as they fade in and out; 0: take the macro's count at once
+    };
+    PineConeState pineCone;
+    MobiusCascadeState mobiusCascade;
+    ConchShellState conchShell;
+    StudioClassicsState studioClassics;
+    PenroseHyperbolicState penroseHyperbolic;
+    BerryHolonomyState berryHolonomy;
+    SunflowerGalaxyState sunflowerGalaxy;
 
     // Modulation oscillators of the input chain; they run on across blocks, prepares and resets.
     float modPhaseA = 0.0f;
@@ -326,7 +359,7 @@ private:
     void finishConstantGlide();
     void updateSmoothingSet();
     void renderDryOnly(float* left, float* right, int numSamples, const BlockParams& params);
-    void runLoop(float* left, float* right, int numSamples, const BlockParams& params, BlockMode mode);
+    void runLoop(float* left, float* right, int numSamples, const BlockParams& params, SwitchState mode);
     void forceNovaSilent();
     void runNovaControlPlane(bool firstSelection, int numSamples, const BlockParams& params);
 

@@ -175,9 +175,9 @@ TEST(ClassicAlgorithms, ASwitchClearsExactlyTheLinesTheAlgorithmDirtied)
         // Switch to another algorithm: fade out with samples, then clear with the control plane alone.
         rig.params.uiAlgo = c.ui == 6 ? 10 : 6;
         rig.renderSilence(1024);
-        ASSERT_EQ(rig.dsp->algoSwitchState, 1);
+        ASSERT_EQ(rig.dsp->algoSwitchState, VeloraReverbDSP::SwitchState::FadingOut);
         const auto plan = rig.dsp->runBlockControl(rig.params.uiAlgo, 0, 4096, rig.params);
-        EXPECT_EQ(plan.mode, VeloraReverbDSP::BlockMode::FadeIn);
+        EXPECT_EQ(plan.mode, VeloraReverbDSP::SwitchState::FadingIn);
         EXPECT_TRUE(dirtyLines(*rig.dsp).empty());
         for (const float f : rig.dsp->fdnLastFeed)
             EXPECT_EQ(f, 0.0f);
@@ -185,8 +185,8 @@ TEST(ClassicAlgorithms, ASwitchClearsExactlyTheLinesTheAlgorithmDirtied)
             EXPECT_TRUE(res.ic1 == 0.0f && res.ic2 == 0.0f);
         for (int i = 0; i < 8; ++i)
             EXPECT_TRUE(rig.dsp->fdnDamping[i].state == 0.0f && rig.dsp->fdnDcBlock[i].state == 0.0f);
-        EXPECT_EQ(rig.dsp->gateEnvelope, 0.0f);
-        EXPECT_EQ(rig.dsp->hallWanderPhase, 0.0);
+        EXPECT_EQ(rig.dsp->studioClassics.gateEnvelope, 0.0f);
+        EXPECT_EQ(rig.dsp->studioClassics.wanderPhase, 0.0);
     }
 }
 
@@ -199,14 +199,14 @@ TEST(ClassicAlgorithms, HallWanderKeepsMovingAtFourTimesOversamplingNearTheEndOf
     rig.params.position = 2;
     rig.params.algoMod3 = 0.0f;
     rig.renderSilence(64);
-    rig.dsp->hallWanderPhase = 617.5;
+    rig.dsp->studioClassics.wanderPhase = 617.5;
     rig.renderSilence(19200);
     const double step = 0.42 * static_cast<double>(0.25f) / 192000.0;
-    EXPECT_NEAR(rig.dsp->hallWanderPhase, 617.5 + 19200.0 * step, 1e-6);
+    EXPECT_NEAR(rig.dsp->studioClassics.wanderPhase, 617.5 + 19200.0 * step, 1e-6);
     // And it wraps at 618.
-    rig.dsp->hallWanderPhase = 618.0 - 10.5 * step;
+    rig.dsp->studioClassics.wanderPhase = 618.0 - 10.5 * step;
     rig.renderSilence(64);
-    EXPECT_NEAR(rig.dsp->hallWanderPhase, 53.5 * step, 1e-9);
+    EXPECT_NEAR(rig.dsp->studioClassics.wanderPhase, 53.5 * step, 1e-9);
 }
 
 TEST(ClassicAlgorithms, ClassicsGateStaysShutForInputBelowItsThreshold)
@@ -216,12 +216,12 @@ TEST(ClassicAlgorithms, ClassicsGateStaysShutForInputBelowItsThreshold)
     auto l = noise(24000, 111u, 0.017f), r = noise(24000, 112u, 0.017f);
     rig.render(l, r);
     EXPECT_EQ(energy(l) + energy(r), 0.0); // tanh(0) = 0: nothing passes a closed gate
-    EXPECT_EQ(rig.dsp->gateEnvelope, 0.0f);
+    EXPECT_EQ(rig.dsp->studioClassics.gateEnvelope, 0.0f);
 
     // One sample above the threshold opens it by 8 % of the way.
     std::vector<float> a(1, 0.05f), b(1, 0.0f);
     rig.render(a, b);
-    EXPECT_FLOAT_EQ(rig.dsp->gateEnvelope, 0.08f);
+    EXPECT_FLOAT_EQ(rig.dsp->studioClassics.gateEnvelope, 0.08f);
 }
 
 TEST(SharedNetwork, UnmodulatedLinesReadTheirGoldenLengthsAndLimitHotInputs)

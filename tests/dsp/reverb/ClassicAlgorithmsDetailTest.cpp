@@ -142,9 +142,9 @@ TEST(ClassicDirtyLines, EachAlgorithmWritesOnlyItsOwnLinesAndASwitchCleansThem)
         rig.params.uiAlgo = 6;
         rig.params.position = 0;
         rig.renderSilence(1024);
-        ASSERT_EQ(rig.dsp->algoSwitchState, 1);
+        ASSERT_EQ(rig.dsp->algoSwitchState, VeloraReverbDSP::SwitchState::FadingOut);
         const auto plan = rig.dsp->runBlockControl(6, 0, 4096, rig.params);
-        EXPECT_EQ(plan.mode, VeloraReverbDSP::BlockMode::FadeIn);
+        EXPECT_EQ(plan.mode, VeloraReverbDSP::SwitchState::FadingIn);
         EXPECT_TRUE(dirtyLines(*rig.dsp).empty());
         const VeloraReverbDSP& d = *rig.dsp;
         for (const float f : d.fdnLastFeed)
@@ -154,19 +154,19 @@ TEST(ClassicDirtyLines, EachAlgorithmWritesOnlyItsOwnLinesAndASwitchCleansThem)
         for (int i = 0; i < 8; ++i)
         {
             EXPECT_TRUE(d.fdnDamping[i].state == 0.0f && d.fdnDcBlock[i].state == 0.0f);
-            EXPECT_EQ(d.pineCurvature[i], 1.0f);
-            EXPECT_EQ(d.pineCurvatureTarget[i], 1.0f);
+            EXPECT_EQ(d.pineCone.curvature[i], 1.0f);
+            EXPECT_EQ(d.pineCone.curvatureTarget[i], 1.0f);
         }
-        for (const auto& b : d.berryAngles)
+        for (const auto& b : d.berryHolonomy.angles)
             EXPECT_TRUE(b.angle == 0.0 && !b.recharging);
-        EXPECT_EQ(d.pineFlowCounter, 0);
-        EXPECT_EQ(d.pineSurgeryEnvelope, 0.0f);
-        EXPECT_EQ(d.pineSurgeryBlend, 0.0f);
-        EXPECT_EQ(d.mobiusEnvelope, 0.0f);
-        EXPECT_EQ(d.mobiusTwist, 0.0f);
-        EXPECT_EQ(d.penroseFastEnvelope, 0.0f);
-        EXPECT_EQ(d.penroseSlowEnvelope, 0.0f);
-        EXPECT_EQ(d.penrosePhasonPhase, 0.0);
+        EXPECT_EQ(d.pineCone.flowCounter, 0);
+        EXPECT_EQ(d.pineCone.surgeryEnvelope, 0.0f);
+        EXPECT_EQ(d.pineCone.surgeryBlend, 0.0f);
+        EXPECT_EQ(d.mobiusCascade.envelope, 0.0f);
+        EXPECT_EQ(d.mobiusCascade.twist, 0.0f);
+        EXPECT_EQ(d.penroseHyperbolic.fastEnvelope, 0.0f);
+        EXPECT_EQ(d.penroseHyperbolic.slowEnvelope, 0.0f);
+        EXPECT_EQ(d.penroseHyperbolic.phasonPhase, 0.0);
     }
 }
 
@@ -189,13 +189,13 @@ TEST(ClassicPositionChange, FadesOutClearsTheTankAndFadesInWithTheNewVoicing)
         rig.render(bl, br);
         const VeloraReverbDSP& d = *rig.dsp;
         EXPECT_EQ(d.activePosition, 0); // the old voicing plays while it fades
-        EXPECT_EQ(d.algoSwitchState, 1);
+        EXPECT_EQ(d.algoSwitchState, VeloraReverbDSP::SwitchState::FadingOut);
         EXPECT_GT(d.fadeOutGain, 0.0f);
         std::vector<float> rest(4096, 0.0f), restR(4096, 0.0f);
         rig.render(rest, restR, 256);
         EXPECT_EQ(d.activePosition, 2);
         EXPECT_EQ(d.blk.voicing, kAlgoInfo[ui].voicing[2]);
-        EXPECT_EQ(d.algoSwitchState, 0);
+        EXPECT_EQ(d.algoSwitchState, VeloraReverbDSP::SwitchState::Running);
     }
 }
 
@@ -264,7 +264,7 @@ TEST(ClassicSlowAccumulators, BerryAnglesDriftByTheirRatesFromSilence)
     rig.renderSilence(48000);
     const double expected[3] = { 0.21, 0.34, 0.13 };
     for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(rig.dsp->berryAngles[i].angle, expected[i], 1e-3) << "angle " << i;
+        EXPECT_NEAR(rig.dsp->berryHolonomy.angles[i].angle, expected[i], 1e-3) << "angle " << i;
 }
 
 TEST(ClassicSlowAccumulators, BerryAnglesAndPenrosePhasonKeepMovingAt384kHz)
@@ -278,12 +278,12 @@ TEST(ClassicSlowAccumulators, BerryAnglesAndPenrosePhasonKeepMovingAt384kHz)
     setWetOnly(rig, 0, 0, 9.86f);
     rig.params.algoMod1 = 0.0f; // F1 = 0.25
     rig.renderSilence(512);
-    for (auto& b : rig.dsp->berryAngles)
+    for (auto& b : rig.dsp->berryHolonomy.angles)
         b.angle = 7.0;
     rig.renderSilence(static_cast<int>(rate / 2), 2048);
     const double drift[3] = { 0.21, 0.34, 0.13 };
     for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(rig.dsp->berryAngles[i].angle - 7.0, drift[i] * 0.25 * 0.5, 1e-4) << "angle " << i;
+        EXPECT_NEAR(rig.dsp->berryHolonomy.angles[i].angle - 7.0, drift[i] * 0.25 * 0.5, 1e-4) << "angle " << i;
 
     rig.dsp->prepare(96000.0);
     rig.dsp->setRunningRate(rate);
@@ -291,7 +291,7 @@ TEST(ClassicSlowAccumulators, BerryAnglesAndPenrosePhasonKeepMovingAt384kHz)
     setWetOnly(rig, 4, 0, 9.86f);
     rig.params.algoMod2 = 0.0f; // F2 = 0.25; phason base 0.35 rad/s at position I
     rig.renderSilence(512);
-    rig.dsp->penrosePhasonPhase = 6.0;
+    rig.dsp->penroseHyperbolic.phasonPhase = 6.0;
     rig.renderSilence(static_cast<int>(rate / 2), 2048);
-    EXPECT_NEAR(rig.dsp->penrosePhasonPhase - 6.0, 0.35 * 0.25 * 0.5, 1e-4);
+    EXPECT_NEAR(rig.dsp->penroseHyperbolic.phasonPhase - 6.0, 0.35 * 0.25 * 0.5, 1e-4);
 }

@@ -350,15 +350,15 @@ TEST(ClassicAlgorithmTable, AnAlgorithmSwitchLeavesNoTrace)
         }
         // Silence until both have faded out, cleared and faded back in.
         int waited = 0;
-        while (waited < 48000 && !(played.dsp->algoSwitchState == 0 && played.dsp->activeUiAlgo == target.ui
+        while (waited < 48000 && !(played.dsp->algoSwitchState == VeloraReverbDSP::SwitchState::Running && played.dsp->activeUiAlgo == target.ui
                                    && waited > 0))
         {
             played.renderSilence(512);
             silent.renderSilence(512);
             waited += 512;
         }
-        ASSERT_EQ(played.dsp->algoSwitchState, 0);
-        ASSERT_EQ(silent.dsp->algoSwitchState, 0);
+        ASSERT_EQ(played.dsp->algoSwitchState, VeloraReverbDSP::SwitchState::Running);
+        ASSERT_EQ(silent.dsp->algoSwitchState, VeloraReverbDSP::SwitchState::Running);
         ASSERT_EQ(silent.dsp->activeUiAlgo, target.ui);
 
         const int n = 24576;

@@ -113,7 +113,7 @@ TEST(EngineBlockControl, FirstBlockAfterPrepareAdoptsTheAlgorithmAtFullLevel)
     rig.params.position = 2;
     auto l = noise(256, 3u), r = noise(256, 4u);
     rig.render(l, r);
-    EXPECT_EQ(rig.dsp->algoSwitchState, 0);
+    EXPECT_EQ(rig.dsp->algoSwitchState, VeloraReverbDSP::SwitchState::Running);
     EXPECT_EQ(rig.dsp->activeUiAlgo, kSunflower);
     EXPECT_EQ(rig.dsp->activePosition, 2);
     EXPECT_EQ(rig.dsp->fadeInGain, 1.0f);
@@ -130,7 +130,7 @@ TEST(EngineBlockControl, AlgorithmSwitchFadesOutOver15msClearsThenFadesInOver15m
     rig.params.uiAlgo = kStudioClassics;
     auto l2 = noise(719, 13u), r2 = noise(719, 14u);
     rig.dsp->render(l2.data(), r2.data(), 719, rig.params);
-    EXPECT_EQ(rig.dsp->algoSwitchState, 1);
+    EXPECT_EQ(rig.dsp->algoSwitchState, VeloraReverbDSP::SwitchState::FadingOut);
     EXPECT_EQ(rig.dsp->activeUiAlgo, kConchShell);
     EXPECT_NEAR(rig.dsp->fadeOutGain, 1.0f / 720.0f, 1e-5f);
 
@@ -142,21 +142,21 @@ TEST(EngineBlockControl, AlgorithmSwitchFadesOutOver15msClearsThenFadesInOver15m
     EXPECT_EQ(VeloraReverbDSP::clearBudget(512, 48000.0), 2133333);
     auto l3 = noise(512, 15u), r3 = noise(512, 16u);
     rig.dsp->render(l3.data(), r3.data(), 512, rig.params);
-    EXPECT_EQ(rig.dsp->algoSwitchState, 2);
+    EXPECT_EQ(rig.dsp->algoSwitchState, VeloraReverbDSP::SwitchState::Switching);
     EXPECT_EQ(rig.dsp->activeUiAlgo, kConchShell);
 
     // The next block finishes the clearing and fades the new algorithm in from silence, one step per sample.
     auto l4 = noise(360, 17u), r4 = noise(360, 18u);
     rig.dsp->render(l4.data(), r4.data(), 360, rig.params);
     EXPECT_EQ(rig.dsp->activeUiAlgo, kStudioClassics);
-    EXPECT_EQ(rig.dsp->algoSwitchState, 3);
+    EXPECT_EQ(rig.dsp->algoSwitchState, VeloraReverbDSP::SwitchState::FadingIn);
     EXPECT_NEAR(rig.dsp->fadeInGain, 0.5f, 1e-4f);
     rig.dsp->render(l4.data(), r4.data(), 359, rig.params);
-    EXPECT_EQ(rig.dsp->algoSwitchState, 3);
+    EXPECT_EQ(rig.dsp->algoSwitchState, VeloraReverbDSP::SwitchState::FadingIn);
     EXPECT_LT(rig.dsp->fadeInGain, 1.0f);
     rig.dsp->render(&a, &b, 1, rig.params);
     EXPECT_EQ(rig.dsp->fadeInGain, 1.0f);
-    EXPECT_EQ(rig.dsp->algoSwitchState, 0);
+    EXPECT_EQ(rig.dsp->algoSwitchState, VeloraReverbDSP::SwitchState::Running);
 }
 
 TEST(EngineBlockControl, AlgorithmSwitchKeepsThePreDelayAndAResetClearsIt)
@@ -177,8 +177,8 @@ TEST(EngineBlockControl, AlgorithmSwitchKeepsThePreDelayAndAResetClearsIt)
     int blocks = 0;
     do
         rig.dsp->runBlockControl(rig.params.uiAlgo, 0, 4096, rig.params);
-    while (rig.dsp->algoSwitchState == 4 && ++blocks < 8);
-    EXPECT_EQ(rig.dsp->algoSwitchState, 3);
+    while (rig.dsp->algoSwitchState == VeloraReverbDSP::SwitchState::Resetting && ++blocks < 8);
+    EXPECT_EQ(rig.dsp->algoSwitchState, VeloraReverbDSP::SwitchState::FadingIn);
     EXPECT_FALSE(rig.dsp->preDelayLeft.dirty);
     EXPECT_FALSE(rig.dsp->preDelayRight.dirty);
 }
@@ -209,7 +209,8 @@ TEST(EngineBlockControl, ChangeKeysFadeEveryClassicPositionAndNovaPositionsButNo
         rig.params.position = c.fromPosition;
         rig.renderSilence(64);
         rig.dsp->runBlockControl(c.ui, c.toPosition, 64, rig.params);
-        EXPECT_EQ(rig.dsp->algoSwitchState, c.fades ? 1 : 0) << "ui " << c.ui;
+        EXPECT_EQ(rig.dsp->algoSwitchState,
+              c.fades ? VeloraReverbDSP::SwitchState::FadingOut : VeloraReverbDSP::SwitchState::Running) << "ui " << c.ui;
         EXPECT_EQ(rig.dsp->activePosition, c.fades ? c.fromPosition : c.toPosition) << "ui " << c.ui;
     }
     EXPECT_NE(VeloraReverbDSP::changeKey(kConchShell, 0), VeloraReverbDSP::changeKey(kSunflower, 0));
@@ -274,7 +275,7 @@ TEST(EngineBlockControl, ResetPassesTheDryPathAloneUntilAllMemoryIsCleanThenFade
         auto bl = noise(64, 100u + static_cast<uint32_t>(block)), br = noise(64, 200u + static_cast<uint32_t>(block));
         const auto inL = bl, inR = br;
         rig.dsp->render(bl.data(), br.data(), 64, rig.params);
-        ASSERT_EQ(rig.dsp->algoSwitchState, 4) << "block " << block;
+        ASSERT_EQ(rig.dsp->algoSwitchState, VeloraReverbDSP::SwitchState::Resetting) << "block " << block;
         for (int i = 0; i < 64; ++i)
         {
             ASSERT_FLOAT_EQ(bl[static_cast<size_t>(i)], inL[static_cast<size_t>(i)] * 1.2f * 0.5f);
@@ -284,7 +285,7 @@ TEST(EngineBlockControl, ResetPassesTheDryPathAloneUntilAllMemoryIsCleanThenFade
     // The block whose budget completes the clearing already fades the algorithm in.
     auto bl = noise(64, 300u), br = noise(64, 301u);
     rig.dsp->render(bl.data(), br.data(), 64, rig.params);
-    EXPECT_EQ(rig.dsp->algoSwitchState, 3);
+    EXPECT_EQ(rig.dsp->algoSwitchState, VeloraReverbDSP::SwitchState::FadingIn);
     EXPECT_NEAR(rig.dsp->fadeInGain, 64.0f / 720.0f, 1e-4f);
     EXPECT_EQ(rig.dsp->activeUiAlgo, kConchShell);
 }
@@ -300,7 +301,7 @@ TEST(EngineBlockControl, DryOnlyBlocksRunTheDrySpatialiserUnlessThePannerIsLimit
     const auto in = noise(64, 43u);
     auto bl = in, br = in;
     rig.dsp->render(bl.data(), br.data(), 64, rig.params);
-    ASSERT_EQ(rig.dsp->algoSwitchState, 4);
+    ASSERT_EQ(rig.dsp->algoSwitchState, VeloraReverbDSP::SwitchState::Resetting);
     // The reset cleared the spatialiser's delay, so its first two samples are silent.
     for (size_t i = 0; i < in.size(); ++i)
     {
@@ -356,7 +357,7 @@ TEST(EngineNovaSeam, NovaTargetIsHandedOverAtOnceAndClassicBlocksHoldItSilent)
     rig.renderSilence(1024);  // the reverb engine's own 15 ms fade-out
     rig.dsp->runBlockControl(11, 0, 512, rig.params);
     EXPECT_EQ(rig.dsp->activeUiAlgo, 11);
-    EXPECT_EQ(rig.dsp->algoSwitchState, 0);
+    EXPECT_EQ(rig.dsp->algoSwitchState, VeloraReverbDSP::SwitchState::Running);
     EXPECT_EQ(rig.dsp->fadeInGain, 1.0f);
     EXPECT_EQ(nova.requestedIndex, 0);
     EXPECT_EQ(nova.switchState, VeloraNova::NovaFadingIn); // the Nova engine fades in on its own
@@ -381,7 +382,7 @@ TEST(EngineNovaSeam, FirstNovaBlockAfterPrepareRunsAtFullLevelAndAResetSilencesI
     EXPECT_EQ(rig.dsp->nova.fadeInGain, 1.0f);
     rig.dsp->resetRequested = true;
     rig.dsp->runBlockControl(13, 0, 64, rig.params);
-    EXPECT_EQ(rig.dsp->algoSwitchState, 4);
+    EXPECT_EQ(rig.dsp->algoSwitchState, VeloraReverbDSP::SwitchState::Resetting);
     EXPECT_EQ(rig.dsp->nova.switchState, VeloraNova::NovaSilent);
 }
 
@@ -490,14 +491,14 @@ TEST(EngineBlockControl, ChangeDuringAFadeInFadesOutFromFullLevelWithTheInputHel
     rig.params.uiAlgo = kStudioClassics;
     rig.renderSilence(1024); // fade-out
     rig.dsp->runBlockControl(kStudioClassics, 1, 4096, rig.params);
-    ASSERT_EQ(rig.dsp->algoSwitchState, 3);
+    ASSERT_EQ(rig.dsp->algoSwitchState, VeloraReverbDSP::SwitchState::FadingIn);
     rig.params.position = 1;
     rig.renderSilence(216, 216); // 30 % of the fade-in
     ASSERT_NEAR(rig.dsp->fadeInGain, 0.3f, 1e-4f);
 
     rig.params.uiAlgo = kSunflower;
     rig.renderSilence(100, 100);
-    EXPECT_EQ(rig.dsp->algoSwitchState, 1);
+    EXPECT_EQ(rig.dsp->algoSwitchState, VeloraReverbDSP::SwitchState::FadingOut);
     EXPECT_NEAR(rig.dsp->fadeOutGain, 1.0f - 100.0f / 720.0f, 1e-4f);
     EXPECT_NEAR(rig.dsp->fadeInGain, 0.3f, 1e-4f); // a fade-out never advances the fade-in
 }
@@ -510,12 +511,12 @@ TEST(EngineBlockControl, ReturningToTheActiveSelectionDuringItsFadeOutStillClear
     rig.render(l, r);
     rig.params.uiAlgo = kSunflower;
     rig.renderSilence(300, 300);
-    ASSERT_EQ(rig.dsp->algoSwitchState, 1);
+    ASSERT_EQ(rig.dsp->algoSwitchState, VeloraReverbDSP::SwitchState::FadingOut);
     rig.params.uiAlgo = kConchShell; // back to where it came from
     rig.renderSilence(500, 500);
     EXPECT_EQ(rig.dsp->fadeOutGain, 0.0f);
     rig.dsp->runBlockControl(kConchShell, rig.params.position, 4096, rig.params);
-    EXPECT_EQ(rig.dsp->algoSwitchState, 3);
+    EXPECT_EQ(rig.dsp->algoSwitchState, VeloraReverbDSP::SwitchState::FadingIn);
     EXPECT_EQ(rig.dsp->fadeInGain, 0.0f);
     EXPECT_FALSE(rig.dsp->fdnLines[0].dirty); // the same algorithm starts again from cleared lines
 }
@@ -545,7 +546,7 @@ TEST(EngineOutputChain, EveryAlgorithmAndPositionRendersFiniteOutputWithinTheCha
                     ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << "ui " << ui << " position " << position;
                     ASSERT_LE(std::max(std::fabs(l[i]), std::fabs(r[i])), 2.172f) << "ui " << ui << " position " << position;
                 }
-                heard = heard || (rig.dsp->algoSwitchState == 0 && rig.dsp->activeUiAlgo == ui);
+                heard = heard || (rig.dsp->algoSwitchState == VeloraReverbDSP::SwitchState::Running && rig.dsp->activeUiAlgo == ui);
             }
             EXPECT_TRUE(heard) << "ui " << ui << " position " << position << " never reached full level";
         }
