@@ -155,26 +155,21 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
 
     // ---- FX slots and gates: block set-up ----
     SlotBlock slot[2];
-    slot[0].on = p.fxEnabled;
-    slot[0].type = p.fxType;
-    slot[0].sync = p.fxLfoSync;
-    slot[0].division = p.fxLfoDiv;
-    slot[0].wave = p.fxLfoWave;
-    slot[0].depth = clampFinite(p.fxDepth, 0.0f, 1.0f, 0.0f);
-    slot[0].feedback = clampFinite(p.fxFeedback, 0.0f, 1.0f, 0.5f);
-    slot[0].tune = clampFinite(p.fxTune, 0.0f, 1.0f, 0.5f);
-    slot[0].mod = clampFinite(p.fxMod, 0.0f, 1.0f, 0.5f);
-    slot[0].tone = clampFinite(p.fxTone, 0.0f, 1.0f, 0.5f);
-    slot[1].on = p.fx2Enabled;
-    slot[1].type = p.fx2Type;
-    slot[1].sync = p.fx2LfoSync;
-    slot[1].division = p.fx2LfoDiv;
-    slot[1].wave = p.fx2LfoWave;
-    slot[1].depth = clampFinite(p.fx2Depth, 0.0f, 1.0f, 0.0f);
-    slot[1].feedback = clampFinite(p.fx2Feedback, 0.0f, 1.0f, 0.5f);
-    slot[1].tune = clampFinite(p.fx2Tune, 0.0f, 1.0f, 0.5f);
-    slot[1].mod = clampFinite(p.fx2Mod, 0.0f, 1.0f, 0.5f);
-    slot[1].tone = clampFinite(p.fx2Tone, 0.0f, 1.0f, 0.5f);
+    for (int k = 0; k < 2; ++k)
+    {
+        const FxSlotParams& fx = p.fx[k];
+        SlotBlock& s = slot[k];
+        s.on = fx.enabled;
+        s.type = fx.type;
+        s.sync = fx.lfoSync;
+        s.division = fx.lfoDiv;
+        s.wave = fx.lfoWave;
+        s.depth = clampFinite(fx.depth, 0.0f, 1.0f, 0.0f);
+        s.feedback = clampFinite(fx.feedback, 0.0f, 1.0f, 0.5f);
+        s.tune = clampFinite(fx.tune, 0.0f, 1.0f, 0.5f);
+        s.mod = clampFinite(fx.mod, 0.0f, 1.0f, 0.5f);
+        s.tone = clampFinite(fx.tone, 0.0f, 1.0f, 0.5f);
+    }
     float orbitScale[2] = { 0.0f, 0.0f };
     for (int k = 0; k < 2; ++k)
     {

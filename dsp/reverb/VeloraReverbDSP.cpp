@@ -544,7 +544,6 @@ void VeloraReverbDSP::processBlock(float* left, float* right, int numSamples, in
     p.position = position;
     p.dry = dry;
     p.reverb = reverb;
-    p.fxDepth = fxDepth;
     p.decay = decay;
     p.preDelayMs = preDelayMs;
     p.early = early;
@@ -556,20 +555,11 @@ void VeloraReverbDSP::processBlock(float* left, float* right, int numSamples, in
     p.dualMono = dualMono;
     p.width = width;
     p.gain = gain;
-    p.fxEnabled = fxEnabled;
-    p.fxType = fxType;
-    p.fxLfoSync = fxLfoSync;
-    p.fxLfoDiv = fxLfoDiv;
-    p.fxLfoWave = fxLfoWave;
     p.bpm = bpm;
     p.ducking = ducking;
     p.panX = panX;
     p.panY = panY;
     p.panZ = panZ;
-    p.fxFeedback = fxFeedback;
-    p.fxTune = fxTune;
-    p.fxMod = fxMod;
-    p.fxTone = fxTone;
     p.duckThreshDb = duckThreshDb;
     p.duckRangeDb = duckRangeDb;
     p.duckReleaseMs = duckReleaseMs;
@@ -578,17 +568,9 @@ void VeloraReverbDSP::processBlock(float* left, float* right, int numSamples, in
     p.algoMod3 = algoMod3;
     p.panReverbOnly = panReverbOnly;
     p.panDryOnly = panDryOnly;
-    p.fx2Enabled = fx2Enabled;
-    p.fx2Type = fx2Type;
-    p.fx2LfoSync = fx2LfoSync;
-    p.fx2LfoDiv = fx2LfoDiv;
-    p.fx2LfoWave = fx2LfoWave;
-    p.fx2Depth = fx2Depth;
-    p.fx2Feedback = fx2Feedback;
-    p.fx2Tune = fx2Tune;
-    p.fx2Mod = fx2Mod;
-    p.fx2Tone = fx2Tone;
     p.fxParallel = fxParallel;
+    p.fx[0] = { fxEnabled, fxType, fxLfoSync, fxLfoDiv, fxLfoWave, fxDepth, fxFeedback, fxTune, fxMod, fxTone };
+    p.fx[1] = { fx2Enabled, fx2Type, fx2LfoSync, fx2LfoDiv, fx2LfoWave, fx2Depth, fx2Feedback, fx2Tune, fx2Mod, fx2Tone };
     render(left, right, numSamples, p);
 }
 

@@ -30,15 +30,27 @@ void advanceFxLfoClockSteps(VeloraStereo3DFXEngine& engine, bool sync, int divis
 class VeloraReverbDSP
 {
 public:
-    // The per-slice settings, in the order of processBlock's arguments 4 to 52 (the processor's conversions:
-    // percentages divided by 100, booleans on above 0.5, choices truncated). Tests fill this and call render().
+    // The settings of one FX slot (FX 1 or FX 2) for a slice.
+    struct FxSlotParams
+    {
+        bool enabled = false;
+        int type = 0; // FxType
+        bool lfoSync = true;
+        int lfoDiv = 11;
+        int lfoWave = 0;
+        float depth = 0.0f; // level 0..1
+        float feedback = 0.5f, tune = 0.5f, mod = 0.16f, tone = 0.5f;
+    };
+
+    // The per-slice settings, filled once from processBlock's 52 arguments (the processor's conversions: percentages
+    // divided by 100, booleans on above 0.5, choices truncated); each FX slot's settings in one record. Tests fill
+    // this and call render().
     struct BlockParams
     {
         int uiAlgo = 6;       // user-facing algorithm 0..21 (algo + 11 x bank)
         int position = 1;     // character position 0..2
         float dry = 1.0f;     // 0..1.5 where used
         float reverb = 0.3f;  // 0..1.5 where used
-        float fxDepth = 0.0f; // FX 1 level 0..1
         float decay = 9.86f;  // decay knob 0.1..25
         float preDelayMs = 0.0f;
         float early = 1.0f;
@@ -50,25 +62,13 @@ public:
         bool dualMono = false;
         float width = 1.0f; // 0..2
         float gain = 1.0f;  // linear output gain
-        bool fxEnabled = false;
-        int fxType = 0;
-        bool fxLfoSync = true;
-        int fxLfoDiv = 11;
-        int fxLfoWave = 0;
         double bpm = 120.0;
         float ducking = 0.0f;
         float panX = 0.0f, panY = 0.0f, panZ = 0.0f;
-        float fxFeedback = 0.5f, fxTune = 0.5f, fxMod = 0.16f, fxTone = 0.5f;
         float duckThreshDb = -18.0f, duckRangeDb = 12.0f, duckReleaseMs = 250.0f;
         float algoMod1 = 0.5f, algoMod2 = 0.5f, algoMod3 = 0.5f;
         bool panReverbOnly = false, panDryOnly = false;
-        bool fx2Enabled = false;
-        int fx2Type = 0;
-        bool fx2LfoSync = true;
-        int fx2LfoDiv = 11;
-        int fx2LfoWave = 0;
-        float fx2Depth = 0.0f;
-        float fx2Feedback = 0.5f, fx2Tune = 0.5f, fx2Mod = 0.16f, fx2Tone = 0.5f;
+        FxSlotParams fx[2];   // FX 1, FX 2
         bool fxParallel = false;
     };
 

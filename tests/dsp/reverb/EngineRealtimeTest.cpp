@@ -40,12 +40,12 @@ TEST(EngineRealtime, BlockProcessingNeverAllocates)
 {
     EngineRig rig;
     auto& p = rig.params;
-    p.fxEnabled = true;
-    p.fxType = 5; // ring modulator with its pitch follower
-    p.fxDepth = 0.8f;
-    p.fx2Enabled = true;
-    p.fx2Type = 11; // gate
-    p.fx2Depth = 1.0f;
+    p.fx[0].enabled = true;
+    p.fx[0].type = 5; // ring modulator with its pitch follower
+    p.fx[0].depth = 0.8f;
+    p.fx[1].enabled = true;
+    p.fx[1].type = 11; // gate
+    p.fx[1].depth = 1.0f;
     p.ducking = 0.6f;
     p.preampModel = 3;
     p.preampDrive = 0.5f;

@@ -436,12 +436,12 @@ TEST(EnginePreamp, ChannelsAreVoicedApartUnlessDualMono)
 TEST(EngineOutputChain, FreeRunningFxLfoIgnoresDivisionAndTempo)
 {
     EngineRig rig;
-    rig.params.fxLfoSync = false;
-    rig.params.fxLfoDiv = 3;
+    rig.params.fx[0].lfoSync = false;
+    rig.params.fx[0].lfoDiv = 3;
     rig.params.bpm = 174.0;
     rig.renderSilence(64);
     EXPECT_NEAR(rig.dsp->fxEngine[0].lfoRateHz, 0.309017f, 1e-5f);
-    rig.params.fxLfoSync = true; // synced: one cycle per 1/8 note at 174 bpm
+    rig.params.fx[0].lfoSync = true; // synced: one cycle per 1/8 note at 174 bpm
     rig.renderSilence(64);
     EXPECT_NEAR(rig.dsp->fxEngine[0].lfoRateHz, 174.0f / 60.0f / 0.5f, 1e-4f);
 }
@@ -455,15 +455,15 @@ TEST(EngineBlockControl, NonFiniteSettingsKeepTheOutputFiniteAndLeaveNoLastingDa
         VeloraReverbDSP::BlockParams bad;
         bad.uiAlgo = ui;
         bad.position = 2;
-        bad.dry = bad.reverb = bad.fxDepth = bad.decay = bad.preDelayMs = bad.early = bad.late = nan;
+        bad.dry = bad.reverb = bad.fx[0].depth = bad.decay = bad.preDelayMs = bad.early = bad.late = nan;
         bad.lowPassHz = bad.highPassHz = bad.preampDrive = bad.width = bad.gain = bad.ducking = nan;
-        bad.panX = bad.panY = bad.panZ = bad.fxFeedback = bad.fxTune = bad.fxMod = bad.fxTone = nan;
+        bad.panX = bad.panY = bad.panZ = bad.fx[0].feedback = bad.fx[0].tune = bad.fx[0].mod = bad.fx[0].tone = nan;
         bad.duckThreshDb = bad.duckRangeDb = bad.duckReleaseMs = bad.algoMod1 = bad.algoMod2 = bad.algoMod3 = nan;
-        bad.fx2Depth = bad.fx2Feedback = bad.fx2Tune = bad.fx2Mod = bad.fx2Tone = nan;
+        bad.fx[1].depth = bad.fx[1].feedback = bad.fx[1].tune = bad.fx[1].mod = bad.fx[1].tone = nan;
         bad.bpm = std::numeric_limits<double>::quiet_NaN();
-        bad.fxEnabled = bad.fx2Enabled = true;
-        bad.fxType = 8;
-        bad.fx2Type = 11;
+        bad.fx[0].enabled = bad.fx[1].enabled = true;
+        bad.fx[0].type = 8;
+        bad.fx[1].type = 11;
         bad.preampModel = 4;
         auto l = noise(4096, 121u), r = noise(4096, 122u);
         for (int start = 0; start < 4096; start += 512)

@@ -136,11 +136,11 @@ void setKnob(VeloraReverbDSP::BlockParams& p, Knob knob, float value)
         case Knob::Macro3: p.algoMod3 = value; break;
         case Knob::PreDelayMs: p.preDelayMs = value; break;
         case Knob::DualMono: p.dualMono = value > 0.5f; break;
-        case Knob::FxLevel: p.fxDepth = value; break;
-        case Knob::FxFeedback: p.fxFeedback = value; break;
-        case Knob::FxTune: p.fxTune = value; break;
-        case Knob::FxMod: p.fxMod = value; break;
-        case Knob::FxTone: p.fxTone = value; break;
+        case Knob::FxLevel: p.fx[0].depth = value; break;
+        case Knob::FxFeedback: p.fx[0].feedback = value; break;
+        case Knob::FxTune: p.fx[0].tune = value; break;
+        case Knob::FxMod: p.fx[0].mod = value; break;
+        case Knob::FxTone: p.fx[0].tone = value; break;
         case Knob::LowPassHz: p.lowPassHz = value; break;
         case Knob::HighPassHz: p.highPassHz = value; break;
         case Knob::Ducking: p.ducking = value; break;
@@ -148,7 +148,7 @@ void setKnob(VeloraReverbDSP::BlockParams& p, Knob knob, float value)
         case Knob::DuckRangeDb: p.duckRangeDb = value; break;
         case Knob::PreampDrive: p.preampDrive = value; break;
         case Knob::PreampModel: p.preampModel = static_cast<int>(value); break;
-        case Knob::FxOn: p.fxEnabled = value > 0.5f; break;
+        case Knob::FxOn: p.fx[0].enabled = value > 0.5f; break;
         case Knob::FxParallel: p.fxParallel = value > 0.5f; break;
     }
 }
@@ -179,19 +179,19 @@ double peakAroundMove(const MoveCase& c, Render how)
     {
         p.dry = 0.7f;
         p.reverb = 0.7f;
-        p.fxEnabled = true;
-        p.fxType = c.fxType;
-        p.fxDepth = 0.8f;
-        p.fxLfoSync = false;
+        p.fx[0].enabled = true;
+        p.fx[0].type = c.fxType;
+        p.fx[0].depth = 0.8f;
+        p.fx[0].lfoSync = false;
         rig.dsp->requestedFxPlace[0] = rig.dsp->activeFxPlace[0] = c.fxPlace;
         if (c.knob == Knob::FxParallel)
         {
             // A chorus in slot 1, the case's type in slot 2 behind it.
-            p.fxType = 8;
-            p.fx2Enabled = true;
-            p.fx2Type = c.fxType;
-            p.fx2Depth = 0.8f;
-            p.fx2LfoSync = false;
+            p.fx[0].type = 8;
+            p.fx[1].enabled = true;
+            p.fx[1].type = c.fxType;
+            p.fx[1].depth = 0.8f;
+            p.fx[1].lfoSync = false;
         }
     }
     if (c.knob >= Knob::LowPassHz && c.knob <= Knob::PreampModel)

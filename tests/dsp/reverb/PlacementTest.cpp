@@ -41,9 +41,9 @@ TEST(FxPlacementMix, PlaceReverbCarriesTheReverbLevelButNeverSilencesTheEffect)
 TEST(FxPlacementFade, AudibleSlotFadesOut12msHolds60msAndFadesIn30ms)
 {
     EngineRig rig;
-    rig.params.fxEnabled = true;
-    rig.params.fxType = 4; // sweeping filter
-    rig.params.fxDepth = 1.0f;
+    rig.params.fx[0].enabled = true;
+    rig.params.fx[0].type = 4; // sweeping filter
+    rig.params.fx[0].depth = 1.0f;
     auto l = noise(480, 71u), r = noise(480, 72u);
     rig.render(l, r);
     ASSERT_EQ(rig.dsp->activeFxPlace[0], FxPlace::Reverb);
@@ -81,8 +81,8 @@ TEST(FxPlacementFade, SilentSlotChangesPlaceAtTheNextSample)
     for (const bool enabled : { false, true })
     {
         EngineRig rig;
-        rig.params.fxEnabled = enabled;
-        rig.params.fxDepth = enabled ? 0.0004f : 1.0f; // off, or below the audible depth
+        rig.params.fx[0].enabled = enabled;
+        rig.params.fx[0].depth = enabled ? 0.0004f : 1.0f; // off, or below the audible depth
         rig.renderSilence(64);
         rig.dsp->requestedFxPlace[0] = FxPlace::Both;
         float a = 0.0f, b = 0.0f;
@@ -96,9 +96,9 @@ TEST(FxPlacementFade, SilentSlotChangesPlaceAtTheNextSample)
 TEST(FxPlacementFade, RequestDuringTheFadeOutIsAdoptedWhenTheFadeOutEnds)
 {
     EngineRig rig;
-    rig.params.fxEnabled = true;
-    rig.params.fxType = 7; // flanger
-    rig.params.fxDepth = 0.7f;
+    rig.params.fx[0].enabled = true;
+    rig.params.fx[0].type = 7; // flanger
+    rig.params.fx[0].depth = 0.7f;
     rig.renderSilence(64);
     rig.dsp->requestedFxPlace[0] = FxPlace::Dry;
     rig.renderSilence(100, 1);
@@ -116,9 +116,9 @@ TEST(FxPlacementEngine, EffectAtPlaceReverbSoundsWithTheReverbLevelAtZero)
         rig.params.uiAlgo = 6;
         rig.params.dry = 0.0f;
         rig.params.reverb = 0.0f;
-        rig.params.fxEnabled = fxOn;
-        rig.params.fxType = 8; // chorus
-        rig.params.fxDepth = 1.0f;
+        rig.params.fx[0].enabled = fxOn;
+        rig.params.fx[0].type = 8; // chorus
+        rig.params.fx[0].depth = 1.0f;
         auto l = noise(9600, 81u), r = noise(9600, 82u);
         rig.render(l, r);
         const double e = energy(l, 4800) + energy(r, 4800);
@@ -132,9 +132,9 @@ TEST(FxPlacementEngine, EffectAtPlaceReverbSoundsWithTheReverbLevelAtZero)
 TEST(FxGates, GateRampsInOver10msReportsItsOpeningAndRampsOut)
 {
     EngineRig rig;
-    rig.params.fx2Enabled = true;
-    rig.params.fx2Type = 11; // gate & expander
-    rig.params.fx2Depth = 1.0f;
+    rig.params.fx[1].enabled = true;
+    rig.params.fx[1].type = 11; // gate & expander
+    rig.params.fx[1].depth = 1.0f;
     rig.dsp->requestedFxPlace[1] = FxPlace::Both;
     rig.dsp->activeFxPlace[1] = FxPlace::Both;
 
@@ -146,7 +146,7 @@ TEST(FxGates, GateRampsInOver10msReportsItsOpeningAndRampsOut)
     EXPECT_GT(rig.dsp->gateMeterPeak[1], 0.0f);
     EXPECT_EQ(rig.dsp->gateMeterPeak[0], 0.0f);
 
-    rig.params.fx2Enabled = false;
+    rig.params.fx[1].enabled = false;
     rig.dsp->gateMeterPeak[1] = 0.0f;
     rig.renderSilence(240, 240);
     EXPECT_NEAR(rig.dsp->gateAmountRamp[1], 0.5f, 1e-3f);

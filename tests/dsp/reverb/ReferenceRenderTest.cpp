@@ -97,20 +97,20 @@ std::vector<RefCase> referenceCases()
         p.dry = 0.7f;
         p.reverb = 0.8f;
         p.decay = 4.0f;
-        p.fxEnabled = true;
-        p.fxType = t;
-        p.fxDepth = 0.8f;
-        p.fxLfoSync = (t % 2) == 0;
-        p.fxLfoWave = t % 4;
-        p.fxFeedback = 0.3f + 0.05f * static_cast<float>(t);
-        p.fxTune = 0.6f;
-        p.fxMod = 0.4f;
-        p.fxTone = 0.35f;
+        p.fx[0].enabled = true;
+        p.fx[0].type = t;
+        p.fx[0].depth = 0.8f;
+        p.fx[0].lfoSync = (t % 2) == 0;
+        p.fx[0].lfoWave = t % 4;
+        p.fx[0].feedback = 0.3f + 0.05f * static_cast<float>(t);
+        p.fx[0].tune = 0.6f;
+        p.fx[0].mod = 0.4f;
+        p.fx[0].tone = 0.35f;
         if (t % 3 == 1)
         {
-            p.fx2Enabled = true;
-            p.fx2Type = (t + 4) % kNumFxTypes;
-            p.fx2Depth = 0.6f;
+            p.fx[1].enabled = true;
+            p.fx[1].type = (t + 4) % kNumFxTypes;
+            p.fx[1].depth = 0.6f;
             p.fxParallel = (t % 2) == 1;
         }
         if (t % 4 == 2)
@@ -127,9 +127,9 @@ std::vector<RefCase> referenceCases()
         auto& p = c.params;
         p.uiAlgo = 18;
         p.decay = 12.0f;
-        p.fxEnabled = p.fx2Enabled = true;
-        p.fxType = p.fx2Type = VortexPingPong;
-        p.fxDepth = p.fx2Depth = 1.0f;
+        p.fx[0].enabled = p.fx[1].enabled = true;
+        p.fx[0].type = p.fx[1].type = VortexPingPong;
+        p.fx[0].depth = p.fx[1].depth = 1.0f;
         cases.push_back(c);
     }
     // The other two positions of every algorithm (the cases above hold one each), with the same settings.
