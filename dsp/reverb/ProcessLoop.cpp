@@ -119,35 +119,10 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     // Line sizes change only in prepare: the pre-delay's readiness holds for the block.
     const bool preDelayReady = preDelayLeft.isReady() && preDelayRight.isReady();
 
-    // The ducker's amount, threshold and floor glide, so dragging them never steps the wet level.
-    const float duckTargets[3] = { clampFinite(p.ducking, 0.0f, 1.0f, 0.0f),
-                                   clampFinite(p.duckThreshDb, -36.0f, -0.5f, -18.0f),
-                                   -clampFinite(p.duckRangeDb, 0.0f, 36.0f, 0.0f) };
-    bool duckGliding = false;
-    for (int k = 0; k < 3; ++k)
-    {
-        if (glidesJump)
-            duckGlide[k].jumpTo(duckTargets[k]);
-        duckGliding = duckGliding || !duckGlide[k].restsAt(duckTargets[k]);
-    }
-    float duckAmount = duckGlide[0].value;
-    bool duckOn = duckAmount > 0.001f || duckTargets[0] > 0.001f;
-    float duckThreshold = (0.35f + 0.65f * duckAmount) * duckGlide[1].value;
-    float duckFloor = duckGlide[2].value * duckAmount;
-    const float duckRelease = clampFinite(p.duckReleaseMs * 0.001f, 0.02f, 2.0f, 0.25f);
-    const float duckAttackFast = 1.0f - std::exp(-1.0f / (0.0012f * sr));
-    const float duckReleaseFast = 1.0f - std::exp(-1.0f / (duckRelease * sr));
-    const int duckHold = static_cast<int>(0.018f * sr);
-    const float normaliserRelease = std::exp(-1.0f / (2.4f * sr));
-    const float slowAttackExp = -1.0f / (0.038f * sr);
-    const float slowReleaseExp = -1.0f / (2.618034f * duckRelease * sr);
-    // The ducker's filters keep their cutoffs for the block: their coefficients are brought up to date here, once.
-    if (duckOn)
-    {
-        duckDetectLow.updateCoefficient(180.0f, sr);
-        duckPresenceLow.updateCoefficient(1800.0f, sr);
-        duckBandSplit.updateCoefficient(3200.0f, sr);
-    }
+    // The ducker: amount, threshold and floor glide.
+    ducker.beginBlock(clampFinite(p.ducking, 0.0f, 1.0f, 0.0f), clampFinite(p.duckThreshDb, -36.0f, -0.5f, -18.0f),
+                      clampFinite(p.duckRangeDb, 0.0f, 36.0f, 0.0f),
+                      clampFinite(p.duckReleaseMs * 0.001f, 0.02f, 2.0f, 0.25f), sr, glidesJump);
 
     const float incA = 0.618033886f / sr;
     const float incB = 1.61803389f / sr;
@@ -581,19 +556,8 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         }
         if (filtersGliding)
             glideOutputFilters();
-        if (duckGliding)
-        {
-            bool moving = false;
-            for (int k = 0; k < 3; ++k)
-            {
-                duckGlide[k].step(duckTargets[k], glideCoef, 1.0e-5f);
-                moving = moving || !duckGlide[k].restsAt(duckTargets[k]);
-            }
-            duckGliding = moving;
-            duckAmount = duckGlide[0].value;
-            duckThreshold = (0.35f + 0.65f * duckAmount) * duckGlide[1].value;
-            duckFloor = duckGlide[2].value * duckAmount;
-        }
+        if (ducker.gliding)
+            ducker.stepGlides(glideCoef);
         if (preampGliding)
         {
             preampDriveGlide.step(driveTarget, glideCoef, 1.0e-6f);
@@ -668,53 +632,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
 
         // Ducker detector, on the dry pair.
         float duckGainSmooth = 1.0f, duckGainPhi = 1.0f;
-        if (duckOn)
-        {
-            const float mid = 0.5f * (dryL + dryR);
-            const float side = 0.5f * (dryL - dryR);
-            const float lo = duckDetectLow.stepLP(mid);
-            const float h = mid - lo;
-            const float pres = h + 0.85f * (h - duckPresenceLow.stepLP(h));
-            const float det = std::fabs(pres) + 0.35f * std::fabs(side);
-            float e = duckNormaliser;
-            if (det > e)
-                e += 0.05f * (det - e);
-            else
-                e = std::max(e * normaliserRelease, 0.018f);
-            duckNormaliser = e;
-            const float r = std::clamp(det / std::max(e, 0.018f), 0.0f, 2.5f);
-            if (r > duckFast)
-            {
-                duckFast += (r - duckFast) * duckAttackFast;
-                duckHoldCount = duckHold;
-            }
-            else if (duckHoldCount > 0)
-                --duckHoldCount;
-            else
-                duckFast += (r - duckFast) * duckReleaseFast;
-            duckSlow += (r - duckSlow) * (1.0f - std::exp(r > duckSlow ? slowAttackExp : slowReleaseExp));
-            const float c = std::clamp(duckSlow / (duckFast + 0.001f), 0.0f, 1.0f);
-            const float level =
-                std::max(duckFast * (1.0f - 0.382f * c), duckSlow * (0.618f + 0.382f * c)) + 1.0e-6f;
-            const float over = 20.0f * std::log10(level) - duckThreshold;
-            // 6.5 : 1 with a 6 dB soft knee (11/13 of the overshoot removed).
-            float gr = 0.0f;
-            if (over > 3.0f)
-                gr = -0.846153855f * over;
-            else if (over > -3.0f)
-                gr = -0.846153855f * (over + 3.0f) * (over + 3.0f) / 12.0f;
-            const float gDb = std::max(gr * duckAmount, duckFloor);
-            const float u = std::pow(10.0f, gDb / 20.0f);
-            duckGainSmooth = u * u * (3.0f - 2.0f * u);
-            duckGainPhi = std::pow(10.0f, 0.618034f * gDb / 20.0f);
-        }
-        else
-        {
-            duckFast *= 0.995f;
-            duckSlow *= 0.998f;
-            duckNormaliser = std::max(duckNormaliser * 0.9995f, 0.018f);
-            duckHoldCount = 0;
-        }
+        ducker.detect(dryL, dryR, duckGainSmooth, duckGainPhi);
 
         // Modulation oscillators for the classic algorithms.
         modPhaseA += incA;
@@ -928,16 +846,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
             wetR = clip[1] * 1.12f;
         }
 
-        if (duckOn)
-        {
-            const float m = 0.5f * (wetL + wetR);
-            const float s = 0.5f * (wetL - wetR);
-            const float lo = duckBandSplit.stepLP(m);
-            const float m2 = lo * duckGainSmooth + (m - lo) * duckGainPhi;
-            const float s2 = s * (0.618f * duckGainPhi + 0.382f * duckGainSmooth);
-            wetL = m2 + s2;
-            wetR = m2 - s2;
-        }
+        ducker.apply(wetL, wetR, duckGainSmooth, duckGainPhi);
 
         const float dryLevel = dryLevelSmoother.value;
         const float outGain = gainSmoother.value;

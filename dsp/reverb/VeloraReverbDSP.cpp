@@ -215,16 +215,13 @@ void VeloraReverbDSP::clearSmallState()
     clearSpatializerState(drySpatializer);
     preampLeft.clearState();
     preampRight.clearState();
-    resetOnePoleState(duckDetectLow);
-    resetOnePoleState(duckPresenceLow);
+    ducker.clear();
     for (int c = 0; c < 2; ++c)
     {
         resetOnePoleState(outLowPass[c]);
         resetOnePoleState(outHighPass[c]);
         preampLevelMatch[c] = 0.0f;
     }
-    duckFast = 0.0f;
-    duckSlow = 0.0f;
 }
 
 bool VeloraReverbDSP::clearClassicTank(int& budget)

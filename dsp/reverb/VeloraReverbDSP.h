@@ -15,6 +15,7 @@
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
 #include "dsp/nova/VeloraNova.h"
 #include "dsp/reverb/AlgorithmCatalogue.h"
+#include "dsp/reverb/Ducker.h"
 #include "dsp/reverb/Filters.h"
 #include "dsp/reverb/FxPlacement.h"
 #include "dsp/reverb/Glide.h"
@@ -246,7 +247,6 @@ public:
     float gateMeterPeak[2] = { 0.0f, 0.0f };
     VeloraStereoPreampChannel preampLeft, preampRight;
     VeloraNova::Engine nova;
-    OnePole6dB duckDetectLow, duckPresenceLow;
     OnePole6dB outLowPass[2], outHighPass[2];
 
     // Each classic algorithm's own running state (the lines and filters it borrows from the shared pools are named at
@@ -305,12 +305,8 @@ public:
     float modPhaseB = 0.381966f;
     float tempoPhase = 0.0f;
 
-    // Ducker and preamp level match.
-    float duckFast = 0.0f;
-    float duckSlow = 0.0f;
-    float duckNormaliser = 0.025f;
-    int32_t duckHoldCount = 0;
-    OnePole6dB duckBandSplit;
+    Ducker ducker;
+    // Preamp level match.
     float preampLevelMatch[2] = { 0.0f, 0.0f };
 
     // Per-block and per-sample values the algorithms read. While the knobs glide, the constants that follow them
@@ -334,7 +330,6 @@ public:
     TwoPoleGlide preDelayGlide[2];
     TwoPoleGlide fxKnobGlide[2][kFxKnobs];
     TwoPoleGlide lowPassCoefGlide, highPassCoefGlide;
-    TwoPoleGlide duckGlide[3];
     TwoPoleGlide preampDriveGlide;
     TwoPoleGlide parallelGlide;
     bool frameGlidesStarted = false;
