@@ -253,73 +253,8 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     const float dryBase[3] = { dryPan ? panX : 0.0f, dryPan ? panY : 0.0f, dryPan ? panZ : 0.0f };
     const bool wetWanted = !p.panDryOnly;
     const bool dryWanted = dryPan;
-    // The output filters' coefficients glide toward this block's cutoffs (a cutoff sweep never zippers); at rest
-    // they are the cutoffs' own.
-    const float lowPassTarget = OnePole6dB::coefficientFor(p.lowPassHz, sr);
-    const float highPassTarget = OnePole6dB::coefficientFor(p.highPassHz, sr);
-    if (glidesJump)
-    {
-        lowPassCoefGlide.jumpTo(lowPassTarget);
-        highPassCoefGlide.jumpTo(highPassTarget);
-    }
-    bool filtersGliding = !lowPassCoefGlide.restsAt(lowPassTarget) || !highPassCoefGlide.restsAt(highPassTarget);
-    for (int c = 0; c < 2; ++c)
-    {
-        outLowPass[c].coef = lowPassCoefGlide.value;
-        outHighPass[c].coef = highPassCoefGlide.value;
-    }
+    outputFilters.beginBlock(p.lowPassHz, p.highPassHz, sr, glidesJump);
     const float trim = blk.outputTrim;
-    // Output high-pass then low-pass on the wet pair, the two channels side by side (the same steps lane by lane).
-#if VELORA_HAS_SSE2
-    __m128 hpCoef = _mm_setr_ps(outHighPass[0].coef, outHighPass[1].coef, 0.0f, 0.0f);
-    __m128 lpCoef = _mm_setr_ps(outLowPass[0].coef, outLowPass[1].coef, 0.0f, 0.0f);
-    auto glideOutputFilters = [&]() {
-        const float lp = lowPassCoefGlide.step(lowPassTarget, glideCoef, 1.0e-7f);
-        const float hp = highPassCoefGlide.step(highPassTarget, glideCoef, 1.0e-7f);
-        lpCoef = _mm_setr_ps(lp, lp, 0.0f, 0.0f);
-        hpCoef = _mm_setr_ps(hp, hp, 0.0f, 0.0f);
-        filtersGliding = !lowPassCoefGlide.restsAt(lowPassTarget) || !highPassCoefGlide.restsAt(highPassTarget);
-    };
-    __m128 hpState = _mm_setr_ps(outHighPass[0].state, outHighPass[1].state, 0.0f, 0.0f);
-    __m128 lpState = _mm_setr_ps(outLowPass[0].state, outLowPass[1].state, 0.0f, 0.0f);
-    auto outputFilters = [&](float& l, float& r) {
-        const __m128 x = _mm_setr_ps(l, r, 0.0f, 0.0f);
-        hpState = sanitizeLanes(_mm_add_ps(hpState, _mm_mul_ps(hpCoef, _mm_sub_ps(sanitizeLanes(x), hpState))));
-        // stepHP passes its input where it is finite and 0 elsewhere.
-        const __m128 highPassed = sanitizeLanes(_mm_sub_ps(_mm_and_ps(x, finiteLanes(x)), hpState));
-        lpState = sanitizeLanes(_mm_add_ps(lpState, _mm_mul_ps(lpCoef, _mm_sub_ps(highPassed, lpState))));
-        float out[4];
-        _mm_storeu_ps(out, lpState);
-        l = out[0];
-        r = out[1];
-    };
-    auto storeOutputFilters = [&]() {
-        float hp[4], lp[4];
-        _mm_storeu_ps(hp, hpState);
-        _mm_storeu_ps(lp, lpState);
-        for (int c = 0; c < 2; ++c)
-        {
-            outHighPass[c].state = hp[c];
-            outLowPass[c].state = lp[c];
-        }
-    };
-#else
-    auto glideOutputFilters = [&]() {
-        const float lp = lowPassCoefGlide.step(lowPassTarget, glideCoef, 1.0e-7f);
-        const float hp = highPassCoefGlide.step(highPassTarget, glideCoef, 1.0e-7f);
-        for (int c = 0; c < 2; ++c)
-        {
-            outLowPass[c].coef = lp;
-            outHighPass[c].coef = hp;
-        }
-        filtersGliding = !lowPassCoefGlide.restsAt(lowPassTarget) || !highPassCoefGlide.restsAt(highPassTarget);
-    };
-    auto outputFilters = [&](float& l, float& r) {
-        l = outLowPass[0].stepLP(sanitize(outHighPass[0].stepHP(l)));
-        r = outLowPass[1].stepLP(sanitize(outHighPass[1].stepHP(r)));
-    };
-    auto storeOutputFilters = [] {};
-#endif
     const int algorithm = blk.internal;
     // Readiness of the classic algorithms' lines, tested once here instead of in every sample.
     bool linesReady = true;
@@ -554,8 +489,8 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
             parallel = parallelGlide.step(parallelTarget, glideCoef, 1.0e-6f);
             parallelGliding = !parallelGlide.restsAt(parallelTarget);
         }
-        if (filtersGliding)
-            glideOutputFilters();
+        if (outputFilters.gliding)
+            outputFilters.stepGlides(glideCoef);
         if (ducker.gliding)
             ducker.stepGlides(glideCoef);
         if (preampGliding)
@@ -740,7 +675,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         const float lateLevel = lateLevelSmoother.value;
         float wetL = (earlyL * earlyLevel + lateL * lateLevel) * trim;
         float wetR = (earlyR * earlyLevel + lateR * lateLevel) * trim;
-        outputFilters(wetL, wetR);
+        outputFilters.process(wetL, wetR);
 
         // FX LFO clocks: slot 1 always, slot 2 only while it plays (on, or fading out). Nothing reads the clock of a
         // slot that is silent before the block ends (it only shows in the editor), so such a clock runs its steps
@@ -854,7 +789,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         right[i] = sanitize((dryR * dryLevel + wetR) * outGain);
     }
 
-    storeOutputFilters();
+    outputFilters.endBlock();
 
     if (!slot[0].clocked)
         advanceFxLfoClockSteps(fxEngine[0], slot[0].sync, slot[0].division, slot[0].wave, blk.bpm, numSamples);

@@ -216,12 +216,9 @@ void VeloraReverbDSP::clearSmallState()
     preampLeft.clearState();
     preampRight.clearState();
     ducker.clear();
-    for (int c = 0; c < 2; ++c)
-    {
-        resetOnePoleState(outLowPass[c]);
-        resetOnePoleState(outHighPass[c]);
-        preampLevelMatch[c] = 0.0f;
-    }
+    outputFilters.clear();
+    for (float& level : preampLevelMatch)
+        level = 0.0f;
 }
 
 bool VeloraReverbDSP::clearClassicTank(int& budget)

@@ -19,6 +19,7 @@
 #include "dsp/reverb/Filters.h"
 #include "dsp/reverb/FxPlacement.h"
 #include "dsp/reverb/Glide.h"
+#include "dsp/reverb/OutputFilters.h"
 #include "dsp/reverb/Spatialiser3D.h"
 #include "dsp/reverb/VeloraDelayLine.h"
 #include "dsp/reverb/VeloraStereoPreampChannel.h"
@@ -247,7 +248,7 @@ public:
     float gateMeterPeak[2] = { 0.0f, 0.0f };
     VeloraStereoPreampChannel preampLeft, preampRight;
     VeloraNova::Engine nova;
-    OnePole6dB outLowPass[2], outHighPass[2];
+    OutputFilters outputFilters;
 
     // Each classic algorithm's own running state (the lines and filters it borrows from the shared pools are named at
     // the top of its file). Every switch to a classic algorithm resets them all.
@@ -329,7 +330,6 @@ public:
     static constexpr int kFxKnobs = 5;
     TwoPoleGlide preDelayGlide[2];
     TwoPoleGlide fxKnobGlide[2][kFxKnobs];
-    TwoPoleGlide lowPassCoefGlide, highPassCoefGlide;
     TwoPoleGlide preampDriveGlide;
     TwoPoleGlide parallelGlide;
     bool frameGlidesStarted = false;
