@@ -58,6 +58,107 @@ struct SlotBlock
     bool orbitType = false;  // drives the 3D orbit
     bool clocked = false;    // its LFO clock runs sample by sample (on, or fading out after it was switched off)
 };
+
+// The 3D placement of one block: the base positions of the wet and the dry pair and whether each is wanted.
+struct SpatialBlock
+{
+    float spatialStep = 0.0f;
+    float wetBase[3] = { 0.0f, 0.0f, 0.0f };
+    float dryBase[3] = { 0.0f, 0.0f, 0.0f };
+    bool wetWanted = false;
+    bool dryWanted = false;
+};
+
+// The output stage's 3D part for one sample: the orbit of the FX types that move the 3D position, the spatialisers'
+// fades in and out, the width on the wet pair, then the wet and the dry spatialiser.
+void spatialiseSample(VeloraReverbDSP& e, const SlotBlock* slot, const float* d, const float* orbitScale,
+                      const SpatialBlock& sp, float& wetL, float& wetR, float& dryL, float& dryR)
+{
+    // Orbit: FX types that move the 3D position.
+    float wetOffset[3] = { 0.0f, 0.0f, 0.0f };
+    float dryOffset[3] = { 0.0f, 0.0f, 0.0f };
+    bool orbitMovesWet = false, orbitMovesDry = false;
+    for (int k = 0; k < 2; ++k)
+    {
+        if (!slot[k].orbitType || !(slot[k].depth > 0.0005f))
+            continue;
+        const FxLfoState& lfo = e.fxEngine[k].lfoState;
+        const float s = d[k] * orbitScale[k];
+        float off[3];
+        if (slot[k].type == ElevationHalo)
+        {
+            off[0] = 0.75f * lfo.y * s;
+            off[1] = 0.35f * lfo.z * s;
+            off[2] = 0.95f * lfo.x * s;
+        }
+        else
+        {
+            off[0] = 0.9f * lfo.x * s;
+            off[1] = 0.9f * lfo.y * s;
+            off[2] = 0.8f * lfo.z * s;
+        }
+        if (e.activeFxPlace[k] != FxPlace::Dry)
+        {
+            orbitMovesWet = true;
+            for (int c = 0; c < 3; ++c)
+                wetOffset[c] += off[c];
+        }
+        if (e.activeFxPlace[k] != FxPlace::Reverb)
+        {
+            orbitMovesDry = true;
+            for (int c = 0; c < 3; ++c)
+                dryOffset[c] += off[c];
+        }
+    }
+
+    const bool wetOn = sp.wetWanted || orbitMovesWet;
+    const bool dryOn = sp.dryWanted || orbitMovesDry;
+    if (e.wetSpatialRamp < 0.0f)
+        e.wetSpatialRamp = wetOn ? 1.0f : 0.0f;
+    if (e.drySpatialRamp < 0.0f)
+        e.drySpatialRamp = dryOn ? 1.0f : 0.0f;
+    e.wetSpatialRamp = wetOn ? std::min(e.wetSpatialRamp + sp.spatialStep, 1.0f)
+                             : std::max(e.wetSpatialRamp - sp.spatialStep, 0.0f);
+    e.drySpatialRamp = dryOn ? std::min(e.drySpatialRamp + sp.spatialStep, 1.0f)
+                             : std::max(e.drySpatialRamp - sp.spatialStep, 0.0f);
+
+    // Width on the wet pair.
+    {
+        const float m = 0.5f * (wetL + wetR);
+        const float s = 0.5f * (wetL - wetR) * e.widthSmoother.value;
+        wetL = m + s;
+        wetR = m - s;
+    }
+
+    if (e.wetSpatialRamp > 0.0f)
+    {
+        float l = wetL, r = wetR;
+        e.wetSpatializer.processSample(l, r, std::clamp(sp.wetBase[0] + wetOffset[0], -1.0f, 1.0f),
+                                       std::clamp(sp.wetBase[1] + wetOffset[1], -1.0f, 1.0f),
+                                       std::clamp(sp.wetBase[2] + wetOffset[2], -1.0f, 1.0f));
+        if (e.wetSpatialRamp < 1.0f)
+        {
+            l = wetL + (l - wetL) * e.wetSpatialRamp;
+            r = wetR + (r - wetR) * e.wetSpatialRamp;
+        }
+        wetL = l;
+        wetR = r;
+    }
+    if (e.drySpatialRamp > 0.0f)
+    {
+        float l = dryL, r = dryR;
+        e.drySpatializer.processSample(l, r, std::clamp(sp.dryBase[0] + dryOffset[0], -1.0f, 1.0f),
+                                       std::clamp(sp.dryBase[1] + dryOffset[1], -1.0f, 1.0f),
+                                       std::clamp(sp.dryBase[2] + dryOffset[2], -1.0f, 1.0f));
+        if (e.drySpatialRamp < 1.0f)
+        {
+            l = dryL + (l - dryL) * e.drySpatialRamp;
+            r = dryR + (r - dryR) * e.drySpatialRamp;
+        }
+        dryL = l;
+        dryR = r;
+    }
+}
 } // namespace
 
 void VeloraReverbDSP::advanceFxLfoClock(int slot, bool synced, int wave, int division, double bpm)
@@ -244,15 +345,20 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     float parallel = parallelGlide.value;
 
     // ---- output chain: block set-up ----
-    const float spatialStep = 1.0f / (0.01f * sr);
+    SpatialBlock spatial;
+    spatial.spatialStep = 1.0f / (0.01f * sr);
     const bool dryPan = !p.panReverbOnly || p.panDryOnly;
     const float panX = clampFinite(p.panX, -1.0f, 1.0f, 0.0f);
     const float panY = clampFinite(p.panY, -1.0f, 1.0f, 0.0f);
     const float panZ = clampFinite(p.panZ, -1.0f, 1.0f, 0.0f);
-    const float wetBase[3] = { p.panDryOnly ? 0.0f : panX, p.panDryOnly ? 0.0f : panY, p.panDryOnly ? 0.0f : panZ };
-    const float dryBase[3] = { dryPan ? panX : 0.0f, dryPan ? panY : 0.0f, dryPan ? panZ : 0.0f };
-    const bool wetWanted = !p.panDryOnly;
-    const bool dryWanted = dryPan;
+    const float pan[3] = { panX, panY, panZ };
+    for (int c = 0; c < 3; ++c)
+    {
+        spatial.wetBase[c] = p.panDryOnly ? 0.0f : pan[c];
+        spatial.dryBase[c] = dryPan ? pan[c] : 0.0f;
+    }
+    spatial.wetWanted = !p.panDryOnly;
+    spatial.dryWanted = dryPan;
     outputFilters.beginBlock(p.lowPassHz, p.highPassHz, sr, glidesJump);
     const float trim = blk.outputTrim;
     const int algorithm = blk.internal;
@@ -685,88 +791,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         if (slot[1].clocked)
             advanceFxLfoClock(1, slot[1].sync, slot[1].wave, slot[1].division, blk.bpm);
 
-        // Orbit: FX types that move the 3D position.
-        float wetOffset[3] = { 0.0f, 0.0f, 0.0f };
-        float dryOffset[3] = { 0.0f, 0.0f, 0.0f };
-        bool orbitMovesWet = false, orbitMovesDry = false;
-        for (int k = 0; k < 2; ++k)
-        {
-            if (!slot[k].orbitType || !(slot[k].depth > 0.0005f))
-                continue;
-            const FxLfoState& lfo = fxEngine[k].lfoState;
-            const float s = d[k] * orbitScale[k];
-            float off[3];
-            if (slot[k].type == ElevationHalo)
-            {
-                off[0] = 0.75f * lfo.y * s;
-                off[1] = 0.35f * lfo.z * s;
-                off[2] = 0.95f * lfo.x * s;
-            }
-            else
-            {
-                off[0] = 0.9f * lfo.x * s;
-                off[1] = 0.9f * lfo.y * s;
-                off[2] = 0.8f * lfo.z * s;
-            }
-            if (activeFxPlace[k] != FxPlace::Dry)
-            {
-                orbitMovesWet = true;
-                for (int c = 0; c < 3; ++c)
-                    wetOffset[c] += off[c];
-            }
-            if (activeFxPlace[k] != FxPlace::Reverb)
-            {
-                orbitMovesDry = true;
-                for (int c = 0; c < 3; ++c)
-                    dryOffset[c] += off[c];
-            }
-        }
-
-        const bool wetOn = wetWanted || orbitMovesWet;
-        const bool dryOn = dryWanted || orbitMovesDry;
-        if (wetSpatialRamp < 0.0f)
-            wetSpatialRamp = wetOn ? 1.0f : 0.0f;
-        if (drySpatialRamp < 0.0f)
-            drySpatialRamp = dryOn ? 1.0f : 0.0f;
-        wetSpatialRamp = wetOn ? std::min(wetSpatialRamp + spatialStep, 1.0f) : std::max(wetSpatialRamp - spatialStep, 0.0f);
-        drySpatialRamp = dryOn ? std::min(drySpatialRamp + spatialStep, 1.0f) : std::max(drySpatialRamp - spatialStep, 0.0f);
-
-        // Width on the wet pair.
-        {
-            const float m = 0.5f * (wetL + wetR);
-            const float s = 0.5f * (wetL - wetR) * widthSmoother.value;
-            wetL = m + s;
-            wetR = m - s;
-        }
-
-        if (wetSpatialRamp > 0.0f)
-        {
-            float l = wetL, r = wetR;
-            wetSpatializer.processSample(l, r, std::clamp(wetBase[0] + wetOffset[0], -1.0f, 1.0f),
-                                         std::clamp(wetBase[1] + wetOffset[1], -1.0f, 1.0f),
-                                         std::clamp(wetBase[2] + wetOffset[2], -1.0f, 1.0f));
-            if (wetSpatialRamp < 1.0f)
-            {
-                l = wetL + (l - wetL) * wetSpatialRamp;
-                r = wetR + (r - wetR) * wetSpatialRamp;
-            }
-            wetL = l;
-            wetR = r;
-        }
-        if (drySpatialRamp > 0.0f)
-        {
-            float l = dryL, r = dryR;
-            drySpatializer.processSample(l, r, std::clamp(dryBase[0] + dryOffset[0], -1.0f, 1.0f),
-                                         std::clamp(dryBase[1] + dryOffset[1], -1.0f, 1.0f),
-                                         std::clamp(dryBase[2] + dryOffset[2], -1.0f, 1.0f));
-            if (drySpatialRamp < 1.0f)
-            {
-                l = dryL + (l - dryL) * drySpatialRamp;
-                r = dryR + (r - dryR) * drySpatialRamp;
-            }
-            dryL = l;
-            dryR = r;
-        }
+        spatialiseSample(*this, slot, d, orbitScale, spatial, wetL, wetR, dryL, dryR);
 
         applyFxSlotsAt(FxPlace::Dry, dryL, dryR);
         gateHooks(FxPlace::Dry, dryL, dryR, inL, inR);
