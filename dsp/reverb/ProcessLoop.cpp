@@ -159,6 +159,145 @@ void spatialiseSample(VeloraReverbDSP& e, const SlotBlock* slot, const float* d,
         dryR = r;
     }
 }
+
+// The FX rack for one block: the two slots and their gates at the three places (Both on the input pair, Dry on the dry
+// pair, Reverb on the wet pair), serial or parallel and between while the routing glides. It reads the loop's
+// per-sample values (each slot's depth after its place fade, whether it runs, the routing) through references.
+struct FxRack
+{
+    VeloraReverbDSP& e;
+    const SlotBlock* slot;
+    const float* inputRise; // a slot switched on: its input rises with its level
+    const float (&d)[2];    // each slot's depth at its place this sample
+    const bool (&run)[2];   // each slot plays this sample
+    const float& parallel;  // 0 serial, 1 parallel
+    bool anySlotRuns;       // blocks with no runnable slot and no gate skip the per-place hooks outright
+    bool anyGate;
+
+    // Slot k's wet output for an input pair.
+    void runSlot(int k, float inL, float inR, float& outL, float& outR) const
+    {
+        outL = 0.0f;
+        outR = 0.0f;
+        const SlotBlock& s = slot[k];
+        const float rise = inputRise[k];
+        e.fxEngine[k].processSample(inL * rise, inR * rise, s.type, s.sync, s.wave, s.depth, s.feedback, s.tune, s.mod,
+                                    s.tone, outL, outR);
+    }
+
+    // The slots at place `place` (Both or Dry) on the pair, mixing their wet outputs back.
+    void applyAt(int place, float& L, float& R) const
+    {
+        if (!anySlotRuns)
+            return;
+        const bool s1 = run[0] && e.activeFxPlace[0] == place;
+        const bool s2 = run[1] && e.activeFxPlace[1] == place;
+        if (!s1 && !s2)
+            return;
+        const float m = 0.5f * (L + R);
+        float w1L = 0.0f, w1R = 0.0f, w2L = 0.0f, w2R = 0.0f;
+        if (s1 && s2 && parallel > 0.0f)
+        {
+            e.fxEngine[0].monoKey = m;
+            e.fxEngine[1].monoKey = m;
+            runSlot(0, L, R, w1L, w1R);
+            if (parallel >= 1.0f)
+            {
+                runSlot(1, L, R, w2L, w2R);
+                L = FxPlacement::mixParallel(L, d[0], w1L, d[1], w2L);
+                R = FxPlacement::mixParallel(R, d[0], w1R, d[1], w2R);
+                return;
+            }
+            // Between serial and parallel: slot 2 hears a blend of slot 1's output and the input, and the two mixes
+            // are blended the same way.
+            const float serialL = FxPlacement::mixOne(L, d[0], w1L), serialR = FxPlacement::mixOne(R, d[0], w1R);
+            runSlot(1, serialL + (L - serialL) * parallel, serialR + (R - serialR) * parallel, w2L, w2R);
+            const float inL = L, inR = R;
+            L = FxPlacement::mixOne(serialL, d[1], w2L);
+            R = FxPlacement::mixOne(serialR, d[1], w2R);
+            L += (FxPlacement::mixParallel(inL, d[0], w1L, d[1], w2L) - L) * parallel;
+            R += (FxPlacement::mixParallel(inR, d[0], w1R, d[1], w2R) - R) * parallel;
+            return;
+        }
+        if (s1)
+        {
+            e.fxEngine[0].monoKey = m;
+            runSlot(0, L, R, w1L, w1R);
+            L = FxPlacement::mixOne(L, d[0], w1L);
+            R = FxPlacement::mixOne(R, d[0], w1R);
+        }
+        if (s2)
+        {
+            e.fxEngine[1].monoKey = m;
+            runSlot(1, L, R, w2L, w2R);
+            L = FxPlacement::mixOne(L, d[1], w2L);
+            R = FxPlacement::mixOne(R, d[1], w2R);
+        }
+    }
+
+    // Place Reverb: the wet pair, which also takes the reverb level here.
+    void applyAtReverb(float rev, float& L, float& R) const
+    {
+        const bool s1 = run[0] && e.activeFxPlace[0] == FxPlace::Reverb;
+        const bool s2 = run[1] && e.activeFxPlace[1] == FxPlace::Reverb;
+        float w1L = 0.0f, w1R = 0.0f, w2L = 0.0f, w2R = 0.0f;
+        if (!s1 && !s2)
+        {
+            L *= rev;
+            R *= rev;
+        }
+        else if (s1 != s2)
+        {
+            const int k = s1 ? 0 : 1;
+            runSlot(k, L, R, w1L, w1R);
+            L = FxPlacement::reverbOne(L, rev, d[k], w1L);
+            R = FxPlacement::reverbOne(R, rev, d[k], w1R);
+        }
+        else if (parallel >= 1.0f)
+        {
+            runSlot(0, L, R, w1L, w1R);
+            runSlot(1, L, R, w2L, w2R);
+            L = FxPlacement::reverbParallel(L, rev, d[0], w1L, d[1], w2L);
+            R = FxPlacement::reverbParallel(R, rev, d[0], w1R, d[1], w2R);
+        }
+        else
+        {
+            runSlot(0, L, R, w1L, w1R);
+            const float feedL = FxPlacement::reverbSerialFeed(L, d[0], w1L);
+            const float feedR = FxPlacement::reverbSerialFeed(R, d[0], w1R);
+            if (parallel <= 0.0f)
+            {
+                runSlot(1, feedL, feedR, w2L, w2R);
+                L = FxPlacement::reverbSerial(L, rev, d[0], w1L, d[1], w2L);
+                R = FxPlacement::reverbSerial(R, rev, d[0], w1R, d[1], w2R);
+                return;
+            }
+            runSlot(1, feedL + (L - feedL) * parallel, feedR + (R - feedR) * parallel, w2L, w2R);
+            const float serialL = FxPlacement::reverbSerial(L, rev, d[0], w1L, d[1], w2L);
+            const float serialR = FxPlacement::reverbSerial(R, rev, d[0], w1R, d[1], w2R);
+            L = serialL + (FxPlacement::reverbParallel(L, rev, d[0], w1L, d[1], w2L) - serialL) * parallel;
+            R = serialR + (FxPlacement::reverbParallel(R, rev, d[0], w1R, d[1], w2R) - serialR) * parallel;
+        }
+    }
+
+    // Gates at a place, slot 1 first; `inL`, `inR` is the block's input pair (the usual sidechain).
+    void gates(int place, float& L, float& R, float inL, float inR) const
+    {
+        if (!anyGate)
+            return;
+        for (int k = 0; k < 2; ++k)
+        {
+            if (!slot[k].gateActive || e.activeFxPlace[k] != place)
+                continue;
+            const bool selfKeyed = e.gateStyle[k] == 3; // Tail Tightener listens to the signal it gates
+            const float g = e.gateExpander[k].process(selfKeyed ? L : inL, selfKeyed ? R : inR,
+                                                      d[k] * e.gateAmountRamp[k]);
+            L *= g;
+            R *= g;
+            e.gateMeterPeak[k] = std::max(e.gateMeterPeak[k], slot[k].gateOn ? e.gateExpander[k].opening : 0.0f);
+        }
+    }
+};
 } // namespace
 
 void VeloraReverbDSP::advanceFxLfoClock(int slot, bool synced, int wave, int division, double bpm)
@@ -387,127 +526,9 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     float d[2] = { 0.0f, 0.0f };
     bool run[2] = { false, false };
 
-    // Slot k at place `place` on the pair, mixing its wet output back (places Both and Dry).
-    auto runSlot = [&](int k, float inL, float inR, float& outL, float& outR) {
-        outL = 0.0f;
-        outR = 0.0f;
-        const SlotBlock& s = slot[k];
-        const float rise = fxInputRise[k];
-        fxEngine[k].processSample(inL * rise, inR * rise, s.type, s.sync, s.wave, s.depth, s.feedback, s.tune, s.mod,
-                                  s.tone, outL, outR);
-    };
-
     // Blocks with no runnable slot and no gate skip the per-place hooks outright.
-    const bool anySlotRuns = slot[0].runnable || slot[1].runnable;
     const bool anyGate = slot[0].gateActive || slot[1].gateActive;
-
-    auto applyFxSlotsAt = [&](int place, float& L, float& R) {
-        if (!anySlotRuns)
-            return;
-        const bool s1 = run[0] && activeFxPlace[0] == place;
-        const bool s2 = run[1] && activeFxPlace[1] == place;
-        if (!s1 && !s2)
-            return;
-        const float m = 0.5f * (L + R);
-        float w1L = 0.0f, w1R = 0.0f, w2L = 0.0f, w2R = 0.0f;
-        if (s1 && s2 && parallel > 0.0f)
-        {
-            fxEngine[0].monoKey = m;
-            fxEngine[1].monoKey = m;
-            runSlot(0, L, R, w1L, w1R);
-            if (parallel >= 1.0f)
-            {
-                runSlot(1, L, R, w2L, w2R);
-                L = FxPlacement::mixParallel(L, d[0], w1L, d[1], w2L);
-                R = FxPlacement::mixParallel(R, d[0], w1R, d[1], w2R);
-                return;
-            }
-            // Between serial and parallel: slot 2 hears a blend of slot 1's output and the input, and the two mixes
-            // are blended the same way.
-            const float serialL = FxPlacement::mixOne(L, d[0], w1L), serialR = FxPlacement::mixOne(R, d[0], w1R);
-            runSlot(1, serialL + (L - serialL) * parallel, serialR + (R - serialR) * parallel, w2L, w2R);
-            const float inL = L, inR = R;
-            L = FxPlacement::mixOne(serialL, d[1], w2L);
-            R = FxPlacement::mixOne(serialR, d[1], w2R);
-            L += (FxPlacement::mixParallel(inL, d[0], w1L, d[1], w2L) - L) * parallel;
-            R += (FxPlacement::mixParallel(inR, d[0], w1R, d[1], w2R) - R) * parallel;
-            return;
-        }
-        if (s1)
-        {
-            fxEngine[0].monoKey = m;
-            runSlot(0, L, R, w1L, w1R);
-            L = FxPlacement::mixOne(L, d[0], w1L);
-            R = FxPlacement::mixOne(R, d[0], w1R);
-        }
-        if (s2)
-        {
-            fxEngine[1].monoKey = m;
-            runSlot(1, L, R, w2L, w2R);
-            L = FxPlacement::mixOne(L, d[1], w2L);
-            R = FxPlacement::mixOne(R, d[1], w2R);
-        }
-    };
-
-    // Place Reverb: the wet pair, which also takes the reverb level here.
-    auto applyFxSlotsAtReverb = [&](float rev, float& L, float& R) {
-        const bool s1 = run[0] && activeFxPlace[0] == FxPlace::Reverb;
-        const bool s2 = run[1] && activeFxPlace[1] == FxPlace::Reverb;
-        float w1L = 0.0f, w1R = 0.0f, w2L = 0.0f, w2R = 0.0f;
-        if (!s1 && !s2)
-        {
-            L *= rev;
-            R *= rev;
-        }
-        else if (s1 != s2)
-        {
-            const int k = s1 ? 0 : 1;
-            runSlot(k, L, R, w1L, w1R);
-            L = FxPlacement::reverbOne(L, rev, d[k], w1L);
-            R = FxPlacement::reverbOne(R, rev, d[k], w1R);
-        }
-        else if (parallel >= 1.0f)
-        {
-            runSlot(0, L, R, w1L, w1R);
-            runSlot(1, L, R, w2L, w2R);
-            L = FxPlacement::reverbParallel(L, rev, d[0], w1L, d[1], w2L);
-            R = FxPlacement::reverbParallel(R, rev, d[0], w1R, d[1], w2R);
-        }
-        else
-        {
-            runSlot(0, L, R, w1L, w1R);
-            const float feedL = FxPlacement::reverbSerialFeed(L, d[0], w1L);
-            const float feedR = FxPlacement::reverbSerialFeed(R, d[0], w1R);
-            if (parallel <= 0.0f)
-            {
-                runSlot(1, feedL, feedR, w2L, w2R);
-                L = FxPlacement::reverbSerial(L, rev, d[0], w1L, d[1], w2L);
-                R = FxPlacement::reverbSerial(R, rev, d[0], w1R, d[1], w2R);
-                return;
-            }
-            runSlot(1, feedL + (L - feedL) * parallel, feedR + (R - feedR) * parallel, w2L, w2R);
-            const float serialL = FxPlacement::reverbSerial(L, rev, d[0], w1L, d[1], w2L);
-            const float serialR = FxPlacement::reverbSerial(R, rev, d[0], w1R, d[1], w2R);
-            L = serialL + (FxPlacement::reverbParallel(L, rev, d[0], w1L, d[1], w2L) - serialL) * parallel;
-            R = serialR + (FxPlacement::reverbParallel(R, rev, d[0], w1R, d[1], w2R) - serialR) * parallel;
-        }
-    };
-
-    // Gates at a place, slot 1 first; `inL`, `inR` is the block's input pair (the usual sidechain).
-    auto gateHooks = [&](int place, float& L, float& R, float inL, float inR) {
-        if (!anyGate)
-            return;
-        for (int k = 0; k < 2; ++k)
-        {
-            if (!slot[k].gateActive || activeFxPlace[k] != place)
-                continue;
-            const bool selfKeyed = gateStyle[k] == 3; // Tail Tightener listens to the signal it gates
-            const float g = gateExpander[k].process(selfKeyed ? L : inL, selfKeyed ? R : inR, d[k] * gateAmountRamp[k]);
-            L *= g;
-            R *= g;
-            gateMeterPeak[k] = std::max(gateMeterPeak[k], slot[k].gateOn ? gateExpander[k].opening : 0.0f);
-        }
-    };
+    const FxRack rack { *this, slot, fxInputRise, d, run, parallel, slot[0].runnable || slot[1].runnable, anyGate };
 
     // The preamp's output, made up and matched to the level of its input.
     // `rin` and `rout` are the RMS of the input pair and of the made-up output pair.
@@ -650,8 +671,8 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         }
 
         float dryL = inL, dryR = inR;
-        applyFxSlotsAt(FxPlace::Both, dryL, dryR);
-        gateHooks(FxPlace::Both, dryL, dryR, inL, inR);
+        rack.applyAt(FxPlace::Both, dryL, dryR);
+        rack.gates(FxPlace::Both, dryL, dryR, inL, inR);
 
         // Preamp on the reverb's feed only, level-matched to its input.
         float pL = dryL, pR = dryR;
@@ -793,11 +814,11 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
 
         spatialiseSample(*this, slot, d, orbitScale, spatial, wetL, wetR, dryL, dryR);
 
-        applyFxSlotsAt(FxPlace::Dry, dryL, dryR);
-        gateHooks(FxPlace::Dry, dryL, dryR, inL, inR);
+        rack.applyAt(FxPlace::Dry, dryL, dryR);
+        rack.gates(FxPlace::Dry, dryL, dryR, inL, inR);
 
-        applyFxSlotsAtReverb(reverbLevelSmoother.value, wetL, wetR);
-        gateHooks(FxPlace::Reverb, wetL, wetR, inL, inR);
+        rack.applyAtReverb(reverbLevelSmoother.value, wetL, wetR);
+        rack.gates(FxPlace::Reverb, wetL, wetR, inL, inR);
 
         {
             float clip[4] = { 0.85f * sanitize(wetL), 0.85f * sanitize(wetR), 0.0f, 0.0f };
