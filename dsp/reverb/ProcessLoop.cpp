@@ -298,6 +298,168 @@ struct FxRack
         }
     }
 };
+
+// The preamp for one block, on the reverb's feed only: a model change fades the feed out and in around it (10 ms each
+// way), the drive glides, and the output is made up and matched to the level of its input. Where nothing else touches
+// the preamp's input in a block it runs ahead of the loop over runs of samples.
+struct PreampBlock
+{
+    VeloraReverbDSP& e;
+    int requestedModel = 0;
+    float modelStep = 0.0f;
+    float driveTarget = 0.0f;
+    float c12 = 0.0f;
+    bool gliding = false;
+    bool on = false;
+    float drive = 0.0f;
+    float makeup = 1.0f;
+    bool ahead = false; // runs ahead of the loop in this block
+
+    static constexpr int kRun = 128;
+    float in[2][kRun];   // the run's sanitised input, which is also the loop's input pair
+    float out[2][kRun];
+    float rms[2][kRun];
+    int aheadStart = 0, aheadEnd = 0;
+
+    void begin(int model, float driveKnob, bool dualMono, float sr, bool jump)
+    {
+        requestedModel = model;
+        if (jump)
+        {
+            e.activePreampModel = requestedModel;
+            e.preampModelFade = 1.0f;
+        }
+        modelStep = 1.0f / (0.01f * sr);
+        driveTarget = requestedModel > 0 && driveKnob > 0.001f ? driveKnob : 0.0f;
+        if (jump)
+            e.preampDriveGlide.jumpTo(driveTarget);
+        gliding = !e.preampDriveGlide.restsAt(driveTarget) || e.activePreampModel != requestedModel
+                  || e.preampModelFade < 1.0f;
+        on = e.activePreampModel > 0 && e.preampDriveGlide.value > 0.001f;
+        drive = on ? e.preampDriveGlide.value : 0.0f;
+        makeup = 1.0f / (1.0f + 1.35f * drive);
+        e.preampLeft.setVoicing(dualMono);
+        e.preampRight.setVoicing(dualMono);
+        c12 = e.smoothingCoefs[2];
+    }
+
+    // One sample of the drive glide and the model fade.
+    void stepGlide(float coef)
+    {
+        e.preampDriveGlide.step(driveTarget, coef, 1.0e-6f);
+        if (e.activePreampModel != requestedModel)
+        {
+            e.preampModelFade = std::max(e.preampModelFade - modelStep, 0.0f);
+            if (e.preampModelFade <= 0.0f)
+                e.activePreampModel = requestedModel;
+        }
+        else
+            e.preampModelFade = std::min(e.preampModelFade + modelStep, 1.0f);
+        on = e.activePreampModel > 0 && e.preampDriveGlide.value > 0.001f;
+        drive = on ? e.preampDriveGlide.value : 0.0f;
+        makeup = 1.0f / (1.0f + 1.35f * drive);
+        gliding = !e.preampDriveGlide.restsAt(driveTarget) || e.activePreampModel != requestedModel
+                  || e.preampModelFade < 1.0f;
+    }
+
+    // `rin` and `rout` are the RMS of the input pair and of the made-up output pair.
+    void followLevels(float rin, float rout, float& pL, float& pR)
+    {
+        float* const level = e.preampLevelMatch;
+        level[0] += (rin - level[0]) * c12;
+        level[1] += (rout - level[1]) * c12;
+        if (level[0] > 0.0002f && level[1] > 0.0002f)
+        {
+            const float match = std::clamp(level[0] / level[1], 0.12f, 2.5f);
+            pL *= match;
+            pR *= match;
+        }
+    }
+
+    void levelMatch(float inL, float inR, float& pL, float& pR)
+    {
+        pL *= makeup;
+        pR *= makeup;
+        followLevels(std::sqrt(0.5f * (inL * inL + inR * inR)), std::sqrt(0.5f * (pL * pL + pR * pR)), pL, pR);
+    }
+
+    // The run of n samples from `start`, ahead of the loop (the input samples ahead are not yet overwritten).
+    void runAhead(const float* left, const float* right, int start, int n)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            in[0][j] = sanitize(left[start + j]);
+            in[1][j] = sanitize(right[start + j]);
+        }
+        VeloraStereoPreampChannel::processStereoBlock(e.preampLeft, e.preampRight, in[0], in[1], out[0], out[1], n,
+                                                      e.activePreampModel, drive);
+        // The make-up and both RMS values do not depend on the follower, so they are worked out four samples at a
+        // time first (the same operations lane by lane), then the follower runs through the run.
+        int j = 0;
+#if VELORA_HAS_SSE2
+        const __m128 half = _mm_set1_ps(0.5f);
+        const __m128 makeupLanes = _mm_set1_ps(makeup);
+        for (; j + 4 <= n; j += 4)
+        {
+            const __m128 iL = _mm_loadu_ps(in[0] + j);
+            const __m128 iR = _mm_loadu_ps(in[1] + j);
+            const __m128 oL = _mm_mul_ps(_mm_loadu_ps(out[0] + j), makeupLanes);
+            const __m128 oR = _mm_mul_ps(_mm_loadu_ps(out[1] + j), makeupLanes);
+            _mm_storeu_ps(out[0] + j, oL);
+            _mm_storeu_ps(out[1] + j, oR);
+            const __m128 inSquares = _mm_add_ps(_mm_mul_ps(iL, iL), _mm_mul_ps(iR, iR));
+            const __m128 outSquares = _mm_add_ps(_mm_mul_ps(oL, oL), _mm_mul_ps(oR, oR));
+            _mm_storeu_ps(rms[0] + j, _mm_sqrt_ps(_mm_mul_ps(half, inSquares)));
+            _mm_storeu_ps(rms[1] + j, _mm_sqrt_ps(_mm_mul_ps(half, outSquares)));
+        }
+#endif
+        for (; j < n; ++j)
+        {
+            const float iL = in[0][j], iR = in[1][j];
+            const float oL = out[0][j] * makeup, oR = out[1][j] * makeup;
+            out[0][j] = oL;
+            out[1][j] = oR;
+            rms[0][j] = std::sqrt(0.5f * (iL * iL + iR * iR));
+            rms[1][j] = std::sqrt(0.5f * (oL * oL + oR * oR));
+        }
+        for (j = 0; j < n; ++j)
+            followLevels(rms[0][j], rms[1][j], out[0][j], out[1][j]);
+    }
+
+    // The loop's sanitised input pair of sample i (from the run ahead where the preamp runs ahead).
+    void readInput(const float* left, const float* right, int i, int numSamples, float& inL, float& inR)
+    {
+        if (ahead && i == aheadEnd)
+        {
+            aheadStart = i;
+            aheadEnd = std::min(i + kRun, numSamples);
+            runAhead(left, right, i, aheadEnd - i);
+        }
+        inL = ahead ? in[0][i - aheadStart] : sanitize(left[i]);
+        inR = ahead ? in[1][i - aheadStart] : sanitize(right[i]);
+    }
+
+    // The preamp's output for sample i of the pair (pL, pR), level-matched to it, through the model fade.
+    void process(int i, float& pL, float& pR)
+    {
+        if (ahead)
+        {
+            pL = out[0][i - aheadStart];
+            pR = out[1][i - aheadStart];
+        }
+        else if (on)
+        {
+            const float inL = pL, inR = pR;
+            VeloraStereoPreampChannel::processStereo(e.preampLeft, e.preampRight, pL, pR, e.activePreampModel, drive);
+            levelMatch(inL, inR, pL, pR);
+        }
+        if (e.preampModelFade < 1.0f)
+        {
+            pL *= e.preampModelFade;
+            pR *= e.preampModelFade;
+        }
+    }
+};
 } // namespace
 
 void VeloraReverbDSP::advanceFxLfoClock(int slot, bool synced, int wave, int division, double bpm)
@@ -324,25 +486,9 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     frameGlidesStarted = true;
     const float glideCoef = TwoPoleGlide::coefficient(kConstantGlideSeconds, sr);
 
-    // Preamp: a model change fades the reverb's feed out and in around it (10 ms each way); the drive glides.
-    const int requestedModel = p.preampModel;
-    if (glidesJump)
-    {
-        activePreampModel = requestedModel;
-        preampModelFade = 1.0f;
-    }
-    const float preampModelStep = 1.0f / (0.01f * sr);
-    const float driveTarget = requestedModel > 0 && p.preampDrive > 0.001f ? p.preampDrive : 0.0f;
-    if (glidesJump)
-        preampDriveGlide.jumpTo(driveTarget);
-    bool preampGliding = !preampDriveGlide.restsAt(driveTarget) || activePreampModel != requestedModel
-                         || preampModelFade < 1.0f;
-    bool preampOn = activePreampModel > 0 && preampDriveGlide.value > 0.001f;
-    float preampDrive = preampOn ? preampDriveGlide.value : 0.0f;
-    float makeup = 1.0f / (1.0f + 1.35f * preampDrive);
-    preampLeft.setVoicing(p.dualMono);
-    preampRight.setVoicing(p.dualMono);
-    const float c12 = smoothingCoefs[2];
+    // Preamp on the reverb's feed: a model change fades the feed out and in around it; the drive glides.
+    PreampBlock preamp { *this };
+    preamp.begin(p.preampModel, p.preampDrive, p.dualMono, sr, glidesJump);
 
     // Pre-delay: each side glides toward this block's length, so turning the knob bends the pitch instead of clicking.
     const float pdTargetL = std::clamp(finiteOr(p.preDelayMs, 0.0f) * 0.001f * sr, 0.0f, 2.2f * sr);
@@ -530,24 +676,6 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     const bool anyGate = slot[0].gateActive || slot[1].gateActive;
     const FxRack rack { *this, slot, fxInputRise, d, run, parallel, slot[0].runnable || slot[1].runnable, anyGate };
 
-    // The preamp's output, made up and matched to the level of its input.
-    // `rin` and `rout` are the RMS of the input pair and of the made-up output pair.
-    auto followLevels = [&](float rin, float rout, float& pL, float& pR) {
-        preampLevelMatch[0] += (rin - preampLevelMatch[0]) * c12;
-        preampLevelMatch[1] += (rout - preampLevelMatch[1]) * c12;
-        if (preampLevelMatch[0] > 0.0002f && preampLevelMatch[1] > 0.0002f)
-        {
-            const float match = std::clamp(preampLevelMatch[0] / preampLevelMatch[1], 0.12f, 2.5f);
-            pL *= match;
-            pR *= match;
-        }
-    };
-    auto levelMatch = [&](float inL, float inR, float& pL, float& pR) {
-        pL *= makeup;
-        pR *= makeup;
-        followLevels(std::sqrt(0.5f * (inL * inL + inR * inR)), std::sqrt(0.5f * (pL * pL + pR * pR)), pL, pR);
-    };
-
     // With no FX slot or gate able to reach place Both in this block (a place fade only moves a slot to its
     // requested place), the preamp's input is the sanitised input itself and nothing else touches the preamp, so
     // it runs ahead of the loop over runs of samples (the input samples ahead are not yet overwritten).
@@ -556,52 +684,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         if ((slot[k].runnable || slot[k].gateActive)
             && (activeFxPlace[k] == FxPlace::Both || requestedFxPlace[k] == FxPlace::Both))
             inputHooksIdle = false;
-    const bool preampAhead = preampOn && inputHooksIdle && !preampGliding;
-    constexpr int kPreampRun = 128;
-    float preampIn[2][kPreampRun]; // the run's sanitised input, which is also the loop's input pair
-    float preampRun[2][kPreampRun];
-    float preampRms[2][kPreampRun];
-    int aheadStart = 0, aheadEnd = 0;
-    auto runPreampAhead = [&](int start, int n) {
-        for (int j = 0; j < n; ++j)
-        {
-            preampIn[0][j] = sanitize(left[start + j]);
-            preampIn[1][j] = sanitize(right[start + j]);
-        }
-        VeloraStereoPreampChannel::processStereoBlock(preampLeft, preampRight, preampIn[0], preampIn[1],
-                                                      preampRun[0], preampRun[1], n, activePreampModel, preampDrive);
-        // The make-up and both RMS values do not depend on the follower, so they are worked out four samples at a
-        // time first (the same operations lane by lane), then the follower runs through the run.
-        int j = 0;
-#if VELORA_HAS_SSE2
-        const __m128 half = _mm_set1_ps(0.5f);
-        const __m128 makeupLanes = _mm_set1_ps(makeup);
-        for (; j + 4 <= n; j += 4)
-        {
-            const __m128 iL = _mm_loadu_ps(preampIn[0] + j);
-            const __m128 iR = _mm_loadu_ps(preampIn[1] + j);
-            const __m128 oL = _mm_mul_ps(_mm_loadu_ps(preampRun[0] + j), makeupLanes);
-            const __m128 oR = _mm_mul_ps(_mm_loadu_ps(preampRun[1] + j), makeupLanes);
-            _mm_storeu_ps(preampRun[0] + j, oL);
-            _mm_storeu_ps(preampRun[1] + j, oR);
-            const __m128 inSquares = _mm_add_ps(_mm_mul_ps(iL, iL), _mm_mul_ps(iR, iR));
-            const __m128 outSquares = _mm_add_ps(_mm_mul_ps(oL, oL), _mm_mul_ps(oR, oR));
-            _mm_storeu_ps(preampRms[0] + j, _mm_sqrt_ps(_mm_mul_ps(half, inSquares)));
-            _mm_storeu_ps(preampRms[1] + j, _mm_sqrt_ps(_mm_mul_ps(half, outSquares)));
-        }
-#endif
-        for (; j < n; ++j)
-        {
-            const float iL = preampIn[0][j], iR = preampIn[1][j];
-            const float oL = preampRun[0][j] * makeup, oR = preampRun[1][j] * makeup;
-            preampRun[0][j] = oL;
-            preampRun[1][j] = oR;
-            preampRms[0][j] = std::sqrt(0.5f * (iL * iL + iR * iR));
-            preampRms[1][j] = std::sqrt(0.5f * (oL * oL + oR * oR));
-        }
-        for (j = 0; j < n; ++j)
-            followLevels(preampRms[0][j], preampRms[1][j], preampRun[0][j], preampRun[1][j]);
-    };
+    preamp.ahead = preamp.on && inputHooksIdle && !preamp.gliding;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -620,23 +703,8 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
             outputFilters.stepGlides(glideCoef);
         if (ducker.gliding)
             ducker.stepGlides(glideCoef);
-        if (preampGliding)
-        {
-            preampDriveGlide.step(driveTarget, glideCoef, 1.0e-6f);
-            if (activePreampModel != requestedModel)
-            {
-                preampModelFade = std::max(preampModelFade - preampModelStep, 0.0f);
-                if (preampModelFade <= 0.0f)
-                    activePreampModel = requestedModel;
-            }
-            else
-                preampModelFade = std::min(preampModelFade + preampModelStep, 1.0f);
-            preampOn = activePreampModel > 0 && preampDriveGlide.value > 0.001f;
-            preampDrive = preampOn ? preampDriveGlide.value : 0.0f;
-            makeup = 1.0f / (1.0f + 1.35f * preampDrive);
-            preampGliding = !preampDriveGlide.restsAt(driveTarget) || activePreampModel != requestedModel
-                            || preampModelFade < 1.0f;
-        }
+        if (preamp.gliding)
+            preamp.stepGlide(glideCoef);
         if (!smoothersSettled)
         {
             smooth(dryLevelSmoother, dryTarget, cs);
@@ -647,14 +715,8 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
             smooth(lateLevelSmoother, lateTarget, cs);
         }
 
-        if (preampAhead && i == aheadEnd)
-        {
-            aheadStart = i;
-            aheadEnd = std::min(i + kPreampRun, numSamples);
-            runPreampAhead(i, aheadEnd - i);
-        }
-        const float inL = preampAhead ? preampIn[0][i - aheadStart] : sanitize(left[i]);
-        const float inR = preampAhead ? preampIn[1][i - aheadStart] : sanitize(right[i]);
+        float inL, inR;
+        preamp.readInput(left, right, i, numSamples, inL, inR);
 
         // Start of sample: gate ramps, place fades, per-sample depths.
         for (int k = 0; k < 2 && anyGate; ++k)
@@ -676,21 +738,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
 
         // Preamp on the reverb's feed only, level-matched to its input.
         float pL = dryL, pR = dryR;
-        if (preampAhead)
-        {
-            pL = preampRun[0][i - aheadStart];
-            pR = preampRun[1][i - aheadStart];
-        }
-        else if (preampOn)
-        {
-            VeloraStereoPreampChannel::processStereo(preampLeft, preampRight, pL, pR, activePreampModel, preampDrive);
-            levelMatch(dryL, dryR, pL, pR);
-        }
-        if (preampModelFade < 1.0f)
-        {
-            pL *= preampModelFade;
-            pR *= preampModelFade;
-        }
+        preamp.process(i, pL, pR);
 
         // Ducker detector, on the dry pair.
         float duckGainSmooth = 1.0f, duckGainPhi = 1.0f;
