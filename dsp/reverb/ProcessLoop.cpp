@@ -59,6 +59,123 @@ struct SlotBlock
     bool clocked = false;    // its LFO clock runs sample by sample (on, or fading out after it was switched off)
 };
 
+// The two FX slots for one block: their settings (clamped), what each does in this block, and their knobs (level,
+// feedback, time, mod, tone), which glide per sample like the reverb's, so turning one never steps a delay time or a
+// gain; a slot switched off glides its level to 0 and plays until it gets there, one switched on glides up from 0.
+// The slot records carry the glided values.
+struct FxSlotsBlock
+{
+    SlotBlock slot[2];
+    float orbitScale[2] = { 0.0f, 0.0f };
+    float knobTargets[2][kFxKnobs] = {};
+    bool knobsGliding[2] = { false, false };
+    // A slot switched on starts from empty delay lines: its input rises with its level, so what its lines hold starts
+    // as gently as what it plays.
+    float inputRise[2] = { 1.0f, 1.0f };
+
+    void begin(VeloraReverbDSP& e, const VeloraReverbDSP::BlockParams& p, float sr, bool glidesJump)
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            const VeloraReverbDSP::FxSlotParams& fx = p.fx[k];
+            SlotBlock& s = slot[k];
+            s.on = fx.enabled;
+            s.type = fx.type;
+            s.sync = fx.lfoSync;
+            s.division = fx.lfoDiv;
+            s.wave = fx.lfoWave;
+            s.depth = clampFinite(fx.depth, 0.0f, 1.0f, 0.0f);
+            s.feedback = clampFinite(fx.feedback, 0.0f, 1.0f, 0.5f);
+            s.tune = clampFinite(fx.tune, 0.0f, 1.0f, 0.5f);
+            s.mod = clampFinite(fx.mod, 0.0f, 1.0f, 0.5f);
+            s.tone = clampFinite(fx.tone, 0.0f, 1.0f, 0.5f);
+        }
+        for (int k = 0; k < 2; ++k)
+        {
+            SlotBlock& s = slot[k];
+            s.type = std::clamp(s.type, 0, kNumFxTypes - 1); // the FX engine plays a clamped type too
+            s.runnable = s.on && s.type < PannerOrbit;
+            s.slotOn = s.on && s.depth > 0.0005f;
+            s.gateOn = s.on && s.type == GateExpander;
+            s.gateActive = s.gateOn || e.gateAmountRamp[k] > 0.0f;
+            if (s.gateOn && e.gateAmountRamp[k] <= 0.0f)
+                e.gateExpander[k].resetRunState();
+            if (s.gateActive)
+                e.gateExpander[k].setBlock(sr, e.gateStyle[k], s.feedback, s.tune, s.mod, s.tone, s.sync, e.blk.bpm);
+            s.orbitType = s.on
+                          && (s.type == VortexPingPong || s.type == BinauralOrbit || s.type == ElevationHalo
+                              || s.type == PannerOrbit);
+            orbitScale[k] = clampFinite(2.0f * s.mod, 0.1f, 1.8f, 0.1f);
+        }
+        for (int k = 0; k < 2; ++k)
+        {
+            const SlotBlock& s = slot[k];
+            const float targets[kFxKnobs] = { s.on ? s.depth : 0.0f, s.feedback, s.tune, s.mod, s.tone };
+            for (int j = 0; j < kFxKnobs; ++j)
+            {
+                knobTargets[k][j] = targets[j];
+                if (glidesJump)
+                    e.fxKnobGlide[k][j].jumpTo(targets[j]);
+                knobsGliding[k] = knobsGliding[k] || !e.fxKnobGlide[k][j].restsAt(targets[j]);
+            }
+        }
+        for (int k = 0; k < 2; ++k)
+        {
+            SlotBlock& s = slot[k];
+            if (s.on && !e.fxSlotWasOn[k] && !glidesJump)
+                e.fxSlotStarting[k] = true;
+            e.fxSlotWasOn[k] = s.on;
+            if (!s.on || !knobsGliding[k])
+                e.fxSlotStarting[k] = false;
+            // A slot fading out after it was switched off still plays (and still moves the 3D position) until its level
+            // reaches 0.
+            const bool fading = !s.on && e.fxKnobGlide[k][0].value > 0.0f;
+            s.clocked = s.on || fading;
+            if (fading)
+            {
+                s.runnable = s.type < PannerOrbit;
+                s.orbitType = s.type == VortexPingPong || s.type == BinauralOrbit || s.type == ElevationHalo
+                              || s.type == PannerOrbit;
+            }
+            if (knobsGliding[k])
+                applyKnobs(e, k);
+        }
+    }
+
+    // The slot record of slot k takes its glided knob values.
+    void applyKnobs(VeloraReverbDSP& e, int k)
+    {
+        SlotBlock& s = slot[k];
+        s.depth = e.fxKnobGlide[k][0].value;
+        s.feedback = e.fxKnobGlide[k][1].value;
+        s.tune = e.fxKnobGlide[k][2].value;
+        s.mod = e.fxKnobGlide[k][3].value;
+        s.tone = e.fxKnobGlide[k][4].value;
+        orbitScale[k] = clampFinite(2.0f * s.mod, 0.1f, 1.8f, 0.1f);
+    }
+
+    // One sample of slot k's knob glides.
+    void stepKnobs(VeloraReverbDSP& e, int k, float glideCoef)
+    {
+        bool moving = false;
+        for (int j = 0; j < kFxKnobs; ++j)
+        {
+            e.fxKnobGlide[k][j].step(knobTargets[k][j], glideCoef, 1.0e-6f);
+            moving = moving || !e.fxKnobGlide[k][j].restsAt(knobTargets[k][j]);
+        }
+        knobsGliding[k] = moving;
+        applyKnobs(e, k);
+        if (e.fxSlotStarting[k])
+        {
+            const float target = knobTargets[k][0];
+            inputRise[k] = target > 0.0f ? std::min(e.fxKnobGlide[k][0].value / target, 1.0f) : 1.0f;
+            e.fxSlotStarting[k] = moving;
+            if (!moving)
+                inputRise[k] = 1.0f;
+        }
+    }
+};
+
 // The 3D placement of one block: the base positions of the wet and the dry pair and whether each is wanted.
 struct SpatialBlock
 {
@@ -304,6 +421,8 @@ struct FxRack
 // the preamp's input in a block it runs ahead of the loop over runs of samples.
 struct PreampBlock
 {
+    explicit PreampBlock(VeloraReverbDSP& engine) : e(engine) {}
+
     VeloraReverbDSP& e;
     int requestedModel = 0;
     float modelStep = 0.0f;
@@ -487,7 +606,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     const float glideCoef = TwoPoleGlide::coefficient(kConstantGlideSeconds, sr);
 
     // Preamp on the reverb's feed: a model change fades the feed out and in around it; the drive glides.
-    PreampBlock preamp { *this };
+    PreampBlock preamp(*this);
     preamp.begin(p.preampModel, p.preampDrive, p.dualMono, sr, glidesJump);
 
     // Pre-delay: each side glides toward this block's length, so turning the knob bends the pitch instead of clicking.
@@ -515,108 +634,10 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     const float incT = static_cast<float>(blk.hurricaneRate) / sr;
 
     // ---- FX slots and gates: block set-up ----
-    SlotBlock slot[2];
-    for (int k = 0; k < 2; ++k)
-    {
-        const FxSlotParams& fx = p.fx[k];
-        SlotBlock& s = slot[k];
-        s.on = fx.enabled;
-        s.type = fx.type;
-        s.sync = fx.lfoSync;
-        s.division = fx.lfoDiv;
-        s.wave = fx.lfoWave;
-        s.depth = clampFinite(fx.depth, 0.0f, 1.0f, 0.0f);
-        s.feedback = clampFinite(fx.feedback, 0.0f, 1.0f, 0.5f);
-        s.tune = clampFinite(fx.tune, 0.0f, 1.0f, 0.5f);
-        s.mod = clampFinite(fx.mod, 0.0f, 1.0f, 0.5f);
-        s.tone = clampFinite(fx.tone, 0.0f, 1.0f, 0.5f);
-    }
-    float orbitScale[2] = { 0.0f, 0.0f };
-    for (int k = 0; k < 2; ++k)
-    {
-        SlotBlock& s = slot[k];
-        s.type = std::clamp(s.type, 0, kNumFxTypes - 1); // the FX engine plays a clamped type too
-        s.runnable = s.on && s.type < PannerOrbit;
-        s.slotOn = s.on && s.depth > 0.0005f;
-        s.gateOn = s.on && s.type == GateExpander;
-        s.gateActive = s.gateOn || gateAmountRamp[k] > 0.0f;
-        if (s.gateOn && gateAmountRamp[k] <= 0.0f)
-            gateExpander[k].resetRunState();
-        if (s.gateActive)
-            gateExpander[k].setBlock(sr, gateStyle[k], s.feedback, s.tune, s.mod, s.tone, s.sync, blk.bpm);
-        s.orbitType = s.on
-                      && (s.type == VortexPingPong || s.type == BinauralOrbit || s.type == ElevationHalo
-                          || s.type == PannerOrbit);
-        orbitScale[k] = clampFinite(2.0f * s.mod, 0.1f, 1.8f, 0.1f);
-    }
-    // The FX knobs (level, feedback, time, mod, tone) glide per sample like the reverb's, so turning one never steps
-    // a delay time or a gain; a slot switched off glides its level to 0 and plays until it gets there, one switched on
-    // glides up from 0. The slot records carry the glided values.
-    float fxKnobTargets[2][kFxKnobs];
-    bool fxKnobsGliding[2] = { false, false };
-    // A slot switched on starts from empty delay lines: its input rises with its level, so what its lines hold starts
-    // as gently as what it plays.
-    float fxInputRise[2] = { 1.0f, 1.0f };
-    for (int k = 0; k < 2; ++k)
-    {
-        const SlotBlock& s = slot[k];
-        const float targets[kFxKnobs] = { s.on ? s.depth : 0.0f, s.feedback, s.tune, s.mod, s.tone };
-        for (int j = 0; j < kFxKnobs; ++j)
-        {
-            fxKnobTargets[k][j] = targets[j];
-            if (glidesJump)
-                fxKnobGlide[k][j].jumpTo(targets[j]);
-            fxKnobsGliding[k] = fxKnobsGliding[k] || !fxKnobGlide[k][j].restsAt(targets[j]);
-        }
-    }
-    auto applyFxKnobs = [&](int k) {
-        SlotBlock& s = slot[k];
-        s.depth = fxKnobGlide[k][0].value;
-        s.feedback = fxKnobGlide[k][1].value;
-        s.tune = fxKnobGlide[k][2].value;
-        s.mod = fxKnobGlide[k][3].value;
-        s.tone = fxKnobGlide[k][4].value;
-        orbitScale[k] = clampFinite(2.0f * s.mod, 0.1f, 1.8f, 0.1f);
-    };
-    auto stepFxKnobs = [&](int k) {
-        bool moving = false;
-        for (int j = 0; j < kFxKnobs; ++j)
-        {
-            fxKnobGlide[k][j].step(fxKnobTargets[k][j], glideCoef, 1.0e-6f);
-            moving = moving || !fxKnobGlide[k][j].restsAt(fxKnobTargets[k][j]);
-        }
-        fxKnobsGliding[k] = moving;
-        applyFxKnobs(k);
-        if (fxSlotStarting[k])
-        {
-            const float target = fxKnobTargets[k][0];
-            fxInputRise[k] = target > 0.0f ? std::min(fxKnobGlide[k][0].value / target, 1.0f) : 1.0f;
-            fxSlotStarting[k] = moving;
-            if (!moving)
-                fxInputRise[k] = 1.0f;
-        }
-    };
-    for (int k = 0; k < 2; ++k)
-    {
-        SlotBlock& s = slot[k];
-        if (s.on && !fxSlotWasOn[k] && !glidesJump)
-            fxSlotStarting[k] = true;
-        fxSlotWasOn[k] = s.on;
-        if (!s.on || !fxKnobsGliding[k])
-            fxSlotStarting[k] = false;
-        // A slot fading out after it was switched off still plays (and still moves the 3D position) until its level
-        // reaches 0.
-        const bool fading = !s.on && fxKnobGlide[k][0].value > 0.0f;
-        s.clocked = s.on || fading;
-        if (fading)
-        {
-            s.runnable = s.type < PannerOrbit;
-            s.orbitType = s.type == VortexPingPong || s.type == BinauralOrbit || s.type == ElevationHalo
-                          || s.type == PannerOrbit;
-        }
-        if (fxKnobsGliding[k])
-            applyFxKnobs(k);
-    }
+    FxSlotsBlock fxSlots;
+    fxSlots.begin(*this, p, sr, glidesJump);
+    SlotBlock* const slot = fxSlots.slot;
+    const float* const orbitScale = fxSlots.orbitScale;
 
     // Serial or parallel slots: the routing glides too, slot 2's input and the mix moving between the two.
     const float parallelTarget = p.fxParallel ? 1.0f : 0.0f;
@@ -674,7 +695,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
 
     // Blocks with no runnable slot and no gate skip the per-place hooks outright.
     const bool anyGate = slot[0].gateActive || slot[1].gateActive;
-    const FxRack rack { *this, slot, fxInputRise, d, run, parallel, slot[0].runnable || slot[1].runnable, anyGate };
+    const FxRack rack { *this, slot, fxSlots.inputRise, d, run, parallel, slot[0].runnable || slot[1].runnable, anyGate };
 
     // With no FX slot or gate able to reach place Both in this block (a place fade only moves a slot to its
     // requested place), the preamp's input is the sanitised input itself and nothing else touches the preamp, so
@@ -692,8 +713,8 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         if (constantsGliding)
             stepConstantGlide();
         for (int k = 0; k < 2; ++k)
-            if (fxKnobsGliding[k])
-                stepFxKnobs(k);
+            if (fxSlots.knobsGliding[k])
+                fxSlots.stepKnobs(*this, k, glideCoef);
         if (parallelGliding)
         {
             parallel = parallelGlide.step(parallelTarget, glideCoef, 1.0e-6f);
