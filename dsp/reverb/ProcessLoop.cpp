@@ -176,6 +176,91 @@ struct FxSlotsBlock
     }
 };
 
+// The modulation oscillators of the classic algorithms, one sample on. The phases run on whatever plays; the sines and
+// cosines are worked out only where a classic algorithm reads them.
+void advanceModulation(VeloraReverbDSP& e, float incA, float incB, float incT, bool classicReads)
+{
+    e.modPhaseA += incA;
+    if (e.modPhaseA >= 1.0f)
+        e.modPhaseA -= 1.0f;
+    e.modPhaseB += incB;
+    if (e.modPhaseB >= 1.0f)
+        e.modPhaseB -= 1.0f;
+    e.tempoPhase += incT;
+    if (e.tempoPhase >= 1.0f)
+        e.tempoPhase -= 1.0f;
+    if (classicReads)
+    {
+        const float args[4] = { kTwoPi * e.modPhaseA, kTwoPi * e.modPhaseA + kGoldenAngleRad, kTwoPi * e.modPhaseB,
+                                0.0f };
+        const bool cosLanes[4] = { false, true, false, false };
+        float v[4];
+        veloraSinCos4(args, cosLanes, v);
+        e.modSinA = v[0];
+        e.modCosA = v[1];
+        e.modSinB = v[2];
+    }
+}
+
+// The pre-delay for one block: each side glides toward the block's length (the right a little later than the left so
+// the two never start in step); the lines are always written, so raising it later reads material already there.
+struct PreDelayBlock
+{
+    explicit PreDelayBlock(VeloraReverbDSP& engine) : e(engine) {}
+
+    VeloraReverbDSP& e;
+    float targetL = 0.0f, targetR = 0.0f; // samples
+    float lengthL = 0.0f, lengthR = 0.0f;
+    bool gliding = false;
+    float glideCoef = 0.0f;
+    bool ready = false; // line sizes change only in prepare: the readiness holds for the block
+
+    void begin(float preDelayMs, bool dualMono, float sr, bool jump)
+    {
+        targetL = std::clamp(finiteOr(preDelayMs, 0.0f) * 0.001f * sr, 0.0f, 2.2f * sr);
+        targetR = dualMono ? targetL : targetL * kRightPreDelayRatio;
+        if (jump)
+        {
+            e.preDelayGlide[0].jumpTo(targetL);
+            e.preDelayGlide[1].jumpTo(targetR);
+        }
+        lengthL = e.preDelayGlide[0].value;
+        lengthR = e.preDelayGlide[1].value;
+        gliding = !e.preDelayGlide[0].restsAt(targetL) || !e.preDelayGlide[1].restsAt(targetR);
+        glideCoef = TwoPoleGlide::coefficient(VeloraReverbDSP::kPreDelayGlideSeconds, sr);
+        ready = e.preDelayLeft.isReady() && e.preDelayRight.isReady();
+    }
+
+    // Writes (inL, inR) and reads the delayed pair into (outL, outR); without a delay the pair passes as it is.
+    void process(float inL, float inR, float& outL, float& outR)
+    {
+        if (gliding)
+        {
+            // A thousandth of a sample from the target the glide lands on it.
+            lengthL = e.preDelayGlide[0].step(targetL, glideCoef, 1.0e-3f);
+            lengthR = e.preDelayGlide[1].step(targetR, glideCoef, 1.0e-3f);
+            gliding = !e.preDelayGlide[0].restsAt(targetL) || !e.preDelayGlide[1].restsAt(targetR);
+        }
+        const bool read = lengthL > 0.05f;
+        if (ready)
+        {
+            e.preDelayLeft.writeReady(inL);
+            e.preDelayRight.writeReady(inR);
+            if (read)
+            {
+                outL = e.preDelayLeft.readReady(lengthL);
+                outR = e.preDelayRight.readReady(lengthR);
+            }
+        }
+        else if (read)
+        {
+            // Lines never sized keep nothing and read silence.
+            outL = 0.0f;
+            outR = 0.0f;
+        }
+    }
+};
+
 // The 3D placement of one block: the base positions of the wet and the dry pair and whether each is wanted.
 struct SpatialBlock
 {
@@ -610,19 +695,8 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     preamp.begin(p.preampModel, p.preampDrive, p.dualMono, sr, glidesJump);
 
     // Pre-delay: each side glides toward this block's length, so turning the knob bends the pitch instead of clicking.
-    const float pdTargetL = std::clamp(finiteOr(p.preDelayMs, 0.0f) * 0.001f * sr, 0.0f, 2.2f * sr);
-    const float pdTargetR = p.dualMono ? pdTargetL : pdTargetL * kRightPreDelayRatio;
-    if (glidesJump)
-    {
-        preDelayGlide[0].jumpTo(pdTargetL);
-        preDelayGlide[1].jumpTo(pdTargetR);
-    }
-    float pdL = preDelayGlide[0].value;
-    float pdR = preDelayGlide[1].value;
-    bool preDelayGliding = !preDelayGlide[0].restsAt(pdTargetL) || !preDelayGlide[1].restsAt(pdTargetR);
-    const float preDelayGlideCoef = TwoPoleGlide::coefficient(kPreDelayGlideSeconds, sr);
-    // Line sizes change only in prepare: the pre-delay's readiness holds for the block.
-    const bool preDelayReady = preDelayLeft.isReady() && preDelayRight.isReady();
+    PreDelayBlock preDelay(*this);
+    preDelay.begin(p.preDelayMs, p.dualMono, sr, glidesJump);
 
     // The ducker: amount, threshold and floor glide.
     ducker.beginBlock(clampFinite(p.ducking, 0.0f, 1.0f, 0.0f), clampFinite(p.duckThreshDb, -36.0f, -0.5f, -18.0f),
@@ -765,37 +839,9 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         float duckGainSmooth = 1.0f, duckGainPhi = 1.0f;
         ducker.detect(dryL, dryR, duckGainSmooth, duckGainPhi);
 
-        // Modulation oscillators for the classic algorithms.
-        modPhaseA += incA;
-        if (modPhaseA >= 1.0f)
-            modPhaseA -= 1.0f;
-        modPhaseB += incB;
-        if (modPhaseB >= 1.0f)
-            modPhaseB -= 1.0f;
-        tempoPhase += incT;
-        if (tempoPhase >= 1.0f)
-            tempoPhase -= 1.0f;
-        // Only the classic algorithms read the oscillators; the phases run on regardless.
-        if (!novaActive)
-        {
-            const float args[4] = { kTwoPi * modPhaseA, kTwoPi * modPhaseA + kGoldenAngleRad, kTwoPi * modPhaseB, 0.0f };
-            const bool cosLanes[4] = { false, true, false, false };
-            float v[4];
-            veloraSinCos4(args, cosLanes, v);
-            modSinA = v[0];
-            modCosA = v[1];
-            modSinB = v[2];
-        }
+        advanceModulation(*this, incA, incB, incT, !novaActive);
 
-        // Pre-delay: always written, so raising it later reads material that is already there.
-        if (preDelayGliding)
-        {
-            // A thousandth of a sample from the target the glide lands on it.
-            pdL = preDelayGlide[0].step(pdTargetL, preDelayGlideCoef, 1.0e-3f);
-            pdR = preDelayGlide[1].step(pdTargetR, preDelayGlideCoef, 1.0e-3f);
-            preDelayGliding = !preDelayGlide[0].restsAt(pdTargetL) || !preDelayGlide[1].restsAt(pdTargetR);
-        }
-        const bool readPreDelay = pdL > 0.05f;
+        // The fade-in after a reset, on what goes into the cleared pre-delay line, so it never starts with a jump.
         if (inputFade < 1.0f)
         {
             inputFade = std::min(inputFade + fadeStep, 1.0f);
@@ -803,22 +849,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
             pR *= inputFade;
         }
         float dL = pL, dR = pR;
-        if (preDelayReady)
-        {
-            preDelayLeft.writeReady(pL);
-            preDelayRight.writeReady(pR);
-            if (readPreDelay)
-            {
-                dL = preDelayLeft.readReady(pdL);
-                dR = preDelayRight.readReady(pdR);
-            }
-        }
-        else if (readPreDelay)
-        {
-            // Lines never sized keep nothing and read silence.
-            dL = 0.0f;
-            dR = 0.0f;
-        }
+        preDelay.process(pL, pR, dL, dR);
 
         // Fade-in gain on the algorithm's feed (the one place it advances).
         float feedL = dL, feedR = dR;
