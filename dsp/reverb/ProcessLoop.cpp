@@ -174,6 +174,33 @@ struct FxSlotsBlock
                 inputRise[k] = 1.0f;
         }
     }
+
+    // Start of a sample: gate ramps, place fades, and each slot's depth at its place (d) and whether it plays (run).
+    void startSample(VeloraReverbDSP& e, bool anyGate, float gateRampStep, const FxPlacement::PlaceSteps& placeSteps,
+                     float* d, bool* run)
+    {
+        for (int k = 0; k < 2 && anyGate; ++k)
+            if (slot[k].gateActive)
+                e.gateAmountRamp[k] = slot[k].gateOn ? std::min(e.gateAmountRamp[k] + gateRampStep, 1.0f)
+                                                     : std::max(e.gateAmountRamp[k] - gateRampStep, 0.0f);
+        for (int k = 0; k < 2; ++k)
+        {
+            if (FxPlacement::stepPlaceFade(e.placeFadeState[k], e.activeFxPlace[k], e.requestedFxPlace[k],
+                                           e.placeGain[k], e.placeHoldSamples[k], slot[k].slotOn, placeSteps))
+                e.fxEngine[k].freshStart(e.fxEngine[k].activeType);
+            d[k] = slot[k].depth * e.placeGain[k];
+            run[k] = slot[k].runnable && d[k] > 0.0005f;
+        }
+    }
+
+    // The LFO clocks of the slots that play (on, or fading out). Nothing reads the clock of a slot that is silent
+    // before the block ends (it only shows in the editor), so such a clock runs its steps after the loop.
+    void advanceClocks(VeloraReverbDSP& e) const
+    {
+        for (int k = 0; k < 2; ++k)
+            if (slot[k].clocked)
+                e.advanceFxLfoClock(k, slot[k].sync, slot[k].wave, slot[k].division, e.blk.bpm);
+    }
 };
 
 // The modulation oscillators of the classic algorithms, one sample on. The phases run on whatever plays; the sines and
@@ -813,19 +840,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         float inL, inR;
         preamp.readInput(left, right, i, numSamples, inL, inR);
 
-        // Start of sample: gate ramps, place fades, per-sample depths.
-        for (int k = 0; k < 2 && anyGate; ++k)
-            if (slot[k].gateActive)
-                gateAmountRamp[k] = slot[k].gateOn ? std::min(gateAmountRamp[k] + gateRampStep, 1.0f)
-                                                   : std::max(gateAmountRamp[k] - gateRampStep, 0.0f);
-        for (int k = 0; k < 2; ++k)
-        {
-            if (FxPlacement::stepPlaceFade(placeFadeState[k], activeFxPlace[k], requestedFxPlace[k], placeGain[k],
-                                           placeHoldSamples[k], slot[k].slotOn, placeSteps))
-                fxEngine[k].freshStart(fxEngine[k].activeType);
-            d[k] = slot[k].depth * placeGain[k];
-            run[k] = slot[k].runnable && d[k] > 0.0005f;
-        }
+        fxSlots.startSample(*this, anyGate, gateRampStep, placeSteps, d, run);
 
         float dryL = inL, dryR = inR;
         rack.applyAt(FxPlace::Both, dryL, dryR);
@@ -904,13 +919,8 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         float wetR = (earlyR * earlyLevel + lateR * lateLevel) * trim;
         outputFilters.process(wetL, wetR);
 
-        // FX LFO clocks: slot 1 always, slot 2 only while it plays (on, or fading out). Nothing reads the clock of a
-        // slot that is silent before the block ends (it only shows in the editor), so such a clock runs its steps
-        // after the loop.
-        if (slot[0].clocked)
-            advanceFxLfoClock(0, slot[0].sync, slot[0].wave, slot[0].division, blk.bpm);
-        if (slot[1].clocked)
-            advanceFxLfoClock(1, slot[1].sync, slot[1].wave, slot[1].division, blk.bpm);
+        // FX LFO clocks of the slots that play; slot 1's clock runs on after the loop when it is silent.
+        fxSlots.advanceClocks(*this);
 
         spatialiseSample(*this, slot, d, orbitScale, spatial, wetL, wetR, dryL, dryR);
 
