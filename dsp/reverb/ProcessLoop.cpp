@@ -41,6 +41,48 @@ void smooth(VeloraReverbDSP::LevelSmoother& s, float target, float coef)
     s.value = std::fabs(target - v) < 1.0e-6f ? target : v;
 }
 
+// The levels of one block (dry, reverb, output gain, width, early, late), each smoothed toward its target with a 30 ms
+// time constant. Smoothers already resting on this block's targets stay there (a step from the target lands on it
+// exactly), so a settled block skips them.
+struct LevelsBlock
+{
+    float cs = 0.0f;
+    float dry = 0.0f, reverb = 0.0f, gain = 0.0f, width = 0.0f, early = 0.0f, late = 0.0f;
+    bool settled = false;
+
+    void begin(const VeloraReverbDSP::BlockParams& p, float sr)
+    {
+        cs = 1.0f - std::exp(-1.0f / (0.03f * sr));
+        dry = clampFinite(p.dry, 0.0f, 1.5f, 0.0f);
+        reverb = clampFinite(p.reverb, 0.0f, 1.5f, 0.0f);
+        gain = finiteOr(p.gain, 0.0f);
+        width = finiteOr(p.width, 1.0f);
+        early = finiteOr(p.early, 0.0f);
+        late = finiteOr(p.late, 0.0f);
+    }
+
+    void checkSettled(const VeloraReverbDSP& e)
+    {
+        const VeloraReverbDSP::LevelSmoother* const smoothers[6] = { &e.dryLevelSmoother, &e.reverbLevelSmoother,
+                                                                     &e.gainSmoother,     &e.widthSmoother,
+                                                                     &e.earlyLevelSmoother, &e.lateLevelSmoother };
+        const float targets[6] = { dry, reverb, gain, width, early, late };
+        settled = std::isfinite(cs);
+        for (int k = 0; k < 6; ++k)
+            settled = settled && smoothers[k]->initialised && smoothers[k]->value == targets[k];
+    }
+
+    void step(VeloraReverbDSP& e) const
+    {
+        smooth(e.dryLevelSmoother, dry, cs);
+        smooth(e.reverbLevelSmoother, reverb, cs);
+        smooth(e.gainSmoother, gain, cs);
+        smooth(e.widthSmoother, width, cs);
+        smooth(e.earlyLevelSmoother, early, cs);
+        smooth(e.lateLevelSmoother, late, cs);
+    }
+};
+
 // Per-block settings of one FX slot.
 struct SlotBlock
 {
@@ -704,13 +746,8 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     const float fadeStep = blk.fadeStep;
 
     // ---- input chain: block set-up ----
-    const float cs = 1.0f - std::exp(-1.0f / (0.03f * sr));
-    const float dryTarget = clampFinite(p.dry, 0.0f, 1.5f, 0.0f);
-    const float reverbTarget = clampFinite(p.reverb, 0.0f, 1.5f, 0.0f);
-    const float gainTarget = finiteOr(p.gain, 0.0f);
-    const float widthTarget = finiteOr(p.width, 1.0f);
-    const float earlyTarget = finiteOr(p.early, 0.0f);
-    const float lateTarget = finiteOr(p.late, 0.0f);
+    LevelsBlock levels;
+    levels.begin(p, sr);
 
     // The frame's glides take their targets at once on the first block after a prepare or a reset.
     const bool glidesJump = !frameGlidesStarted;
@@ -779,14 +816,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         linesReady &= line.isReady();
     classicLinesReady = linesReady;
 
-    // Level smoothers already resting on this block's targets stay there (a step from the target lands on it
-    // exactly), so a settled block skips them.
-    const LevelSmoother* const smoothers[6] = { &dryLevelSmoother, &reverbLevelSmoother, &gainSmoother,
-                                                &widthSmoother, &earlyLevelSmoother, &lateLevelSmoother };
-    const float smootherTargets[6] = { dryTarget, reverbTarget, gainTarget, widthTarget, earlyTarget, lateTarget };
-    bool smoothersSettled = std::isfinite(cs);
-    for (int k = 0; k < 6; ++k)
-        smoothersSettled = smoothersSettled && smoothers[k]->initialised && smoothers[k]->value == smootherTargets[k];
+    levels.checkSettled(*this);
 
     float gIn = fadeInGain;
     float inputFade = inputFadeGain;
@@ -827,15 +857,8 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
             ducker.stepGlides(glideCoef);
         if (preamp.gliding)
             preamp.stepGlide(glideCoef);
-        if (!smoothersSettled)
-        {
-            smooth(dryLevelSmoother, dryTarget, cs);
-            smooth(reverbLevelSmoother, reverbTarget, cs);
-            smooth(gainSmoother, gainTarget, cs);
-            smooth(widthSmoother, widthTarget, cs);
-            smooth(earlyLevelSmoother, earlyTarget, cs);
-            smooth(lateLevelSmoother, lateTarget, cs);
-        }
+        if (!levels.settled)
+            levels.step(*this);
 
         float inL, inR;
         preamp.readInput(left, right, i, numSamples, inL, inR);
