@@ -340,6 +340,24 @@ struct SpatialBlock
     bool dryWanted = false;
 };
 
+// One spatialiser on a pair at base + offset (each clamped to -1..1), faded in and out by its ramp.
+void spatialisePair(VeloraReverb3DSpatializer& spatializer, float ramp, const float* base, const float* offset,
+                    float& L, float& R)
+{
+    if (!(ramp > 0.0f))
+        return;
+    float l = L, r = R;
+    spatializer.processSample(l, r, std::clamp(base[0] + offset[0], -1.0f, 1.0f),
+                              std::clamp(base[1] + offset[1], -1.0f, 1.0f), std::clamp(base[2] + offset[2], -1.0f, 1.0f));
+    if (ramp < 1.0f)
+    {
+        l = L + (l - L) * ramp;
+        r = R + (r - R) * ramp;
+    }
+    L = l;
+    R = r;
+}
+
 // The output stage's 3D part for one sample: the orbit of the FX types that move the 3D position, the spatialisers'
 // fades in and out, the width on the wet pair, then the wet and the dry spatialiser.
 void spatialiseSample(VeloraReverbDSP& e, const SlotBlock* slot, const float* d, const float* orbitScale,
@@ -401,34 +419,8 @@ void spatialiseSample(VeloraReverbDSP& e, const SlotBlock* slot, const float* d,
         wetR = m - s;
     }
 
-    if (e.wetSpatialRamp > 0.0f)
-    {
-        float l = wetL, r = wetR;
-        e.wetSpatializer.processSample(l, r, std::clamp(sp.wetBase[0] + wetOffset[0], -1.0f, 1.0f),
-                                       std::clamp(sp.wetBase[1] + wetOffset[1], -1.0f, 1.0f),
-                                       std::clamp(sp.wetBase[2] + wetOffset[2], -1.0f, 1.0f));
-        if (e.wetSpatialRamp < 1.0f)
-        {
-            l = wetL + (l - wetL) * e.wetSpatialRamp;
-            r = wetR + (r - wetR) * e.wetSpatialRamp;
-        }
-        wetL = l;
-        wetR = r;
-    }
-    if (e.drySpatialRamp > 0.0f)
-    {
-        float l = dryL, r = dryR;
-        e.drySpatializer.processSample(l, r, std::clamp(sp.dryBase[0] + dryOffset[0], -1.0f, 1.0f),
-                                       std::clamp(sp.dryBase[1] + dryOffset[1], -1.0f, 1.0f),
-                                       std::clamp(sp.dryBase[2] + dryOffset[2], -1.0f, 1.0f));
-        if (e.drySpatialRamp < 1.0f)
-        {
-            l = dryL + (l - dryL) * e.drySpatialRamp;
-            r = dryR + (r - dryR) * e.drySpatialRamp;
-        }
-        dryL = l;
-        dryR = r;
-    }
+    spatialisePair(e.wetSpatializer, e.wetSpatialRamp, sp.wetBase, wetOffset, wetL, wetR);
+    spatialisePair(e.drySpatializer, e.drySpatialRamp, sp.dryBase, dryOffset, dryL, dryR);
 }
 
 // The FX rack for one block: the two slots and their gates at the three places (Both on the input pair, Dry on the dry
