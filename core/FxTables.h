@@ -3,6 +3,7 @@
 // Plain C++ (no JUCE). Texts are UTF-8; build JUCE strings from them with juce::String::fromUTF8.
 
 // FxType and kNumFxTypes (12) belong to the FX engine.
+#include "core/ParameterIds.h"
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
 
 inline constexpr int kNumFxLfoWaves = 20;
@@ -63,9 +64,12 @@ inline constexpr int kFxStyleDefault[kNumFxStyleFamilies] = { 2, 1, 1, 3, 0 };
 
 // Style parameter IDs: entry f for FX 1, entry 5 + f for FX 2.
 inline constexpr const char* kFxStyleIds[2 * kNumFxStyleFamilies] = {
-    "fxFilterStyle",  "fxFlangerStyle",  "fxChorusStyle",  "fxPhaserStyle",  "fxGateStyle",
-    "fx2FilterStyle", "fx2FlangerStyle", "fx2ChorusStyle", "fx2PhaserStyle", "fx2GateStyle",
+    ParamId::fxFilterStyle,  ParamId::fxFlangerStyle,  ParamId::fxChorusStyle,  ParamId::fxPhaserStyle,
+    ParamId::fxGateStyle,    ParamId::fx2FilterStyle,  ParamId::fx2FlangerStyle, ParamId::fx2ChorusStyle,
+    ParamId::fx2PhaserStyle, ParamId::fx2GateStyle,
 };
+static_assert (sizeof (ParamId::FxSlotIds::style) / sizeof (const char*) == kNumFxStyleFamilies,
+               "one style parameter per family");
 
 // One style: its name, a one-line blurb, the labels of the slot's four knobs (Feedback, Tune, Mod, Tone) and
 // their tooltips. An absent text is "" (the Classic styles keep the knobs' own labels; the fourth records of

@@ -450,28 +450,28 @@ struct FactoryWriter
         return fallback;
     }
 
-    void writeSlotCore (int lock, const char* prefix, const FactoryFxSlot& s) const
+    void writeSlotCore (int lock, int slot, const FactoryFxSlot& s) const
     {
-        const juce::String p (prefix);
-        write (lock, p + "Enabled", s.enabled ? 1.0f : 0.0f);
-        write (lock, p + "Type", (float) s.type);
-        write (lock, p + "LfoSync", s.lfoSync ? 1.0f : 0.0f);
-        write (lock, p + "LfoDiv", (float) s.lfoDiv);
-        write (lock, p + "LfoWave", (float) s.lfoWave);
-        write (lock, p + "Depth", s.depth);
-        write (lock, p + "Feedback", s.feedback);
-        write (lock, p + "Tune", s.tune);
-        write (lock, p + "Mod", s.mod);
-        write (lock, p + "Tone", s.tone);
+        const auto& id = ParamId::fx[slot];
+        write (lock, id.enabled, s.enabled ? 1.0f : 0.0f);
+        write (lock, id.type, (float) s.type);
+        write (lock, id.lfoSync, s.lfoSync ? 1.0f : 0.0f);
+        write (lock, id.lfoDiv, (float) s.lfoDiv);
+        write (lock, id.lfoWave, (float) s.lfoWave);
+        write (lock, id.depth, s.depth);
+        write (lock, id.feedback, s.feedback);
+        write (lock, id.tune, s.tune);
+        write (lock, id.mod, s.mod);
+        write (lock, id.tone, s.tone);
     }
 
-    void writeSlotRing (int lock, const char* prefix, const FactoryFxSlot& s) const
+    void writeSlotRing (int lock, int slot, const FactoryFxSlot& s) const
     {
-        const juce::String p (prefix);
-        write (lock, p + "RingPitch", (float) s.ringPitch);
-        write (lock, p + "RingKey", (float) s.ringKey);
-        write (lock, p + "RingGlide", (float) s.ringGlide);
-        write (lock, p + "RingBloom", (float) s.ringBloom);
+        const auto& id = ParamId::fx[slot];
+        write (lock, id.ringPitch, (float) s.ringPitch);
+        write (lock, id.ringKey, (float) s.ringKey);
+        write (lock, id.ringGlide, (float) s.ringGlide);
+        write (lock, id.ringBloom, (float) s.ringBloom);
     }
 
     // All five style parameters of a slot on every apply: the row's style for the family its (enabled) type
@@ -502,69 +502,69 @@ void writeFactoryRow (juce::AudioProcessorValueTreeState& parameters, const std:
 
     const int a = row.algo;
     const int c = juce::jlimit (0, kNumAlgorithms - 1, a);
-    w.write (L::LockAlgo, "algo", (float) (a >= kAlgorithmsPerBank ? c - kAlgorithmsPerBank : c));
-    w.write (L::LockAlgo, "algoBank", a >= kAlgorithmsPerBank ? 1.0f : 0.0f);
-    w.write (L::LockAlgo, "algoMod1", row.algoMod1);
-    w.write (L::LockAlgo, "algoMod2", row.algoMod2);
-    w.write (L::LockAlgo, "algoMod3", row.algoMod3);
+    w.write (L::LockAlgo, ParamId::algo, (float) (a >= kAlgorithmsPerBank ? c - kAlgorithmsPerBank : c));
+    w.write (L::LockAlgo, ParamId::algoBank, a >= kAlgorithmsPerBank ? 1.0f : 0.0f);
+    w.write (L::LockAlgo, ParamId::algoMod1, row.algoMod1);
+    w.write (L::LockAlgo, ParamId::algoMod2, row.algoMod2);
+    w.write (L::LockAlgo, ParamId::algoMod3, row.algoMod3);
 
-    w.write (L::LockCharMode, "charMode", (float) juce::jlimit (1, 3, (int) row.charMode));
+    w.write (L::LockCharMode, ParamId::charMode, (float) juce::jlimit (1, 3, (int) row.charMode));
 
-    w.write (L::LockMix, "mix", row.dryLevel < 99.9f ? 100.0f - row.dryLevel * 0.5f : row.reverbLevel * 0.5f);
-    w.write (L::LockMix, "dryLevel", row.dryLevel);
-    w.write (L::LockMix, "reverbLevel", row.reverbLevel);
+    w.write (L::LockMix, ParamId::mix, row.dryLevel < 99.9f ? 100.0f - row.dryLevel * 0.5f : row.reverbLevel * 0.5f);
+    w.write (L::LockMix, ParamId::dryLevel, row.dryLevel);
+    w.write (L::LockMix, ParamId::reverbLevel, row.reverbLevel);
 
     // The ducker belongs to no padlock group.
-    w.writeAlways ("ducking", row.ducking);
-    w.writeAlways ("duckThresh", row.duckThresh);
-    w.writeAlways ("duckRange", row.duckRange);
-    w.writeAlways ("duckRelease", row.duckRelease);
+    w.writeAlways (ParamId::ducking, row.ducking);
+    w.writeAlways (ParamId::duckThresh, row.duckThresh);
+    w.writeAlways (ParamId::duckRange, row.duckRange);
+    w.writeAlways (ParamId::duckRelease, row.duckRelease);
 
     // Decay is stored in seconds: convert it on the curve of the algorithm and position now in force, so a
     // padlocked algorithm or position keeps its own curve and the preset still sounds as long as intended.
-    const int g = uiAlgorithmIndex (w.current ("algo", 0.0f), w.current ("algoBank", 0.0f));
-    const int p = charPositionIndex (w.current ("charMode", 2.0f));
-    w.write (L::LockDecay, "decay", decaySecondsToKnob (row.decay, g, p));
+    const int g = uiAlgorithmIndex (w.current (ParamId::algo, 0.0f), w.current (ParamId::algoBank, 0.0f));
+    const int p = charPositionIndex (w.current (ParamId::charMode, 2.0f));
+    w.write (L::LockDecay, ParamId::decay, decaySecondsToKnob (row.decay, g, p));
 
-    w.write (L::LockSyncDecay, "syncDecay", row.decayDiv >= 0 ? 1.0f : 0.0f);
+    w.write (L::LockSyncDecay, ParamId::syncDecay, row.decayDiv >= 0 ? 1.0f : 0.0f);
     if (row.decayDiv >= 0)
-        w.write (L::LockSyncDecay, "decayDiv", (float) row.decayDiv);
+        w.write (L::LockSyncDecay, ParamId::decayDiv, (float) row.decayDiv);
 
-    w.write (L::LockPreDelay, "preDelay", row.preDelay);
+    w.write (L::LockPreDelay, ParamId::preDelay, row.preDelay);
 
-    w.write (L::LockSyncPreDelay, "syncPreDelay", row.preDelayDiv >= 0 ? 1.0f : 0.0f);
+    w.write (L::LockSyncPreDelay, ParamId::syncPreDelay, row.preDelayDiv >= 0 ? 1.0f : 0.0f);
     if (row.preDelayDiv >= 0)
-        w.write (L::LockSyncPreDelay, "preDelayDiv", (float) row.preDelayDiv);
+        w.write (L::LockSyncPreDelay, ParamId::preDelayDiv, (float) row.preDelayDiv);
 
-    w.write (L::LockEarly, "early", row.early);
-    w.write (L::LockLate, "late", row.late);
-    w.write (L::LockLowPass, "lpHz", row.lpHz);
-    w.write (L::LockHighPass, "hpHz", row.hpHz);
+    w.write (L::LockEarly, ParamId::early, row.early);
+    w.write (L::LockLate, ParamId::late, row.late);
+    w.write (L::LockLowPass, ParamId::lpHz, row.lpHz);
+    w.write (L::LockHighPass, ParamId::hpHz, row.hpHz);
 
-    w.write (L::LockPan, "panX", row.panX);
-    w.write (L::LockPan, "panY", row.panY);
-    w.write (L::LockPan, "panZ", row.panZ);
-    w.write (L::LockPan, "panReverbOnly", row.panTarget == 1 ? 1.0f : 0.0f);
-    w.write (L::LockPan, "panDryOnly", row.panTarget == 2 ? 1.0f : 0.0f);
+    w.write (L::LockPan, ParamId::panX, row.panX);
+    w.write (L::LockPan, ParamId::panY, row.panY);
+    w.write (L::LockPan, ParamId::panZ, row.panZ);
+    w.write (L::LockPan, ParamId::panReverbOnly, row.panTarget == 1 ? 1.0f : 0.0f);
+    w.write (L::LockPan, ParamId::panDryOnly, row.panTarget == 2 ? 1.0f : 0.0f);
 
-    w.write (L::LockPreampModel, "preampModel", (float) juce::jlimit (0, 5, (int) row.preampModel));
-    w.write (L::LockPreampDrive, "preampDrive", row.preampDrive);
-    w.write (L::LockWidth, "width", row.width);
-    w.write (L::LockGain, "gain", row.gain);
-    w.write (L::LockDualMono, "dualMono", row.dualMono != 0 ? 1.0f : 0.0f);
+    w.write (L::LockPreampModel, ParamId::preampModel, (float) juce::jlimit (0, 5, (int) row.preampModel));
+    w.write (L::LockPreampDrive, ParamId::preampDrive, row.preampDrive);
+    w.write (L::LockWidth, ParamId::width, row.width);
+    w.write (L::LockGain, ParamId::gain, row.gain);
+    w.write (L::LockDualMono, ParamId::dualMono, row.dualMono != 0 ? 1.0f : 0.0f);
 
-    w.writeSlotCore (L::LockFx1, "fx", row.fx1);
-    w.writeSlotCore (L::LockFx2, "fx2", row.fx2);
+    w.writeSlotCore (L::LockFx1, 0, row.fx1);
+    w.writeSlotCore (L::LockFx2, 1, row.fx2);
 
     // The routing switch belongs to both FX groups: a lock on either slot keeps it.
     if (! w.locked (L::LockFx1) && ! w.locked (L::LockFx2))
-        w.writeAlways ("fxParallel", row.fxParallel ? 1.0f : 0.0f);
+        w.writeAlways (ParamId::fxParallel, row.fxParallel ? 1.0f : 0.0f);
 
-    w.write (L::LockFx1, "fxTarget", (float) juce::jlimit (0, 2, (int) row.fx1.target));
-    w.write (L::LockFx2, "fx2Target", (float) juce::jlimit (0, 2, (int) row.fx2.target));
+    w.write (L::LockFx1, ParamId::fxTarget, (float) juce::jlimit (0, 2, (int) row.fx1.target));
+    w.write (L::LockFx2, ParamId::fx2Target, (float) juce::jlimit (0, 2, (int) row.fx2.target));
 
-    w.writeSlotRing (L::LockFx1, "fx", row.fx1);
-    w.writeSlotRing (L::LockFx2, "fx2", row.fx2);
+    w.writeSlotRing (L::LockFx1, 0, row.fx1);
+    w.writeSlotRing (L::LockFx2, 1, row.fx2);
 
     w.writeSlotStyles (L::LockFx1, 0, row.fx1);
     w.writeSlotStyles (L::LockFx2, 1, row.fx2);

@@ -240,16 +240,66 @@ FxSlotValues VeloraReverbAudioProcessor::fxSlotValuesFromFactory (const FactoryF
 //======================================================================================================================
 namespace
 {
-// The 40 slot parameter IDs, built once: the editor's timer reads a slot's values several times per tick.
+// The parameter behind each key of a slot's values.
+constexpr const char* parameterOfKey (const ParamId::FxSlotIds& id, int key)
+{
+    switch (key)
+    {
+        case FxSlotValues::Enabled:      return id.enabled;
+        case FxSlotValues::Type:         return id.type;
+        case FxSlotValues::LfoSync:      return id.lfoSync;
+        case FxSlotValues::LfoDiv:       return id.lfoDiv;
+        case FxSlotValues::LfoWave:      return id.lfoWave;
+        case FxSlotValues::Depth:        return id.depth;
+        case FxSlotValues::Feedback:     return id.feedback;
+        case FxSlotValues::Tune:         return id.tune;
+        case FxSlotValues::Mod:          return id.mod;
+        case FxSlotValues::Tone:         return id.tone;
+        case FxSlotValues::RingPitch:    return id.ringPitch;
+        case FxSlotValues::RingKey:      return id.ringKey;
+        case FxSlotValues::RingGlide:    return id.ringGlide;
+        case FxSlotValues::RingBloom:    return id.ringBloom;
+        case FxSlotValues::FilterStyle:  return id.style[0];
+        case FxSlotValues::FlangerStyle: return id.style[1];
+        case FxSlotValues::ChorusStyle:  return id.style[2];
+        case FxSlotValues::PhaserStyle:  return id.style[3];
+        case FxSlotValues::GateStyle:    return id.style[4];
+        case FxSlotValues::Target:       return id.target;
+        default:                         return "";
+    }
+}
+
+// FX preset files name each value by its key: the key's parameter must be "fx" + key for FX 1 and "fx2" + key for
+// FX 2, or a file saved from one slot would load into other parameters.
+constexpr bool isPrefixThen (const char* text, const char* prefix, const char* rest)
+{
+    while (*prefix != 0)
+        if (*text++ != *prefix++)
+            return false;
+    while (*rest != 0)
+        if (*text++ != *rest++)
+            return false;
+    return *text == 0;
+}
+
+constexpr bool keysNameTheirParameters()
+{
+    for (int k = 0; k < kNumFxSlotKeys; ++k)
+        if (! isPrefixThen (parameterOfKey (ParamId::fx[0], k), "fx", kFxSlotKeyNames[k])
+            || ! isPrefixThen (parameterOfKey (ParamId::fx[1], k), "fx2", kFxSlotKeyNames[k]))
+            return false;
+    return true;
+}
+static_assert (keysNameTheirParameters(), "each key of a slot's values names its parameter");
+
+// The 40 slot parameter IDs as strings, built once: the editor's timer reads a slot's values several times per tick.
 const juce::String& slotParameterId (int slot, int keyIndex)
 {
     static const auto ids = [] {
         std::array<std::array<juce::String, kNumFxSlotKeys>, 2> t;
-        for (int k = 0; k < kNumFxSlotKeys; ++k)
-        {
-            t[0][(size_t) k] = juce::String ("fx") + kFxSlotKeyNames[k];
-            t[1][(size_t) k] = juce::String ("fx2") + kFxSlotKeyNames[k];
-        }
+        for (int s = 0; s < 2; ++s)
+            for (int k = 0; k < kNumFxSlotKeys; ++k)
+                t[(size_t) s][(size_t) k] = parameterOfKey (ParamId::fx[s], k);
         return t;
     }();
     return ids[(size_t) slotIndex (slot)][(size_t) keyIndex];

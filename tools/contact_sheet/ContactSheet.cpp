@@ -203,8 +203,8 @@ juce::Image renderAllControls()
 
     //------------------------------------------------------------------------------------------------------------------
     sheet.section ("FX selectors and menus");
-    params.set ("fxType", 8.0f);
-    params.set ("fx2Type", 11.0f);
+    params.set (ParamId::fxType, 8.0f);
+    params.set (ParamId::fx2Type, 11.0f);
     for (bool fx2 : { false, true })
     {
         auto* t = own (new FxTypeSelectorButton (st, fx2));
@@ -242,13 +242,13 @@ juce::Image renderAllControls()
     //------------------------------------------------------------------------------------------------------------------
     sheet.section ("LFO displays: wave buttons, scopes (LFO and gate), LEDs");
     {
-        params.set ("fxLfoWave", 4.0f);
+        params.set (ParamId::fxLfoWave, 4.0f);
         auto* w1 = own (new SmoothWaveShapeButton (st, false));
         w1->setSize (230, 38);
         w1->livePhase = 0.3f;
         sheet.buttonStates ("wave FX1", *w1);
-        params.set ("fx2Enabled", 0.0f);
-        params.set ("fx2LfoSync", 0.0f);
+        params.set (ParamId::fx2Enabled, 0.0f);
+        params.set (ParamId::fx2LfoSync, 0.0f);
         auto* w2 = own (new SmoothWaveShapeButton (st, true));
         w2->setSize (230, 38);
         sheet.buttonStates ("wave FX2 off, free", *w2);
@@ -342,9 +342,9 @@ juce::Image renderAllControls()
     //------------------------------------------------------------------------------------------------------------------
     sheet.section ("3D panner and main-page controls");
     {
-        params.set ("panX", 35.0f);
-        params.set ("panY", 50.0f);
-        params.set ("panZ", 40.0f);
+        params.set (ParamId::panX, 35.0f);
+        params.set (ParamId::panY, 50.0f);
+        params.set (ParamId::panZ, 40.0f);
         auto* p1 = own (new Velora3DPannerWidget (st));
         p1->setSize (330, 130);
         sheet.component ("panner", *p1);

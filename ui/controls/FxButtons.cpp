@@ -44,7 +44,7 @@ juce::Rectangle<int> roundedRect (float x, float y, float w, float h)
 
 int slotType (juce::AudioProcessorValueTreeState& state, bool isFx2)
 {
-    return (int) ParamAccess::raw (state, isFx2 ? "fx2Type" : "fxType");
+    return (int) ParamAccess::raw (state, isFx2 ? ParamId::fx2Type : ParamId::fxType);
 }
 } // namespace
 
@@ -333,9 +333,9 @@ void FxTypeSelectorButton::paintButton (juce::Graphics& g, bool highlighted, boo
 std::function<void (int)> FxTypeSelectorButton::makeMenuCallback()
 {
     juce::Component::SafePointer<FxTypeSelectorButton> safe (this);
-    const juce::String typeId = isFx2 ? "fx2Type" : "fxType";
-    const juce::String modId = isFx2 ? "fx2Mod" : "fxMod";
-    const juce::String tuneId = isFx2 ? "fx2Tune" : "fxTune";
+    const juce::String typeId = isFx2 ? ParamId::fx2Type : ParamId::fxType;
+    const juce::String modId = isFx2 ? ParamId::fx2Mod : ParamId::fxMod;
+    const juce::String tuneId = isFx2 ? ParamId::fx2Tune : ParamId::fxTune;
 
     return [safe, typeId, modId, tuneId] (int r)
     {

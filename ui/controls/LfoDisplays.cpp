@@ -42,15 +42,15 @@ SmoothWaveShapeButton::~SmoothWaveShapeButton() = default;
 
 bool SmoothWaveShapeButton::slotEnabled() const
 {
-    return ParamAccess::raw (state, isFx2 ? "fx2Enabled" : "fxEnabled") > 0.5f;
+    return ParamAccess::raw (state, isFx2 ? ParamId::fx2Enabled : ParamId::fxEnabled) > 0.5f;
 }
 
 int SmoothWaveShapeButton::shownWave() const
 {
-    const bool synced = ParamAccess::raw (state, isFx2 ? "fx2LfoSync" : "fxLfoSync", 1.0f) > 0.5f;
+    const bool synced = ParamAccess::raw (state, isFx2 ? ParamId::fx2LfoSync : ParamId::fxLfoSync, 1.0f) > 0.5f;
     if (! synced)
         return 17;
-    return juce::jlimit (0, 19, (int) ParamAccess::raw (state, isFx2 ? "fx2LfoWave" : "fxLfoWave", 17.0f));
+    return juce::jlimit (0, 19, (int) ParamAccess::raw (state, ParamId::fx[isFx2 ? 1 : 0].lfoWave, 17.0f));
 }
 
 void SmoothWaveShapeButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
@@ -130,7 +130,7 @@ void SmoothWaveShapeButton::clicked()
 std::function<void (int)> SmoothWaveShapeButton::makeMenuCallback()
 {
     juce::Component::SafePointer<SmoothWaveShapeButton> safe (this);
-    const juce::String id = isFx2 ? "fx2LfoWave" : "fxLfoWave";
+    const juce::String id = isFx2 ? ParamId::fx2LfoWave : ParamId::fxLfoWave;
 
     return [safe, id] (int r)
     {
@@ -146,7 +146,7 @@ std::function<void (int)> SmoothWaveShapeButton::makeMenuCallback()
 
 void SmoothWaveShapeButton::showWaveMenu (juce::Component* target)
 {
-    const int current = (int) ParamAccess::raw (state, isFx2 ? "fx2LfoWave" : "fxLfoWave", 17.0f);
+    const int current = (int) ParamAccess::raw (state, isFx2 ? ParamId::fx2LfoWave : ParamId::fxLfoWave, 17.0f);
     juce::PopupMenu menu;
 
     for (int i = 0; i < 20; ++i)

@@ -70,26 +70,26 @@ VeloraReverbAudioProcessorEditor::CanvasState VeloraReverbAudioProcessorEditor::
     s.slot = activeFxSlot == 1 ? 1 : 0;
     s.titleGlow = getActiveTitleEasterEggId() != 0;
 
-    const juce::String prefix = s.slot == 1 ? "fx2" : "fx";
-    s.slotOn = param (prefix + "Enabled") > 0.5f;
-    s.place = juce::jlimit (0, 2, (int) param (prefix + "Target"));
-    s.levelPercent = juce::roundToInt (param (prefix + "Depth"));
+    const auto& id = ParamId::fx[s.slot];
+    s.slotOn = param (id.enabled) > 0.5f;
+    s.place = juce::jlimit (0, 2, (int) param (id.target));
+    s.levelPercent = juce::roundToInt (param (id.depth));
     s.pulse = fxAttentionPulse > 0.001f ? fxAttentionPulse : 0.0f;
 
     s.algorithm = globalAlgorithmIndex();
-    s.position = juce::jlimit (1, 3, (int) param ("charMode", 2.0f));
+    s.position = juce::jlimit (1, 3, (int) param (ParamId::charMode, 2.0f));
     s.tempoText = juce::String (processor.hostBpm.load(), 1);
 
     if (! fxViewOpen)
         return s;
 
-    s.type = (int) param (prefix + "Type");
+    s.type = (int) param (id.type);
     const int t = juce::jlimit (0, 11, s.type);
     s.family = FxTables::familyOfType (t);
     s.style = s.family >= 0 ? fxStyleOf (s.slot) : 0;
-    s.synced = param (prefix + "LfoSync", 1.0f) > 0.5f;
-    const float tune = param (prefix + "Tune");
-    readSteppedLabels (s, tune, param (prefix + "Mod"), param (prefix + "Tone"));
+    s.synced = param (id.lfoSync, 1.0f) > 0.5f;
+    const float tune = param (id.tune);
+    readSteppedLabels (s, tune, param (id.mod), param (id.tone));
 
     // The LFO panel's readout: the gate's hold time, or the period of a synced LFO, or the free phi rate.
     float bpm = processor.hostBpm.load();
@@ -104,7 +104,7 @@ VeloraReverbAudioProcessorEditor::CanvasState VeloraReverbAudioProcessorEditor::
     }
     else if (s.synced)
     {
-        const int div = juce::jlimit (0, 16, (int) param (prefix + "LfoDiv", 11.0f));
+        const int div = juce::jlimit (0, 16, (int) param (id.lfoDiv, 11.0f));
         const double p = kFxLfoDivBeats[div] * 60.0 / bpm;
         s.readout = juce::String (p, p < 10.0 ? 2 : 1) + " s";
     }

@@ -268,7 +268,7 @@ void VeloraReverbAudioProcessorEditor::refresh (bool clockTick)
 // 1. GUI scale: the chosen size, or the largest that fits the display the window is on now.
 void VeloraReverbAudioProcessorEditor::followGuiScale()
 {
-    const int chosen = juce::jlimit (0, 4, (int) param ("guiScale", 1.0f));
+    const int chosen = juce::jlimit (0, 4, (int) param (ParamId::guiScale, 1.0f));
     if (chosen != lastGuiScaleIndex || fittedScaleIndex (chosen, displayAreaForEditor()) != shownGuiScaleIndex)
         applyGuiScale();
 }
@@ -299,36 +299,37 @@ void VeloraReverbAudioProcessorEditor::writeTempoSyncBack()
 {
     const double bpm = hostTempoForSync (processor.hostBpm.load());
 
-    if (param ("syncPreDelay") > 0.5f)
+    if (param (ParamId::syncPreDelay) > 0.5f)
     {
-        const double beats = kPreDelaySyncBeats[juce::jlimit (0, 7, (int) param ("preDelayDiv"))];
+        const double beats = kPreDelaySyncBeats[juce::jlimit (0, 7, (int) param (ParamId::preDelayDiv))];
         double t = std::min (250.0, 60000.0 / bpm * beats);
         if (t < 0.0)
             t = 0.0;
         // Compare what the parameter can hold (it moves in 0.1 ms steps), so a value it cannot take exactly is not
         // written again on every tick.
-        if (auto* p = processor.parameterTree.getParameter ("preDelay"))
+        if (auto* p = processor.parameterTree.getParameter (ParamId::preDelay))
         {
             const double representable = p->convertFrom0to1 (p->convertTo0to1 ((float) t));
-            if (std::abs (representable - param ("preDelay")) > 0.01)
-                writeParamPlain ("preDelay", (float) t);
+            if (std::abs (representable - param (ParamId::preDelay)) > 0.01)
+                writeParamPlain (ParamId::preDelay, (float) t);
         }
     }
 
-    if (param ("syncDecay") > 0.5f)
+    if (param (ParamId::syncDecay) > 0.5f)
     {
-        const double seconds = 60.0 / bpm * kDecaySyncBeats[juce::jlimit (0, 7, (int) param ("decayDiv"))];
+        const double seconds = 60.0 / bpm * kDecaySyncBeats[juce::jlimit (0, 7, (int) param (ParamId::decayDiv))];
         const float knob = decayReadoutKnob ((float) seconds, globalAlgorithmIndex(), characterPositionIndex());
-        if (processor.parameterTree.getParameter ("decay") != nullptr && std::abs (knob - param ("decay")) > 0.02f)
-            writeParamPlain ("decay", knob);
+        if (processor.parameterTree.getParameter (ParamId::decay) != nullptr
+            && std::abs (knob - param (ParamId::decay)) > 0.02f)
+            writeParamPlain (ParamId::decay, knob);
     }
 }
 
 // 6. Sync dimming: a synced time is set by the tempo, its division box is what the user turns.
 void VeloraReverbAudioProcessorEditor::dimSyncedControls()
 {
-    const bool preDelaySynced = param ("syncPreDelay") > 0.5f;
-    const bool decaySynced = param ("syncDecay") > 0.5f;
+    const bool preDelaySynced = param (ParamId::syncPreDelay) > 0.5f;
+    const bool decaySynced = param (ParamId::syncDecay) > 0.5f;
     setEnabledIfChanged (preDelayKnob, ! preDelaySynced);
     setAlphaBuffered (preDelayKnob, preDelaySynced ? kSyncedKnobAlpha : 1.0f);
     setEnabledIfChanged (preDelayDivBox, preDelaySynced);
@@ -351,7 +352,7 @@ void VeloraReverbAudioProcessorEditor::refreshKnobReadouts()
 // 8. Preamp: drive and dual mono mean nothing without a preamp model.
 void VeloraReverbAudioProcessorEditor::dimPreampControls()
 {
-    const bool preamp = (int) param ("preampModel") > 0;
+    const bool preamp = (int) param (ParamId::preampModel) > 0;
     setEnabledIfChanged (preampDriveSlider, preamp);
     setAlphaBuffered (preampDriveSlider, preamp ? 1.0f : kDimmedAlpha);
     setEnabledIfChanged (dualMonoToggle, preamp);
@@ -364,14 +365,14 @@ VeloraReverbAudioProcessorEditor::SlotStates VeloraReverbAudioProcessorEditor::r
     SlotStates slots;
     for (int s = 0; s < 2; ++s)
     {
-        const juce::String prefix = s == 0 ? "fx" : "fx2";
+        const auto& id = ParamId::fx[s];
         auto& r = slots[(size_t) s];
-        r.on = param (prefix + "Enabled") > 0.5f;
-        r.sync = param (prefix + "LfoSync") > 0.5f;
-        r.wave = juce::jlimit (0, 19, (int) param (prefix + "LfoWave"));
-        r.t = (int) param (prefix + "Type");
+        r.on = param (id.enabled) > 0.5f;
+        r.sync = param (id.lfoSync) > 0.5f;
+        r.wave = juce::jlimit (0, 19, (int) param (id.lfoWave));
+        r.t = (int) param (id.type);
         r.T = juce::jlimit (0, 11, r.t);
-        r.div = juce::jlimit (0, 16, (int) param (prefix + "LfoDiv"));
+        r.div = juce::jlimit (0, 16, (int) param (id.lfoDiv));
         r.style = fxStyleOf (s);
         r.alpha = r.on ? 1.0f : kSlotOffAlpha;
     }
@@ -566,9 +567,8 @@ void VeloraReverbAudioProcessorEditor::updateOrbit (const SlotStates& slots, boo
     for (int s = 0; s < 2; ++s)
     {
         const auto& r = slots[(size_t) s];
-        const juce::String prefix = s == 0 ? "fx" : "fx2";
-        const float L = param (prefix + "Depth") / 100.0f;
-        const float m = juce::jlimit (0.1f, 1.8f, param (prefix + "Mod") * 0.02f);
+        const float L = param (ParamId::fx[s].depth) / 100.0f;
+        const float m = juce::jlimit (0.1f, 1.8f, param (ParamId::fx[s].mod) * 0.02f);
         const bool orbits = r.on && (r.T == 0 || r.T == 1 || r.T == 2 || r.T == 10) && L > 0.0005f;
         if (! orbits)
             continue;
@@ -605,7 +605,7 @@ void VeloraReverbAudioProcessorEditor::updateOrbit (const SlotStates& slots, boo
 // 22. Pan targets.
 void VeloraReverbAudioProcessorEditor::followPanTarget()
 {
-    syncPanTargetButtons (param ("panDryOnly") > 0.5f ? 1 : (param ("panReverbOnly") > 0.5f ? 0 : 2));
+    syncPanTargetButtons (param (ParamId::panDryOnly) > 0.5f ? 1 : (param (ParamId::panReverbOnly) > 0.5f ? 0 : 2));
 }
 
 // 23. Gate meters with a peak hold that falls by 28 % per tick.
@@ -671,15 +671,14 @@ void VeloraReverbAudioProcessorEditor::updateSignalPath (const SlotStates& slots
     FxChipState chips[2];
     for (int s = 0; s < 2; ++s)
     {
-        const juce::String prefix = s == 0 ? "fx" : "fx2";
         chips[s].on = slots[(size_t) s].on;
-        chips[s].place = juce::jlimit (0, 2, (int) param (prefix + "Target"));
+        chips[s].place = juce::jlimit (0, 2, (int) param (ParamId::fx[s].target));
         chips[s].fxType = slots[(size_t) s].T;
         chips[s].style = slots[(size_t) s].style;
         chips[s].lfoLevel = lfoTaps[s][0] / 2.0f + 0.5f;
         chips[s].locked = processor.padlockFlags[s == 0 ? P::LockFx1 : P::LockFx2].load();
     }
-    const bool parallel = param ("fxParallel") > 0.5f;
+    const bool parallel = param (ParamId::fxParallel) > 0.5f;
 
     auto sameButLevel = [] (const FxChipState& a, const FxChipState& b)
     {
@@ -726,7 +725,7 @@ void VeloraReverbAudioProcessorEditor::updateScope (const SlotStates& slots)
     sc.lfoSynced = r.sync;
     sc.slot = A;
 
-    const juce::String prefix = A == 0 ? "fx" : "fx2";
+    const auto& id = ParamId::fx[A];
     bool gateMode = false, gateOn = false, gateSynced = true;
     int gateStyle = 0;
     float hold = 0.25f, release = 0.08f, threshold = -30.0f, floorDb = -60.0f, opening = 0.0f;
@@ -737,15 +736,15 @@ void VeloraReverbAudioProcessorEditor::updateScope (const SlotStates& slots)
         gateMode = true;
         gateOn = r.on;
         gateSynced = r.sync;
-        gateStyle = juce::jlimit (0, 3, (int) param (prefix + "GateStyle"));
-        const float tune = param (prefix + "Tune");
+        gateStyle = juce::jlimit (0, 3, (int) param (id.style[4]));
+        const float tune = param (id.tune);
         const float u = juce::jlimit (0.0f, 1.0f, tune / 100.0f);
         const int holdIndex = juce::jlimit (0, 8, (int) std::lround (8.0f * u));
         hold = r.sync ? (float) (60.0 * VeloraGateExpander::kGateHoldBeats[holdIndex] / std::max (bpm, 20.0))
                       : (float) (0.2 * std::pow (10.0, 2.0 * u - 1.0));
-        release = (float) (0.005 * std::pow (240.0, juce::jlimit (0.0f, 1.0f, param (prefix + "Mod") / 100.0f)));
-        threshold = -60.0f + 60.0f * juce::jlimit (0.0f, 1.0f, param (prefix + "Feedback") / 100.0f);
-        const float L = param (prefix + "Depth") / 100.0f;
+        release = (float) (0.005 * std::pow (240.0, juce::jlimit (0.0f, 1.0f, param (id.mod) / 100.0f)));
+        threshold = -60.0f + 60.0f * juce::jlimit (0.0f, 1.0f, param (id.feedback) / 100.0f);
+        const float L = param (id.depth) / 100.0f;
         const float q = juce::jlimit (0.0f, 1.0f, (L - 0.9f) * 10.0f);
         floorDb = -60.0f * L - 60.0f * q * q * (3.0f - 2.0f * q);
         opening = gateMeterShown[A];
@@ -783,7 +782,7 @@ void VeloraReverbAudioProcessorEditor::updateScope (const SlotStates& slots)
 void VeloraReverbAudioProcessorEditor::updatePlaceButtons()
 {
     const int A = activeFxSlot == 1 ? 1 : 0;
-    const int activePlace = juce::jlimit (0, 2, (int) param (A == 0 ? "fxTarget" : "fx2Target"));
+    const int activePlace = juce::jlimit (0, 2, (int) param (A == 0 ? ParamId::fxTarget : ParamId::fx2Target));
     const juce::Colour accent (A == 1 ? 0xff2dd4bfu : 0xff38bdf8u);
     for (auto& b : placeButtons)
     {
@@ -879,9 +878,9 @@ void VeloraReverbAudioProcessorEditor::updateMemorySlots()
 void VeloraReverbAudioProcessorEditor::repaintPannerIfMoved()
 {
     ViewHasher ph;
-    ph.addFloat (param ("panX"));
-    ph.addFloat (param ("panY"));
-    ph.addFloat (param ("panZ"));
+    ph.addFloat (param (ParamId::panX));
+    ph.addFloat (param (ParamId::panY));
+    ph.addFloat (param (ParamId::panZ));
     ph.addInt (panner.orbitSource);
     for (float o : panner.orbitOffset)
         ph.addFloat (o);

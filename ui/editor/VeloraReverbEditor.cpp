@@ -34,8 +34,9 @@ const char* const kRingTips[4] = {
     "so attacks stay clean and the tail blooms into the effect",
 };
 
-const char* const kRingIds[8] = { "fxRingPitch",  "fxRingKey",  "fxRingGlide",  "fxRingBloom",
-                                  "fx2RingPitch", "fx2RingKey", "fx2RingGlide", "fx2RingBloom" };
+const char* const kRingIds[8] = { ParamId::fxRingPitch,  ParamId::fxRingKey,  ParamId::fxRingGlide,
+                                  ParamId::fxRingBloom,  ParamId::fx2RingPitch, ParamId::fx2RingKey,
+                                  ParamId::fx2RingGlide, ParamId::fx2RingBloom };
 
 const char* const kSyncTip = "BPM LFO: ON locks this FX's LFO to your song's tempo (pick the note value on the right).\n"
                              "PHI lets it run free on the golden-ratio wave.";
@@ -735,57 +736,57 @@ void VeloraReverbAudioProcessorEditor::attachParameters()
         attachments.push_back (std::move (a));
     };
 
-    attachSlider ("algo", algoKnob);
-    attachButton ("algoBank", bankSwitch);
-    attachSlider ("charMode", charSlider);
-    attachSlider ("dryLevel", dryLevelKnob);
-    attachSlider ("reverbLevel", reverbLevelKnob);
-    attachSlider ("fxDepth", fxStripLevel[0]);
-    attachSlider ("fx2Depth", fxStripLevel[1]);
-    attachSlider ("fxDepth", fxViewLevel[0]);
-    attachSlider ("fx2Depth", fxViewLevel[1]);
-    attachSlider ("ducking", duckingKnob);
-    attachSlider ("decay", decayKnob);
-    attachSlider ("preDelay", preDelayKnob);
-    attachSlider ("early", earlyKnob);
-    attachSlider ("late", lateKnob);
-    attachSlider ("lpHz", lowPassKnob);
-    attachSlider ("hpHz", highPassKnob);
-    attachCombo ("preampModel", preampModelBox);
-    attachSlider ("preampDrive", preampDriveSlider);
-    attachButton ("dualMono", dualMonoToggle);
-    attachButton ("syncPreDelay", preDelaySyncToggle);
-    attachCombo ("preDelayDiv", preDelayDivBox);
-    attachButton ("syncDecay", decaySyncToggle);
-    attachCombo ("decayDiv", decayDivBox);
-    attachSlider ("width", widthKnob);
-    attachSlider ("gain", gainKnob);
-    attachButton ("fxEnabled", fxOnOff[0]);
-    attachButton ("fx2Enabled", fxOnOff[1]);
-    attachButton ("fxLfoSync", viewSyncButtons[0]);
-    attachButton ("fx2LfoSync", viewSyncButtons[1]);
-    attachCombo ("fxLfoDiv", viewDivisionBoxes[0]);
-    attachCombo ("fx2LfoDiv", viewDivisionBoxes[1]);
-    attachButton ("fxLfoSync", stripSyncButtons[0]);
-    attachButton ("fx2LfoSync", stripSyncButtons[1]);
-    attachCombo ("fxLfoDiv", stripDivisionBoxes[0]);
-    attachCombo ("fx2LfoDiv", stripDivisionBoxes[1]);
-    attachSlider ("fxFeedback", fxKnobs[0][0]);
-    attachSlider ("fxTune", fxKnobs[0][1]);
-    attachSlider ("fxMod", fxKnobs[0][2]);
-    attachSlider ("fxTone", fxKnobs[0][3]);
-    attachSlider ("fx2Feedback", fxKnobs[1][0]);
-    attachSlider ("fx2Tune", fxKnobs[1][1]);
-    attachSlider ("fx2Mod", fxKnobs[1][2]);
-    attachSlider ("fx2Tone", fxKnobs[1][3]);
-    attachSlider ("duckThresh", duckThreshKnob);
-    attachSlider ("duckRange", duckRangeKnob);
-    attachSlider ("duckRelease", duckReleaseKnob);
-    attachSlider ("algoMod1", macroKnobs[0]);
-    attachSlider ("algoMod2", macroKnobs[1]);
-    attachSlider ("algoMod3", macroKnobs[2]);
-    attachCombo ("oversampling", oversamplingBox);
-    attachCombo ("guiScale", guiSizeBox);
+    attachSlider (ParamId::algo, algoKnob);
+    attachButton (ParamId::algoBank, bankSwitch);
+    attachSlider (ParamId::charMode, charSlider);
+    attachSlider (ParamId::dryLevel, dryLevelKnob);
+    attachSlider (ParamId::reverbLevel, reverbLevelKnob);
+    attachSlider (ParamId::fxDepth, fxStripLevel[0]);
+    attachSlider (ParamId::fx2Depth, fxStripLevel[1]);
+    attachSlider (ParamId::fxDepth, fxViewLevel[0]);
+    attachSlider (ParamId::fx2Depth, fxViewLevel[1]);
+    attachSlider (ParamId::ducking, duckingKnob);
+    attachSlider (ParamId::decay, decayKnob);
+    attachSlider (ParamId::preDelay, preDelayKnob);
+    attachSlider (ParamId::early, earlyKnob);
+    attachSlider (ParamId::late, lateKnob);
+    attachSlider (ParamId::lpHz, lowPassKnob);
+    attachSlider (ParamId::hpHz, highPassKnob);
+    attachCombo (ParamId::preampModel, preampModelBox);
+    attachSlider (ParamId::preampDrive, preampDriveSlider);
+    attachButton (ParamId::dualMono, dualMonoToggle);
+    attachButton (ParamId::syncPreDelay, preDelaySyncToggle);
+    attachCombo (ParamId::preDelayDiv, preDelayDivBox);
+    attachButton (ParamId::syncDecay, decaySyncToggle);
+    attachCombo (ParamId::decayDiv, decayDivBox);
+    attachSlider (ParamId::width, widthKnob);
+    attachSlider (ParamId::gain, gainKnob);
+    attachButton (ParamId::fxEnabled, fxOnOff[0]);
+    attachButton (ParamId::fx2Enabled, fxOnOff[1]);
+    attachButton (ParamId::fxLfoSync, viewSyncButtons[0]);
+    attachButton (ParamId::fx2LfoSync, viewSyncButtons[1]);
+    attachCombo (ParamId::fxLfoDiv, viewDivisionBoxes[0]);
+    attachCombo (ParamId::fx2LfoDiv, viewDivisionBoxes[1]);
+    attachButton (ParamId::fxLfoSync, stripSyncButtons[0]);
+    attachButton (ParamId::fx2LfoSync, stripSyncButtons[1]);
+    attachCombo (ParamId::fxLfoDiv, stripDivisionBoxes[0]);
+    attachCombo (ParamId::fx2LfoDiv, stripDivisionBoxes[1]);
+    attachSlider (ParamId::fxFeedback, fxKnobs[0][0]);
+    attachSlider (ParamId::fxTune, fxKnobs[0][1]);
+    attachSlider (ParamId::fxMod, fxKnobs[0][2]);
+    attachSlider (ParamId::fxTone, fxKnobs[0][3]);
+    attachSlider (ParamId::fx2Feedback, fxKnobs[1][0]);
+    attachSlider (ParamId::fx2Tune, fxKnobs[1][1]);
+    attachSlider (ParamId::fx2Mod, fxKnobs[1][2]);
+    attachSlider (ParamId::fx2Tone, fxKnobs[1][3]);
+    attachSlider (ParamId::duckThresh, duckThreshKnob);
+    attachSlider (ParamId::duckRange, duckRangeKnob);
+    attachSlider (ParamId::duckRelease, duckReleaseKnob);
+    attachSlider (ParamId::algoMod1, macroKnobs[0]);
+    attachSlider (ParamId::algoMod2, macroKnobs[1]);
+    attachSlider (ParamId::algoMod3, macroKnobs[2]);
+    attachCombo (ParamId::oversampling, oversamplingBox);
+    attachCombo (ParamId::guiScale, guiSizeBox);
     jassert ((int) attachments.size() == kNumAttachments);
 
     for (int i = 0; i < 8; ++i)
@@ -881,7 +882,7 @@ void VeloraReverbAudioProcessorEditor::resized() {}
 //======================================================================================================================
 void VeloraReverbAudioProcessorEditor::applyGuiScale()
 {
-    const int chosen = juce::jlimit (0, 4, (int) param ("guiScale", 1.0f));
+    const int chosen = juce::jlimit (0, 4, (int) param (ParamId::guiScale, 1.0f));
     lastGuiScaleIndex = chosen;
     shownGuiScaleIndex = fittedScaleIndex (chosen, displayAreaForEditor());
     const float s = kScales[shownGuiScaleIndex];
@@ -951,17 +952,17 @@ void VeloraReverbAudioProcessorEditor::writeParamPlain (const juce::String& id, 
 
 int VeloraReverbAudioProcessorEditor::globalAlgorithmIndex() const
 {
-    return uiAlgorithmIndex (param ("algo"), param ("algoBank"));
+    return uiAlgorithmIndex (param (ParamId::algo), param (ParamId::algoBank));
 }
 
 int VeloraReverbAudioProcessorEditor::characterPositionIndex() const
 {
-    return juce::jlimit (0, 2, (int) param ("charMode", 2.0f) - 1);
+    return juce::jlimit (0, 2, (int) param (ParamId::charMode, 2.0f) - 1);
 }
 
 int VeloraReverbAudioProcessorEditor::fxTypeOf (int slot) const
 {
-    return juce::jlimit (0, 11, (int) param (slot == 0 ? "fxType" : "fx2Type"));
+    return juce::jlimit (0, 11, (int) param (slot == 0 ? ParamId::fxType : ParamId::fx2Type));
 }
 
 int VeloraReverbAudioProcessorEditor::fxStyleOf (int slot) const
@@ -975,7 +976,7 @@ int VeloraReverbAudioProcessorEditor::fxStyleOf (int slot) const
 
 bool VeloraReverbAudioProcessorEditor::fxSyncedOf (int slot) const
 {
-    return param (slot == 0 ? "fxLfoSync" : "fx2LfoSync", 1.0f) > 0.5f;
+    return param (slot == 0 ? ParamId::fxLfoSync : ParamId::fx2LfoSync, 1.0f) > 0.5f;
 }
 
 //======================================================================================================================
