@@ -2,7 +2,7 @@
 // The FX vocabulary shared by the parameter layout, the presets and the editor: type, LFO and style names.
 // Plain C++ (no JUCE). Texts are UTF-8; build JUCE strings from them with juce::String::fromUTF8.
 
-// FxType and kNumFxTypes (12) belong to the FX engine.
+// FxType, kNumFxTypes (12) and FxStyleFamily belong to the FX engine.
 #include "core/ParameterIds.h"
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
 
@@ -57,6 +57,35 @@ inline constexpr const char* kFxLfoWaveNames[kNumFxLfoWaves] = {
     "19. PHI Contracting Vortex Spiral",
     "20. PHI Lissajous Figure-8 Halo",
 };
+
+// The style families: the engine's four (FxFamilyFilter .. FxFamilyPhaser), then the gate's, whose styles the gate
+// and expander plays.
+inline constexpr int FxFamilyGate = FxFamilyPhaser + 1;
+static_assert (FxFamilyGate + 1 == kNumFxStyleFamilies, "five style families");
+
+// The FX type of each style family, and the family of each type (-1 for the types without styles).
+inline constexpr int kFxStyleTypes[kNumFxStyleFamilies] = { SweepingFilter, Flanger, Chorus, Phaser, GateExpander };
+
+constexpr int fxStyleFamilyOf (int type) noexcept
+{
+    for (int family = 0; family < kNumFxStyleFamilies; ++family)
+        if (kFxStyleTypes[family] == type)
+            return family;
+    return -1;
+}
+
+// The types that follow the notes you play and so use the slot's pitch mode, key and glide: the ring modulator
+// and the filter's Overtone style (style 1).
+constexpr bool fxUsesPitchSettings (long type, long style) noexcept
+{
+    return type == RingMod || (type == SweepingFilter && style == 1);
+}
+
+// The types that offer Bloom: the ring modulator, and the filter, flanger, chorus and phaser.
+constexpr bool fxUsesBloom (long type) noexcept
+{
+    return type == SweepingFilter || type == RingMod || type == Flanger || type == Chorus || type == Phaser;
+}
 
 // Styles per family and the family's default style.
 inline constexpr int kFxStyleCount[kNumFxStyleFamilies] = { 3, 3, 4, 4, 4 };

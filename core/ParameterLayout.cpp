@@ -113,7 +113,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VeloraReverbAudioProcessor::
     addFloat (layout, ParamId::gain, "Output Gain", -24.0f, 12.0f, 0.1f, 1.0f, 0.0f);
 
     addBool (layout, ParamId::fxEnabled, "FX 1 On/Off", false);
-    addChoice (layout, ParamId::fxType, "FX 1 Effect", fxTypeNames, 0);
+    addChoice (layout, ParamId::fxType, "FX 1 Effect", fxTypeNames, VortexPingPong);
     addBool (layout, ParamId::fxLfoSync, "FX 1 BPM LFO Sync", true);
     addChoice (layout, ParamId::fxLfoDiv, "FX 1 LFO Clock Div", lfoDivNames, lfoDivDefault);
     addChoice (layout, ParamId::fxLfoWave, "FX 1 LFO Wave Shape", lfoWaveNames, lfoWaveDefault);
@@ -125,7 +125,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VeloraReverbAudioProcessor::
     addFloat (layout, ParamId::fxTone, "FX 1 Tone / Warmth", 0.0f, 100.0f, 0.1f, 1.0f, 50.0f);
 
     addBool (layout, ParamId::fx2Enabled, "FX 2 On/Off", false);
-    addChoice (layout, ParamId::fx2Type, "FX 2 Effect", fxTypeNames, 8);
+    addChoice (layout, ParamId::fx2Type, "FX 2 Effect", fxTypeNames, Chorus);
     addBool (layout, ParamId::fx2LfoSync, "FX 2 BPM LFO Sync", true);
     addChoice (layout, ParamId::fx2LfoDiv, "FX 2 LFO Clock Div", lfoDivNames, 12);
     addChoice (layout, ParamId::fx2LfoWave, "FX 2 LFO Wave Shape", lfoWaveNames, lfoWaveDefault);

@@ -71,7 +71,7 @@ void migrateRingModSettings (juce::ValueTree& tree)
         if (! type.isValid() || ! tune.isValid())
             continue;
 
-        if (std::round (paramValue (type)) != 5.0)
+        if (std::round (paramValue (type)) != (double) RingMod)
             continue;
 
         const double t = paramValue (tune);

@@ -29,20 +29,6 @@ namespace
         { 8, 16 }, { { 38.0f, 70.0f }, { 28.0f, 58.0f } }, { { 40.0f, 72.0f }, { 35.0f, 65.0f } },
     };
 
-    // Style family of an FX type the dice can draw (the gate type 11 is never drawn): 0 Filter, 1 Flanger,
-    // 2 Chorus, 3 Phaser.
-    int rolledStyleFamily (int type) noexcept
-    {
-        switch (type)
-        {
-            case 4: return 0;
-            case 7: return 1;
-            case 8: return 2;
-            case 9: return 3;
-            default: return -1;
-        }
-    }
-
     struct Roller
     {
         P& p;
@@ -61,16 +47,18 @@ namespace
             const auto& depthRange = ranges.fxDepth[slot];
             const auto& feedbackModRange = ranges.fxFeedbackMod[slot];
 
-            float tune = type == 5 ? kMusicalRatios[draw.integer (0, 3)] : draw.real (36.0f, 64.0f);
-            const float tone = type == 6 ? kVowels[draw.integer (0, 4)] : draw.real (38.0f, 68.0f);
-            float mod = type == 8 ? draw.real (12.0f, 26.0f) : draw.real (feedbackModRange);
+            float tune = type == RingMod ? kMusicalRatios[draw.integer (0, 3)] : draw.real (36.0f, 64.0f);
+            const float tone = type == InhaleChoir ? kVowels[draw.integer (0, 4)] : draw.real (38.0f, 68.0f);
+            float mod = type == Chorus ? draw.real (12.0f, 26.0f) : draw.real (feedbackModRange);
 
-            const int family = rolledStyleFamily (type);
+            // The gate and expander is never drawn, so a family is one of the engine's four.
+            const int family = fxStyleFamilyOf (type);
             int style = 0;
             if (family >= 0)
             {
                 style = draw.integer (0, kFxStyleCount[family] - 1);
-                const bool flanger = family == 1, chorus = family == 2, phaser = family == 3;
+                const bool flanger = family == FxFamilyFlanger, chorus = family == FxFamilyChorus;
+                const bool phaser = family == FxFamilyPhaser;
 
                 if (flanger && style == 1)
                     tune = kIntervals[draw.integer (0, 3)];
@@ -191,7 +179,7 @@ void roll (VeloraReverbAudioProcessor& p, int sides, std::mt19937& generator)
     if (! r.locked (P::LockPreampDrive)) r.write (ParamId::preampDrive, r.draw.real (range.preampDrive));
     if (! r.locked (P::LockWidth))       r.write (ParamId::width, r.draw.real (range.width));
 
-    constexpr int kRolledTypes = 11;   // types 0..10: the gate and expander is never drawn
+    constexpr int kRolledTypes = GateExpander;   // the types before the gate and expander, which is never drawn
 
     if (mode != Mode::longSpace)
     {

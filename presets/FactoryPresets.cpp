@@ -417,9 +417,6 @@ float decaySecondsToKnob (float seconds, int uiAlgo, int position) noexcept
 
 namespace
 {
-// Family order of the style parameters (Filter, Flanger, Chorus, Phaser, Gate) and the FX type each belongs to.
-constexpr int kStyleFamilyFxType[kNumFxStyleFamilies] = { 4, 7, 8, 9, 11 };
-
 // Writes a row's values through the parameter objects, without change gestures, skipping locked groups. The
 // padlock is read at each write, so a lock set from the editor meanwhile is honoured from that write on.
 struct FactoryWriter
@@ -480,7 +477,7 @@ struct FactoryWriter
     {
         for (int f = 0; f < kNumFxStyleFamilies; ++f)
         {
-            const bool ownFamily = s.enabled && s.type == kStyleFamilyFxType[f];
+            const bool ownFamily = s.enabled && s.type == kFxStyleTypes[f];
             const int style = ownFamily ? juce::jlimit (0, kFxStyleCount[f] - 1, (int) s.style) : kFxStyleDefault[f];
             write (lock, kFxStyleIds[slot * kNumFxStyleFamilies + f], (float) style);
         }

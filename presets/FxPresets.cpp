@@ -78,20 +78,6 @@ constexpr FxPresetRow kRows[kNumFactoryFxPresets] = {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// Family of an FX type's style: 0 Filter (type 4), 1 Flanger (7), 2 Chorus (8), 3 Phaser (9), 4 Gate (11).
-int styleFamilyOfType (int type) noexcept
-{
-    switch (type)
-    {
-        case 4:  return 0;
-        case 7:  return 1;
-        case 8:  return 2;
-        case 9:  return 3;
-        case 11: return 4;
-        default: return -1;
-    }
-}
-
 // The FxSlotValues key of a style family's value.
 constexpr int kStyleKeyOfFamily[kNumFxStyleFamilies] = {
     FxSlotValues::FilterStyle, FxSlotValues::FlangerStyle, FxSlotValues::ChorusStyle,
@@ -119,7 +105,7 @@ FxSlotValues valuesFromFields (bool enabled, int type, bool lfoSync, int lfoDiv,
     v[FxSlotValues::RingBloom] = (float) ringBloom;
 
     // Only the style of the type's own family is part of the preset; the other four stay unset.
-    const int family = styleFamilyOfType (type);
+    const int family = fxStyleFamilyOf (type);
     if (family >= 0)
         v[kStyleKeyOfFamily[family]] = (float) juce::jlimit (0, kFxStyleCount[family] - 1, style);
 
@@ -259,11 +245,11 @@ constexpr const char* parameterOfKey (const ParamId::FxSlotIds& id, int key)
         case FxSlotValues::RingKey:      return id.ringKey;
         case FxSlotValues::RingGlide:    return id.ringGlide;
         case FxSlotValues::RingBloom:    return id.ringBloom;
-        case FxSlotValues::FilterStyle:  return id.style[0];
-        case FxSlotValues::FlangerStyle: return id.style[1];
-        case FxSlotValues::ChorusStyle:  return id.style[2];
-        case FxSlotValues::PhaserStyle:  return id.style[3];
-        case FxSlotValues::GateStyle:    return id.style[4];
+        case FxSlotValues::FilterStyle:  return id.style[FxFamilyFilter];
+        case FxSlotValues::FlangerStyle: return id.style[FxFamilyFlanger];
+        case FxSlotValues::ChorusStyle:  return id.style[FxFamilyChorus];
+        case FxSlotValues::PhaserStyle:  return id.style[FxFamilyPhaser];
+        case FxSlotValues::GateStyle:    return id.style[FxFamilyGate];
         case FxSlotValues::Target:       return id.target;
         default:                         return "";
     }
@@ -350,7 +336,7 @@ bool VeloraReverbAudioProcessor::fxSlotValuesMatch (const FxSlotValues& referenc
 
     const long type = current.isSet (FxSlotValues::Type) ? std::lround (current[FxSlotValues::Type]) : -1;
     long style = -1;
-    const int family = styleFamilyOfType ((int) type);
+    const int family = fxStyleFamilyOf ((int) type);
 
     if (family >= 0)
     {
@@ -361,12 +347,12 @@ bool VeloraReverbAudioProcessor::fxSlotValuesMatch (const FxSlotValues& referenc
             style = std::lround (current[styleKey]);
     }
 
-    if (type == 5 || (type == 4 && style == 1))
+    if (fxUsesPitchSettings (type, style))
         for (int key : { (int) FxSlotValues::RingPitch, (int) FxSlotValues::RingKey, (int) FxSlotValues::RingGlide })
             if (! near (key, choiceTolerance))
                 return false;
 
-    if (type == 4 || type == 5 || type == 7 || type == 8 || type == 9)
+    if (fxUsesBloom (type))
         if (! near (FxSlotValues::RingBloom, choiceTolerance))
             return false;
 

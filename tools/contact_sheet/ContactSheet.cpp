@@ -1,6 +1,7 @@
 // The contact sheet's content: every widget of the editor in its states. Shared by the contact-sheet tool and by
 // the controls' tests (included by both, it holds no main).
 #include "tools/contact_sheet/ContactSheet.h"
+#include "core/FxTables.h"
 
 namespace contact_sheet
 {
@@ -203,8 +204,8 @@ juce::Image renderAllControls()
 
     //------------------------------------------------------------------------------------------------------------------
     sheet.section ("FX selectors and menus");
-    params.set (ParamId::fxType, 8.0f);
-    params.set (ParamId::fx2Type, 11.0f);
+    params.set (ParamId::fxType, (float) Chorus);
+    params.set (ParamId::fx2Type, (float) GateExpander);
     for (bool fx2 : { false, true })
     {
         auto* t = own (new FxTypeSelectorButton (st, fx2));
@@ -214,7 +215,7 @@ juce::Image renderAllControls()
         s->setSize (200, 22);
         sheet.buttonStates (fx2 ? "style FX2" : "style FX1", *s);
     }
-    for (int type : { 0, 8, 11 })
+    for (int type : { VortexPingPong, Chorus, GateExpander })
         for (bool current : { false, true })
         {
             auto* row = own (new FxTypeMenuItemComponent (type, current));
@@ -226,7 +227,7 @@ juce::Image renderAllControls()
         auto* card = own (new FxTypeMenuItemComponent::SideCalloutCard());
         card->title = "9. Velora Phi-Chorus BBD";
         card->description = "Classic: lush 3-voice analog BBD chorus with ensemble swirl.\nStyles: Golden Section is an eight-player ensemble that never repeats; Dimension is wide and still; Tape adds wow, flutter and warmth.";
-        card->note = fxLfoNoteFor (8);
+        card->note = fxLfoNoteFor (Chorus);
         card->setSize (320, 118);
         sheet.component ("callout card", *card);
     }

@@ -63,25 +63,25 @@ inline std::vector<Scene> standardScenes()
         { "fx1-gate", true, 0, [] (VeloraReverbAudioProcessor& p)
           {
               setParam (p, ParamId::fxEnabled, 1.0f);
-              setParam (p, ParamId::fxType, 11.0f);
+              setParam (p, ParamId::fxType, (float) GateExpander);
               setParam (p, ParamId::fxLfoSync, 1.0f);
           } },
         { "fx1-ringmod", true, 0, [] (VeloraReverbAudioProcessor& p)
           {
               setParam (p, ParamId::fxEnabled, 1.0f);
-              setParam (p, ParamId::fxType, 5.0f);
+              setParam (p, ParamId::fxType, (float) RingMod);
               setParam (p, ParamId::fxTune, 37.5f);
           } },
         { "fx2-choir", true, 1, [] (VeloraReverbAudioProcessor& p)
           {
               setParam (p, ParamId::fx2Enabled, 1.0f);
-              setParam (p, ParamId::fx2Type, 6.0f);
+              setParam (p, ParamId::fx2Type, (float) InhaleChoir);
               setParam (p, ParamId::fx2Tone, 50.0f);
           } },
         { "fx2-off-phaser", true, 1, [] (VeloraReverbAudioProcessor& p)
           {
               setParam (p, ParamId::fx2Enabled, 0.0f);
-              setParam (p, ParamId::fx2Type, 9.0f);
+              setParam (p, ParamId::fx2Type, (float) Phaser);
           } },
     };
 }
@@ -125,7 +125,7 @@ inline std::vector<Scene> allScenes()
                             setParam (p, ParamId::syncDecay, 1.0f);
                         } });
 
-    for (int type = 0; type < 12; ++type)
+    for (int type = 0; type < kNumFxTypes; ++type)
     {
         scenes.push_back ({ "fx1-type" + juce::String (type).paddedLeft ('0', 2), true, 0,
                             [type] (VeloraReverbAudioProcessor& p)
@@ -139,18 +139,18 @@ inline std::vector<Scene> allScenes()
 
     struct StyleScene { const char* name; int type; const char* styleId; int style; bool synced; };
     const StyleScene styles[] = {
-        { "fx1-filter-overtone", 4, ParamId::fxFilterStyle, 1, true },
-        { "fx1-filter-dawn", 4, ParamId::fxFilterStyle, 2, true },
-        { "fx1-flanger-rise", 7, ParamId::fxFlangerStyle, 1, true },
-        { "fx1-chorus-section", 8, ParamId::fxChorusStyle, 1, true },
-        { "fx1-chorus-dimension", 8, ParamId::fxChorusStyle, 2, true },
-        { "fx1-chorus-tape", 8, ParamId::fxChorusStyle, 3, true },
-        { "fx1-phaser-fall", 9, ParamId::fxPhaserStyle, 2, true },
-        { "fx1-phaser-vibe", 9, ParamId::fxPhaserStyle, 3, true },
-        { "fx1-gate-reverse", 11, ParamId::fxGateStyle, 1, true },
-        { "fx1-gate-expander", 11, ParamId::fxGateStyle, 2, true },
-        { "fx1-gate-tightener", 11, ParamId::fxGateStyle, 3, true },
-        { "fx1-gate-free", 11, ParamId::fxGateStyle, 0, false },
+        { "fx1-filter-overtone", SweepingFilter, ParamId::fxFilterStyle, 1, true },
+        { "fx1-filter-dawn", SweepingFilter, ParamId::fxFilterStyle, 2, true },
+        { "fx1-flanger-rise", Flanger, ParamId::fxFlangerStyle, 1, true },
+        { "fx1-chorus-section", Chorus, ParamId::fxChorusStyle, 1, true },
+        { "fx1-chorus-dimension", Chorus, ParamId::fxChorusStyle, 2, true },
+        { "fx1-chorus-tape", Chorus, ParamId::fxChorusStyle, 3, true },
+        { "fx1-phaser-fall", Phaser, ParamId::fxPhaserStyle, 2, true },
+        { "fx1-phaser-vibe", Phaser, ParamId::fxPhaserStyle, 3, true },
+        { "fx1-gate-reverse", GateExpander, ParamId::fxGateStyle, 1, true },
+        { "fx1-gate-expander", GateExpander, ParamId::fxGateStyle, 2, true },
+        { "fx1-gate-tightener", GateExpander, ParamId::fxGateStyle, 3, true },
+        { "fx1-gate-free", GateExpander, ParamId::fxGateStyle, 0, false },
     };
     for (const auto& st : styles)
         scenes.push_back ({ st.name, true, 0, [st] (VeloraReverbAudioProcessor& p)
@@ -164,7 +164,7 @@ inline std::vector<Scene> allScenes()
     scenes.push_back ({ "fx2-off-phaser", true, 1, [] (VeloraReverbAudioProcessor& p)
                         {
                             setParam (p, ParamId::fx2Enabled, 0.0f);
-                            setParam (p, ParamId::fx2Type, 9.0f);
+                            setParam (p, ParamId::fx2Type, (float) Phaser);
                         } });
     scenes.push_back ({ "fx2-both-on-reverb-locked", true, 1, [] (VeloraReverbAudioProcessor& p)
                         {
@@ -191,7 +191,7 @@ inline std::vector<Scene> allScenes()
                         {
                             setParam (p, ParamId::fxEnabled, 1.0f);
                             setParam (p, ParamId::fx2Enabled, 1.0f);
-                            setParam (p, ParamId::fxType, 5.0f);
+                            setParam (p, ParamId::fxType, (float) RingMod);
                         },
                         {}, true, [] (VeloraReverbAudioProcessorEditor& e) { e.selectFxSlot (1); } });
     scenes.push_back ({ "frame-dna-copied-after-300ms", false, 0, fx1On, {}, true,
@@ -327,7 +327,7 @@ inline std::vector<Popup> allPopups()
           } },
         { "menu-style", [] (auto& e)
           {
-              setParam (e.processor, ParamId::fxType, 8.0f);
+              setParam (e.processor, ParamId::fxType, (float) Chorus);
               e.fxViewOpen = true;
               e.timerCallback();
               e.fxStyleSelectors[0].triggerClick();

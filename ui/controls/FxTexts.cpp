@@ -1,10 +1,9 @@
 #include "ui/controls/FxTexts.h"
 #include "ui/controls/FxSharedTables.h"
+#include "core/FxTables.h"
 
 #include <cmath>
 #include <cstdio>
-
-const int kFxStyleTypes[5] = { 4, 7, 8, 9, 11 };
 
 const char* const kFxPlaceNames[3] = { "REVERB", "DRY", "BOTH" };
 
@@ -15,7 +14,7 @@ const char* const kFxPlaceTips[3] = {
     "the reverb hears it."
 };
 
-const char* const kStereoFxDescriptions[12] = {
+const char* const kStereoFxDescriptions[kNumFxTypes] = {
     "6-voice cross-fed delay taps orbiting in opposing circles with soft transient bloom.\nMovement: Alternates big "
     "right & small left binaural loops across azimuth and elevation.",
     "True spherical head-shadow ILD, Woodworth ITD micro-delays, and pinna elevation notch.\nMovement: Sweeps the "
@@ -52,10 +51,10 @@ const char* const kDawnSyncNames[9] = { "1/32", "1/16", "1/8", "1/4", "1/2", "1 
 
 namespace
 {
-const char* const kBase[12] = { "Ping-Pong", "Binaural", "Halo", "Pump", "Filter", "Ring Mod",
-                                "Choir", "Flanger", "Chorus", "Phaser", "3D Orbit", "Gate" };
+const char* const kBase[kNumFxTypes] = { "Ping-Pong", "Binaural", "Halo", "Pump", "Filter", "Ring Mod",
+                                         "Choir", "Flanger", "Chorus", "Phaser", "3D Orbit", "Gate" };
 
-const char* const kStyleShort[5][4] = {
+const char* const kStyleShort[kNumFxStyleFamilies][kMaxFxStyles] = {
     { "", "Overtone", "Dawn", "" },
     { "", "Rise", "Fall", "" },
     { "", "Section", "Dimension", "Tape" },
@@ -113,7 +112,7 @@ double pumpCrossoverHz (double tunePercent)
 
 juce::String fxShortName (int type, int style)
 {
-    const int t = juce::jlimit (0, 11, type);
+    const int t = juce::jlimit (0, kNumFxTypes - 1, type);
     const int family = FxTables::familyOfType (t);
 
     if (family >= 0 && style >= 1 && style < FxTables::styleCount (family))
@@ -126,7 +125,7 @@ juce::String fxKnobText (int type, int style, int knob, double value, bool bpmSy
 {
     const double p = juce::jlimit (0.0, 1.0, value / 100.0);
 
-    if (type == 11)
+    if (type == GateExpander)
     {
         switch (knob)
         {
@@ -141,34 +140,34 @@ juce::String fxKnobText (int type, int style, int knob, double value, bool bpmSy
         }
     }
 
-    if (type == 5 && knob == 1)
+    if (type == RingMod && knob == 1)
         return pick (kRingIntervalNames, 8, p);
 
-    if (type == 3 && knob == 1)    // "Crossover Hz"
+    if (type == SidechainPump && knob == 1)    // "Crossover Hz"
         return frequencyText (pumpCrossoverHz (value));
 
-    if (type == 6 && knob == 3)
+    if (type == InhaleChoir && knob == 3)
         return pick (kVowelNames, 4, p);
 
-    if (type == 4 && style == 2)
+    if (type == SweepingFilter && style == 2)
     {
         if (knob == 1) return frequencyText (60.0 * std::pow (20.0, p));
         if (knob == 2) return fixed (7.0 * p, 1) + " oct";
         if (knob == 3) return bpmSync ? pick (kDawnSyncNames, 8, p) : timeText (0.05 * std::pow (120.0, p));
     }
 
-    const bool endless = (type == 7 || type == 9) && (style == 1 || style == 2);
+    const bool endless = (type == Flanger || type == Phaser) && (style == 1 || style == 2);
 
     if (endless && knob == 2)
         return pick (kSweepSpanNames, 4, p);
 
-    if (endless && type == 7 && knob == 1)
+    if (endless && type == Flanger && knob == 1)
         return fixed (3.0 * std::pow (2.0, -3.0 * (p - 0.5)), 2) + " ms";
 
-    if (endless && type == 9 && knob == 1)
+    if (endless && type == Phaser && knob == 1)
         return frequencyText (640.0 * std::pow (2.0, 2.0 * (p - 0.5)));
 
-    if (type == 8)
+    if (type == Chorus)
     {
         const double q = juce::jmin (p / 0.16, 6.25);
 
@@ -179,7 +178,7 @@ juce::String fxKnobText (int type, int style, int knob, double value, bool bpmSy
         if (style == 3 && knob == 0) return fixed (7.0 * p + 0.6, 1) + " cents";
     }
 
-    if (type == 9 && style == 3)
+    if (type == Phaser && style == 3)
     {
         if (knob == 1) return pick (kVibeSpeedNames, 4, p);
         if (knob == 3 && p < 0.03) return "Chorus";
@@ -191,7 +190,7 @@ juce::String fxKnobText (int type, int style, int knob, double value, bool bpmSy
 
 juce::String fxLfoNoteFor (int type, int)
 {
-    if (type == 11)
+    if (type == GateExpander)
         return "BPM LFO ON: the Hold is a note value of your song (1/64 to 1 Bar). BPM LFO: PHI: the Hold is free, "
                "20 ms to 2 s. The gate uses no LFO wave: its light shows the gate opening.";
 

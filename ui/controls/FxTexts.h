@@ -3,15 +3,14 @@
 // of the four FX knobs. Pure functions and constant tables, shared by the FX widgets and the editor.
 #include <juce_core/juce_core.h>
 
-// FX type of each style family (Filter, Flanger, Chorus, Phaser, Gate).
-extern const int kFxStyleTypes[5];
+#include "core/FxTables.h"
 
 // Indexed by FxPlace: 0 on the reverb, 1 on the dry signal, 2 before both.
 extern const char* const kFxPlaceNames[3];
 extern const char* const kFxPlaceTips[3];
 
 // Two-paragraph description of each of the twelve FX types.
-extern const char* const kStereoFxDescriptions[12];
+extern const char* const kStereoFxDescriptions[kNumFxTypes];
 
 // Tempo-synced gate hold and Dawn time names, index 0..8.
 extern const char* const kGateHoldNames[9];

@@ -30,12 +30,12 @@ void readSteppedLabels (Editor::CanvasState& s, float tune, float mod, float ton
     const int T = s.type, S = s.style;
     struct Case { bool applies; int knob; int set; int count; float value; };
     const Case cases[] = {
-        { T == 5, 1, 0, 9, tune },                                           // ring modulator ratios
-        { T == 8 && S == 2, 1, 1, 4, tune },                                 // Dimension modes
-        { T == 9 && S == 3, 1, 2, 5, tune },                                 // Vibe speeds
-        { (T == 7 && S > 0) || (T == 9 && (S == 1 || S == 2)), 2, 3, 5, mod },   // Endless sweep spans
-        { T >= 11 && s.synced, 1, 4, 9, tune },                              // gate holds in note values
-        { T == 4 && S == 2 && s.synced, 3, 5, 9, tone },                     // Dawn times in note values
+        { T == RingMod, 1, 0, 9, tune },                                              // ring modulator ratios
+        { T == Chorus && S == 2, 1, 1, 4, tune },                                     // Dimension modes
+        { T == Phaser && S == 3, 1, 2, 5, tune },                                     // Vibe speeds
+        { (T == Flanger && S > 0) || (T == Phaser && (S == 1 || S == 2)), 2, 3, 5, mod },   // Endless sweep spans
+        { T >= GateExpander && s.synced, 1, 4, 9, tune },                             // gate holds in note values
+        { T == SweepingFilter && S == 2 && s.synced, 3, 5, 9, tone },                 // Dawn times in note values
     };
     for (const auto& c : cases)
         if (c.applies)
@@ -45,7 +45,7 @@ void readSteppedLabels (Editor::CanvasState& s, float tune, float mod, float ton
             s.steppedActive = juce::jlimit (0, c.count - 1, (int) std::lround (c.value * 0.01f * (float) (c.count - 1)));
             return;
         }
-    if (T == 6)   // choir vowels
+    if (T == InhaleChoir)   // choir vowels
     {
         s.steppedKnob = 3;
         s.steppedSet = 6;
@@ -84,7 +84,7 @@ VeloraReverbAudioProcessorEditor::CanvasState VeloraReverbAudioProcessorEditor::
         return s;
 
     s.type = (int) param (id.type);
-    const int t = juce::jlimit (0, 11, s.type);
+    const int t = juce::jlimit (0, kNumFxTypes - 1, s.type);
     s.family = FxTables::familyOfType (t);
     s.style = s.family >= 0 ? fxStyleOf (s.slot) : 0;
     s.synced = param (id.lfoSync, 1.0f) > 0.5f;
@@ -95,7 +95,7 @@ VeloraReverbAudioProcessorEditor::CanvasState VeloraReverbAudioProcessorEditor::
     float bpm = processor.hostBpm.load();
     if (! (bpm > 20.0f))
         bpm = 20.0f;
-    if (s.type >= 11)
+    if (s.type >= GateExpander)
     {
         const double u = juce::jlimit (0.0, 1.0, (double) tune / 100.0);
         const double h = s.synced ? VeloraGateExpander::kGateHoldBeats[juce::jlimit (0, 8, (int) std::lround (8.0 * u))] * 60.0 / bpm
@@ -164,7 +164,7 @@ VeloraReverbAudioProcessorEditor::changedCanvasAreas (const CanvasState& a, cons
         add (Area::fxPanel);
         return areas;
     }
-    const int ta = juce::jlimit (0, 11, a.type), tb = juce::jlimit (0, 11, b.type);
+    const int ta = juce::jlimit (0, kNumFxTypes - 1, a.type), tb = juce::jlimit (0, kNumFxTypes - 1, b.type);
     const bool styleChanged = ta != tb || a.type != b.type || a.family != b.family || a.style != b.style;
     if (a.slotOn != b.slotOn || ta != tb)
         add (Area::fxHeading);
@@ -177,7 +177,7 @@ VeloraReverbAudioProcessorEditor::changedCanvasAreas (const CanvasState& a, cons
         if (b.steppedKnob > 0)
             add (labelsAreaOf (b.steppedKnob));
     }
-    if ((a.type >= 11) != (b.type >= 11))
+    if ((a.type >= GateExpander) != (b.type >= GateExpander))
         add (Area::lfoHeading);
     if (a.readout != b.readout)
         add (Area::lfoReadout);

@@ -87,7 +87,7 @@ void VeloraReverbAudioProcessorEditor::updateViewVisibility()
         const bool S = F && A == s;
         const bool on = param (ParamId::fx[s].enabled) > 0.5f;
         const int t = (int) param (ParamId::fx[s].type);
-        const int T = juce::jlimit (0, 11, t);
+        const int T = juce::jlimit (0, kNumFxTypes - 1, t);
         const float alpha = on ? 1.0f : 0.45f;
 
         for (auto& knob : fxKnobs[s])
@@ -100,8 +100,8 @@ void VeloraReverbAudioProcessorEditor::updateViewVisibility()
         if (S)
             style = fxStyleOf (s);
 
-        const bool pitchRow = S && (t == 5 || (t == 4 && style == 1));
-        const bool bloom = S && (T == 4 || T == 5 || T == 7 || T == 8 || T == 9);
+        const bool pitchRow = S && fxUsesPitchSettings (t, style);
+        const bool bloom = S && fxUsesBloom (T);
         auto& pitch = ringCombos[s * 4 + 0];
         auto& key = ringCombos[s * 4 + 1];
         auto& glide = ringCombos[s * 4 + 2];
@@ -118,7 +118,7 @@ void VeloraReverbAudioProcessorEditor::updateViewVisibility()
         setAlphaBuffered (glide, alpha);
         setAlphaBuffered (bloomBox, alpha);
 
-        const bool styled = S && (T == 4 || T == 7 || T == 8 || T == 9 || t >= 11);
+        const bool styled = S && fxStyleFamilyOf (T) >= 0;
         setVisibleIfChanged (fxStyleSelectors[s], styled);
         setAlphaBuffered (fxStyleSelectors[s], alpha);
     }

@@ -89,7 +89,7 @@ const char* const kAlgoLabTooltips[22][3] = {
 };
 
 // FX knob tooltips by FX type (Feedback, Tune, Mod, Tone) for the Classic sound of each type.
-const char* const kFxLabTooltips[12][4] = {
+const char* const kFxLabTooltips[kNumFxTypes][4] = {
     { "Vortex Feedback (Feedback / Distance)\n◄ Left: Single echo pass\nRight ►: Long orbiting repeats\n(Double-click to reset to 50%)",
       "Tap Spacing (Tune / Bias)\n◄ Left: Tight, rapid taps\nRight ►: Wide, rhythmic spacing\n(Double-click to reset to 50%)",
       "3D Orbit Width (Mod / Sway)\n◄ Left: Centered bounce\nRight ►: Wide L/R 3D orbits\n(Double-click to reset to 50%)",
@@ -371,7 +371,7 @@ VeloraReverbAudioProcessorEditor::SlotStates VeloraReverbAudioProcessorEditor::r
         r.sync = param (id.lfoSync) > 0.5f;
         r.wave = juce::jlimit (0, 19, (int) param (id.lfoWave));
         r.t = (int) param (id.type);
-        r.T = juce::jlimit (0, 11, r.t);
+        r.T = juce::jlimit (0, kNumFxTypes - 1, r.t);
         r.div = juce::jlimit (0, 16, (int) param (id.lfoDiv));
         r.style = fxStyleOf (s);
         r.alpha = r.on ? 1.0f : kSlotOffAlpha;
@@ -396,7 +396,7 @@ void VeloraReverbAudioProcessorEditor::updateFxKnobTooltips (const SlotStates& s
     for (int s = 0; s < 2; ++s)
     {
         const auto& r = slots[(size_t) s];
-        const int key = r.style + 4 * r.T;
+        const int key = r.style + kMaxFxStyles * r.T;
         if (key == lastFxTooltipKey[s])
             continue;
         lastFxTooltipKey[s] = key;
@@ -408,8 +408,8 @@ void VeloraReverbAudioProcessorEditor::updateFxKnobTooltips (const SlotStates& s
             fxKnobs[s][k].setTooltip (utf8 (tip));
             fxKnobs[s][k].updateText();
         }
-        fxKnobs[s][1].setDoubleClickReturnValue (true, r.T == 5 ? 37.5 : 50.0, juce::ModifierKeys::altModifier);
-        fxKnobs[s][2].setDoubleClickReturnValue (true, r.T == 8 ? 16.0 : 50.0, juce::ModifierKeys::altModifier);
+        fxKnobs[s][1].setDoubleClickReturnValue (true, r.T == RingMod ? 37.5 : 50.0, juce::ModifierKeys::altModifier);
+        fxKnobs[s][2].setDoubleClickReturnValue (true, r.T == Chorus ? 16.0 : 50.0, juce::ModifierKeys::altModifier);
 
         if (family >= 0)
         {
@@ -491,7 +491,7 @@ void VeloraReverbAudioProcessorEditor::updateSlotControls (const SlotStates& slo
         }
 
         // Only a synced LFO of a non-gate type has a division and a wave.
-        const bool e = r.sync && r.t < 11;
+        const bool e = r.sync && r.t < GateExpander;
         for (auto* box : { &viewDivisionBoxes[s], &stripDivisionBoxes[s] })
         {
             setEnabledIfChanged (*box, e);
@@ -569,12 +569,13 @@ void VeloraReverbAudioProcessorEditor::updateOrbit (const SlotStates& slots, boo
         const auto& r = slots[(size_t) s];
         const float L = param (ParamId::fx[s].depth) / 100.0f;
         const float m = juce::jlimit (0.1f, 1.8f, param (ParamId::fx[s].mod) * 0.02f);
-        const bool orbits = r.on && (r.T == 0 || r.T == 1 || r.T == 2 || r.T == 10) && L > 0.0005f;
+        const bool moves = r.T == VortexPingPong || r.T == BinauralOrbit || r.T == ElevationHalo || r.T == PannerOrbit;
+        const bool orbits = r.on && moves && L > 0.0005f;
         if (! orbits)
             continue;
         source += s == 0 ? 1 : 2;
         const float x = lfoTaps[s][0], y = lfoTaps[s][1], z = lfoTaps[s][2];
-        if (r.T == 2)
+        if (r.T == ElevationHalo)
         {
             offset[0] += 0.75f * L * m * y;
             offset[1] += 0.35f * L * m * z;
@@ -622,7 +623,7 @@ void VeloraReverbAudioProcessorEditor::updateLfoLight (const SlotStates& slots)
     const auto& r = slots[(size_t) A];
     const auto& m = lfoMirror[A];
     lfoLed.slot = A;
-    if (r.t >= 11)
+    if (r.t >= GateExpander)
     {
         const float value = r.on ? juce::jlimit (0.0f, 1.0f, gateMeterShown[A]) : -1.0f;
         if (! lfoLed.gateMode || lfoLed.shownOn != r.on || std::abs (value - lfoLed.shownValue) > 0.004f)
@@ -730,13 +731,13 @@ void VeloraReverbAudioProcessorEditor::updateScope (const SlotStates& slots)
     int gateStyle = 0;
     float hold = 0.25f, release = 0.08f, threshold = -30.0f, floorDb = -60.0f, opening = 0.0f;
     juce::String label;
-    if (r.T == 11)
+    if (r.T == GateExpander)
     {
         const double bpm = hostTempoForSync (processor.hostBpm.load());
         gateMode = true;
         gateOn = r.on;
         gateSynced = r.sync;
-        gateStyle = juce::jlimit (0, 3, (int) param (id.style[4]));
+        gateStyle = juce::jlimit (0, 3, (int) param (id.style[FxFamilyGate]));
         const float tune = param (id.tune);
         const float u = juce::jlimit (0.0f, 1.0f, tune / 100.0f);
         const int holdIndex = juce::jlimit (0, 8, (int) std::lround (8.0f * u));

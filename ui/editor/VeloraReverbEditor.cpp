@@ -962,7 +962,7 @@ int VeloraReverbAudioProcessorEditor::characterPositionIndex() const
 
 int VeloraReverbAudioProcessorEditor::fxTypeOf (int slot) const
 {
-    return juce::jlimit (0, 11, (int) param (slot == 0 ? ParamId::fxType : ParamId::fx2Type));
+    return juce::jlimit (0, kNumFxTypes - 1, (int) param (slot == 0 ? ParamId::fxType : ParamId::fx2Type));
 }
 
 int VeloraReverbAudioProcessorEditor::fxStyleOf (int slot) const
@@ -1002,14 +1002,14 @@ double VeloraReverbAudioProcessorEditor::frequencyTextToValue (const juce::Strin
 
 double VeloraReverbAudioProcessorEditor::fxKnobStep (int type, int style, int k, bool synced)
 {
-    if (k == 1 && type == 5) return 12.5;                                  // ring modulator ratio
-    if (k == 1 && type == 11 && synced) return 12.5;                       // gate hold in note values
-    if (style == 2 && type == 4 && k == 3 && synced) return 12.5;          // Dawn time in note values
-    if (k == 3 && type == 6) return 25.0;                                  // choir vowel
-    if (style == 2 && type == 8 && k == 1) return 100.0 / 3.0;             // Dimension mode
-    if (k == 1 && type == 9 && style == 3) return 25.0;                    // Vibe speed
-    if (k == 2 && ((type == 7 && style > 0) || (type == 9 && (style == 1 || style == 2))))
-        return 25.0;                                                       // Endless sweep span
+    if (k == 1 && type == RingMod) return 12.5;                                   // ring modulator ratio
+    if (k == 1 && type == GateExpander && synced) return 12.5;                    // gate hold in note values
+    if (style == 2 && type == SweepingFilter && k == 3 && synced) return 12.5;    // Dawn time in note values
+    if (k == 3 && type == InhaleChoir) return 25.0;                               // choir vowel
+    if (style == 2 && type == Chorus && k == 1) return 100.0 / 3.0;               // Dimension mode
+    if (k == 1 && type == Phaser && style == 3) return 25.0;                      // Vibe speed
+    if (k == 2 && ((type == Flanger && style > 0) || (type == Phaser && (style == 1 || style == 2))))
+        return 25.0;                                                              // Endless sweep span
     return 0.0;
 }
 
@@ -1023,7 +1023,7 @@ double VeloraReverbAudioProcessorEditor::fxKnobParse (const juce::String& text, 
             if (fxKnobText (type, style, k, n * step, synced).toLowerCase() == s)
                 return n * step;
 
-    if (type == 9 && style == 3 && k == 3)
+    if (type == Phaser && style == 3 && k == 3)
     {
         if (s.startsWith ("chorus")) return 0.0;
         if (s.startsWith ("vibrato")) return 100.0;
@@ -1036,13 +1036,13 @@ double VeloraReverbAudioProcessorEditor::fxKnobParse (const juce::String& text, 
 
     auto fraction = [] (double f) { return 100.0 * juce::jlimit (0.0, 1.0, std::isfinite (f) ? f : 0.0); };
 
-    if (type == 4 && style == 2)
+    if (type == SweepingFilter && style == 2)
     {
         if (k == 2) return clampPercent (100.0 * G / 7.0);
         if (k == 1) return fraction (std::log (F / 60.0) / std::log (20.0));
         if (k == 3 && ! synced) return fraction (std::log (juce::jmax (seconds, 0.001) / 0.05) / std::log (120.0));
     }
-    if (type == 11)
+    if (type == GateExpander)
     {
         if (k == 2) return fraction (std::log (juce::jmax (seconds, 0.0001) / 0.005) / std::log (240.0));
         if (k == 1 && ! synced) return fraction (0.5 * std::log10 (juce::jmax (seconds, 0.0001) / 0.2) + 0.5);
@@ -1062,18 +1062,18 @@ double VeloraReverbAudioProcessorEditor::fxKnobParse (const juce::String& text, 
         }
         if (k == 0) return fraction ((G + 60.0) / 60.0);
     }
-    if (type == 7 && (style == 1 || style == 2) && k == 1)
+    if (type == Flanger && (style == 1 || style == 2) && k == 1)
         return fraction (0.5 - std::log2 (juce::jmax (G, 0.01) / 3.0) / 3.0);
-    if (type == 9 && (style == 1 || style == 2) && k == 1)
+    if (type == Phaser && (style == 1 || style == 2) && k == 1)
         return fraction (0.5 * std::log2 (F / 640.0) + 0.5);
-    if (type == 3 && k == 1)    // the pump's crossover in Hz
+    if (type == SidechainPump && k == 1)    // the pump's crossover in Hz
         return fraction (0.5 + std::log2 (F / 260.0) / 1.5);
-    if (type == 8 && style == 1)
+    if (type == Chorus && style == 1)
     {
         if (k == 0) return fraction ((G - 2.0) / 6.0);
         if (k == 2) return fraction (0.16 * std::pow (juce::jmax (G, 0.0) / 9.5, 1.25));
     }
-    if (type == 8 && style == 3)
+    if (type == Chorus && style == 3)
     {
         if (k == 0) return fraction ((G - 0.6) / 7.0);
         if (k == 2) return fraction (0.16 * std::pow (juce::jmax (G, 0.0) / 14.0, 1.0 / 0.85));
