@@ -1,5 +1,6 @@
 #include "ui/controls/FxTexts.h"
 #include "ui/controls/FxSharedTables.h"
+#include "core/FxKnobLaws.h"
 #include "core/FxTables.h"
 
 #include <cmath>
@@ -107,7 +108,7 @@ juce::String frequencyText (double f)
 
 double pumpCrossoverHz (double tunePercent)
 {
-    return 260.0 * std::pow (2.0, 1.5 * (juce::jlimit (0.0, 1.0, tunePercent / 100.0) - 0.5));
+    return FxKnobLaw::pumpCrossoverHz (juce::jlimit (0.0, 1.0, tunePercent / 100.0));
 }
 
 juce::String fxShortName (int type, int style)
@@ -129,13 +130,13 @@ juce::String fxKnobText (int type, int style, int knob, double value, bool bpmSy
     {
         switch (knob)
         {
-            case 2: return timeText (0.005 * std::pow (240.0, p));
-            case 1: return bpmSync ? pick (kGateHoldNames, 8, p) : timeText (0.2 * std::pow (10.0, 2.0 * p - 1.0));
+            case 2: return timeText (FxKnobLaw::gateReleaseSeconds (p));
+            case 1: return bpmSync ? pick (kGateHoldNames, 8, p) : timeText (FxKnobLaw::gateHoldSeconds (p));
             case 3:
-                if (p < 0.45) return "LP " + frequencyText (20000.0 * std::pow (0.006, (0.45 - p) / 0.45));
-                if (p > 0.55) return "HP " + frequencyText (20.0 * std::pow (300.0, (p - 0.55) / 0.45));
+                if (p < 0.45) return "LP " + frequencyText (FxKnobLaw::keyLowPassHz (p));
+                if (p > 0.55) return "HP " + frequencyText (FxKnobLaw::keyHighPassHz (p));
                 return "Full Range";
-            case 0: return fixed (60.0 * p - 60.0, 1) + " dB";
+            case 0: return fixed (FxKnobLaw::gateThresholdDb (p), 1) + " dB";
             default: break;
         }
     }
@@ -151,9 +152,9 @@ juce::String fxKnobText (int type, int style, int knob, double value, bool bpmSy
 
     if (type == SweepingFilter && style == 2)
     {
-        if (knob == 1) return frequencyText (60.0 * std::pow (20.0, p));
-        if (knob == 2) return fixed (7.0 * p, 1) + " oct";
-        if (knob == 3) return bpmSync ? pick (kDawnSyncNames, 8, p) : timeText (0.05 * std::pow (120.0, p));
+        if (knob == 1) return frequencyText (FxKnobLaw::dawnStartHz (p));
+        if (knob == 2) return fixed (FxKnobLaw::kDawnRangeOctaves * p, 1) + " oct";
+        if (knob == 3) return bpmSync ? pick (kDawnSyncNames, 8, p) : timeText (FxKnobLaw::dawnSeconds (p));
     }
 
     const bool endless = (type == Flanger || type == Phaser) && (style == 1 || style == 2);
@@ -162,20 +163,18 @@ juce::String fxKnobText (int type, int style, int knob, double value, bool bpmSy
         return pick (kSweepSpanNames, 4, p);
 
     if (endless && type == Flanger && knob == 1)
-        return fixed (3.0 * std::pow (2.0, -3.0 * (p - 0.5)), 2) + " ms";
+        return fixed (FxKnobLaw::endlessCombMs (p), 2) + " ms";
 
     if (endless && type == Phaser && knob == 1)
-        return frequencyText (640.0 * std::pow (2.0, 2.0 * (p - 0.5)));
+        return frequencyText (FxKnobLaw::endlessNotchHz (p));
 
     if (type == Chorus)
     {
-        const double q = juce::jmin (p / 0.16, 6.25);
-
-        if (style == 1 && knob == 2) return rounded (9.5 * std::pow (q, 0.8)) + " cents";
-        if (style == 1 && knob == 0) return rounded (6.0 * p + 2.0) + " players";
+        if (style == 1 && knob == 2) return rounded (FxKnobLaw::sectionDetuneCents (p)) + " cents";
+        if (style == 1 && knob == 0) return rounded (FxKnobLaw::sectionPlayers (p)) + " players";
         if (style == 2 && knob == 1) return pick (kDimensionModeNames, 3, p);
-        if (style == 3 && knob == 2) return rounded (14.0 * std::pow (q, 0.85)) + " cents";
-        if (style == 3 && knob == 0) return fixed (7.0 * p + 0.6, 1) + " cents";
+        if (style == 3 && knob == 2) return rounded (FxKnobLaw::tapeWowCents (p)) + " cents";
+        if (style == 3 && knob == 0) return fixed (FxKnobLaw::tapeFlutterCents (p), 1) + " cents";
     }
 
     if (type == Phaser && style == 3)

@@ -2,6 +2,7 @@
 #include "ui/controls/FxSharedTables.h"
 #include "ui/controls/ParamAccess.h"
 #include "ui/controls/VeloraWhiteBlueLookAndFeel.h"
+#include "core/FxKnobLaws.h"
 #include "dsp/fx/VeloraSmoothLFOMath.h"
 
 #include <cmath>
@@ -326,18 +327,8 @@ void LfoScopeComponent::paintLfo (juce::Graphics& g)
 
 float LfoScopeComponent::transferGainDb (float inDb, float thresholdDb, float floorDb, int style)
 {
-    const float s = style == 3 ? 3.0f : 1.5f;
-    const float d = inDb - thresholdDb;
-    float gain;
-
-    if (d <= -3.0f)
-        gain = s * d;
-    else if (d < 3.0f)
-        gain = -s * (d - 3.0f) * (d - 3.0f) / 12.0f;
-    else
-        gain = 0.0f;
-
-    return jmax (floorDb, gain);
+    const float slope = style == 3 ? FxKnobLaw::kTightenerSlope : FxKnobLaw::kExpanderSlope;
+    return jmax (floorDb, FxKnobLaw::expanderTurnDownDb (inDb - thresholdDb, slope));
 }
 
 float LfoScopeComponent::envelopeLevel (int style, float t, float holdSeconds, float releaseSeconds)

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "core/FxKnobLaws.h"
 #include "core/FxTables.h"
 #include "dsp/fx/FxLfo.h"
 #include "dsp/fx/VeloraGateExpander.h"
@@ -98,8 +99,8 @@ VeloraReverbAudioProcessorEditor::CanvasState VeloraReverbAudioProcessorEditor::
     if (s.type >= GateExpander)
     {
         const double u = juce::jlimit (0.0, 1.0, (double) tune / 100.0);
-        const double h = s.synced ? VeloraGateExpander::kGateHoldBeats[juce::jlimit (0, 8, (int) std::lround (8.0 * u))] * 60.0 / bpm
-                                  : 0.2 * std::pow (10.0, 2.0 * (u - 0.5));
+        const double h = s.synced ? FxKnobLaw::gateHoldSyncedSeconds (FxKnobLaw::gateHoldStep (u), bpm)
+                                  : FxKnobLaw::gateHoldSeconds (u);
         s.readout = "hold " + (h < 0.995 ? juce::String (juce::roundToInt (1000.0 * h)) + " ms" : juce::String (h, 2) + " s");
     }
     else if (s.synced)

@@ -6,6 +6,7 @@
 #include "ui/editor/VeloraReverbEditor.h"
 
 #include "core/AlgorithmTables.h"
+#include "core/FxKnobLaws.h"
 #include "core/FxTables.h"
 #include "dsp/fx/FxLfo.h"
 #include "dsp/fx/VeloraSmoothLFOMath.h"
@@ -740,14 +741,11 @@ void VeloraReverbAudioProcessorEditor::updateScope (const SlotStates& slots)
         gateStyle = juce::jlimit (0, 3, (int) param (id.style[FxFamilyGate]));
         const float tune = param (id.tune);
         const float u = juce::jlimit (0.0f, 1.0f, tune / 100.0f);
-        const int holdIndex = juce::jlimit (0, 8, (int) std::lround (8.0f * u));
-        hold = r.sync ? (float) (60.0 * VeloraGateExpander::kGateHoldBeats[holdIndex] / std::max (bpm, 20.0))
-                      : (float) (0.2 * std::pow (10.0, 2.0 * u - 1.0));
-        release = (float) (0.005 * std::pow (240.0, juce::jlimit (0.0f, 1.0f, param (id.mod) / 100.0f)));
-        threshold = -60.0f + 60.0f * juce::jlimit (0.0f, 1.0f, param (id.feedback) / 100.0f);
-        const float L = param (id.depth) / 100.0f;
-        const float q = juce::jlimit (0.0f, 1.0f, (L - 0.9f) * 10.0f);
-        floorDb = -60.0f * L - 60.0f * q * q * (3.0f - 2.0f * q);
+        hold = r.sync ? (float) FxKnobLaw::gateHoldSyncedSeconds (FxKnobLaw::gateHoldStep (u), std::max (bpm, 20.0))
+                      : (float) FxKnobLaw::gateHoldSeconds (u);
+        release = (float) FxKnobLaw::gateReleaseSeconds (juce::jlimit (0.0f, 1.0f, param (id.mod) / 100.0f));
+        threshold = FxKnobLaw::gateThresholdDb (juce::jlimit (0.0f, 1.0f, param (id.feedback) / 100.0f));
+        floorDb = FxKnobLaw::gateFloorDb (param (id.depth) / 100.0f);
         opening = gateMeterShown[A];
         label = "hold " + (r.sync ? juce::String (kGateHoldNames[juce::jlimit (0, 8, (int) std::lround (8.0f * tune / 100.0f))])
                                   : juce::String (std::lround (1000.0 * hold)) + " ms");

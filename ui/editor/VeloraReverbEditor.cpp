@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/AlgorithmTables.h"
+#include "core/FxKnobLaws.h"
 #include "core/FxTables.h"
 #include "presets/PresetLibrary.h"
 #include "ui/editor/EasterEggs.h"
@@ -1038,45 +1039,37 @@ double VeloraReverbAudioProcessorEditor::fxKnobParse (const juce::String& text, 
 
     if (type == SweepingFilter && style == 2)
     {
-        if (k == 2) return clampPercent (100.0 * G / 7.0);
-        if (k == 1) return fraction (std::log (F / 60.0) / std::log (20.0));
-        if (k == 3 && ! synced) return fraction (std::log (juce::jmax (seconds, 0.001) / 0.05) / std::log (120.0));
+        if (k == 2) return clampPercent (100.0 * G / FxKnobLaw::kDawnRangeOctaves);
+        if (k == 1) return fraction (FxKnobLaw::dawnStartPosition (F));
+        if (k == 3 && ! synced) return fraction (FxKnobLaw::dawnPosition (seconds));
     }
     if (type == GateExpander)
     {
-        if (k == 2) return fraction (std::log (juce::jmax (seconds, 0.0001) / 0.005) / std::log (240.0));
-        if (k == 1 && ! synced) return fraction (0.5 * std::log10 (juce::jmax (seconds, 0.0001) / 0.2) + 0.5);
+        if (k == 2) return fraction (FxKnobLaw::gateReleasePosition (seconds));
+        if (k == 1 && ! synced) return fraction (FxKnobLaw::gateHoldPosition (seconds));
         if (k == 3)
         {
             if (s.startsWith ("full")) return 50.0;
-            if (s.startsWith ("lp"))
-            {
-                const double I = F < 120.0 ? 0.006 : juce::jmin (F, 20000.0) / 20000.0;
-                return fraction (0.45 * std::log (I) / std::log (1.0 / 0.006) + 0.45);
-            }
-            if (s.startsWith ("hp"))
-            {
-                const double K = F < 20.0 ? 1.0 : juce::jmin (F, 6000.0) / 20.0;
-                return fraction (0.45 * std::log (K) / std::log (300.0) + 0.55);
-            }
+            if (s.startsWith ("lp")) return fraction (FxKnobLaw::keyLowPassPosition (F));
+            if (s.startsWith ("hp")) return fraction (FxKnobLaw::keyHighPassPosition (F));
         }
-        if (k == 0) return fraction ((G + 60.0) / 60.0);
+        if (k == 0) return fraction (FxKnobLaw::gateThresholdPosition (G));
     }
     if (type == Flanger && (style == 1 || style == 2) && k == 1)
-        return fraction (0.5 - std::log2 (juce::jmax (G, 0.01) / 3.0) / 3.0);
+        return fraction (FxKnobLaw::endlessCombPosition (G));
     if (type == Phaser && (style == 1 || style == 2) && k == 1)
-        return fraction (0.5 * std::log2 (F / 640.0) + 0.5);
+        return fraction (FxKnobLaw::endlessNotchPosition (F));
     if (type == SidechainPump && k == 1)    // the pump's crossover in Hz
-        return fraction (0.5 + std::log2 (F / 260.0) / 1.5);
+        return fraction (FxKnobLaw::pumpCrossoverPosition (F));
     if (type == Chorus && style == 1)
     {
-        if (k == 0) return fraction ((G - 2.0) / 6.0);
-        if (k == 2) return fraction (0.16 * std::pow (juce::jmax (G, 0.0) / 9.5, 1.25));
+        if (k == 0) return fraction (FxKnobLaw::sectionPlayersPosition (G));
+        if (k == 2) return fraction (FxKnobLaw::sectionDetunePosition (G));
     }
     if (type == Chorus && style == 3)
     {
-        if (k == 0) return fraction ((G - 0.6) / 7.0);
-        if (k == 2) return fraction (0.16 * std::pow (juce::jmax (G, 0.0) / 14.0, 1.0 / 0.85));
+        if (k == 0) return fraction (FxKnobLaw::tapeFlutterPosition (G));
+        if (k == 2) return fraction (FxKnobLaw::tapeWowPosition (G));
     }
     return clampPercent (G);
 }
