@@ -155,7 +155,7 @@ void roll (VeloraReverbAudioProcessor& p, int sides, std::mt19937& generator)
     // Decay is drawn in seconds and turned into the knob on the curve of the algorithm and position now in place
     // (the rolled ones, or the padlocked ones).
     if (! r.locked (P::LockDecay))
-        r.write (ParamId::decay, decaySecondsToKnob (r.draw.real (range.decaySeconds), juce::jlimit (0, 21, g),
+        r.write (ParamId::decay, decaySecondsToKnob (r.draw.real (range.decaySeconds), juce::jlimit (0, kNumAlgorithms - 1, g),
                                               juce::jlimit (0, 2, position)));
 
     if (! r.locked (P::LockMix))

@@ -1,4 +1,5 @@
 #include "presets/PresetDna.h"
+#include "core/AlgorithmTables.h"
 #include "core/ParameterIds.h"
 #include "core/NumberText.h"
 #include "core/UntrustedXml.h"
@@ -116,8 +117,8 @@ juce::String encodeState (const juce::ValueTree& state, const juce::String& pres
     if (name.isNotEmpty())
         xml->setAttribute (kPresetNameAttribute, name);
 
-    const auto algorithmNumber = 11 * (readParamValue (state, ParamId::algoBank, 0.0) > 0.5 ? 1 : 0)
-                               + juce::jlimit (0, 10, truncatedParam (state, ParamId::algo, 0.0)) + 1;
+    const auto algorithmNumber = kAlgorithmsPerBank * (readParamValue (state, ParamId::algoBank, 0.0) > 0.5 ? 1 : 0)
+                               + juce::jlimit (0, kAlgorithmsPerBank - 1, truncatedParam (state, ParamId::algo, 0.0)) + 1;
     const auto preamp = juce::jlimit (0, 99, truncatedParam (state, ParamId::preampModel, 0.0));
     const auto fxNumber = readParamValue (state, ParamId::fxEnabled, 0.0) > 0.5
                             ? juce::jlimit (0, 98, truncatedParam (state, ParamId::fxType, 0.0)) + 1

@@ -3,6 +3,7 @@
 #include "ui/controls/ParamAccess.h"
 #include "ui/controls/VeloraWhiteBlueLookAndFeel.h"
 #include "core/FxKnobLaws.h"
+#include "core/FxTables.h"
 #include "dsp/fx/VeloraSmoothLFOMath.h"
 
 #include <cmath>
@@ -17,7 +18,7 @@ Colour slotAccent (int slot) { return Colour (slot == 1 ? 0xff2dd4bf : 0xff38bdf
 
 float lfoValue (int wave, float phase, float cycle)
 {
-    return VeloraSmoothLFOMath::evaluate (juce::jlimit (0, 19, wave), phase, cycle);
+    return VeloraSmoothLFOMath::evaluate (juce::jlimit (0, kNumFxLfoWaves - 1, wave), phase, cycle);
 }
 
 void circle (juce::Graphics& g, juce::Point<float> c, float diameter, Colour colour)
@@ -51,7 +52,7 @@ int SmoothWaveShapeButton::shownWave() const
     const bool synced = ParamAccess::raw (state, isFx2 ? ParamId::fx2LfoSync : ParamId::fxLfoSync, 1.0f) > 0.5f;
     if (! synced)
         return 17;
-    return juce::jlimit (0, 19, (int) ParamAccess::raw (state, ParamId::fx[isFx2 ? 1 : 0].lfoWave, 17.0f));
+    return juce::jlimit (0, kNumFxLfoWaves - 1, (int) ParamAccess::raw (state, ParamId::fx[isFx2 ? 1 : 0].lfoWave, 17.0f));
 }
 
 void SmoothWaveShapeButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
@@ -159,7 +160,7 @@ void SmoothWaveShapeButton::showWaveMenu (juce::Component* target)
 
 //======================================================================================================================
 WaveShapeMenuItemComponent::WaveShapeMenuItemComponent (int w, bool current)
-    : juce::PopupMenu::CustomComponent (true), waveIndex (juce::jlimit (0, 19, w)), isCurrent (current)
+    : juce::PopupMenu::CustomComponent (true), waveIndex (juce::jlimit (0, kNumFxLfoWaves - 1, w)), isCurrent (current)
 {
 }
 
@@ -380,7 +381,7 @@ void LfoScopeComponent::paintGate (juce::Graphics& g)
     const float W = (float) getWidth() - 1.0f, H = (float) getHeight() - 1.0f;
     const Colour accent = slotAccent (slot);
     const float pw = W - 34.0f, ph = H - 34.0f, yb = 24.5f + ph, xr = 10.5f + pw;
-    const int style = juce::jlimit (0, 3, gateStyle);
+    const int style = juce::jlimit (0, kFxStyleCount[FxFamilyGate] - 1, gateStyle);
 
     g.setColour (Colour (0xff06080c));
     g.fillRoundedRectangle (0.5f, 0.5f, W, H, 6.0f);

@@ -105,7 +105,7 @@ VeloraReverbAudioProcessorEditor::CanvasState VeloraReverbAudioProcessorEditor::
     }
     else if (s.synced)
     {
-        const int div = juce::jlimit (0, 16, (int) param (id.lfoDiv, 11.0f));
+        const int div = juce::jlimit (0, kNumFxLfoDivs - 1, (int) param (id.lfoDiv, 11.0f));
         const double p = kFxLfoDivBeats[div] * 60.0 / bpm;
         s.readout = juce::String (p, p < 10.0 ? 2 : 1) + " s";
     }

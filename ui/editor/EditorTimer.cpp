@@ -20,7 +20,7 @@
 namespace
 {
 // Macro knob tooltips by global algorithm index (macro 1..3).
-const char* const kAlgoLabTooltips[22][3] = {
+const char* const kAlgoLabTooltips[kNumAlgorithms][3] = {
     { "Gauge Curvature (Space & Geometry)\n◄ Left: Open, wide reflections\nRight ►: Tight, curved focus\n(50% = factory neutral | Double-click to reset)",
       "Spin Dispersion (Movement & Resonance)\n◄ Left: Stationary field\nRight ►: Swirling reflection motion\n(50% = factory neutral | Double-click to reset)",
       "Hopf Harmonics (Color & Density)\n◄ Left: Clean, transparent tail\nRight ►: Thick, saturated bloom\n(50% = factory neutral | Double-click to reset)" },
@@ -370,10 +370,10 @@ VeloraReverbAudioProcessorEditor::SlotStates VeloraReverbAudioProcessorEditor::r
         auto& r = slots[(size_t) s];
         r.on = param (id.enabled) > 0.5f;
         r.sync = param (id.lfoSync) > 0.5f;
-        r.wave = juce::jlimit (0, 19, (int) param (id.lfoWave));
+        r.wave = juce::jlimit (0, kNumFxLfoWaves - 1, (int) param (id.lfoWave));
         r.t = (int) param (id.type);
         r.T = juce::jlimit (0, kNumFxTypes - 1, r.t);
-        r.div = juce::jlimit (0, 16, (int) param (id.lfoDiv));
+        r.div = juce::jlimit (0, kNumFxLfoDivs - 1, (int) param (id.lfoDiv));
         r.style = fxStyleOf (s);
         r.alpha = r.on ? 1.0f : kSlotOffAlpha;
     }
@@ -738,7 +738,7 @@ void VeloraReverbAudioProcessorEditor::updateScope (const SlotStates& slots)
         gateMode = true;
         gateOn = r.on;
         gateSynced = r.sync;
-        gateStyle = juce::jlimit (0, 3, (int) param (id.style[FxFamilyGate]));
+        gateStyle = juce::jlimit (0, kFxStyleCount[FxFamilyGate] - 1, (int) param (id.style[FxFamilyGate]));
         const float tune = param (id.tune);
         const float u = juce::jlimit (0.0f, 1.0f, tune / 100.0f);
         hold = r.sync ? (float) FxKnobLaw::gateHoldSyncedSeconds (FxKnobLaw::gateHoldStep (u), std::max (bpm, 20.0))
