@@ -9,7 +9,6 @@
 #include "core/FxKnobLaws.h"
 #include "core/FxTables.h"
 #include "dsp/fx/FxLfo.h"
-#include "dsp/fx/VeloraGateExpander.h"
 #include "presets/FxPresets.h"
 #include "ui/controls/FxSharedTables.h"
 

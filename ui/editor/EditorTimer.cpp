@@ -10,7 +10,6 @@
 #include "core/FxTables.h"
 #include "dsp/fx/FxLfo.h"
 #include "dsp/fx/VeloraSmoothLFOMath.h"
-#include "dsp/fx/VeloraGateExpander.h"
 #include "ui/controls/FxSharedTables.h"
 #include "ui/controls/FxTexts.h"
 
