@@ -11,7 +11,7 @@ const char* const kPresetCategoryNames[kNumPresetCategories] = {
 namespace
 {
 // Every slot that is off carries the same neutral values, so switching such a slot on starts from a known sound.
-constexpr FactoryFxSlot kSlotOff { false, 8, true, 12, 17, 38.2f, 50.0f, 50.0f, 16.0f, 50.0f, 0, 9, 0, 0, 0, 0 };
+constexpr FactoryFxSlot kSlotOff { false, Chorus, true, 12, 17, 38.2f, 50.0f, 50.0f, 16.0f, 50.0f, 0, 9, 0, 0, 0, 0 };
 } // namespace
 
 // Row layout (one row per preset, the row index in the comment):
@@ -45,7 +45,7 @@ const FactoryPreset kFactoryPresets[kNumFactoryPrograms] = {
       kSlotOff, kSlotOff, false },
     { "Overtone Vocal Hall", 0, 14, 1,  84.8f, 100.0f, 3.5f, 30.0f,  35.0f, 85.0f, 8000.0f, 220.0f,  50.0f, 50.0f, 50.0f,   // 7
       0, 0.0f, 100.0f, 1.4f, 0,  35.0f, -26.0f, 10.0f, 300.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 4, true, 11, 0, 45.0f, 65.0f, 55.0f, 60.0f, 75.0f, 0, 9, 1, 2, 1, 0 },
+      { true, SweepingFilter, true, 11, 0, 45.0f, 65.0f, 55.0f, 60.0f, 75.0f, 0, 9, 1, 2, 1, 0 },
       kSlotOff, false },
     { "Rap Vocal Room", 0, 11, 1,  94.0f, 100.0f, 0.6f, 8.0f,  55.0f, 50.0f, 9000.0f, 350.0f,  50.0f, 50.0f, 50.0f,   // 8
       0, 0.0f, 100.0f, 0.2f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
@@ -115,11 +115,11 @@ const FactoryPreset kFactoryPresets[kNumFactoryPrograms] = {
       kSlotOff, kSlotOff, false },
     { "Vibe Guitar Hall", 2, 3, 1,  88.0f, 100.0f, 2.5f, 20.0f,  40.0f, 80.0f, 8000.0f, 150.0f,  50.0f, 50.0f, 50.0f,   // 30
       0, 0.0f, 100.0f, 0.8f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 9, true, 6, 0, 50.0f, 55.0f, 50.0f, 55.0f, 35.0f, 0, 9, 0, 0, 3, 2 },
+      { true, Phaser, true, 6, 0, 50.0f, 55.0f, 50.0f, 55.0f, 35.0f, 0, 9, 0, 0, 3, 2 },
       kSlotOff, false },
     { "Dreamy Guitar Swirl", 2, 0, 3,  84.0f, 100.0f, 4.2f, 30.0f,  30.0f, 90.0f, 7500.0f, 180.0f,  50.0f, 50.0f, 50.0f,   // 31
       0, 0.0f, 130.0f, 1.0f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 1, true, 13, 17, 45.0f, 40.0f, 50.0f, 60.0f, 55.0f, 0, 9, 0, 0, 0, 0 },
+      { true, BinauralOrbit, true, 13, 17, 45.0f, 40.0f, 50.0f, 60.0f, 55.0f, 0, 9, 0, 0, 0, 0 },
       kSlotOff, false },
     { "Bass Ambience", 2, 8, 1,  96.0f, 100.0f, 0.8f, 5.0f,  60.0f, 40.0f, 5000.0f, 200.0f,  50.0f, 50.0f, 50.0f,   // 32
       0, 0.0f, 80.0f, 0.1f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
@@ -141,7 +141,7 @@ const FactoryPreset kFactoryPresets[kNumFactoryPrograms] = {
       kSlotOff, kSlotOff, false },
     { "Chorus EP Plate", 3, 9, 2,  88.0f, 100.0f, 1.9f, 20.0f,  40.0f, 80.0f, 8500.0f, 160.0f,  50.0f, 50.0f, 50.0f,   // 38
       0, 0.0f, 100.0f, 0.7f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 8, true, 9, 0, 40.0f, 35.0f, 45.0f, 30.0f, 60.0f, 0, 9, 0, 0, 0, 2 },
+      { true, Chorus, true, 9, 0, 40.0f, 35.0f, 45.0f, 30.0f, 60.0f, 0, 9, 0, 0, 0, 2 },
       kSlotOff, false },
     { "Organ Church", 3, 1, 3,  82.0f, 100.0f, 6.5f, 40.0f,  35.0f, 90.0f, 6500.0f, 60.0f,  50.0f, 50.0f, 50.0f,   // 39
       0, 0.0f, 120.0f, 1.2f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
@@ -157,11 +157,11 @@ const FactoryPreset kFactoryPresets[kNumFactoryPrograms] = {
       kSlotOff, kSlotOff, false },
     { "Cinematic Piano Hall", 3, 11, 2,  84.0f, 100.0f, 5.0f, 45.0f,  30.0f, 90.0f, 8000.0f, 100.0f,  50.0f, 50.0f, 50.0f,   // 43
       0, 0.0f, 130.0f, 1.1f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 2, true, 14, 17, 40.0f, 45.0f, 55.0f, 50.0f, 60.0f, 0, 9, 0, 0, 0, 0 },
+      { true, ElevationHalo, true, 14, 17, 40.0f, 45.0f, 55.0f, 50.0f, 60.0f, 0, 9, 0, 0, 0, 0 },
       kSlotOff, false },
     { "Bell Keys", 3, 12, 1,  86.0f, 100.0f, 3.5f, 20.0f,  35.0f, 85.0f, 11000.0f, 180.0f,  50.0f, 50.0f, 50.0f,   // 44
       0, 0.0f, 100.0f, 0.9f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 5, true, 11, 17, 35.0f, 40.0f, 62.5f, 30.0f, 65.0f, 1, 0, 0, 2, 0, 0 },
+      { true, RingMod, true, 11, 17, 35.0f, 40.0f, 62.5f, 30.0f, 65.0f, 1, 0, 0, 2, 0, 0 },
       kSlotOff, false },
     { "Scoring Stage", 4, 4, 2,  88.0f, 100.0f, 2.2f, 25.0f,  55.0f, 75.0f, 10000.0f, 80.0f,  50.0f, 50.0f, 50.0f,   // 45
       0, 0.0f, 120.0f, 0.7f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
@@ -180,7 +180,7 @@ const FactoryPreset kFactoryPresets[kNumFactoryPrograms] = {
       kSlotOff, kSlotOff, false },
     { "Ensemble Strings", 4, 2, 2,  86.0f, 100.0f, 2.8f, 30.0f,  40.0f, 85.0f, 8500.0f, 100.0f,  50.0f, 50.0f, 50.0f,   // 50
       0, 0.0f, 120.0f, 0.8f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 8, true, 13, 15, 35.0f, 60.0f, 50.0f, 20.0f, 45.0f, 0, 9, 0, 0, 1, 0 },
+      { true, Chorus, true, 13, 15, 35.0f, 60.0f, 50.0f, 20.0f, 45.0f, 0, 9, 0, 0, 1, 0 },
       kSlotOff, false },
     { "Brass Stage", 4, 5, 2,  90.0f, 100.0f, 1.8f, 20.0f,  60.0f, 70.0f, 11000.0f, 110.0f,  50.0f, 50.0f, 50.0f,   // 51
       0, 0.0f, 100.0f, 0.5f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
@@ -205,7 +205,7 @@ const FactoryPreset kFactoryPresets[kNumFactoryPrograms] = {
       kSlotOff, kSlotOff, false },
     { "80s Chorus Hall", 5, 3, 2,  86.0f, 100.0f, 3.0f, 30.0f,  40.0f, 85.0f, 8500.0f, 150.0f,  50.0f, 50.0f, 50.0f,   // 58
       0, 0.0f, 120.0f, 0.9f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 8, true, 15, 0, 45.0f, 55.0f, 60.0f, 25.0f, 55.0f, 0, 9, 0, 0, 2, 2 },
+      { true, Chorus, true, 15, 0, 45.0f, 55.0f, 60.0f, 25.0f, 55.0f, 0, 9, 0, 0, 2, 2 },
       kSlotOff, false },
     { "Arp Space", 5, 4, 2,  90.7f, 100.0f, 1.75f, 40.0f,  50.0f, 80.0f, 8000.0f, 250.0f,  50.0f, 50.0f, 50.0f,   // 59
       0, 0.0f, 100.0f, 0.9f, 0,  30.0f, -24.0f, 10.0f, 200.0f,  0.0f, 0.0f, 0.0f, 1, 2, -1,
@@ -224,14 +224,14 @@ const FactoryPreset kFactoryPresets[kNumFactoryPrograms] = {
       kSlotOff, kSlotOff, false },
     { "Sub Octave Lead", 5, 9, 2,  92.0f, 100.0f, 1.6f, 25.0f,  40.0f, 80.0f, 8500.0f, 150.0f,  50.0f, 50.0f, 50.0f,   // 64
       0, 0.0f, 100.0f, 0.5f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 5, true, 11, 17, 40.0f, 35.0f, 25.0f, 20.0f, 45.0f, 0, 9, 1, 0, 0, 2 },
+      { true, RingMod, true, 11, 17, 40.0f, 35.0f, 25.0f, 20.0f, 45.0f, 0, 9, 1, 0, 0, 2 },
       kSlotOff, false },
     { "Supersaw Hall", 5, 11, 2,  85.0f, 100.0f, 4.2f, 40.0f,  35.0f, 90.0f, 9000.0f, 180.0f,  50.0f, 50.0f, 50.0f,   // 65
       0, 0.0f, 140.0f, 0.9f, 0,  45.0f, -22.0f, 12.0f, 260.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
       kSlotOff, kSlotOff, false },
     { "Endless Phaser Pad", 5, 2, 3,  82.0f, 100.0f, 6.5f, 35.0f,  30.0f, 95.0f, 8000.0f, 150.0f,  50.0f, 50.0f, 50.0f,   // 66
       0, 0.0f, 130.0f, 1.1f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 9, true, 15, 0, 55.0f, 60.0f, 45.0f, 50.0f, 55.0f, 0, 9, 0, 0, 1, 0 },
+      { true, Phaser, true, 15, 0, 55.0f, 60.0f, 45.0f, 50.0f, 55.0f, 0, 9, 0, 0, 1, 0 },
       kSlotOff, false },
     { "Small Room", 6, 6, 1,  92.0f, 100.0f, 0.6f, 4.0f,  70.0f, 50.0f, 11000.0f, 120.0f,  50.0f, 50.0f, 50.0f,   // 67
       0, 0.0f, 100.0f, 0.3f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
@@ -298,7 +298,7 @@ const FactoryPreset kFactoryPresets[kNumFactoryPrograms] = {
       kSlotOff, kSlotOff, false },
     { "Velora Chorus Hall", 7, 0, 1,  87.0f, 100.0f, 2.8f, 25.0f,  45.0f, 85.0f, 8500.0f, 120.0f,  50.0f, 50.0f, 50.0f,   // 88
       0, 0.0f, 120.0f, 0.8f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 8, true, 12, 17, 40.0f, 65.0f, 50.0f, 25.0f, 50.0f, 0, 9, 0, 0, 1, 0 },
+      { true, Chorus, true, 12, 17, 40.0f, 65.0f, 50.0f, 25.0f, 50.0f, 0, 9, 0, 0, 1, 0 },
       kSlotOff, false },
     { "Classic Plate", 8, 9, 2,  88.0f, 100.0f, 2.0f, 10.0f,  40.0f, 85.0f, 9500.0f, 150.0f,  50.0f, 50.0f, 50.0f,   // 89
       0, 0.0f, 100.0f, 0.6f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
@@ -368,7 +368,7 @@ const FactoryPreset kFactoryPresets[kNumFactoryPrograms] = {
       kSlotOff, kSlotOff, false },
     { "Ring Mod Bloom", 10, 16, 3,  85.0f, 100.0f, 4.5f, 30.0f,  35.0f, 90.0f, 9000.0f, 150.0f,  50.0f, 50.0f, 50.0f,   // 111
       0, 0.0f, 100.0f, 0.9f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 5, true, 11, 17, 55.0f, 50.0f, 62.5f, 45.0f, 55.0f, 3, 9, 2, 4, 0, 0 },
+      { true, RingMod, true, 11, 17, 55.0f, 50.0f, 62.5f, 45.0f, 55.0f, 3, 9, 2, 4, 0, 0 },
       kSlotOff, false },
     { "Mirror Cloud", 10, 15, 3,  82.0f, 100.0f, 6.0f, 25.0f,  25.0f, 95.0f, 9000.0f, 150.0f,  50.0f, 50.0f, 50.0f,   // 112
       0, 0.0f, 140.0f, 1.1f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
@@ -381,31 +381,31 @@ const FactoryPreset kFactoryPresets[kNumFactoryPrograms] = {
       kSlotOff, kSlotOff, false },
     { "Pumping Hall", 10, 5, 3,  90.0f, 100.0f, 3.5f, 20.0f,  40.0f, 85.0f, 9000.0f, 150.0f,  50.0f, 50.0f, 50.0f,   // 115
       0, 0.0f, 100.0f, 0.9f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 3, true, 6, 2, 70.0f, 50.0f, 50.0f, 40.0f, 50.0f, 0, 9, 0, 0, 0, 0 },
+      { true, SidechainPump, true, 6, 2, 70.0f, 50.0f, 50.0f, 40.0f, 50.0f, 0, 9, 0, 0, 0, 0 },
       kSlotOff, false },
     { "Sweeping Filter Hall", 10, 10, 2,  86.0f, 100.0f, 4.0f, 30.0f,  40.0f, 85.0f, 9000.0f, 120.0f,  50.0f, 50.0f, 50.0f,   // 116
       0, 0.0f, 120.0f, 1.0f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 4, true, 13, 0, 60.0f, 55.0f, 45.0f, 70.0f, 50.0f, 0, 9, 0, 0, 0, 0 },
+      { true, SweepingFilter, true, 13, 0, 60.0f, 55.0f, 45.0f, 70.0f, 50.0f, 0, 9, 0, 0, 0, 0 },
       kSlotOff, false },
     { "3D Orbit", 10, 0, 1,  100.0f, 86.9f, 3.49f, 15.0f,  40.0f, 90.0f, 9000.0f, 150.0f,  50.0f, 50.0f, 50.0f,   // 117
       0, 0.0f, 100.0f, 0.0f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 10, true, 13, 19, 70.0f, 50.0f, 40.0f, 60.0f, 55.0f, 0, 9, 0, 0, 0, 0 },
+      { true, PannerOrbit, true, 13, 19, 70.0f, 50.0f, 40.0f, 60.0f, 55.0f, 0, 9, 0, 0, 0, 0 },
       kSlotOff, false },
     { "Ping-Pong Hall", 10, 4, 3,  88.0f, 100.0f, 3.2f, 30.0f,  40.0f, 85.0f, 8500.0f, 150.0f,  50.0f, 50.0f, 50.0f,   // 118
       0, 0.0f, 130.0f, 0.9f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 0, true, 6, 0, 45.0f, 55.0f, 50.0f, 60.0f, 55.0f, 0, 9, 0, 0, 0, 0 },
+      { true, VortexPingPong, true, 6, 0, 45.0f, 55.0f, 50.0f, 60.0f, 55.0f, 0, 9, 0, 0, 0, 0 },
       kSlotOff, false },
     { "Ghost Choir", 10, 19, 3,  80.0f, 100.0f, 7.0f, 40.0f,  25.0f, 95.0f, 7000.0f, 150.0f,  50.0f, 50.0f, 50.0f,   // 119
       0, 0.0f, 130.0f, 1.2f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 6, true, 14, 15, 55.0f, 50.0f, 50.0f, 40.0f, 45.0f, 0, 9, 0, 0, 0, 0 },
+      { true, InhaleChoir, true, 14, 15, 55.0f, 50.0f, 50.0f, 40.0f, 45.0f, 0, 9, 0, 0, 0, 0 },
       kSlotOff, false },
     { "Endless Jet Plate", 10, 9, 2,  86.0f, 100.0f, 3.0f, 15.0f,  40.0f, 85.0f, 10000.0f, 150.0f,  50.0f, 50.0f, 50.0f,   // 120
       0, 0.0f, 100.0f, 0.9f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 7, true, 13, 0, 55.0f, 65.0f, 50.0f, 50.0f, 60.0f, 0, 9, 0, 0, 1, 0 },
+      { true, Flanger, true, 13, 0, 55.0f, 65.0f, 50.0f, 50.0f, 60.0f, 0, 9, 0, 0, 1, 0 },
       kSlotOff, false },
     { "Lo-Fi Radio", 10, 6, 1,  100.0f, 70.0f, 0.9f, 8.0f,  60.0f, 60.0f, 3500.0f, 450.0f,  50.0f, 50.0f, 50.0f,   // 121
       5, 55.0f, 40.0f, -1.0f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 8, true, 9, 15, 50.0f, 60.0f, 65.0f, 40.0f, 25.0f, 0, 9, 0, 0, 3, 2 },
+      { true, Chorus, true, 9, 15, 50.0f, 60.0f, 65.0f, 40.0f, 25.0f, 0, 9, 0, 0, 3, 2 },
       kSlotOff, false },
 };
 
