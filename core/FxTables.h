@@ -5,11 +5,13 @@
 // FxType, kNumFxTypes (12) and FxStyleFamily belong to the FX engine.
 #include "core/ParameterIds.h"
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
+#include "dsp/reverb/FxPlacement.h"
 
 inline constexpr int kNumFxLfoWaves = 20;
 inline constexpr int kNumFxLfoDivs = 17;
 inline constexpr int kNumFxStyleFamilies = 5;   // 0 Filter, 1 Flanger, 2 Chorus, 3 Phaser, 4 Gate
 inline constexpr int kMaxFxStyles = 4;
+inline constexpr int kNumFxPlaces = FxPlace::Both + 1;   // where a slot plays: on the reverb, on the dry signal, before both
 
 // FX type names by `fxType` / `fx2Type` index; the same texts as those parameters' choices.
 inline constexpr const char* kStereoFxNames[kNumFxTypes] = {

@@ -306,7 +306,7 @@ void VeloraReverbAudioProcessor::processSlice (juce::AudioBuffer<float>& slice)
         reverbEngine.gateStyle[s] = clampInt (toInt (rp.style[s][FxFamilyGate]), 0, kFxStyleCount[FxFamilyGate] - 1);
     }
     for (int s = 0; s < 2; ++s)
-        reverbEngine.requestedFxPlace[s] = clampInt (toInt (rp.target[s]), 0, 2);
+        reverbEngine.requestedFxPlace[s] = clampInt (toInt (rp.target[s]), 0, kNumFxPlaces - 1);
 
     if (oversamplingChanged)
         reverbEngine.resetRequested = true;

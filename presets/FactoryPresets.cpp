@@ -557,8 +557,8 @@ void writeFactoryRow (juce::AudioProcessorValueTreeState& parameters, const std:
     if (! w.locked (L::LockFx1) && ! w.locked (L::LockFx2))
         w.writeAlways (ParamId::fxParallel, row.fxParallel ? 1.0f : 0.0f);
 
-    w.write (L::LockFx1, ParamId::fxTarget, (float) juce::jlimit (0, 2, (int) row.fx1.target));
-    w.write (L::LockFx2, ParamId::fx2Target, (float) juce::jlimit (0, 2, (int) row.fx2.target));
+    w.write (L::LockFx1, ParamId::fxTarget, (float) juce::jlimit (0, kNumFxPlaces - 1, (int) row.fx1.target));
+    w.write (L::LockFx2, ParamId::fx2Target, (float) juce::jlimit (0, kNumFxPlaces - 1, (int) row.fx2.target));
 
     w.writeSlotRing (L::LockFx1, 0, row.fx1);
     w.writeSlotRing (L::LockFx2, 1, row.fx2);

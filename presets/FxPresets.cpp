@@ -109,7 +109,7 @@ FxSlotValues valuesFromFields (bool enabled, int type, bool lfoSync, int lfoDiv,
     if (family >= 0)
         v[kStyleKeyOfFamily[family]] = (float) juce::jlimit (0, kFxStyleCount[family] - 1, style);
 
-    v[FxSlotValues::Target] = (float) juce::jlimit (0, 2, target);
+    v[FxSlotValues::Target] = (float) juce::jlimit (0, kNumFxPlaces - 1, target);
     return v;
 }
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
-const char* const kFxPlaceNames[3] = { "REVERB", "DRY", "BOTH" };
+const char* const kFxPlaceNames[kNumFxPlaces] = { "REVERB", "DRY", "BOTH" };
 
-const char* const kFxPlaceTips[3] = {
+const char* const kFxPlaceTips[kNumFxPlaces] = {
     "Apply to the reverb\nThe effect colours only the reverb, as in earlier versions. Your dry sound stays clean.",
     "Apply to the dry sound\nThe effect colours only your dry sound. The reverb hears the clean signal.",
     "Apply to both\nThe effect sits before the reverb, like a pedal in front of a room:\nyour dry sound carries it and "

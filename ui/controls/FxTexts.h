@@ -6,8 +6,8 @@
 #include "core/FxTables.h"
 
 // Indexed by FxPlace: 0 on the reverb, 1 on the dry signal, 2 before both.
-extern const char* const kFxPlaceNames[3];
-extern const char* const kFxPlaceTips[3];
+extern const char* const kFxPlaceNames[kNumFxPlaces];
+extern const char* const kFxPlaceTips[kNumFxPlaces];
 
 // Two-paragraph description of each of the twelve FX types.
 extern const char* const kStereoFxDescriptions[kNumFxTypes];
@@ -35,4 +35,4 @@ double pumpCrossoverHz (double tunePercent);
 juce::String fxLfoNoteFor (int type, int n = 0);
 
 // Index helpers that never read outside a table, whatever the parameter holds.
-inline int clampedPlace (int place) { return juce::jlimit (0, 2, place); }
+inline int clampedPlace (int place) { return juce::jlimit (0, kNumFxPlaces - 1, place); }

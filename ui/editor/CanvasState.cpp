@@ -11,6 +11,7 @@
 #include "dsp/fx/FxLfo.h"
 #include "presets/FxPresets.h"
 #include "ui/controls/FxSharedTables.h"
+#include "ui/controls/FxTexts.h"
 
 namespace
 {
@@ -72,7 +73,7 @@ VeloraReverbAudioProcessorEditor::CanvasState VeloraReverbAudioProcessorEditor::
 
     const auto& id = ParamId::fx[s.slot];
     s.slotOn = param (id.enabled) > 0.5f;
-    s.place = juce::jlimit (0, 2, (int) param (id.target));
+    s.place = clampedPlace ((int) param (id.target));
     s.levelPercent = juce::roundToInt (param (id.depth));
     s.pulse = fxAttentionPulse > 0.001f ? fxAttentionPulse : 0.0f;
 

@@ -5,6 +5,7 @@
 #include "core/FxTables.h"
 #include "presets/FxPresets.h"
 #include "ui/controls/FxSharedTables.h"
+#include "ui/controls/FxTexts.h"
 
 namespace
 {
@@ -322,7 +323,7 @@ void VeloraReverbAudioProcessorEditor::showActiveWaveMenuFromScope()
 
 void VeloraReverbAudioProcessorEditor::setFxPlace (int slot, int place)
 {
-    writeParamWithGesture (slot == 0 ? ParamId::fxTarget : ParamId::fx2Target, (float) juce::jlimit (0, 2, place));
+    writeParamWithGesture (slot == 0 ? ParamId::fxTarget : ParamId::fx2Target, (float) clampedPlace (place));
     showViewNow();
 }
 

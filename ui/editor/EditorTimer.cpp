@@ -673,7 +673,7 @@ void VeloraReverbAudioProcessorEditor::updateSignalPath (const SlotStates& slots
     for (int s = 0; s < 2; ++s)
     {
         chips[s].on = slots[(size_t) s].on;
-        chips[s].place = juce::jlimit (0, 2, (int) param (ParamId::fx[s].target));
+        chips[s].place = clampedPlace ((int) param (ParamId::fx[s].target));
         chips[s].fxType = slots[(size_t) s].T;
         chips[s].style = slots[(size_t) s].style;
         chips[s].lfoLevel = lfoTaps[s][0] / 2.0f + 0.5f;
@@ -780,7 +780,7 @@ void VeloraReverbAudioProcessorEditor::updateScope (const SlotStates& slots)
 void VeloraReverbAudioProcessorEditor::updatePlaceButtons()
 {
     const int A = activeFxSlot == 1 ? 1 : 0;
-    const int activePlace = juce::jlimit (0, 2, (int) param (A == 0 ? ParamId::fxTarget : ParamId::fx2Target));
+    const int activePlace = clampedPlace ((int) param (A == 0 ? ParamId::fxTarget : ParamId::fx2Target));
     const juce::Colour accent (A == 1 ? 0xff2dd4bfu : 0xff38bdf8u);
     for (auto& b : placeButtons)
     {
