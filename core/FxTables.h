@@ -2,13 +2,16 @@
 // The FX vocabulary shared by the parameter layout, the presets and the editor: type, LFO and style names.
 // Plain C++ (no JUCE). Texts are UTF-8; build JUCE strings from them with juce::String::fromUTF8.
 
-// FxType and kNumFxTypes (12) belong to the FX engine.
+// FxType, kNumFxTypes (12) and FxStyleFamily belong to the FX engine.
+#include "core/ParameterIds.h"
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
+#include "dsp/reverb/FxPlacement.h"
 
 inline constexpr int kNumFxLfoWaves = 20;
 inline constexpr int kNumFxLfoDivs = 17;
 inline constexpr int kNumFxStyleFamilies = 5;   // 0 Filter, 1 Flanger, 2 Chorus, 3 Phaser, 4 Gate
 inline constexpr int kMaxFxStyles = 4;
+inline constexpr int kNumFxPlaces = FxPlace::Both + 1;   // where a slot plays: on the reverb, on the dry signal, before both
 
 // FX type names by `fxType` / `fx2Type` index; the same texts as those parameters' choices.
 inline constexpr const char* kStereoFxNames[kNumFxTypes] = {
@@ -57,15 +60,47 @@ inline constexpr const char* kFxLfoWaveNames[kNumFxLfoWaves] = {
     "20. PHI Lissajous Figure-8 Halo",
 };
 
+// The style families: the engine's four (FxFamilyFilter .. FxFamilyPhaser), then the gate's, whose styles the gate
+// and expander plays.
+inline constexpr int FxFamilyGate = FxFamilyPhaser + 1;
+static_assert (FxFamilyGate + 1 == kNumFxStyleFamilies, "five style families");
+
+// The FX type of each style family, and the family of each type (-1 for the types without styles).
+inline constexpr int kFxStyleTypes[kNumFxStyleFamilies] = { SweepingFilter, Flanger, Chorus, Phaser, GateExpander };
+
+constexpr int fxStyleFamilyOf (int type) noexcept
+{
+    for (int family = 0; family < kNumFxStyleFamilies; ++family)
+        if (kFxStyleTypes[family] == type)
+            return family;
+    return -1;
+}
+
+// The types that follow the notes you play and so use the slot's pitch mode, key and glide: the ring modulator
+// and the filter's Overtone style (style 1).
+constexpr bool fxUsesPitchSettings (long type, long style) noexcept
+{
+    return type == RingMod || (type == SweepingFilter && style == 1);
+}
+
+// The types that offer Bloom: the ring modulator, and the filter, flanger, chorus and phaser.
+constexpr bool fxUsesBloom (long type) noexcept
+{
+    return type == SweepingFilter || type == RingMod || type == Flanger || type == Chorus || type == Phaser;
+}
+
 // Styles per family and the family's default style.
 inline constexpr int kFxStyleCount[kNumFxStyleFamilies] = { 3, 3, 4, 4, 4 };
 inline constexpr int kFxStyleDefault[kNumFxStyleFamilies] = { 2, 1, 1, 3, 0 };
 
 // Style parameter IDs: entry f for FX 1, entry 5 + f for FX 2.
 inline constexpr const char* kFxStyleIds[2 * kNumFxStyleFamilies] = {
-    "fxFilterStyle",  "fxFlangerStyle",  "fxChorusStyle",  "fxPhaserStyle",  "fxGateStyle",
-    "fx2FilterStyle", "fx2FlangerStyle", "fx2ChorusStyle", "fx2PhaserStyle", "fx2GateStyle",
+    ParamId::fxFilterStyle,  ParamId::fxFlangerStyle,  ParamId::fxChorusStyle,  ParamId::fxPhaserStyle,
+    ParamId::fxGateStyle,    ParamId::fx2FilterStyle,  ParamId::fx2FlangerStyle, ParamId::fx2ChorusStyle,
+    ParamId::fx2PhaserStyle, ParamId::fx2GateStyle,
 };
+static_assert (sizeof (ParamId::FxSlotIds::style) / sizeof (const char*) == kNumFxStyleFamilies,
+               "one style parameter per family");
 
 // One style: its name, a one-line blurb, the labels of the slot's four knobs (Feedback, Tune, Mod, Tone) and
 // their tooltips. An absent text is "" (the Classic styles keep the knobs' own labels; the fourth records of

@@ -68,15 +68,16 @@ void VeloraReverbAudioProcessor::updateTrackProperties (const juce::AudioProcess
     if (stateWasRestored)
     {
         // The project's own levels stay; the padlock only guards them when they are already fully wet.
-        if (getParameterValue ("dryLevel", 100.0f) < 0.05f && getParameterValue ("reverbLevel", 0.0f) > 99.95f)
+        if (getParameterValue (ParamId::dryLevel, 100.0f) < 0.05f
+            && getParameterValue (ParamId::reverbLevel, 0.0f) > 99.95f)
             padlockFlags[LockMix].store (true);
         return;
     }
 
     padlockFlags[LockMix].store (false);
-    setParameterValue ("mix", 100.0f, true);
-    setParameterValue ("dryLevel", 0.0f, true);
-    setParameterValue ("reverbLevel", 100.0f, true);
+    setParameterValue (ParamId::mix, 100.0f, true);
+    setParameterValue (ParamId::dryLevel, 0.0f, true);
+    setParameterValue (ParamId::reverbLevel, 100.0f, true);
     padlockFlags[LockMix].store (true);
 }
 
@@ -98,34 +99,34 @@ void VeloraReverbAudioProcessor::applyGainMatchNow (bool withGesture)
     else
     {
         // No signal measured: estimate the loudness of the current settings.
-        const int ui = uiAlgorithmIndex (getParameterValue ("algo"), getParameterValue ("algoBank"));
+        const int ui = uiAlgorithmIndex (getParameterValue (ParamId::algo), getParameterValue (ParamId::algoBank));
         const float trim = kInternalAlgoOutputTrim[kUiAlgoToInternalDsp[ui]];
-        const float e = getParameterValue ("early") * 0.01f;
-        const float l = getParameterValue ("late") * 0.01f;
+        const float e = getParameterValue (ParamId::early) * 0.01f;
+        const float l = getParameterValue (ParamId::late) * 0.01f;
         const float tail = std::sqrt (0.55f * e * e + 0.85f * l * l) * trim;
-        float w = (getParameterValue ("width") * 0.01f * 0.25f + 0.75f) * tail;
-        if (getParameterValue ("fxEnabled") > 0.5f)
-            w *= 1.0f + getParameterValue ("fxDepth") * 0.01f * 0.14f;
-        if (getParameterValue ("fx2Enabled") > 0.5f)
-            w *= 1.0f + getParameterValue ("fx2Depth") * 0.01f * 0.12f;
-        const float wet = getParameterValue ("reverbLevel") * 0.01f * w;
-        const float dry = getParameterValue ("dryLevel") * 0.01f;
+        float w = (getParameterValue (ParamId::width) * 0.01f * 0.25f + 0.75f) * tail;
+        if (getParameterValue (ParamId::fxEnabled) > 0.5f)
+            w *= 1.0f + getParameterValue (ParamId::fxDepth) * 0.01f * 0.14f;
+        if (getParameterValue (ParamId::fx2Enabled) > 0.5f)
+            w *= 1.0f + getParameterValue (ParamId::fx2Depth) * 0.01f * 0.12f;
+        const float wet = getParameterValue (ParamId::reverbLevel) * 0.01f * w;
+        const float dry = getParameterValue (ParamId::dryLevel) * 0.01f;
         const float total = std::sqrt (dry * dry + wet * wet);
         const float loudness = juce::jmax (-96.0f, 20.0f * std::log10 (juce::jmax (total, 0.08f)));
         target = loudness > 24.0f ? -24.0f : juce::jmin (12.0f, -loudness);
     }
 
-    auto* gain = parameterTree.getParameter ("gain");
+    auto* gain = parameterTree.getParameter (ParamId::gain);
     if (gain == nullptr)
         return;
 
     if (withGesture)
     {
-        setParameterValue ("gain", target, true);
+        setParameterValue (ParamId::gain, target, true);
         return;
     }
 
     // The automatic mode has a 0.1 dB dead band so it does not chase its own rounding.
-    if (std::abs (target - getParameterValue ("gain")) >= 0.1f)
-        setParameterValue ("gain", target, false);
+    if (std::abs (target - getParameterValue (ParamId::gain)) >= 0.1f)
+        setParameterValue (ParamId::gain, target, false);
 }

@@ -301,14 +301,12 @@ void VeloraReverbAudioProcessor::processSlice (juce::AudioBuffer<float>& slice)
     for (int s = 0; s < 2; ++s)
     {
         auto& fx = reverbEngine.fxEngine[s];
-        fx.requestedStyle[0] = clampInt (toInt (rp.style[s][0]), 0, 2);
-        fx.requestedStyle[1] = clampInt (toInt (rp.style[s][1]), 0, 2);
-        fx.requestedStyle[2] = clampInt (toInt (rp.style[s][2]), 0, 3);
-        fx.requestedStyle[3] = clampInt (toInt (rp.style[s][3]), 0, 3);
-        reverbEngine.gateStyle[s] = clampInt (toInt (rp.style[s][4]), 0, 3);
+        for (int f = FxFamilyFilter; f <= FxFamilyPhaser; ++f)
+            fx.requestedStyle[f] = clampInt (toInt (rp.style[s][f]), 0, kFxStyleCount[f] - 1);
+        reverbEngine.gateStyle[s] = clampInt (toInt (rp.style[s][FxFamilyGate]), 0, kFxStyleCount[FxFamilyGate] - 1);
     }
     for (int s = 0; s < 2; ++s)
-        reverbEngine.requestedFxPlace[s] = clampInt (toInt (rp.target[s]), 0, 2);
+        reverbEngine.requestedFxPlace[s] = clampInt (toInt (rp.target[s]), 0, kNumFxPlaces - 1);
 
     if (oversamplingChanged)
         reverbEngine.resetRequested = true;

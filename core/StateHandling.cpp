@@ -50,8 +50,9 @@ bool looksLikeXmlWithDocumentType (const juce::String& text)
 //======================================================================================================================
 void migrateRingModSettings (juce::ValueTree& tree)
 {
-    static constexpr const char* kIds[8] = { "fxRingPitch",  "fxRingKey",  "fxRingGlide",  "fxRingBloom",
-                                             "fx2RingPitch", "fx2RingKey", "fx2RingGlide", "fx2RingBloom" };
+    static constexpr const char* kIds[8] = { ParamId::fxRingPitch,  ParamId::fxRingKey,  ParamId::fxRingGlide,
+                                             ParamId::fxRingBloom,  ParamId::fx2RingPitch, ParamId::fx2RingKey,
+                                             ParamId::fx2RingGlide, ParamId::fx2RingBloom };
     static constexpr float kDefaults[8] = { 0.0f, 9.0f, 0.0f, 0.0f, 0.0f, 9.0f, 0.0f, 0.0f };
 
     auto find = [&tree] (const char* id) -> juce::ValueTree {
@@ -62,7 +63,7 @@ void migrateRingModSettings (juce::ValueTree& tree)
     };
 
     // Older ring modulators tuned continuously; the current one steps through four musical ratios.
-    const char* slots[2][2] = { { "fxType", "fxTune" }, { "fx2Type", "fx2Tune" } };
+    const char* slots[2][2] = { { ParamId::fxType, ParamId::fxTune }, { ParamId::fx2Type, ParamId::fx2Tune } };
     for (auto& slot : slots)
     {
         auto type = find (slot[0]);
@@ -70,7 +71,7 @@ void migrateRingModSettings (juce::ValueTree& tree)
         if (! type.isValid() || ! tune.isValid())
             continue;
 
-        if (std::round (paramValue (type)) != 5.0)
+        if (std::round (paramValue (type)) != (double) RingMod)
             continue;
 
         const double t = paramValue (tune);
@@ -93,34 +94,34 @@ juce::ValueTree withNovaBankDefault (juce::ValueTree tree)
     if (! tree.isValid())
         return tree;
 
-    if (! treeHasId (tree, "fxRingPitch"))
+    if (! treeHasId (tree, ParamId::fxRingPitch))
         migrateRingModSettings (tree);
 
     // States from before the FX styles played the Classic style of every family (the gate style is left out on
     // purpose: it keeps whatever the instance had).
-    if (! treeHasId (tree, "fxFilterStyle"))
+    if (! treeHasId (tree, ParamId::fxFilterStyle))
         for (int i : { 0, 1, 2, 3, 5, 6, 7, 8 })
             appendParam (tree, kFxStyleIds[i], 0.0);
 
     // Before the FX places the flanger had one more style; 0/1 -> Classic, 2 -> Endless Rise, 3+ -> Endless Fall.
-    if (! treeHasId (tree, "fxTarget"))
+    if (! treeHasId (tree, ParamId::fxTarget))
     {
         for (auto child : tree)
         {
             const auto id = child.getProperty (kIdProperty).toString();
-            if (id == "fxFlangerStyle" || id == "fx2FlangerStyle")
+            if (id == ParamId::fxFlangerStyle || id == ParamId::fx2FlangerStyle)
             {
                 const double v = paramValue (child);
                 const double m = std::isfinite (v) ? std::round (v) : 0.0;
                 child.setProperty (kValueProperty, m < 2.0 ? 0.0 : (m == 2.0 ? 1.0 : 2.0), nullptr);
             }
         }
-        appendParam (tree, "fxTarget", 0.0);
-        appendParam (tree, "fx2Target", 0.0);
+        appendParam (tree, ParamId::fxTarget, 0.0);
+        appendParam (tree, ParamId::fx2Target, 0.0);
     }
 
-    if (! treeHasId (tree, "algoBank"))
-        appendParam (tree, "algoBank", 0.0);
+    if (! treeHasId (tree, ParamId::algoBank))
+        appendParam (tree, ParamId::algoBank, 0.0);
 
     return tree;
 }
@@ -261,7 +262,7 @@ void VeloraReverbAudioProcessor::setStateInformation (const void* data, int size
     if (! tree.isValid())
         return;
 
-    const bool hadDryLevel = treeHasId (tree, "dryLevel");
+    const bool hadDryLevel = treeHasId (tree, ParamId::dryLevel);
 
     applyStateTree (withNovaBankDefault (tree));
     ++presetGeneration;
@@ -269,20 +270,20 @@ void VeloraReverbAudioProcessor::setStateInformation (const void* data, int size
     // States from before the separate dry and reverb levels carry one mix: split it so the sound stays the same.
     if (! hadDryLevel)
     {
-        const float m = getParameterValue ("mix", 44.0f);
+        const float m = getParameterValue (ParamId::mix, 44.0f);
         const float x = m < 0.0f ? 0.0f : juce::jmin (m, 100.0f) * 0.01f;
         const float dry = x <= 0.5f ? 100.0f : (1.0f - (x - 0.5f) * 2.0f) * 100.0f;
         const float wet = x <= 0.5f ? x * 2.0f * 100.0f : 100.0f;
-        setParameterValue ("dryLevel", dry, false);
-        setParameterValue ("reverbLevel", wet, false);
+        setParameterValue (ParamId::dryLevel, dry, false);
+        setParameterValue (ParamId::reverbLevel, wet, false);
     }
 
     // On a track already recognised as an effects return, the first restore decides the mix padlock: it stays
     // only when the restored sound is fully wet.
     if (isFxReturnTrack && ! stateWasRestored)
     {
-        const float dry = getParameterValue ("dryLevel", 100.0f);
-        const float wet = getParameterValue ("reverbLevel", 0.0f);
+        const float dry = getParameterValue (ParamId::dryLevel, 100.0f);
+        const float wet = getParameterValue (ParamId::reverbLevel, 0.0f);
         if (! (dry < 0.05f && wet > 99.95f))
             padlockFlags[LockMix].store (false);
     }

@@ -40,65 +40,65 @@ VeloraReverbAudioProcessor::VeloraReverbAudioProcessor()
         jassert (p != nullptr);
         return p;
     };
-    rp.algo = raw ("algo");
-    rp.algoBank = raw ("algoBank");
-    rp.charMode = raw ("charMode");
-    rp.dryLevel = raw ("dryLevel");
-    rp.reverbLevel = raw ("reverbLevel");
-    rp.algoMod1 = raw ("algoMod1");
-    rp.algoMod2 = raw ("algoMod2");
-    rp.algoMod3 = raw ("algoMod3");
-    rp.ducking = raw ("ducking");
-    rp.duckThresh = raw ("duckThresh");
-    rp.duckRange = raw ("duckRange");
-    rp.duckRelease = raw ("duckRelease");
-    rp.decay = raw ("decay");
-    rp.preDelay = raw ("preDelay");
-    rp.early = raw ("early");
-    rp.late = raw ("late");
-    rp.lpHz = raw ("lpHz");
-    rp.hpHz = raw ("hpHz");
-    rp.panX = raw ("panX");
-    rp.panY = raw ("panY");
-    rp.panZ = raw ("panZ");
-    rp.panReverbOnly = raw ("panReverbOnly");
-    rp.panDryOnly = raw ("panDryOnly");
-    rp.preampModel = raw ("preampModel");
-    rp.preampDrive = raw ("preampDrive");
-    rp.dualMono = raw ("dualMono");
-    rp.syncPreDelay = raw ("syncPreDelay");
-    rp.preDelayDiv = raw ("preDelayDiv");
-    rp.syncDecay = raw ("syncDecay");
-    rp.decayDiv = raw ("decayDiv");
-    rp.width = raw ("width");
-    rp.gain = raw ("gain");
-    rp.fxParallel = raw ("fxParallel");
-    rp.oversampling = raw ("oversampling");
+    rp.algo = raw (ParamId::algo);
+    rp.algoBank = raw (ParamId::algoBank);
+    rp.charMode = raw (ParamId::charMode);
+    rp.dryLevel = raw (ParamId::dryLevel);
+    rp.reverbLevel = raw (ParamId::reverbLevel);
+    rp.algoMod1 = raw (ParamId::algoMod1);
+    rp.algoMod2 = raw (ParamId::algoMod2);
+    rp.algoMod3 = raw (ParamId::algoMod3);
+    rp.ducking = raw (ParamId::ducking);
+    rp.duckThresh = raw (ParamId::duckThresh);
+    rp.duckRange = raw (ParamId::duckRange);
+    rp.duckRelease = raw (ParamId::duckRelease);
+    rp.decay = raw (ParamId::decay);
+    rp.preDelay = raw (ParamId::preDelay);
+    rp.early = raw (ParamId::early);
+    rp.late = raw (ParamId::late);
+    rp.lpHz = raw (ParamId::lpHz);
+    rp.hpHz = raw (ParamId::hpHz);
+    rp.panX = raw (ParamId::panX);
+    rp.panY = raw (ParamId::panY);
+    rp.panZ = raw (ParamId::panZ);
+    rp.panReverbOnly = raw (ParamId::panReverbOnly);
+    rp.panDryOnly = raw (ParamId::panDryOnly);
+    rp.preampModel = raw (ParamId::preampModel);
+    rp.preampDrive = raw (ParamId::preampDrive);
+    rp.dualMono = raw (ParamId::dualMono);
+    rp.syncPreDelay = raw (ParamId::syncPreDelay);
+    rp.preDelayDiv = raw (ParamId::preDelayDiv);
+    rp.syncDecay = raw (ParamId::syncDecay);
+    rp.decayDiv = raw (ParamId::decayDiv);
+    rp.width = raw (ParamId::width);
+    rp.gain = raw (ParamId::gain);
+    rp.fxParallel = raw (ParamId::fxParallel);
+    rp.oversampling = raw (ParamId::oversampling);
     for (int slot = 0; slot < 2; ++slot)
     {
-        const juce::String s = slot == 0 ? "fx" : "fx2";
-        rp.fxEnabled[slot] = raw (s + "Enabled");
-        rp.fxType[slot] = raw (s + "Type");
-        rp.fxLfoSync[slot] = raw (s + "LfoSync");
-        rp.fxLfoDiv[slot] = raw (s + "LfoDiv");
-        rp.fxLfoWave[slot] = raw (s + "LfoWave");
-        rp.fxDepth[slot] = raw (s + "Depth");
-        rp.fxFeedback[slot] = raw (s + "Feedback");
-        rp.fxTune[slot] = raw (s + "Tune");
-        rp.fxMod[slot] = raw (s + "Mod");
-        rp.fxTone[slot] = raw (s + "Tone");
-        rp.ringPitch[slot] = raw (s + "RingPitch");
-        rp.ringKey[slot] = raw (s + "RingKey");
-        rp.ringGlide[slot] = raw (s + "RingGlide");
-        rp.ringBloom[slot] = raw (s + "RingBloom");
+        const auto& ids = ParamId::fx[slot];
+        rp.fxEnabled[slot] = raw (ids.enabled);
+        rp.fxType[slot] = raw (ids.type);
+        rp.fxLfoSync[slot] = raw (ids.lfoSync);
+        rp.fxLfoDiv[slot] = raw (ids.lfoDiv);
+        rp.fxLfoWave[slot] = raw (ids.lfoWave);
+        rp.fxDepth[slot] = raw (ids.depth);
+        rp.fxFeedback[slot] = raw (ids.feedback);
+        rp.fxTune[slot] = raw (ids.tune);
+        rp.fxMod[slot] = raw (ids.mod);
+        rp.fxTone[slot] = raw (ids.tone);
+        rp.ringPitch[slot] = raw (ids.ringPitch);
+        rp.ringKey[slot] = raw (ids.ringKey);
+        rp.ringGlide[slot] = raw (ids.ringGlide);
+        rp.ringBloom[slot] = raw (ids.ringBloom);
         for (int f = 0; f < kNumFxStyleFamilies; ++f)
-            rp.style[slot][f] = raw (kFxStyleIds[slot * kNumFxStyleFamilies + f]);
-        rp.target[slot] = raw (s + "Target");
+            rp.style[slot][f] = raw (ids.style[f]);
+        rp.target[slot] = raw (ids.target);
     }
 
     oversamplers[0] = makeOversampler (1);
     oversamplers[1] = makeOversampler (2);
-    parameterTree.addParameterListener ("oversampling", &oversamplingListener);
+    parameterTree.addParameterListener (ParamId::oversampling, &oversamplingListener);
 
     ensureFactoryPresetsOnDisk();
     refreshUserPresetsFromDisk();
@@ -114,7 +114,7 @@ VeloraReverbAudioProcessor::VeloraReverbAudioProcessor()
 VeloraReverbAudioProcessor::~VeloraReverbAudioProcessor()
 {
     stopTimer();
-    parameterTree.removeParameterListener ("oversampling", &oversamplingListener);
+    parameterTree.removeParameterListener (ParamId::oversampling, &oversamplingListener);
 }
 
 //======================================================================================================================

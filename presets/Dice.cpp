@@ -29,20 +29,6 @@ namespace
         { 8, 16 }, { { 38.0f, 70.0f }, { 28.0f, 58.0f } }, { { 40.0f, 72.0f }, { 35.0f, 65.0f } },
     };
 
-    // Style family of an FX type the dice can draw (the gate type 11 is never drawn): 0 Filter, 1 Flanger,
-    // 2 Chorus, 3 Phaser.
-    int rolledStyleFamily (int type) noexcept
-    {
-        switch (type)
-        {
-            case 4: return 0;
-            case 7: return 1;
-            case 8: return 2;
-            case 9: return 3;
-            default: return -1;
-        }
-    }
-
     struct Roller
     {
         P& p;
@@ -61,16 +47,18 @@ namespace
             const auto& depthRange = ranges.fxDepth[slot];
             const auto& feedbackModRange = ranges.fxFeedbackMod[slot];
 
-            float tune = type == 5 ? kMusicalRatios[draw.integer (0, 3)] : draw.real (36.0f, 64.0f);
-            const float tone = type == 6 ? kVowels[draw.integer (0, 4)] : draw.real (38.0f, 68.0f);
-            float mod = type == 8 ? draw.real (12.0f, 26.0f) : draw.real (feedbackModRange);
+            float tune = type == RingMod ? kMusicalRatios[draw.integer (0, 3)] : draw.real (36.0f, 64.0f);
+            const float tone = type == InhaleChoir ? kVowels[draw.integer (0, 4)] : draw.real (38.0f, 68.0f);
+            float mod = type == Chorus ? draw.real (12.0f, 26.0f) : draw.real (feedbackModRange);
 
-            const int family = rolledStyleFamily (type);
+            // The gate and expander is never drawn, so a family is one of the engine's four.
+            const int family = fxStyleFamilyOf (type);
             int style = 0;
             if (family >= 0)
             {
                 style = draw.integer (0, kFxStyleCount[family] - 1);
-                const bool flanger = family == 1, chorus = family == 2, phaser = family == 3;
+                const bool flanger = family == FxFamilyFlanger, chorus = family == FxFamilyChorus;
+                const bool phaser = family == FxFamilyPhaser;
 
                 if (flanger && style == 1)
                     tune = kIntervals[draw.integer (0, 3)];
@@ -138,10 +126,10 @@ void roll (VeloraReverbAudioProcessor& p, int sides, std::mt19937& generator)
     ++p.presetGeneration;
     p.activeMemorySlot = -1;
 
-    const int g0 = uiAlgorithmIndex (p.getParameterValue ("algo"), p.getParameterValue ("algoBank"));
-    const int p0 = charPositionIndex (p.getParameterValue ("charMode", 2.0f));
-    const bool fx1On = p.getParameterValue ("fxEnabled") > 0.5f;
-    const bool fx2On = p.getParameterValue ("fx2Enabled") > 0.5f;
+    const int g0 = uiAlgorithmIndex (p.getParameterValue (ParamId::algo), p.getParameterValue (ParamId::algoBank));
+    const int p0 = charPositionIndex (p.getParameterValue (ParamId::charMode, 2.0f));
+    const bool fx1On = p.getParameterValue (ParamId::fxEnabled) > 0.5f;
+    const bool fx2On = p.getParameterValue (ParamId::fx2Enabled) > 0.5f;
 
     p.currentProgram = -1;
     p.currentPresetName = rolledName (mode);
@@ -150,24 +138,24 @@ void roll (VeloraReverbAudioProcessor& p, int sides, std::mt19937& generator)
     if (! r.locked (P::LockAlgo))
     {
         g = r.draw.integer (0, 2 * kAlgorithmsPerBank - 1);
-        r.write ("algo", (float) (g % kAlgorithmsPerBank));
-        r.write ("algoBank", g >= kAlgorithmsPerBank ? 1.0f : 0.0f);
-        r.write ("algoMod1", r.draw.real (range.algoMacro));
-        r.write ("algoMod2", r.draw.real (range.algoMacro));
-        r.write ("algoMod3", r.draw.real (range.algoMacro));
+        r.write (ParamId::algo, (float) (g % kAlgorithmsPerBank));
+        r.write (ParamId::algoBank, g >= kAlgorithmsPerBank ? 1.0f : 0.0f);
+        r.write (ParamId::algoMod1, r.draw.real (range.algoMacro));
+        r.write (ParamId::algoMod2, r.draw.real (range.algoMacro));
+        r.write (ParamId::algoMod3, r.draw.real (range.algoMacro));
     }
 
     int position = p0;
     if (! r.locked (P::LockCharMode))
     {
         position = r.draw.integer (range.position);
-        r.write ("charMode", (float) (position + 1));
+        r.write (ParamId::charMode, (float) (position + 1));
     }
 
     // Decay is drawn in seconds and turned into the knob on the curve of the algorithm and position now in place
     // (the rolled ones, or the padlocked ones).
     if (! r.locked (P::LockDecay))
-        r.write ("decay", decaySecondsToKnob (r.draw.real (range.decaySeconds), juce::jlimit (0, 21, g),
+        r.write (ParamId::decay, decaySecondsToKnob (r.draw.real (range.decaySeconds), juce::jlimit (0, kNumAlgorithms - 1, g),
                                               juce::jlimit (0, 2, position)));
 
     if (! r.locked (P::LockMix))
@@ -176,22 +164,22 @@ void roll (VeloraReverbAudioProcessor& p, int sides, std::mt19937& generator)
         const float w = juce::jlimit (0.0f, 100.0f, m) / 100.0f;
         const float dry = w <= 0.5f ? 100.0f : (1.0f - 2.0f * (w - 0.5f)) * 100.0f;
         const float reverb = w <= 0.5f ? 2.0f * w * 100.0f : 100.0f;
-        r.write ("mix", m);
-        r.write ("dryLevel", dry);
-        r.write ("reverbLevel", reverb);
+        r.write (ParamId::mix, m);
+        r.write (ParamId::dryLevel, dry);
+        r.write (ParamId::reverbLevel, reverb);
     }
 
-    if (! r.locked (P::LockPreDelay))  r.write ("preDelay", r.draw.real (range.preDelay));
-    if (! r.locked (P::LockEarly))     r.write ("early", r.draw.real (range.early));
-    if (! r.locked (P::LockLate))      r.write ("late", r.draw.real (range.late));
-    if (! r.locked (P::LockHighPass))  r.write ("hpHz", r.draw.real (range.hpHz));
-    if (! r.locked (P::LockLowPass))   r.write ("lpHz", r.draw.real (range.lpHz));
+    if (! r.locked (P::LockPreDelay))  r.write (ParamId::preDelay, r.draw.real (range.preDelay));
+    if (! r.locked (P::LockEarly))     r.write (ParamId::early, r.draw.real (range.early));
+    if (! r.locked (P::LockLate))      r.write (ParamId::late, r.draw.real (range.late));
+    if (! r.locked (P::LockHighPass))  r.write (ParamId::hpHz, r.draw.real (range.hpHz));
+    if (! r.locked (P::LockLowPass))   r.write (ParamId::lpHz, r.draw.real (range.lpHz));
 
-    if (! r.locked (P::LockPreampModel)) r.write ("preampModel", (float) r.draw.integer (range.preampModel));
-    if (! r.locked (P::LockPreampDrive)) r.write ("preampDrive", r.draw.real (range.preampDrive));
-    if (! r.locked (P::LockWidth))       r.write ("width", r.draw.real (range.width));
+    if (! r.locked (P::LockPreampModel)) r.write (ParamId::preampModel, (float) r.draw.integer (range.preampModel));
+    if (! r.locked (P::LockPreampDrive)) r.write (ParamId::preampDrive, r.draw.real (range.preampDrive));
+    if (! r.locked (P::LockWidth))       r.write (ParamId::width, r.draw.real (range.width));
 
-    constexpr int kRolledTypes = 11;   // types 0..10: the gate and expander is never drawn
+    constexpr int kRolledTypes = GateExpander;   // the types before the gate and expander, which is never drawn
 
     if (mode != Mode::longSpace)
     {
@@ -201,14 +189,14 @@ void roll (VeloraReverbAudioProcessor& p, int sides, std::mt19937& generator)
     }
 
     // The long die gives both slots different types; a padlocked FX 2 keeps its type, so FX 1 steps off it.
-    int t1 = (int) p.getParameterValue ("fxType");
+    int t1 = (int) p.getParameterValue (ParamId::fxType);
     const bool fx1Open = ! r.locked (P::LockFx1);
     const bool fx2Open = ! r.locked (P::LockFx2);
 
     if (fx1On && fx1Open)
     {
         t1 = r.draw.integer (0, kRolledTypes - 1);
-        if (fx2On && ! fx2Open && t1 == (int) p.getParameterValue ("fx2Type"))
+        if (fx2On && ! fx2Open && t1 == (int) p.getParameterValue (ParamId::fx2Type))
             t1 = (t1 + r.draw.integer (1, kRolledTypes - 1)) % kRolledTypes;
         r.rollFxSlot (0, t1);
     }
@@ -225,7 +213,7 @@ void roll (VeloraReverbAudioProcessor& p, int sides, std::mt19937& generator)
     {
         const int parallel = r.draw.integer (0, 1);
         if (fx2Open)
-            r.write ("fxParallel", (float) parallel);
+            r.write (ParamId::fxParallel, (float) parallel);
     }
 }
 

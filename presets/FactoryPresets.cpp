@@ -11,7 +11,7 @@ const char* const kPresetCategoryNames[kNumPresetCategories] = {
 namespace
 {
 // Every slot that is off carries the same neutral values, so switching such a slot on starts from a known sound.
-constexpr FactoryFxSlot kSlotOff { false, 8, true, 12, 17, 38.2f, 50.0f, 50.0f, 16.0f, 50.0f, 0, 9, 0, 0, 0, 0 };
+constexpr FactoryFxSlot kSlotOff { false, Chorus, true, 12, 17, 38.2f, 50.0f, 50.0f, 16.0f, 50.0f, 0, 9, 0, 0, 0, 0 };
 } // namespace
 
 // Row layout (one row per preset, the row index in the comment):
@@ -45,7 +45,7 @@ const FactoryPreset kFactoryPresets[kNumFactoryPrograms] = {
       kSlotOff, kSlotOff, false },
     { "Overtone Vocal Hall", 0, 14, 1,  84.8f, 100.0f, 3.5f, 30.0f,  35.0f, 85.0f, 8000.0f, 220.0f,  50.0f, 50.0f, 50.0f,   // 7
       0, 0.0f, 100.0f, 1.4f, 0,  35.0f, -26.0f, 10.0f, 300.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 4, true, 11, 0, 45.0f, 65.0f, 55.0f, 60.0f, 75.0f, 0, 9, 1, 2, 1, 0 },
+      { true, SweepingFilter, true, 11, 0, 45.0f, 65.0f, 55.0f, 60.0f, 75.0f, 0, 9, 1, 2, 1, 0 },
       kSlotOff, false },
     { "Rap Vocal Room", 0, 11, 1,  94.0f, 100.0f, 0.6f, 8.0f,  55.0f, 50.0f, 9000.0f, 350.0f,  50.0f, 50.0f, 50.0f,   // 8
       0, 0.0f, 100.0f, 0.2f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
@@ -115,11 +115,11 @@ const FactoryPreset kFactoryPresets[kNumFactoryPrograms] = {
       kSlotOff, kSlotOff, false },
     { "Vibe Guitar Hall", 2, 3, 1,  88.0f, 100.0f, 2.5f, 20.0f,  40.0f, 80.0f, 8000.0f, 150.0f,  50.0f, 50.0f, 50.0f,   // 30
       0, 0.0f, 100.0f, 0.8f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 9, true, 6, 0, 50.0f, 55.0f, 50.0f, 55.0f, 35.0f, 0, 9, 0, 0, 3, 2 },
+      { true, Phaser, true, 6, 0, 50.0f, 55.0f, 50.0f, 55.0f, 35.0f, 0, 9, 0, 0, 3, 2 },
       kSlotOff, false },
     { "Dreamy Guitar Swirl", 2, 0, 3,  84.0f, 100.0f, 4.2f, 30.0f,  30.0f, 90.0f, 7500.0f, 180.0f,  50.0f, 50.0f, 50.0f,   // 31
       0, 0.0f, 130.0f, 1.0f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 1, true, 13, 17, 45.0f, 40.0f, 50.0f, 60.0f, 55.0f, 0, 9, 0, 0, 0, 0 },
+      { true, BinauralOrbit, true, 13, 17, 45.0f, 40.0f, 50.0f, 60.0f, 55.0f, 0, 9, 0, 0, 0, 0 },
       kSlotOff, false },
     { "Bass Ambience", 2, 8, 1,  96.0f, 100.0f, 0.8f, 5.0f,  60.0f, 40.0f, 5000.0f, 200.0f,  50.0f, 50.0f, 50.0f,   // 32
       0, 0.0f, 80.0f, 0.1f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
@@ -141,7 +141,7 @@ const FactoryPreset kFactoryPresets[kNumFactoryPrograms] = {
       kSlotOff, kSlotOff, false },
     { "Chorus EP Plate", 3, 9, 2,  88.0f, 100.0f, 1.9f, 20.0f,  40.0f, 80.0f, 8500.0f, 160.0f,  50.0f, 50.0f, 50.0f,   // 38
       0, 0.0f, 100.0f, 0.7f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 8, true, 9, 0, 40.0f, 35.0f, 45.0f, 30.0f, 60.0f, 0, 9, 0, 0, 0, 2 },
+      { true, Chorus, true, 9, 0, 40.0f, 35.0f, 45.0f, 30.0f, 60.0f, 0, 9, 0, 0, 0, 2 },
       kSlotOff, false },
     { "Organ Church", 3, 1, 3,  82.0f, 100.0f, 6.5f, 40.0f,  35.0f, 90.0f, 6500.0f, 60.0f,  50.0f, 50.0f, 50.0f,   // 39
       0, 0.0f, 120.0f, 1.2f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
@@ -157,11 +157,11 @@ const FactoryPreset kFactoryPresets[kNumFactoryPrograms] = {
       kSlotOff, kSlotOff, false },
     { "Cinematic Piano Hall", 3, 11, 2,  84.0f, 100.0f, 5.0f, 45.0f,  30.0f, 90.0f, 8000.0f, 100.0f,  50.0f, 50.0f, 50.0f,   // 43
       0, 0.0f, 130.0f, 1.1f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 2, true, 14, 17, 40.0f, 45.0f, 55.0f, 50.0f, 60.0f, 0, 9, 0, 0, 0, 0 },
+      { true, ElevationHalo, true, 14, 17, 40.0f, 45.0f, 55.0f, 50.0f, 60.0f, 0, 9, 0, 0, 0, 0 },
       kSlotOff, false },
     { "Bell Keys", 3, 12, 1,  86.0f, 100.0f, 3.5f, 20.0f,  35.0f, 85.0f, 11000.0f, 180.0f,  50.0f, 50.0f, 50.0f,   // 44
       0, 0.0f, 100.0f, 0.9f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 5, true, 11, 17, 35.0f, 40.0f, 62.5f, 30.0f, 65.0f, 1, 0, 0, 2, 0, 0 },
+      { true, RingMod, true, 11, 17, 35.0f, 40.0f, 62.5f, 30.0f, 65.0f, 1, 0, 0, 2, 0, 0 },
       kSlotOff, false },
     { "Scoring Stage", 4, 4, 2,  88.0f, 100.0f, 2.2f, 25.0f,  55.0f, 75.0f, 10000.0f, 80.0f,  50.0f, 50.0f, 50.0f,   // 45
       0, 0.0f, 120.0f, 0.7f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
@@ -180,7 +180,7 @@ const FactoryPreset kFactoryPresets[kNumFactoryPrograms] = {
       kSlotOff, kSlotOff, false },
     { "Ensemble Strings", 4, 2, 2,  86.0f, 100.0f, 2.8f, 30.0f,  40.0f, 85.0f, 8500.0f, 100.0f,  50.0f, 50.0f, 50.0f,   // 50
       0, 0.0f, 120.0f, 0.8f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 8, true, 13, 15, 35.0f, 60.0f, 50.0f, 20.0f, 45.0f, 0, 9, 0, 0, 1, 0 },
+      { true, Chorus, true, 13, 15, 35.0f, 60.0f, 50.0f, 20.0f, 45.0f, 0, 9, 0, 0, 1, 0 },
       kSlotOff, false },
     { "Brass Stage", 4, 5, 2,  90.0f, 100.0f, 1.8f, 20.0f,  60.0f, 70.0f, 11000.0f, 110.0f,  50.0f, 50.0f, 50.0f,   // 51
       0, 0.0f, 100.0f, 0.5f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
@@ -205,7 +205,7 @@ const FactoryPreset kFactoryPresets[kNumFactoryPrograms] = {
       kSlotOff, kSlotOff, false },
     { "80s Chorus Hall", 5, 3, 2,  86.0f, 100.0f, 3.0f, 30.0f,  40.0f, 85.0f, 8500.0f, 150.0f,  50.0f, 50.0f, 50.0f,   // 58
       0, 0.0f, 120.0f, 0.9f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 8, true, 15, 0, 45.0f, 55.0f, 60.0f, 25.0f, 55.0f, 0, 9, 0, 0, 2, 2 },
+      { true, Chorus, true, 15, 0, 45.0f, 55.0f, 60.0f, 25.0f, 55.0f, 0, 9, 0, 0, 2, 2 },
       kSlotOff, false },
     { "Arp Space", 5, 4, 2,  90.7f, 100.0f, 1.75f, 40.0f,  50.0f, 80.0f, 8000.0f, 250.0f,  50.0f, 50.0f, 50.0f,   // 59
       0, 0.0f, 100.0f, 0.9f, 0,  30.0f, -24.0f, 10.0f, 200.0f,  0.0f, 0.0f, 0.0f, 1, 2, -1,
@@ -224,14 +224,14 @@ const FactoryPreset kFactoryPresets[kNumFactoryPrograms] = {
       kSlotOff, kSlotOff, false },
     { "Sub Octave Lead", 5, 9, 2,  92.0f, 100.0f, 1.6f, 25.0f,  40.0f, 80.0f, 8500.0f, 150.0f,  50.0f, 50.0f, 50.0f,   // 64
       0, 0.0f, 100.0f, 0.5f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 5, true, 11, 17, 40.0f, 35.0f, 25.0f, 20.0f, 45.0f, 0, 9, 1, 0, 0, 2 },
+      { true, RingMod, true, 11, 17, 40.0f, 35.0f, 25.0f, 20.0f, 45.0f, 0, 9, 1, 0, 0, 2 },
       kSlotOff, false },
     { "Supersaw Hall", 5, 11, 2,  85.0f, 100.0f, 4.2f, 40.0f,  35.0f, 90.0f, 9000.0f, 180.0f,  50.0f, 50.0f, 50.0f,   // 65
       0, 0.0f, 140.0f, 0.9f, 0,  45.0f, -22.0f, 12.0f, 260.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
       kSlotOff, kSlotOff, false },
     { "Endless Phaser Pad", 5, 2, 3,  82.0f, 100.0f, 6.5f, 35.0f,  30.0f, 95.0f, 8000.0f, 150.0f,  50.0f, 50.0f, 50.0f,   // 66
       0, 0.0f, 130.0f, 1.1f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 9, true, 15, 0, 55.0f, 60.0f, 45.0f, 50.0f, 55.0f, 0, 9, 0, 0, 1, 0 },
+      { true, Phaser, true, 15, 0, 55.0f, 60.0f, 45.0f, 50.0f, 55.0f, 0, 9, 0, 0, 1, 0 },
       kSlotOff, false },
     { "Small Room", 6, 6, 1,  92.0f, 100.0f, 0.6f, 4.0f,  70.0f, 50.0f, 11000.0f, 120.0f,  50.0f, 50.0f, 50.0f,   // 67
       0, 0.0f, 100.0f, 0.3f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
@@ -298,7 +298,7 @@ const FactoryPreset kFactoryPresets[kNumFactoryPrograms] = {
       kSlotOff, kSlotOff, false },
     { "Velora Chorus Hall", 7, 0, 1,  87.0f, 100.0f, 2.8f, 25.0f,  45.0f, 85.0f, 8500.0f, 120.0f,  50.0f, 50.0f, 50.0f,   // 88
       0, 0.0f, 120.0f, 0.8f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 8, true, 12, 17, 40.0f, 65.0f, 50.0f, 25.0f, 50.0f, 0, 9, 0, 0, 1, 0 },
+      { true, Chorus, true, 12, 17, 40.0f, 65.0f, 50.0f, 25.0f, 50.0f, 0, 9, 0, 0, 1, 0 },
       kSlotOff, false },
     { "Classic Plate", 8, 9, 2,  88.0f, 100.0f, 2.0f, 10.0f,  40.0f, 85.0f, 9500.0f, 150.0f,  50.0f, 50.0f, 50.0f,   // 89
       0, 0.0f, 100.0f, 0.6f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
@@ -368,7 +368,7 @@ const FactoryPreset kFactoryPresets[kNumFactoryPrograms] = {
       kSlotOff, kSlotOff, false },
     { "Ring Mod Bloom", 10, 16, 3,  85.0f, 100.0f, 4.5f, 30.0f,  35.0f, 90.0f, 9000.0f, 150.0f,  50.0f, 50.0f, 50.0f,   // 111
       0, 0.0f, 100.0f, 0.9f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 5, true, 11, 17, 55.0f, 50.0f, 62.5f, 45.0f, 55.0f, 3, 9, 2, 4, 0, 0 },
+      { true, RingMod, true, 11, 17, 55.0f, 50.0f, 62.5f, 45.0f, 55.0f, 3, 9, 2, 4, 0, 0 },
       kSlotOff, false },
     { "Mirror Cloud", 10, 15, 3,  82.0f, 100.0f, 6.0f, 25.0f,  25.0f, 95.0f, 9000.0f, 150.0f,  50.0f, 50.0f, 50.0f,   // 112
       0, 0.0f, 140.0f, 1.1f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
@@ -381,31 +381,31 @@ const FactoryPreset kFactoryPresets[kNumFactoryPrograms] = {
       kSlotOff, kSlotOff, false },
     { "Pumping Hall", 10, 5, 3,  90.0f, 100.0f, 3.5f, 20.0f,  40.0f, 85.0f, 9000.0f, 150.0f,  50.0f, 50.0f, 50.0f,   // 115
       0, 0.0f, 100.0f, 0.9f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 3, true, 6, 2, 70.0f, 50.0f, 50.0f, 40.0f, 50.0f, 0, 9, 0, 0, 0, 0 },
+      { true, SidechainPump, true, 6, 2, 70.0f, 50.0f, 50.0f, 40.0f, 50.0f, 0, 9, 0, 0, 0, 0 },
       kSlotOff, false },
     { "Sweeping Filter Hall", 10, 10, 2,  86.0f, 100.0f, 4.0f, 30.0f,  40.0f, 85.0f, 9000.0f, 120.0f,  50.0f, 50.0f, 50.0f,   // 116
       0, 0.0f, 120.0f, 1.0f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 4, true, 13, 0, 60.0f, 55.0f, 45.0f, 70.0f, 50.0f, 0, 9, 0, 0, 0, 0 },
+      { true, SweepingFilter, true, 13, 0, 60.0f, 55.0f, 45.0f, 70.0f, 50.0f, 0, 9, 0, 0, 0, 0 },
       kSlotOff, false },
     { "3D Orbit", 10, 0, 1,  100.0f, 86.9f, 3.49f, 15.0f,  40.0f, 90.0f, 9000.0f, 150.0f,  50.0f, 50.0f, 50.0f,   // 117
       0, 0.0f, 100.0f, 0.0f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 10, true, 13, 19, 70.0f, 50.0f, 40.0f, 60.0f, 55.0f, 0, 9, 0, 0, 0, 0 },
+      { true, PannerOrbit, true, 13, 19, 70.0f, 50.0f, 40.0f, 60.0f, 55.0f, 0, 9, 0, 0, 0, 0 },
       kSlotOff, false },
     { "Ping-Pong Hall", 10, 4, 3,  88.0f, 100.0f, 3.2f, 30.0f,  40.0f, 85.0f, 8500.0f, 150.0f,  50.0f, 50.0f, 50.0f,   // 118
       0, 0.0f, 130.0f, 0.9f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 0, true, 6, 0, 45.0f, 55.0f, 50.0f, 60.0f, 55.0f, 0, 9, 0, 0, 0, 0 },
+      { true, VortexPingPong, true, 6, 0, 45.0f, 55.0f, 50.0f, 60.0f, 55.0f, 0, 9, 0, 0, 0, 0 },
       kSlotOff, false },
     { "Ghost Choir", 10, 19, 3,  80.0f, 100.0f, 7.0f, 40.0f,  25.0f, 95.0f, 7000.0f, 150.0f,  50.0f, 50.0f, 50.0f,   // 119
       0, 0.0f, 130.0f, 1.2f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 6, true, 14, 15, 55.0f, 50.0f, 50.0f, 40.0f, 45.0f, 0, 9, 0, 0, 0, 0 },
+      { true, InhaleChoir, true, 14, 15, 55.0f, 50.0f, 50.0f, 40.0f, 45.0f, 0, 9, 0, 0, 0, 0 },
       kSlotOff, false },
     { "Endless Jet Plate", 10, 9, 2,  86.0f, 100.0f, 3.0f, 15.0f,  40.0f, 85.0f, 10000.0f, 150.0f,  50.0f, 50.0f, 50.0f,   // 120
       0, 0.0f, 100.0f, 0.9f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 7, true, 13, 0, 55.0f, 65.0f, 50.0f, 50.0f, 60.0f, 0, 9, 0, 0, 1, 0 },
+      { true, Flanger, true, 13, 0, 55.0f, 65.0f, 50.0f, 50.0f, 60.0f, 0, 9, 0, 0, 1, 0 },
       kSlotOff, false },
     { "Lo-Fi Radio", 10, 6, 1,  100.0f, 70.0f, 0.9f, 8.0f,  60.0f, 60.0f, 3500.0f, 450.0f,  50.0f, 50.0f, 50.0f,   // 121
       5, 55.0f, 40.0f, -1.0f, 0,  0.0f, -18.9f, 18.0f, 115.0f,  0.0f, 0.0f, 0.0f, 1, -1, -1,
-      { true, 8, true, 9, 15, 50.0f, 60.0f, 65.0f, 40.0f, 25.0f, 0, 9, 0, 0, 3, 2 },
+      { true, Chorus, true, 9, 15, 50.0f, 60.0f, 65.0f, 40.0f, 25.0f, 0, 9, 0, 0, 3, 2 },
       kSlotOff, false },
 };
 
@@ -417,9 +417,6 @@ float decaySecondsToKnob (float seconds, int uiAlgo, int position) noexcept
 
 namespace
 {
-// Family order of the style parameters (Filter, Flanger, Chorus, Phaser, Gate) and the FX type each belongs to.
-constexpr int kStyleFamilyFxType[kNumFxStyleFamilies] = { 4, 7, 8, 9, 11 };
-
 // Writes a row's values through the parameter objects, without change gestures, skipping locked groups. The
 // padlock is read at each write, so a lock set from the editor meanwhile is honoured from that write on.
 struct FactoryWriter
@@ -450,28 +447,28 @@ struct FactoryWriter
         return fallback;
     }
 
-    void writeSlotCore (int lock, const char* prefix, const FactoryFxSlot& s) const
+    void writeSlotCore (int lock, int slot, const FactoryFxSlot& s) const
     {
-        const juce::String p (prefix);
-        write (lock, p + "Enabled", s.enabled ? 1.0f : 0.0f);
-        write (lock, p + "Type", (float) s.type);
-        write (lock, p + "LfoSync", s.lfoSync ? 1.0f : 0.0f);
-        write (lock, p + "LfoDiv", (float) s.lfoDiv);
-        write (lock, p + "LfoWave", (float) s.lfoWave);
-        write (lock, p + "Depth", s.depth);
-        write (lock, p + "Feedback", s.feedback);
-        write (lock, p + "Tune", s.tune);
-        write (lock, p + "Mod", s.mod);
-        write (lock, p + "Tone", s.tone);
+        const auto& id = ParamId::fx[slot];
+        write (lock, id.enabled, s.enabled ? 1.0f : 0.0f);
+        write (lock, id.type, (float) s.type);
+        write (lock, id.lfoSync, s.lfoSync ? 1.0f : 0.0f);
+        write (lock, id.lfoDiv, (float) s.lfoDiv);
+        write (lock, id.lfoWave, (float) s.lfoWave);
+        write (lock, id.depth, s.depth);
+        write (lock, id.feedback, s.feedback);
+        write (lock, id.tune, s.tune);
+        write (lock, id.mod, s.mod);
+        write (lock, id.tone, s.tone);
     }
 
-    void writeSlotRing (int lock, const char* prefix, const FactoryFxSlot& s) const
+    void writeSlotRing (int lock, int slot, const FactoryFxSlot& s) const
     {
-        const juce::String p (prefix);
-        write (lock, p + "RingPitch", (float) s.ringPitch);
-        write (lock, p + "RingKey", (float) s.ringKey);
-        write (lock, p + "RingGlide", (float) s.ringGlide);
-        write (lock, p + "RingBloom", (float) s.ringBloom);
+        const auto& id = ParamId::fx[slot];
+        write (lock, id.ringPitch, (float) s.ringPitch);
+        write (lock, id.ringKey, (float) s.ringKey);
+        write (lock, id.ringGlide, (float) s.ringGlide);
+        write (lock, id.ringBloom, (float) s.ringBloom);
     }
 
     // All five style parameters of a slot on every apply: the row's style for the family its (enabled) type
@@ -480,7 +477,7 @@ struct FactoryWriter
     {
         for (int f = 0; f < kNumFxStyleFamilies; ++f)
         {
-            const bool ownFamily = s.enabled && s.type == kStyleFamilyFxType[f];
+            const bool ownFamily = s.enabled && s.type == kFxStyleTypes[f];
             const int style = ownFamily ? juce::jlimit (0, kFxStyleCount[f] - 1, (int) s.style) : kFxStyleDefault[f];
             write (lock, kFxStyleIds[slot * kNumFxStyleFamilies + f], (float) style);
         }
@@ -502,69 +499,69 @@ void writeFactoryRow (juce::AudioProcessorValueTreeState& parameters, const std:
 
     const int a = row.algo;
     const int c = juce::jlimit (0, kNumAlgorithms - 1, a);
-    w.write (L::LockAlgo, "algo", (float) (a >= kAlgorithmsPerBank ? c - kAlgorithmsPerBank : c));
-    w.write (L::LockAlgo, "algoBank", a >= kAlgorithmsPerBank ? 1.0f : 0.0f);
-    w.write (L::LockAlgo, "algoMod1", row.algoMod1);
-    w.write (L::LockAlgo, "algoMod2", row.algoMod2);
-    w.write (L::LockAlgo, "algoMod3", row.algoMod3);
+    w.write (L::LockAlgo, ParamId::algo, (float) (a >= kAlgorithmsPerBank ? c - kAlgorithmsPerBank : c));
+    w.write (L::LockAlgo, ParamId::algoBank, a >= kAlgorithmsPerBank ? 1.0f : 0.0f);
+    w.write (L::LockAlgo, ParamId::algoMod1, row.algoMod1);
+    w.write (L::LockAlgo, ParamId::algoMod2, row.algoMod2);
+    w.write (L::LockAlgo, ParamId::algoMod3, row.algoMod3);
 
-    w.write (L::LockCharMode, "charMode", (float) juce::jlimit (1, 3, (int) row.charMode));
+    w.write (L::LockCharMode, ParamId::charMode, (float) juce::jlimit (1, 3, (int) row.charMode));
 
-    w.write (L::LockMix, "mix", row.dryLevel < 99.9f ? 100.0f - row.dryLevel * 0.5f : row.reverbLevel * 0.5f);
-    w.write (L::LockMix, "dryLevel", row.dryLevel);
-    w.write (L::LockMix, "reverbLevel", row.reverbLevel);
+    w.write (L::LockMix, ParamId::mix, row.dryLevel < 99.9f ? 100.0f - row.dryLevel * 0.5f : row.reverbLevel * 0.5f);
+    w.write (L::LockMix, ParamId::dryLevel, row.dryLevel);
+    w.write (L::LockMix, ParamId::reverbLevel, row.reverbLevel);
 
     // The ducker belongs to no padlock group.
-    w.writeAlways ("ducking", row.ducking);
-    w.writeAlways ("duckThresh", row.duckThresh);
-    w.writeAlways ("duckRange", row.duckRange);
-    w.writeAlways ("duckRelease", row.duckRelease);
+    w.writeAlways (ParamId::ducking, row.ducking);
+    w.writeAlways (ParamId::duckThresh, row.duckThresh);
+    w.writeAlways (ParamId::duckRange, row.duckRange);
+    w.writeAlways (ParamId::duckRelease, row.duckRelease);
 
     // Decay is stored in seconds: convert it on the curve of the algorithm and position now in force, so a
     // padlocked algorithm or position keeps its own curve and the preset still sounds as long as intended.
-    const int g = uiAlgorithmIndex (w.current ("algo", 0.0f), w.current ("algoBank", 0.0f));
-    const int p = charPositionIndex (w.current ("charMode", 2.0f));
-    w.write (L::LockDecay, "decay", decaySecondsToKnob (row.decay, g, p));
+    const int g = uiAlgorithmIndex (w.current (ParamId::algo, 0.0f), w.current (ParamId::algoBank, 0.0f));
+    const int p = charPositionIndex (w.current (ParamId::charMode, 2.0f));
+    w.write (L::LockDecay, ParamId::decay, decaySecondsToKnob (row.decay, g, p));
 
-    w.write (L::LockSyncDecay, "syncDecay", row.decayDiv >= 0 ? 1.0f : 0.0f);
+    w.write (L::LockSyncDecay, ParamId::syncDecay, row.decayDiv >= 0 ? 1.0f : 0.0f);
     if (row.decayDiv >= 0)
-        w.write (L::LockSyncDecay, "decayDiv", (float) row.decayDiv);
+        w.write (L::LockSyncDecay, ParamId::decayDiv, (float) row.decayDiv);
 
-    w.write (L::LockPreDelay, "preDelay", row.preDelay);
+    w.write (L::LockPreDelay, ParamId::preDelay, row.preDelay);
 
-    w.write (L::LockSyncPreDelay, "syncPreDelay", row.preDelayDiv >= 0 ? 1.0f : 0.0f);
+    w.write (L::LockSyncPreDelay, ParamId::syncPreDelay, row.preDelayDiv >= 0 ? 1.0f : 0.0f);
     if (row.preDelayDiv >= 0)
-        w.write (L::LockSyncPreDelay, "preDelayDiv", (float) row.preDelayDiv);
+        w.write (L::LockSyncPreDelay, ParamId::preDelayDiv, (float) row.preDelayDiv);
 
-    w.write (L::LockEarly, "early", row.early);
-    w.write (L::LockLate, "late", row.late);
-    w.write (L::LockLowPass, "lpHz", row.lpHz);
-    w.write (L::LockHighPass, "hpHz", row.hpHz);
+    w.write (L::LockEarly, ParamId::early, row.early);
+    w.write (L::LockLate, ParamId::late, row.late);
+    w.write (L::LockLowPass, ParamId::lpHz, row.lpHz);
+    w.write (L::LockHighPass, ParamId::hpHz, row.hpHz);
 
-    w.write (L::LockPan, "panX", row.panX);
-    w.write (L::LockPan, "panY", row.panY);
-    w.write (L::LockPan, "panZ", row.panZ);
-    w.write (L::LockPan, "panReverbOnly", row.panTarget == 1 ? 1.0f : 0.0f);
-    w.write (L::LockPan, "panDryOnly", row.panTarget == 2 ? 1.0f : 0.0f);
+    w.write (L::LockPan, ParamId::panX, row.panX);
+    w.write (L::LockPan, ParamId::panY, row.panY);
+    w.write (L::LockPan, ParamId::panZ, row.panZ);
+    w.write (L::LockPan, ParamId::panReverbOnly, row.panTarget == 1 ? 1.0f : 0.0f);
+    w.write (L::LockPan, ParamId::panDryOnly, row.panTarget == 2 ? 1.0f : 0.0f);
 
-    w.write (L::LockPreampModel, "preampModel", (float) juce::jlimit (0, 5, (int) row.preampModel));
-    w.write (L::LockPreampDrive, "preampDrive", row.preampDrive);
-    w.write (L::LockWidth, "width", row.width);
-    w.write (L::LockGain, "gain", row.gain);
-    w.write (L::LockDualMono, "dualMono", row.dualMono != 0 ? 1.0f : 0.0f);
+    w.write (L::LockPreampModel, ParamId::preampModel, (float) juce::jlimit (0, 5, (int) row.preampModel));
+    w.write (L::LockPreampDrive, ParamId::preampDrive, row.preampDrive);
+    w.write (L::LockWidth, ParamId::width, row.width);
+    w.write (L::LockGain, ParamId::gain, row.gain);
+    w.write (L::LockDualMono, ParamId::dualMono, row.dualMono != 0 ? 1.0f : 0.0f);
 
-    w.writeSlotCore (L::LockFx1, "fx", row.fx1);
-    w.writeSlotCore (L::LockFx2, "fx2", row.fx2);
+    w.writeSlotCore (L::LockFx1, 0, row.fx1);
+    w.writeSlotCore (L::LockFx2, 1, row.fx2);
 
     // The routing switch belongs to both FX groups: a lock on either slot keeps it.
     if (! w.locked (L::LockFx1) && ! w.locked (L::LockFx2))
-        w.writeAlways ("fxParallel", row.fxParallel ? 1.0f : 0.0f);
+        w.writeAlways (ParamId::fxParallel, row.fxParallel ? 1.0f : 0.0f);
 
-    w.write (L::LockFx1, "fxTarget", (float) juce::jlimit (0, 2, (int) row.fx1.target));
-    w.write (L::LockFx2, "fx2Target", (float) juce::jlimit (0, 2, (int) row.fx2.target));
+    w.write (L::LockFx1, ParamId::fxTarget, (float) juce::jlimit (0, kNumFxPlaces - 1, (int) row.fx1.target));
+    w.write (L::LockFx2, ParamId::fx2Target, (float) juce::jlimit (0, kNumFxPlaces - 1, (int) row.fx2.target));
 
-    w.writeSlotRing (L::LockFx1, "fx", row.fx1);
-    w.writeSlotRing (L::LockFx2, "fx2", row.fx2);
+    w.writeSlotRing (L::LockFx1, 0, row.fx1);
+    w.writeSlotRing (L::LockFx2, 1, row.fx2);
 
     w.writeSlotStyles (L::LockFx1, 0, row.fx1);
     w.writeSlotStyles (L::LockFx2, 1, row.fx2);

@@ -10,13 +10,13 @@
 struct FactoryFxSlot
 {
     bool enabled;
-    int32_t type;                 // FxType 0..11
+    int32_t type;                 // FxType
     bool lfoSync;
     int32_t lfoDiv;               // LFO division choice 0..16
     int32_t lfoWave;              // LFO wave choice 0..19
     float depth, feedback, tune, mod, tone;   // percent, the slot's five knobs
     int32_t ringPitch, ringKey, ringGlide, ringBloom;   // choice indices
-    int32_t style;                // style within the family of `type` (Filter 4, Flanger 7, Chorus 8, Phaser 9, Gate 11)
+    int32_t style;                // style within the family of `type` (fxStyleFamilyOf)
     int32_t target;               // FxPlace: 0 reverb, 1 dry, 2 both
 };
 

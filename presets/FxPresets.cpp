@@ -27,70 +27,56 @@ struct FxPresetRow
 };
 
 constexpr FxPresetRow kRows[kNumFactoryFxPresets] = {
-{ "Ensemble", 0, 8, 1, 2, 12, 17, 42, 100, 55, 18, 48, 0, 9, 0, 0, "Eight Golden Section players before the reverb: one part becomes a section" },
-{ "Dream Swirl", 0, 8, 1, 0, 12, 17, 50, 100, 60, 30, 55, 0, 9, 0, 0, "A wide section that breathes and never repeats, on the reverb only" },
-{ "Vocal Doubler", 0, 8, 1, 1, 12, 17, 50, 33.3f, 25, 10, 55, 0, 9, 0, 0, "Four tight players double your dry sound; the reverb hears the clean voice" },
-{ "EP Chorus", 0, 8, 0, 0, 12, 17, 35, 40, 50, 25, 50, 0, 9, 0, 0, "The classic 3-voice BBD chorus on the reverb, made for electric piano" },
-{ "Analog Chorus", 0, 8, 0, 2, 11, 0, 45, 35, 45, 30, 45, 0, 9, 0, 0, "Lush BBD chorus as a pedal before the room, for guitars and synths" },
-{ "Velora Chorus", 0, 8, 0, 0, 12, 17, 50, 45, 60, 30, 55, 0, 9, 0, 0, "The classic BBD chorus, deep and slow, swirling the reverb only" },
-{ "80s Dimension", 0, 8, 2, 0, 12, 17, 50, 55, 66.7f, 20, 60, 0, 9, 0, 0, "Wide, still Dimension chorus straight from an 80s rack, safe in mono" },
-{ "Wide Keys", 0, 8, 2, 1, 12, 17, 55, 75, 100, 25, 55, 0, 9, 0, 0, "Dimension Mode IV on the dry sound: wide and moving, folds to mono cleanly" },
-{ "Endless Jet", 1, 7, 1, 0, 11, 0, 50, 60, 50, 50, 60, 0, 9, 0, 0, "A jet flanger on the reverb that climbs an octave every bar, forever" },
-{ "Falling Jet", 1, 7, 2, 0, 13, 0, 50, 55, 50, 50, 55, 0, 9, 0, 0, "A jet that falls an octave every two bars and never lands" },
-{ "Classic Flanger", 1, 7, 0, 2, 11, 1, 50, 60, 50, 60, 55, 0, 9, 0, 0, "Through-zero jet sweep before the reverb, for guitars, drums and synths" },
-{ "Endless Phaser", 1, 9, 1, 0, 13, 0, 60, 55, 55, 50, 50, 0, 9, 0, 0, "A barber-pole phaser on the reverb that climbs an octave every two bars" },
-{ "Falling Phaser", 1, 9, 2, 1, 13, 0, 55, 60, 50, 50, 60, 0, 9, 0, 0, "Endless falling notches on the dry sound, for leads and pads" },
-{ "Vibe Throb", 1, 9, 3, 0, 13, 0, 55, 60, 50, 55, 8, 0, 9, 0, 0, "The 60s lamp-and-photocell vibe on the reverb, one slow throb at a time" },
-{ "Vibe Pedal", 1, 9, 3, 2, 11, 0, 65, 55, 50, 60, 0, 0, 9, 0, 0, "A vibe pedal before the room, throbbing on every beat" },
-{ "Dawn Swell", 2, 4, 2, 0, 12, 17, 75, 30, 30, 75, 50, 0, 9, 0, 0, "Every chord's reverb opens from dark to bright in a half note" },
-{ "Sunrise", 2, 4, 2, 0, 12, 17, 80, 25, 20, 85, 87.5f, 0, 9, 0, 0, "A slow sunrise: each new chord's tail opens over two bars" },
-{ "Auto Wah", 2, 4, 2, 1, 12, 17, 70, 70, 35, 55, 12.5f, 0, 9, 0, 0, "Envelope wah on the dry sound: every note opens with a quick, vocal quack" },
-{ "Slow Sweep", 2, 4, 0, 0, 13, 1, 70, 55, 50, 60, 50, 0, 9, 0, 0, "A resonant filter sweeps the reverb up and down every two bars" },
-{ "Tempo Wah", 2, 4, 0, 2, 6, 0, 70, 70, 55, 70, 65, 0, 9, 0, 0, "A resonant wah sweep in quarter notes, before the reverb" },
-{ "Talking Filter", 2, 4, 0, 2, 9, 12, 65, 65, 50, 65, 85, 0, 9, 0, 0, "Vowel-like formant sweeps that talk in time, before the reverb" },
-{ "Octave Bell", 3, 5, 0, 0, 12, 17, 45, 40, 62.5f, 30, 60, 0, 9, 0, 2, "The tail rings like a bell an octave above each note you play" },
-{ "Sub Octave", 3, 5, 0, 0, 11, 0, 50, 45, 25, 0, 45, 0, 9, 1, 0, "An octave-down shadow that follows a mono lead or vocal line" },
-{ "Metal Bloom", 3, 5, 0, 0, 12, 17, 65, 60, 50, 55, 55, 0, 9, 0, 4, "Clean while you play, then the tail turns to ringing metal in the gaps" },
-{ "Velora Bell", 3, 5, 0, 0, 12, 17, 40, 35, 100, 20, 70, 0, 9, 0, 3, "An inharmonic golden-ratio bell that blooms in the tail" },
-{ "Overtone Singer", 3, 4, 1, 0, 11, 0, 45, 65, 55, 60, 75, 0, 9, 1, 2, "The tail sings the overtones of each note, like a throat singer" },
-{ "Overtone Arp", 3, 4, 1, 0, 11, 10, 50, 70, 50, 80, 85, 0, 9, 0, 1, "The tail plays your note's harmonics as an arpeggio, eight steps a bar" },
-{ "3D Orbit", 4, 10, 0, 0, 13, 19, 70, 50, 40, 60, 55, 0, 9, 0, 0, "The reverb circles around your head (best on headphones)" },
-{ "Circling Source", 4, 10, 0, 1, 13, 19, 60, 50, 40, 50, 55, 0, 9, 0, 0, "Your dry sound circles your head while the reverb stays in place" },
-{ "Binaural Orbit", 4, 1, 0, 0, 13, 0, 55, 50, 50, 60, 55, 0, 9, 0, 0, "The reverb tail turns a full circle around your head (headphones)" },
-{ "Overhead Halo", 4, 2, 0, 0, 12, 17, 55, 55, 65, 40, 60, 0, 9, 0, 0, "Lifts the reverb above your head and sways it gently" },
-{ "Vortex Echoes", 4, 0, 0, 0, 4, 16, 55, 45, 50, 60, 45, 0, 9, 0, 0, "Orbiting echo taps swirl inside the reverb" },
-{ "Vortex Into Hall", 4, 0, 0, 2, 4, 16, 50, 55, 70, 50, 40, 0, 9, 0, 0, "Orbiting echoes before the reverb, so the hall fills with them" },
-{ "Ghost Choir", 4, 6, 0, 0, 12, 17, 60, 55, 55, 60, 50, 0, 9, 0, 0, "A ghostly inhaling choir rises from the tail" },
-{ "Quarter Pump", 5, 3, 0, 0, 6, 7, 80, 70, 40, 40, 50, 0, 9, 0, 0, "The reverb pumps on every quarter note, like a sidechain" },
-{ "Dry Pump", 5, 3, 0, 1, 6, 7, 70, 60, 30, 20, 50, 0, 9, 0, 0, "Your dry sound pumps on the beat while the reverb flows freely" },
-{ "Eighth Gate", 5, 3, 0, 2, 3, 4, 80, 80, 50, 20, 50, 0, 9, 0, 0, "A choppy square gate in eighth notes, before the reverb" },
-{ "Stepped Filter", 5, 4, 0, 2, 1, 14, 65, 60, 55, 70, 50, 0, 9, 0, 0, "Random filter steps in sixteenth notes, before the reverb" },
-{ "Tape Wobble", 5, 8, 3, 0, 12, 15, 45, 35, 50, 30, 25, 0, 9, 0, 0, "A worn tape with wow and flutter on the reverb" },
-{ "Warm Tape", 5, 8, 3, 2, 12, 15, 60, 25, 65, 14, 45, 0, 9, 0, 0, "Gentle tape warmth and drift before the reverb, for keys and guitars" },
-{ "Worn Cassette", 5, 8, 3, 2, 12, 15, 70, 70, 80, 45, 10, 0, 9, 0, 0, "An old cassette before the room: dull, saturated and seasick" },
-{ "80s Gated Snare", 6, 11, 0, 0, 12, 17, 100, 45, 50, 22, 75, 0, 9, 0, 0, "The famous gated drum reverb: a big room that stops dead an eighth note after each hit" },
-{ "Reverse Gate", 6, 11, 1, 0, 12, 17, 100, 45, 75, 18, 70, 0, 9, 0, 0, "The reverb swells up backwards for a quarter note after each hit, then cuts" },
-{ "Tight Drum Room", 6, 11, 0, 0, 12, 17, 85, 50, 25, 35, 60, 0, 9, 0, 0, "A short, punchy room: each hit gets a sixteenth note of reverb" },
-{ "Clean Gaps", 6, 11, 2, 0, 12, 17, 60, 30, 50, 60, 50, 0, 9, 0, 0, "The reverb lives under your phrases and steps aside in the gaps, smoothly" },
-{ "Tail Tightener", 6, 11, 3, 0, 12, 17, 75, 35, 50, 45, 50, 0, 9, 0, 0, "A big bloom that clears out fast: the quiet end of the reverb's tail is pulled down" },
-{ "Staccato Dry", 6, 11, 0, 1, 12, 17, 100, 50, 25, 30, 50, 0, 9, 0, 0, "Your dry hits are cut short while the reverb blooms behind them" },
+{ "Ensemble", 0, Chorus, 1, 2, 12, 17, 42, 100, 55, 18, 48, 0, 9, 0, 0, "Eight Golden Section players before the reverb: one part becomes a section" },
+{ "Dream Swirl", 0, Chorus, 1, 0, 12, 17, 50, 100, 60, 30, 55, 0, 9, 0, 0, "A wide section that breathes and never repeats, on the reverb only" },
+{ "Vocal Doubler", 0, Chorus, 1, 1, 12, 17, 50, 33.3f, 25, 10, 55, 0, 9, 0, 0, "Four tight players double your dry sound; the reverb hears the clean voice" },
+{ "EP Chorus", 0, Chorus, 0, 0, 12, 17, 35, 40, 50, 25, 50, 0, 9, 0, 0, "The classic 3-voice BBD chorus on the reverb, made for electric piano" },
+{ "Analog Chorus", 0, Chorus, 0, 2, 11, 0, 45, 35, 45, 30, 45, 0, 9, 0, 0, "Lush BBD chorus as a pedal before the room, for guitars and synths" },
+{ "Velora Chorus", 0, Chorus, 0, 0, 12, 17, 50, 45, 60, 30, 55, 0, 9, 0, 0, "The classic BBD chorus, deep and slow, swirling the reverb only" },
+{ "80s Dimension", 0, Chorus, 2, 0, 12, 17, 50, 55, 66.7f, 20, 60, 0, 9, 0, 0, "Wide, still Dimension chorus straight from an 80s rack, safe in mono" },
+{ "Wide Keys", 0, Chorus, 2, 1, 12, 17, 55, 75, 100, 25, 55, 0, 9, 0, 0, "Dimension Mode IV on the dry sound: wide and moving, folds to mono cleanly" },
+{ "Endless Jet", 1, Flanger, 1, 0, 11, 0, 50, 60, 50, 50, 60, 0, 9, 0, 0, "A jet flanger on the reverb that climbs an octave every bar, forever" },
+{ "Falling Jet", 1, Flanger, 2, 0, 13, 0, 50, 55, 50, 50, 55, 0, 9, 0, 0, "A jet that falls an octave every two bars and never lands" },
+{ "Classic Flanger", 1, Flanger, 0, 2, 11, 1, 50, 60, 50, 60, 55, 0, 9, 0, 0, "Through-zero jet sweep before the reverb, for guitars, drums and synths" },
+{ "Endless Phaser", 1, Phaser, 1, 0, 13, 0, 60, 55, 55, 50, 50, 0, 9, 0, 0, "A barber-pole phaser on the reverb that climbs an octave every two bars" },
+{ "Falling Phaser", 1, Phaser, 2, 1, 13, 0, 55, 60, 50, 50, 60, 0, 9, 0, 0, "Endless falling notches on the dry sound, for leads and pads" },
+{ "Vibe Throb", 1, Phaser, 3, 0, 13, 0, 55, 60, 50, 55, 8, 0, 9, 0, 0, "The 60s lamp-and-photocell vibe on the reverb, one slow throb at a time" },
+{ "Vibe Pedal", 1, Phaser, 3, 2, 11, 0, 65, 55, 50, 60, 0, 0, 9, 0, 0, "A vibe pedal before the room, throbbing on every beat" },
+{ "Dawn Swell", 2, SweepingFilter, 2, 0, 12, 17, 75, 30, 30, 75, 50, 0, 9, 0, 0, "Every chord's reverb opens from dark to bright in a half note" },
+{ "Sunrise", 2, SweepingFilter, 2, 0, 12, 17, 80, 25, 20, 85, 87.5f, 0, 9, 0, 0, "A slow sunrise: each new chord's tail opens over two bars" },
+{ "Auto Wah", 2, SweepingFilter, 2, 1, 12, 17, 70, 70, 35, 55, 12.5f, 0, 9, 0, 0, "Envelope wah on the dry sound: every note opens with a quick, vocal quack" },
+{ "Slow Sweep", 2, SweepingFilter, 0, 0, 13, 1, 70, 55, 50, 60, 50, 0, 9, 0, 0, "A resonant filter sweeps the reverb up and down every two bars" },
+{ "Tempo Wah", 2, SweepingFilter, 0, 2, 6, 0, 70, 70, 55, 70, 65, 0, 9, 0, 0, "A resonant wah sweep in quarter notes, before the reverb" },
+{ "Talking Filter", 2, SweepingFilter, 0, 2, 9, 12, 65, 65, 50, 65, 85, 0, 9, 0, 0, "Vowel-like formant sweeps that talk in time, before the reverb" },
+{ "Octave Bell", 3, RingMod, 0, 0, 12, 17, 45, 40, 62.5f, 30, 60, 0, 9, 0, 2, "The tail rings like a bell an octave above each note you play" },
+{ "Sub Octave", 3, RingMod, 0, 0, 11, 0, 50, 45, 25, 0, 45, 0, 9, 1, 0, "An octave-down shadow that follows a mono lead or vocal line" },
+{ "Metal Bloom", 3, RingMod, 0, 0, 12, 17, 65, 60, 50, 55, 55, 0, 9, 0, 4, "Clean while you play, then the tail turns to ringing metal in the gaps" },
+{ "Velora Bell", 3, RingMod, 0, 0, 12, 17, 40, 35, 100, 20, 70, 0, 9, 0, 3, "An inharmonic golden-ratio bell that blooms in the tail" },
+{ "Overtone Singer", 3, SweepingFilter, 1, 0, 11, 0, 45, 65, 55, 60, 75, 0, 9, 1, 2, "The tail sings the overtones of each note, like a throat singer" },
+{ "Overtone Arp", 3, SweepingFilter, 1, 0, 11, 10, 50, 70, 50, 80, 85, 0, 9, 0, 1, "The tail plays your note's harmonics as an arpeggio, eight steps a bar" },
+{ "3D Orbit", 4, PannerOrbit, 0, 0, 13, 19, 70, 50, 40, 60, 55, 0, 9, 0, 0, "The reverb circles around your head (best on headphones)" },
+{ "Circling Source", 4, PannerOrbit, 0, 1, 13, 19, 60, 50, 40, 50, 55, 0, 9, 0, 0, "Your dry sound circles your head while the reverb stays in place" },
+{ "Binaural Orbit", 4, BinauralOrbit, 0, 0, 13, 0, 55, 50, 50, 60, 55, 0, 9, 0, 0, "The reverb tail turns a full circle around your head (headphones)" },
+{ "Overhead Halo", 4, ElevationHalo, 0, 0, 12, 17, 55, 55, 65, 40, 60, 0, 9, 0, 0, "Lifts the reverb above your head and sways it gently" },
+{ "Vortex Echoes", 4, VortexPingPong, 0, 0, 4, 16, 55, 45, 50, 60, 45, 0, 9, 0, 0, "Orbiting echo taps swirl inside the reverb" },
+{ "Vortex Into Hall", 4, VortexPingPong, 0, 2, 4, 16, 50, 55, 70, 50, 40, 0, 9, 0, 0, "Orbiting echoes before the reverb, so the hall fills with them" },
+{ "Ghost Choir", 4, InhaleChoir, 0, 0, 12, 17, 60, 55, 55, 60, 50, 0, 9, 0, 0, "A ghostly inhaling choir rises from the tail" },
+{ "Quarter Pump", 5, SidechainPump, 0, 0, 6, 7, 80, 70, 40, 40, 50, 0, 9, 0, 0, "The reverb pumps on every quarter note, like a sidechain" },
+{ "Dry Pump", 5, SidechainPump, 0, 1, 6, 7, 70, 60, 30, 20, 50, 0, 9, 0, 0, "Your dry sound pumps on the beat while the reverb flows freely" },
+{ "Eighth Gate", 5, SidechainPump, 0, 2, 3, 4, 80, 80, 50, 20, 50, 0, 9, 0, 0, "A choppy square gate in eighth notes, before the reverb" },
+{ "Stepped Filter", 5, SweepingFilter, 0, 2, 1, 14, 65, 60, 55, 70, 50, 0, 9, 0, 0, "Random filter steps in sixteenth notes, before the reverb" },
+{ "Tape Wobble", 5, Chorus, 3, 0, 12, 15, 45, 35, 50, 30, 25, 0, 9, 0, 0, "A worn tape with wow and flutter on the reverb" },
+{ "Warm Tape", 5, Chorus, 3, 2, 12, 15, 60, 25, 65, 14, 45, 0, 9, 0, 0, "Gentle tape warmth and drift before the reverb, for keys and guitars" },
+{ "Worn Cassette", 5, Chorus, 3, 2, 12, 15, 70, 70, 80, 45, 10, 0, 9, 0, 0, "An old cassette before the room: dull, saturated and seasick" },
+{ "80s Gated Snare", 6, GateExpander, 0, 0, 12, 17, 100, 45, 50, 22, 75, 0, 9, 0, 0, "The famous gated drum reverb: a big room that stops dead an eighth note after each hit" },
+{ "Reverse Gate", 6, GateExpander, 1, 0, 12, 17, 100, 45, 75, 18, 70, 0, 9, 0, 0, "The reverb swells up backwards for a quarter note after each hit, then cuts" },
+{ "Tight Drum Room", 6, GateExpander, 0, 0, 12, 17, 85, 50, 25, 35, 60, 0, 9, 0, 0, "A short, punchy room: each hit gets a sixteenth note of reverb" },
+{ "Clean Gaps", 6, GateExpander, 2, 0, 12, 17, 60, 30, 50, 60, 50, 0, 9, 0, 0, "The reverb lives under your phrases and steps aside in the gaps, smoothly" },
+{ "Tail Tightener", 6, GateExpander, 3, 0, 12, 17, 75, 35, 50, 45, 50, 0, 9, 0, 0, "A big bloom that clears out fast: the quiet end of the reverb's tail is pulled down" },
+{ "Staccato Dry", 6, GateExpander, 0, 1, 12, 17, 100, 50, 25, 30, 50, 0, 9, 0, 0, "Your dry hits are cut short while the reverb blooms behind them" },
 };
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-// Family of an FX type's style: 0 Filter (type 4), 1 Flanger (7), 2 Chorus (8), 3 Phaser (9), 4 Gate (11).
-int styleFamilyOfType (int type) noexcept
-{
-    switch (type)
-    {
-        case 4:  return 0;
-        case 7:  return 1;
-        case 8:  return 2;
-        case 9:  return 3;
-        case 11: return 4;
-        default: return -1;
-    }
-}
 
 // The FxSlotValues key of a style family's value.
 constexpr int kStyleKeyOfFamily[kNumFxStyleFamilies] = {
@@ -119,11 +105,11 @@ FxSlotValues valuesFromFields (bool enabled, int type, bool lfoSync, int lfoDiv,
     v[FxSlotValues::RingBloom] = (float) ringBloom;
 
     // Only the style of the type's own family is part of the preset; the other four stay unset.
-    const int family = styleFamilyOfType (type);
+    const int family = fxStyleFamilyOf (type);
     if (family >= 0)
         v[kStyleKeyOfFamily[family]] = (float) juce::jlimit (0, kFxStyleCount[family] - 1, style);
 
-    v[FxSlotValues::Target] = (float) juce::jlimit (0, 2, target);
+    v[FxSlotValues::Target] = (float) juce::jlimit (0, kNumFxPlaces - 1, target);
     return v;
 }
 
@@ -240,16 +226,66 @@ FxSlotValues VeloraReverbAudioProcessor::fxSlotValuesFromFactory (const FactoryF
 //======================================================================================================================
 namespace
 {
-// The 40 slot parameter IDs, built once: the editor's timer reads a slot's values several times per tick.
+// The parameter behind each key of a slot's values.
+constexpr const char* parameterOfKey (const ParamId::FxSlotIds& id, int key)
+{
+    switch (key)
+    {
+        case FxSlotValues::Enabled:      return id.enabled;
+        case FxSlotValues::Type:         return id.type;
+        case FxSlotValues::LfoSync:      return id.lfoSync;
+        case FxSlotValues::LfoDiv:       return id.lfoDiv;
+        case FxSlotValues::LfoWave:      return id.lfoWave;
+        case FxSlotValues::Depth:        return id.depth;
+        case FxSlotValues::Feedback:     return id.feedback;
+        case FxSlotValues::Tune:         return id.tune;
+        case FxSlotValues::Mod:          return id.mod;
+        case FxSlotValues::Tone:         return id.tone;
+        case FxSlotValues::RingPitch:    return id.ringPitch;
+        case FxSlotValues::RingKey:      return id.ringKey;
+        case FxSlotValues::RingGlide:    return id.ringGlide;
+        case FxSlotValues::RingBloom:    return id.ringBloom;
+        case FxSlotValues::FilterStyle:  return id.style[FxFamilyFilter];
+        case FxSlotValues::FlangerStyle: return id.style[FxFamilyFlanger];
+        case FxSlotValues::ChorusStyle:  return id.style[FxFamilyChorus];
+        case FxSlotValues::PhaserStyle:  return id.style[FxFamilyPhaser];
+        case FxSlotValues::GateStyle:    return id.style[FxFamilyGate];
+        case FxSlotValues::Target:       return id.target;
+        default:                         return "";
+    }
+}
+
+// FX preset files name each value by its key: the key's parameter must be "fx" + key for FX 1 and "fx2" + key for
+// FX 2, or a file saved from one slot would load into other parameters.
+constexpr bool isPrefixThen (const char* text, const char* prefix, const char* rest)
+{
+    while (*prefix != 0)
+        if (*text++ != *prefix++)
+            return false;
+    while (*rest != 0)
+        if (*text++ != *rest++)
+            return false;
+    return *text == 0;
+}
+
+constexpr bool keysNameTheirParameters()
+{
+    for (int k = 0; k < kNumFxSlotKeys; ++k)
+        if (! isPrefixThen (parameterOfKey (ParamId::fx[0], k), "fx", kFxSlotKeyNames[k])
+            || ! isPrefixThen (parameterOfKey (ParamId::fx[1], k), "fx2", kFxSlotKeyNames[k]))
+            return false;
+    return true;
+}
+static_assert (keysNameTheirParameters(), "each key of a slot's values names its parameter");
+
+// The 40 slot parameter IDs as strings, built once: the editor's timer reads a slot's values several times per tick.
 const juce::String& slotParameterId (int slot, int keyIndex)
 {
     static const auto ids = [] {
         std::array<std::array<juce::String, kNumFxSlotKeys>, 2> t;
-        for (int k = 0; k < kNumFxSlotKeys; ++k)
-        {
-            t[0][(size_t) k] = juce::String ("fx") + kFxSlotKeyNames[k];
-            t[1][(size_t) k] = juce::String ("fx2") + kFxSlotKeyNames[k];
-        }
+        for (int s = 0; s < 2; ++s)
+            for (int k = 0; k < kNumFxSlotKeys; ++k)
+                t[(size_t) s][(size_t) k] = parameterOfKey (ParamId::fx[s], k);
         return t;
     }();
     return ids[(size_t) slotIndex (slot)][(size_t) keyIndex];
@@ -300,7 +336,7 @@ bool VeloraReverbAudioProcessor::fxSlotValuesMatch (const FxSlotValues& referenc
 
     const long type = current.isSet (FxSlotValues::Type) ? std::lround (current[FxSlotValues::Type]) : -1;
     long style = -1;
-    const int family = styleFamilyOfType ((int) type);
+    const int family = fxStyleFamilyOf ((int) type);
 
     if (family >= 0)
     {
@@ -311,12 +347,12 @@ bool VeloraReverbAudioProcessor::fxSlotValuesMatch (const FxSlotValues& referenc
             style = std::lround (current[styleKey]);
     }
 
-    if (type == 5 || (type == 4 && style == 1))
+    if (fxUsesPitchSettings (type, style))
         for (int key : { (int) FxSlotValues::RingPitch, (int) FxSlotValues::RingKey, (int) FxSlotValues::RingGlide })
             if (! near (key, choiceTolerance))
                 return false;
 
-    if (type == 4 || type == 5 || type == 7 || type == 8 || type == 9)
+    if (fxUsesBloom (type))
         if (! near (FxSlotValues::RingBloom, choiceTolerance))
             return false;
 

@@ -1,4 +1,6 @@
 #include "presets/PresetDna.h"
+#include "core/AlgorithmTables.h"
+#include "core/ParameterIds.h"
 #include "core/NumberText.h"
 #include "core/UntrustedXml.h"
 #include <cmath>
@@ -115,11 +117,11 @@ juce::String encodeState (const juce::ValueTree& state, const juce::String& pres
     if (name.isNotEmpty())
         xml->setAttribute (kPresetNameAttribute, name);
 
-    const auto algorithmNumber = 11 * (readParamValue (state, "algoBank", 0.0) > 0.5 ? 1 : 0)
-                               + juce::jlimit (0, 10, truncatedParam (state, "algo", 0.0)) + 1;
-    const auto preamp = juce::jlimit (0, 99, truncatedParam (state, "preampModel", 0.0));
-    const auto fxNumber = readParamValue (state, "fxEnabled", 0.0) > 0.5
-                            ? juce::jlimit (0, 98, truncatedParam (state, "fxType", 0.0)) + 1
+    const auto algorithmNumber = kAlgorithmsPerBank * (readParamValue (state, ParamId::algoBank, 0.0) > 0.5 ? 1 : 0)
+                               + juce::jlimit (0, kAlgorithmsPerBank - 1, truncatedParam (state, ParamId::algo, 0.0)) + 1;
+    const auto preamp = juce::jlimit (0, 99, truncatedParam (state, ParamId::preampModel, 0.0));
+    const auto fxNumber = readParamValue (state, ParamId::fxEnabled, 0.0) > 0.5
+                            ? juce::jlimit (0, 98, truncatedParam (state, ParamId::fxType, 0.0)) + 1
                             : 0;
 
     const auto xmlText = xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());

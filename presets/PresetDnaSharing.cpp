@@ -5,14 +5,14 @@ namespace
 {
 void applyShortForm (VeloraReverbAudioProcessor& p, const PresetDna::Decoded& d)
 {
-    // Out-of-range numbers are clamped, never refused. A short form cannot reach the twelfth FX type.
+    // Out-of-range numbers are clamped, never refused. A short form cannot reach the gate and expander.
     const int algorithm = d.algorithmNumber <= 0 ? 0 : juce::jmin (d.algorithmNumber, kNumAlgorithms) - 1;
-    p.setParameterValue ("algo", (float) (algorithm % kAlgorithmsPerBank), true);
-    p.setParameterValue ("algoBank", algorithm >= kAlgorithmsPerBank ? 1.0f : 0.0f, true);
-    p.setParameterValue ("preampModel", (float) juce::jlimit (0, 5, d.preampModel), true);
-    p.setParameterValue ("fxEnabled", d.fxNumber > 0 ? 1.0f : 0.0f, true);
+    p.setParameterValue (ParamId::algo, (float) (algorithm % kAlgorithmsPerBank), true);
+    p.setParameterValue (ParamId::algoBank, algorithm >= kAlgorithmsPerBank ? 1.0f : 0.0f, true);
+    p.setParameterValue (ParamId::preampModel, (float) juce::jlimit (0, 5, d.preampModel), true);
+    p.setParameterValue (ParamId::fxEnabled, d.fxNumber > 0 ? 1.0f : 0.0f, true);
     if (d.fxNumber > 0)
-        p.setParameterValue ("fxType", (float) juce::jmin (d.fxNumber - 1, 10), true);
+        p.setParameterValue (ParamId::fxType, (float) juce::jmin (d.fxNumber - 1, GateExpander - 1), true);
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 // The contact sheet's content: every widget of the editor in its states. Shared by the contact-sheet tool and by
 // the controls' tests (included by both, it holds no main).
 #include "tools/contact_sheet/ContactSheet.h"
+#include "core/FxTables.h"
 
 namespace contact_sheet
 {
@@ -203,8 +204,8 @@ juce::Image renderAllControls()
 
     //------------------------------------------------------------------------------------------------------------------
     sheet.section ("FX selectors and menus");
-    params.set ("fxType", 8.0f);
-    params.set ("fx2Type", 11.0f);
+    params.set (ParamId::fxType, (float) Chorus);
+    params.set (ParamId::fx2Type, (float) GateExpander);
     for (bool fx2 : { false, true })
     {
         auto* t = own (new FxTypeSelectorButton (st, fx2));
@@ -214,7 +215,7 @@ juce::Image renderAllControls()
         s->setSize (200, 22);
         sheet.buttonStates (fx2 ? "style FX2" : "style FX1", *s);
     }
-    for (int type : { 0, 8, 11 })
+    for (int type : { VortexPingPong, Chorus, GateExpander })
         for (bool current : { false, true })
         {
             auto* row = own (new FxTypeMenuItemComponent (type, current));
@@ -226,7 +227,7 @@ juce::Image renderAllControls()
         auto* card = own (new FxTypeMenuItemComponent::SideCalloutCard());
         card->title = "9. Velora Phi-Chorus BBD";
         card->description = "Classic: lush 3-voice analog BBD chorus with ensemble swirl.\nStyles: Golden Section is an eight-player ensemble that never repeats; Dimension is wide and still; Tape adds wow, flutter and warmth.";
-        card->note = fxLfoNoteFor (8);
+        card->note = fxLfoNoteFor (Chorus);
         card->setSize (320, 118);
         sheet.component ("callout card", *card);
     }
@@ -242,13 +243,13 @@ juce::Image renderAllControls()
     //------------------------------------------------------------------------------------------------------------------
     sheet.section ("LFO displays: wave buttons, scopes (LFO and gate), LEDs");
     {
-        params.set ("fxLfoWave", 4.0f);
+        params.set (ParamId::fxLfoWave, 4.0f);
         auto* w1 = own (new SmoothWaveShapeButton (st, false));
         w1->setSize (230, 38);
         w1->livePhase = 0.3f;
         sheet.buttonStates ("wave FX1", *w1);
-        params.set ("fx2Enabled", 0.0f);
-        params.set ("fx2LfoSync", 0.0f);
+        params.set (ParamId::fx2Enabled, 0.0f);
+        params.set (ParamId::fx2LfoSync, 0.0f);
         auto* w2 = own (new SmoothWaveShapeButton (st, true));
         w2->setSize (230, 38);
         sheet.buttonStates ("wave FX2 off, free", *w2);
@@ -342,9 +343,9 @@ juce::Image renderAllControls()
     //------------------------------------------------------------------------------------------------------------------
     sheet.section ("3D panner and main-page controls");
     {
-        params.set ("panX", 35.0f);
-        params.set ("panY", 50.0f);
-        params.set ("panZ", 40.0f);
+        params.set (ParamId::panX, 35.0f);
+        params.set (ParamId::panY, 50.0f);
+        params.set (ParamId::panZ, 40.0f);
         auto* p1 = own (new Velora3DPannerWidget (st));
         p1->setSize (330, 130);
         sheet.component ("panner", *p1);

@@ -3,6 +3,7 @@
 // and drawn in code), painted headless into one picture. Used by the contact-sheet tool and by a test that writes
 // the picture when VELORA_CONTACT_SHEET names a file.
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "core/ParameterIds.h"
 
 #include "ui/controls/DiceControls.h"
 #include "ui/controls/FxButtons.h"
@@ -31,20 +32,18 @@ public:
         StringArray types, waves;
         for (int i = 1; i <= 12; ++i) types.add (String (i));
         for (int i = 1; i <= 20; ++i) waves.add (String (i));
-        for (auto* slot : { "fx", "fx2" })
+        for (const auto& slot : ParamId::fx)
         {
-            const String s (slot);
-            layout.add (std::make_unique<AudioParameterChoice> (ParameterID { s + "Type", 1 }, s + "Type", types, 0));
-            layout.add (std::make_unique<AudioParameterChoice> (ParameterID { s + "LfoWave", 1 }, s + "LfoWave", waves, 17));
-            layout.add (std::make_unique<AudioParameterBool> (ParameterID { s + "Enabled", 1 }, s + "Enabled", true));
-            layout.add (std::make_unique<AudioParameterBool> (ParameterID { s + "LfoSync", 1 }, s + "LfoSync", true));
-            for (auto* k : { "Mod", "Tune" })
-                layout.add (std::make_unique<AudioParameterFloat> (ParameterID { s + k, 1 }, s + k, NormalisableRange<float> (0, 100), 50));
-            const char* families[5] = { "FilterStyle", "FlangerStyle", "ChorusStyle", "PhaserStyle", "GateStyle" };
-            for (auto* f : families)
-                layout.add (std::make_unique<AudioParameterChoice> (ParameterID { s + f, 1 }, s + f, StringArray { "0", "1", "2", "3" }, 1));
+            layout.add (std::make_unique<AudioParameterChoice> (ParameterID { slot.type, 1 }, slot.type, types, 0));
+            layout.add (std::make_unique<AudioParameterChoice> (ParameterID { slot.lfoWave, 1 }, slot.lfoWave, waves, 17));
+            layout.add (std::make_unique<AudioParameterBool> (ParameterID { slot.enabled, 1 }, slot.enabled, true));
+            layout.add (std::make_unique<AudioParameterBool> (ParameterID { slot.lfoSync, 1 }, slot.lfoSync, true));
+            for (auto* k : { slot.mod, slot.tune })
+                layout.add (std::make_unique<AudioParameterFloat> (ParameterID { k, 1 }, k, NormalisableRange<float> (0, 100), 50));
+            for (auto* f : slot.style)
+                layout.add (std::make_unique<AudioParameterChoice> (ParameterID { f, 1 }, f, StringArray { "0", "1", "2", "3" }, 1));
         }
-        for (auto* id : { "panX", "panY", "panZ" })
+        for (auto* id : { ParamId::panX, ParamId::panY, ParamId::panZ })
             layout.add (std::make_unique<AudioParameterFloat> (ParameterID { id, 1 }, id, NormalisableRange<float> (-100, 100), 0));
         return layout;
     }

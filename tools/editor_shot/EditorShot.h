@@ -59,29 +59,29 @@ inline void pump (int ms)
 inline std::vector<Scene> standardScenes()
 {
     return {
-        { "main-view", false, 0, [] (VeloraReverbAudioProcessor& p) { setParam (p, "fxEnabled", 1.0f); } },
+        { "main-view", false, 0, [] (VeloraReverbAudioProcessor& p) { setParam (p, ParamId::fxEnabled, 1.0f); } },
         { "fx1-gate", true, 0, [] (VeloraReverbAudioProcessor& p)
           {
-              setParam (p, "fxEnabled", 1.0f);
-              setParam (p, "fxType", 11.0f);
-              setParam (p, "fxLfoSync", 1.0f);
+              setParam (p, ParamId::fxEnabled, 1.0f);
+              setParam (p, ParamId::fxType, (float) GateExpander);
+              setParam (p, ParamId::fxLfoSync, 1.0f);
           } },
         { "fx1-ringmod", true, 0, [] (VeloraReverbAudioProcessor& p)
           {
-              setParam (p, "fxEnabled", 1.0f);
-              setParam (p, "fxType", 5.0f);
-              setParam (p, "fxTune", 37.5f);
+              setParam (p, ParamId::fxEnabled, 1.0f);
+              setParam (p, ParamId::fxType, (float) RingMod);
+              setParam (p, ParamId::fxTune, 37.5f);
           } },
         { "fx2-choir", true, 1, [] (VeloraReverbAudioProcessor& p)
           {
-              setParam (p, "fx2Enabled", 1.0f);
-              setParam (p, "fx2Type", 6.0f);
-              setParam (p, "fx2Tone", 50.0f);
+              setParam (p, ParamId::fx2Enabled, 1.0f);
+              setParam (p, ParamId::fx2Type, (float) InhaleChoir);
+              setParam (p, ParamId::fx2Tone, 50.0f);
           } },
         { "fx2-off-phaser", true, 1, [] (VeloraReverbAudioProcessor& p)
           {
-              setParam (p, "fx2Enabled", 0.0f);
-              setParam (p, "fx2Type", 9.0f);
+              setParam (p, ParamId::fx2Enabled, 0.0f);
+              setParam (p, ParamId::fx2Type, (float) Phaser);
           } },
     };
 }
@@ -93,12 +93,12 @@ inline std::vector<Scene> standardScenes()
 inline std::vector<Scene> allScenes()
 {
     std::vector<Scene> scenes;
-    auto fx1On = [] (VeloraReverbAudioProcessor& p) { setParam (p, "fxEnabled", 1.0f); };
+    auto fx1On = [] (VeloraReverbAudioProcessor& p) { setParam (p, ParamId::fxEnabled, 1.0f); };
 
     scenes.push_back ({ "main", false, 0, fx1On });
     scenes.push_back ({ "main-padlocks", false, 0, [] (VeloraReverbAudioProcessor& p)
                         {
-                            setParam (p, "fxEnabled", 1.0f);
+                            setParam (p, ParamId::fxEnabled, 1.0f);
                             p.padlockFlags[VeloraReverbAudioProcessor::LockDecay] = true;
                             p.padlockFlags[VeloraReverbAudioProcessor::LockPan] = true;
                             p.padlockFlags[VeloraReverbAudioProcessor::LockFx1] = true;
@@ -110,63 +110,68 @@ inline std::vector<Scene> allScenes()
                         [] (VeloraReverbAudioProcessorEditor& e) { e.algoLabOpen = true; e.padlocksShown = true; } });
     scenes.push_back ({ "main-nova-fx2", false, 1, [] (VeloraReverbAudioProcessor& p)
                         {
-                            setParam (p, "algoBank", 1.0f);
-                            setParam (p, "algo", 10.0f);
-                            setParam (p, "charMode", 3.0f);
-                            setParam (p, "fx2Enabled", 1.0f);
-                            setParam (p, "syncPreDelay", 1.0f);
-                            setParam (p, "preampModel", 0.0f);
+                            setParam (p, ParamId::algoBank, 1.0f);
+                            setParam (p, ParamId::algo, 10.0f);
+                            setParam (p, ParamId::charMode, 3.0f);
+                            setParam (p, ParamId::fx2Enabled, 1.0f);
+                            setParam (p, ParamId::syncPreDelay, 1.0f);
+                            setParam (p, ParamId::preampModel, 0.0f);
                         } });
     scenes.push_back ({ "main-galaxy-fx-off", false, 0, [] (VeloraReverbAudioProcessor& p)
                         {
-                            setParam (p, "algoBank", 0.0f);
-                            setParam (p, "algo", 10.0f);
-                            setParam (p, "fxEnabled", 0.0f);
-                            setParam (p, "syncDecay", 1.0f);
+                            setParam (p, ParamId::algoBank, 0.0f);
+                            setParam (p, ParamId::algo, 10.0f);
+                            setParam (p, ParamId::fxEnabled, 0.0f);
+                            setParam (p, ParamId::syncDecay, 1.0f);
                         } });
 
-    for (int type = 0; type < 12; ++type)
+    for (int type = 0; type < kNumFxTypes; ++type)
     {
         scenes.push_back ({ "fx1-type" + juce::String (type).paddedLeft ('0', 2), true, 0,
                             [type] (VeloraReverbAudioProcessor& p)
                             {
-                                setParam (p, "fxEnabled", 1.0f);
-                                setParam (p, "fxType", (float) type);
-                                for (auto* id : { "fxFilterStyle", "fxFlangerStyle", "fxChorusStyle", "fxPhaserStyle",
-                                                  "fxGateStyle" })
+                                setParam (p, ParamId::fxEnabled, 1.0f);
+                                setParam (p, ParamId::fxType, (float) type);
+                                for (auto* id : ParamId::fx[0].style)
                                     setParam (p, id, 0.0f);
                             } });
     }
 
     struct StyleScene { const char* name; int type; const char* styleId; int style; bool synced; };
     const StyleScene styles[] = {
-        { "fx1-filter-overtone", 4, "fxFilterStyle", 1, true },  { "fx1-filter-dawn", 4, "fxFilterStyle", 2, true },
-        { "fx1-flanger-rise", 7, "fxFlangerStyle", 1, true },    { "fx1-chorus-section", 8, "fxChorusStyle", 1, true },
-        { "fx1-chorus-dimension", 8, "fxChorusStyle", 2, true }, { "fx1-chorus-tape", 8, "fxChorusStyle", 3, true },
-        { "fx1-phaser-fall", 9, "fxPhaserStyle", 2, true },      { "fx1-phaser-vibe", 9, "fxPhaserStyle", 3, true },
-        { "fx1-gate-reverse", 11, "fxGateStyle", 1, true },      { "fx1-gate-expander", 11, "fxGateStyle", 2, true },
-        { "fx1-gate-tightener", 11, "fxGateStyle", 3, true },    { "fx1-gate-free", 11, "fxGateStyle", 0, false },
+        { "fx1-filter-overtone", SweepingFilter, ParamId::fxFilterStyle, 1, true },
+        { "fx1-filter-dawn", SweepingFilter, ParamId::fxFilterStyle, 2, true },
+        { "fx1-flanger-rise", Flanger, ParamId::fxFlangerStyle, 1, true },
+        { "fx1-chorus-section", Chorus, ParamId::fxChorusStyle, 1, true },
+        { "fx1-chorus-dimension", Chorus, ParamId::fxChorusStyle, 2, true },
+        { "fx1-chorus-tape", Chorus, ParamId::fxChorusStyle, 3, true },
+        { "fx1-phaser-fall", Phaser, ParamId::fxPhaserStyle, 2, true },
+        { "fx1-phaser-vibe", Phaser, ParamId::fxPhaserStyle, 3, true },
+        { "fx1-gate-reverse", GateExpander, ParamId::fxGateStyle, 1, true },
+        { "fx1-gate-expander", GateExpander, ParamId::fxGateStyle, 2, true },
+        { "fx1-gate-tightener", GateExpander, ParamId::fxGateStyle, 3, true },
+        { "fx1-gate-free", GateExpander, ParamId::fxGateStyle, 0, false },
     };
     for (const auto& st : styles)
         scenes.push_back ({ st.name, true, 0, [st] (VeloraReverbAudioProcessor& p)
                             {
-                                setParam (p, "fxEnabled", 1.0f);
-                                setParam (p, "fxType", (float) st.type);
+                                setParam (p, ParamId::fxEnabled, 1.0f);
+                                setParam (p, ParamId::fxType, (float) st.type);
                                 setParam (p, st.styleId, (float) st.style);
-                                setParam (p, "fxLfoSync", st.synced ? 1.0f : 0.0f);
+                                setParam (p, ParamId::fxLfoSync, st.synced ? 1.0f : 0.0f);
                             } });
 
     scenes.push_back ({ "fx2-off-phaser", true, 1, [] (VeloraReverbAudioProcessor& p)
                         {
-                            setParam (p, "fx2Enabled", 0.0f);
-                            setParam (p, "fx2Type", 9.0f);
+                            setParam (p, ParamId::fx2Enabled, 0.0f);
+                            setParam (p, ParamId::fx2Type, (float) Phaser);
                         } });
     scenes.push_back ({ "fx2-both-on-reverb-locked", true, 1, [] (VeloraReverbAudioProcessor& p)
                         {
-                            setParam (p, "fxEnabled", 1.0f);
-                            setParam (p, "fx2Enabled", 1.0f);
-                            setParam (p, "fxTarget", 0.0f);
-                            setParam (p, "fx2Target", 0.0f);
+                            setParam (p, ParamId::fxEnabled, 1.0f);
+                            setParam (p, ParamId::fx2Enabled, 1.0f);
+                            setParam (p, ParamId::fxTarget, 0.0f);
+                            setParam (p, ParamId::fx2Target, 0.0f);
                             p.padlockFlags[VeloraReverbAudioProcessor::LockFx2] = true;
                         } });
 
@@ -184,9 +189,9 @@ inline std::vector<Scene> allScenes()
                         } });
     scenes.push_back ({ "frame-after-fx2-tab", true, 0, [] (VeloraReverbAudioProcessor& p)
                         {
-                            setParam (p, "fxEnabled", 1.0f);
-                            setParam (p, "fx2Enabled", 1.0f);
-                            setParam (p, "fxType", 5.0f);
+                            setParam (p, ParamId::fxEnabled, 1.0f);
+                            setParam (p, ParamId::fx2Enabled, 1.0f);
+                            setParam (p, ParamId::fxType, (float) RingMod);
                         },
                         {}, true, [] (VeloraReverbAudioProcessorEditor& e) { e.selectFxSlot (1); } });
     scenes.push_back ({ "frame-dna-copied-after-300ms", false, 0, fx1On, {}, true,
@@ -202,7 +207,7 @@ inline std::vector<Scene> allScenes()
 // Renders one scene at GUI scale index 0..4 (75 % .. 200 %) with a fresh editor on `processor`.
 inline juce::Image render (VeloraReverbAudioProcessor& processor, const Scene& scene, int scaleIndex)
 {
-    setParam (processor, "guiScale", (float) scaleIndex);
+    setParam (processor, ParamId::guiScale, (float) scaleIndex);
     if (scene.setUp)
         scene.setUp (processor);
 
@@ -322,7 +327,7 @@ inline std::vector<Popup> allPopups()
           } },
         { "menu-style", [] (auto& e)
           {
-              setParam (e.processor, "fxType", 8.0f);
+              setParam (e.processor, ParamId::fxType, (float) Chorus);
               e.fxViewOpen = true;
               e.timerCallback();
               e.fxStyleSelectors[0].triggerClick();
@@ -345,8 +350,8 @@ inline juce::Array<juce::File> writePopupShots (const juce::File& folder, const 
         for (int scaleIndex : scaleIndices)
         {
             VeloraReverbAudioProcessor processor;
-            setParam (processor, "guiScale", (float) scaleIndex);
-            setParam (processor, "fxEnabled", 1.0f);
+            setParam (processor, ParamId::guiScale, (float) scaleIndex);
+            setParam (processor, ParamId::fxEnabled, 1.0f);
             auto editor = std::make_unique<VeloraReverbAudioProcessorEditor> (processor);
             editor->setTopLeftPosition (40, 40);
             editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
@@ -445,8 +450,8 @@ inline Result run (const Knob& knob, int scaleIndex, double seconds)
 {
     Result result;
     VeloraReverbAudioProcessor processor;
-    setParam (processor, "guiScale", (float) scaleIndex);
-    setParam (processor, "fxEnabled", 1.0f);
+    setParam (processor, ParamId::guiScale, (float) scaleIndex);
+    setParam (processor, ParamId::fxEnabled, 1.0f);
     auto editor = std::make_unique<VeloraReverbAudioProcessorEditor> (processor);
     editor->fxViewOpen = knob.fxView;
     editor->setTopLeftPosition (0, 0);

@@ -82,7 +82,7 @@ int main (int argc, char** argv)
     if (popups)
     {
         files.addArray (editor_shot::popups::writePopupShots (folder, scales));
-        for (int type = 0; type < 12; ++type)
+        for (int type = 0; type < kNumFxTypes; ++type)
             for (int scaleIndex : scales)
             {
                 const auto image = editor_shot::popups::renderCallout (type, VeloraReverbAudioProcessorEditor::kScales[scaleIndex]);

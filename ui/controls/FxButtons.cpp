@@ -4,6 +4,7 @@
 #include "ui/controls/ParamAccess.h"
 #include "ui/controls/VeloraText.h"
 #include "ui/controls/VeloraWhiteBlueLookAndFeel.h"
+#include "core/FxTables.h"
 
 #include <cmath>
 
@@ -44,7 +45,7 @@ juce::Rectangle<int> roundedRect (float x, float y, float w, float h)
 
 int slotType (juce::AudioProcessorValueTreeState& state, bool isFx2)
 {
-    return (int) ParamAccess::raw (state, isFx2 ? "fx2Type" : "fxType");
+    return (int) ParamAccess::raw (state, isFx2 ? ParamId::fx2Type : ParamId::fxType);
 }
 } // namespace
 
@@ -315,7 +316,7 @@ void FxTypeSelectorButton::paintButton (juce::Graphics& g, bool highlighted, boo
     g.fillRoundedRectangle (r, 4.0f);
     outline (g, r, Colour (highlighted ? 0xffffe57f : (isFx2 ? 0xff2e6b6b : 0xff5a6578)), 4.0f, 1.2f);
 
-    const int type = juce::jlimit (0, 11, slotType (state, isFx2));
+    const int type = juce::jlimit (0, kNumFxTypes - 1, slotType (state, isFx2));
     g.setFont (VeloraText::bold (11.5f));
     g.setColour (Colour (0xffffffff));
     g.drawText (FxTables::stereoFxName (type),
@@ -333,24 +334,24 @@ void FxTypeSelectorButton::paintButton (juce::Graphics& g, bool highlighted, boo
 std::function<void (int)> FxTypeSelectorButton::makeMenuCallback()
 {
     juce::Component::SafePointer<FxTypeSelectorButton> safe (this);
-    const juce::String typeId = isFx2 ? "fx2Type" : "fxType";
-    const juce::String modId = isFx2 ? "fx2Mod" : "fxMod";
-    const juce::String tuneId = isFx2 ? "fx2Tune" : "fxTune";
+    const juce::String typeId = isFx2 ? ParamId::fx2Type : ParamId::fxType;
+    const juce::String modId = isFx2 ? ParamId::fx2Mod : ParamId::fxMod;
+    const juce::String tuneId = isFx2 ? ParamId::fx2Tune : ParamId::fxTune;
 
     return [safe, typeId, modId, tuneId] (int r)
     {
-        if (safe == nullptr || r < 1 || r > 12)
+        if (safe == nullptr || r < 1 || r > kNumFxTypes)
             return;
 
         auto& st = safe->state;
         const int chosen = r - 1;
         ParamAccess::writeWithGesture (st, typeId, (float) chosen);
-        ParamAccess::writeWithGesture (st, modId, chosen == 8 ? 16.0f : 50.0f);
+        ParamAccess::writeWithGesture (st, modId, chosen == Chorus ? 16.0f : 50.0f);
 
-        if (chosen == 5)
+        if (chosen == RingMod)
             ParamAccess::writeWithGesture (st, tuneId, 37.5f);
 
-        if (chosen == 11)
+        if (chosen == GateExpander)
         {
             ParamAccess::writeWithGesture (st, tuneId, 50.0f);
             ParamAccess::writeWithGesture (st, modId, 30.0f);
@@ -363,10 +364,10 @@ std::function<void (int)> FxTypeSelectorButton::makeMenuCallback()
 
 void FxTypeSelectorButton::clicked()
 {
-    const int current = juce::jlimit (0, 11, slotType (state, isFx2));
+    const int current = juce::jlimit (0, kNumFxTypes - 1, slotType (state, isFx2));
     juce::PopupMenu menu;
 
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < kNumFxTypes; ++i)
     {
         auto item = std::make_unique<FxTypeMenuItemComponent> (i, i == current);
         item->startTicking();
@@ -433,7 +434,7 @@ void FxTypeMenuItemComponent::SideCalloutCard::paint (juce::Graphics& g)
 }
 
 FxTypeMenuItemComponent::FxTypeMenuItemComponent (int t, bool current)
-    : juce::PopupMenu::CustomComponent (true), type (juce::jlimit (0, 11, t)), isCurrent (current)
+    : juce::PopupMenu::CustomComponent (true), type (juce::jlimit (0, kNumFxTypes - 1, t)), isCurrent (current)
 {
 }
 

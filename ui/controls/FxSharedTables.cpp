@@ -49,14 +49,6 @@ juce::String styleParamId (int slot, int family)
 
 int familyOfType (int type)
 {
-    switch (type)
-    {
-        case 4:  return 0;
-        case 7:  return 1;
-        case 8:  return 2;
-        case 9:  return 3;
-        case 11: return 4;
-        default: return -1;
-    }
+    return ::fxStyleFamilyOf (type);
 }
 } // namespace FxTables

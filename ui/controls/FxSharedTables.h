@@ -5,10 +5,6 @@
 
 namespace FxTables
 {
-constexpr int kNumFxTypes = 12;
-constexpr int kNumLfoWaves = 20;
-constexpr int kNumStyleFamilies = 5;
-
 juce::String stereoFxName (int type);          // "1. Velora Vortex Ping-Pong" .. (type clamped to 0..11)
 juce::String lfoWaveName (int wave);           // "01. Sine (Pure Smooth)" .. (wave clamped to 0..19)
 int styleCount (int family);                   // {3, 3, 4, 4, 4}; 0 for no family
@@ -16,7 +12,7 @@ juce::String styleName (int family, int style);
 juce::String styleBlurb (int family, int style);
 juce::String styleParamId (int slot, int family); // "fxFilterStyle" .. "fx2GateStyle"
 
-// The style family of an FX type: 0 Filter (type 4), 1 Flanger (7), 2 Chorus (8), 3 Phaser (9), 4 Gate (11);
-// -1 for types without styles.
+// The style family of an FX type (fxStyleFamilyOf): Filter, Flanger, Chorus, Phaser, Gate; -1 for types without
+// styles.
 int familyOfType (int type);
 } // namespace FxTables

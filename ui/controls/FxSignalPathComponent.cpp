@@ -46,12 +46,12 @@ float FxSignalPathComponent::chipTop() const { return (float) getHeight() / 2.0f
 
 bool FxSignalPathComponent::chipsShareBox() const
 {
-    return juce::jlimit (0, 2, chips[0].place) == juce::jlimit (0, 2, chips[1].place);
+    return clampedPlace (chips[0].place) == clampedPlace (chips[1].place);
 }
 
 juce::Rectangle<float> FxSignalPathComponent::chipRect (int chip) const
 {
-    float cx = boxCentreX (placeAt[juce::jlimit (0, 2, chips[chip].place)]);
+    float cx = boxCentreX (placeAt[clampedPlace (chips[chip].place)]);
     if (chipsShareBox())
         cx += kChipOffset[chip];
     return { cx - kChipW / 2.0f, chipTop(), kChipW, kChipH };
@@ -65,19 +65,19 @@ juce::Point<float> FxSignalPathComponent::lightCentre (int chip) const
 
 juce::Rectangle<float> FxSignalPathComponent::switchRect() const
 {
-    const float cx = boxCentreX (placeAt[juce::jlimit (0, 2, chips[0].place)]);
+    const float cx = boxCentreX (placeAt[clampedPlace (chips[0].place)]);
     return { cx - 14.0f, ((float) getHeight() - 8.0f) / 2.0f - 3.0f, 28.0f, 16.0f };
 }
 
 juce::Rectangle<float> FxSignalPathComponent::switchHitRect() const
 {
-    const float cx = boxCentreX (placeAt[juce::jlimit (0, 2, chips[0].place)]);
+    const float cx = boxCentreX (placeAt[clampedPlace (chips[0].place)]);
     return { cx - 17.0f, ((float) getHeight() - 8.0f) / 2.0f - 6.0f, 34.0f, 22.0f };
 }
 
 int FxSignalPathComponent::columnAt (float x) const
 {
-    return juce::jlimit (0, 2, (int) std::floor ((x - 4.0f) / (boxWidth() + 6.0f)));
+    return clampedPlace ((int) std::floor ((x - 4.0f) / (boxWidth() + 6.0f)));
 }
 
 bool FxSignalPathComponent::overStrip (juce::Point<float> p) const
@@ -93,7 +93,7 @@ int FxSignalPathComponent::chipAt (juce::Point<float> p) const
 
     if (chipsShareBox())
     {
-        const float cx = boxCentreX (placeAt[juce::jlimit (0, 2, chips[0].place)]);
+        const float cx = boxCentreX (placeAt[clampedPlace (chips[0].place)]);
         if (p.x >= cx - 118.0f && p.x < cx - 18.0f) return 0;
         if (p.x >= cx + 18.0f && p.x < cx + 118.0f) return 1;
         return -1;

@@ -1,21 +1,21 @@
 #include "ui/controls/FxTexts.h"
 #include "ui/controls/FxSharedTables.h"
+#include "core/FxKnobLaws.h"
+#include "core/FxTables.h"
 
 #include <cmath>
 #include <cstdio>
 
-const int kFxStyleTypes[5] = { 4, 7, 8, 9, 11 };
+const char* const kFxPlaceNames[kNumFxPlaces] = { "REVERB", "DRY", "BOTH" };
 
-const char* const kFxPlaceNames[3] = { "REVERB", "DRY", "BOTH" };
-
-const char* const kFxPlaceTips[3] = {
+const char* const kFxPlaceTips[kNumFxPlaces] = {
     "Apply to the reverb\nThe effect colours only the reverb, as in earlier versions. Your dry sound stays clean.",
     "Apply to the dry sound\nThe effect colours only your dry sound. The reverb hears the clean signal.",
     "Apply to both\nThe effect sits before the reverb, like a pedal in front of a room:\nyour dry sound carries it and "
     "the reverb hears it."
 };
 
-const char* const kStereoFxDescriptions[12] = {
+const char* const kStereoFxDescriptions[kNumFxTypes] = {
     "6-voice cross-fed delay taps orbiting in opposing circles with soft transient bloom.\nMovement: Alternates big "
     "right & small left binaural loops across azimuth and elevation.",
     "True spherical head-shadow ILD, Woodworth ITD micro-delays, and pinna elevation notch.\nMovement: Sweeps the "
@@ -52,10 +52,10 @@ const char* const kDawnSyncNames[9] = { "1/32", "1/16", "1/8", "1/4", "1/2", "1 
 
 namespace
 {
-const char* const kBase[12] = { "Ping-Pong", "Binaural", "Halo", "Pump", "Filter", "Ring Mod",
-                                "Choir", "Flanger", "Chorus", "Phaser", "3D Orbit", "Gate" };
+const char* const kBase[kNumFxTypes] = { "Ping-Pong", "Binaural", "Halo", "Pump", "Filter", "Ring Mod",
+                                         "Choir", "Flanger", "Chorus", "Phaser", "3D Orbit", "Gate" };
 
-const char* const kStyleShort[5][4] = {
+const char* const kStyleShort[kNumFxStyleFamilies][kMaxFxStyles] = {
     { "", "Overtone", "Dawn", "" },
     { "", "Rise", "Fall", "" },
     { "", "Section", "Dimension", "Tape" },
@@ -108,12 +108,12 @@ juce::String frequencyText (double f)
 
 double pumpCrossoverHz (double tunePercent)
 {
-    return 260.0 * std::pow (2.0, 1.5 * (juce::jlimit (0.0, 1.0, tunePercent / 100.0) - 0.5));
+    return FxKnobLaw::pumpCrossoverHz (juce::jlimit (0.0, 1.0, tunePercent / 100.0));
 }
 
 juce::String fxShortName (int type, int style)
 {
-    const int t = juce::jlimit (0, 11, type);
+    const int t = juce::jlimit (0, kNumFxTypes - 1, type);
     const int family = FxTables::familyOfType (t);
 
     if (family >= 0 && style >= 1 && style < FxTables::styleCount (family))
@@ -126,60 +126,58 @@ juce::String fxKnobText (int type, int style, int knob, double value, bool bpmSy
 {
     const double p = juce::jlimit (0.0, 1.0, value / 100.0);
 
-    if (type == 11)
+    if (type == GateExpander)
     {
         switch (knob)
         {
-            case 2: return timeText (0.005 * std::pow (240.0, p));
-            case 1: return bpmSync ? pick (kGateHoldNames, 8, p) : timeText (0.2 * std::pow (10.0, 2.0 * p - 1.0));
+            case 2: return timeText (FxKnobLaw::gateReleaseSeconds (p));
+            case 1: return bpmSync ? pick (kGateHoldNames, 8, p) : timeText (FxKnobLaw::gateHoldSeconds (p));
             case 3:
-                if (p < 0.45) return "LP " + frequencyText (20000.0 * std::pow (0.006, (0.45 - p) / 0.45));
-                if (p > 0.55) return "HP " + frequencyText (20.0 * std::pow (300.0, (p - 0.55) / 0.45));
+                if (p < 0.45) return "LP " + frequencyText (FxKnobLaw::keyLowPassHz (p));
+                if (p > 0.55) return "HP " + frequencyText (FxKnobLaw::keyHighPassHz (p));
                 return "Full Range";
-            case 0: return fixed (60.0 * p - 60.0, 1) + " dB";
+            case 0: return fixed (FxKnobLaw::gateThresholdDb (p), 1) + " dB";
             default: break;
         }
     }
 
-    if (type == 5 && knob == 1)
+    if (type == RingMod && knob == 1)
         return pick (kRingIntervalNames, 8, p);
 
-    if (type == 3 && knob == 1)    // "Crossover Hz"
+    if (type == SidechainPump && knob == 1)    // "Crossover Hz"
         return frequencyText (pumpCrossoverHz (value));
 
-    if (type == 6 && knob == 3)
+    if (type == InhaleChoir && knob == 3)
         return pick (kVowelNames, 4, p);
 
-    if (type == 4 && style == 2)
+    if (type == SweepingFilter && style == 2)
     {
-        if (knob == 1) return frequencyText (60.0 * std::pow (20.0, p));
-        if (knob == 2) return fixed (7.0 * p, 1) + " oct";
-        if (knob == 3) return bpmSync ? pick (kDawnSyncNames, 8, p) : timeText (0.05 * std::pow (120.0, p));
+        if (knob == 1) return frequencyText (FxKnobLaw::dawnStartHz (p));
+        if (knob == 2) return fixed (FxKnobLaw::kDawnRangeOctaves * p, 1) + " oct";
+        if (knob == 3) return bpmSync ? pick (kDawnSyncNames, 8, p) : timeText (FxKnobLaw::dawnSeconds (p));
     }
 
-    const bool endless = (type == 7 || type == 9) && (style == 1 || style == 2);
+    const bool endless = (type == Flanger || type == Phaser) && (style == 1 || style == 2);
 
     if (endless && knob == 2)
         return pick (kSweepSpanNames, 4, p);
 
-    if (endless && type == 7 && knob == 1)
-        return fixed (3.0 * std::pow (2.0, -3.0 * (p - 0.5)), 2) + " ms";
+    if (endless && type == Flanger && knob == 1)
+        return fixed (FxKnobLaw::endlessCombMs (p), 2) + " ms";
 
-    if (endless && type == 9 && knob == 1)
-        return frequencyText (640.0 * std::pow (2.0, 2.0 * (p - 0.5)));
+    if (endless && type == Phaser && knob == 1)
+        return frequencyText (FxKnobLaw::endlessNotchHz (p));
 
-    if (type == 8)
+    if (type == Chorus)
     {
-        const double q = juce::jmin (p / 0.16, 6.25);
-
-        if (style == 1 && knob == 2) return rounded (9.5 * std::pow (q, 0.8)) + " cents";
-        if (style == 1 && knob == 0) return rounded (6.0 * p + 2.0) + " players";
+        if (style == 1 && knob == 2) return rounded (FxKnobLaw::sectionDetuneCents (p)) + " cents";
+        if (style == 1 && knob == 0) return rounded (FxKnobLaw::sectionPlayers (p)) + " players";
         if (style == 2 && knob == 1) return pick (kDimensionModeNames, 3, p);
-        if (style == 3 && knob == 2) return rounded (14.0 * std::pow (q, 0.85)) + " cents";
-        if (style == 3 && knob == 0) return fixed (7.0 * p + 0.6, 1) + " cents";
+        if (style == 3 && knob == 2) return rounded (FxKnobLaw::tapeWowCents (p)) + " cents";
+        if (style == 3 && knob == 0) return fixed (FxKnobLaw::tapeFlutterCents (p), 1) + " cents";
     }
 
-    if (type == 9 && style == 3)
+    if (type == Phaser && style == 3)
     {
         if (knob == 1) return pick (kVibeSpeedNames, 4, p);
         if (knob == 3 && p < 0.03) return "Chorus";
@@ -191,7 +189,7 @@ juce::String fxKnobText (int type, int style, int knob, double value, bool bpmSy
 
 juce::String fxLfoNoteFor (int type, int)
 {
-    if (type == 11)
+    if (type == GateExpander)
         return "BPM LFO ON: the Hold is a note value of your song (1/64 to 1 Bar). BPM LFO: PHI: the Hold is free, "
                "20 ms to 2 s. The gate uses no LFO wave: its light shows the gate opening.";
 

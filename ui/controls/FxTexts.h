@@ -3,15 +3,14 @@
 // of the four FX knobs. Pure functions and constant tables, shared by the FX widgets and the editor.
 #include <juce_core/juce_core.h>
 
-// FX type of each style family (Filter, Flanger, Chorus, Phaser, Gate).
-extern const int kFxStyleTypes[5];
+#include "core/FxTables.h"
 
 // Indexed by FxPlace: 0 on the reverb, 1 on the dry signal, 2 before both.
-extern const char* const kFxPlaceNames[3];
-extern const char* const kFxPlaceTips[3];
+extern const char* const kFxPlaceNames[kNumFxPlaces];
+extern const char* const kFxPlaceTips[kNumFxPlaces];
 
 // Two-paragraph description of each of the twelve FX types.
-extern const char* const kStereoFxDescriptions[12];
+extern const char* const kStereoFxDescriptions[kNumFxTypes];
 
 // Tempo-synced gate hold and Dawn time names, index 0..8.
 extern const char* const kGateHoldNames[9];
@@ -36,4 +35,4 @@ double pumpCrossoverHz (double tunePercent);
 juce::String fxLfoNoteFor (int type, int n = 0);
 
 // Index helpers that never read outside a table, whatever the parameter holds.
-inline int clampedPlace (int place) { return juce::jlimit (0, 2, place); }
+inline int clampedPlace (int place) { return juce::jlimit (0, kNumFxPlaces - 1, place); }

@@ -2,6 +2,8 @@
 #include "ui/controls/FxSharedTables.h"
 #include "ui/controls/ParamAccess.h"
 #include "ui/controls/VeloraWhiteBlueLookAndFeel.h"
+#include "core/FxKnobLaws.h"
+#include "core/FxTables.h"
 #include "dsp/fx/VeloraSmoothLFOMath.h"
 
 #include <cmath>
@@ -16,7 +18,7 @@ Colour slotAccent (int slot) { return Colour (slot == 1 ? 0xff2dd4bf : 0xff38bdf
 
 float lfoValue (int wave, float phase, float cycle)
 {
-    return VeloraSmoothLFOMath::evaluate (juce::jlimit (0, 19, wave), phase, cycle);
+    return VeloraSmoothLFOMath::evaluate (juce::jlimit (0, kNumFxLfoWaves - 1, wave), phase, cycle);
 }
 
 void circle (juce::Graphics& g, juce::Point<float> c, float diameter, Colour colour)
@@ -42,15 +44,15 @@ SmoothWaveShapeButton::~SmoothWaveShapeButton() = default;
 
 bool SmoothWaveShapeButton::slotEnabled() const
 {
-    return ParamAccess::raw (state, isFx2 ? "fx2Enabled" : "fxEnabled") > 0.5f;
+    return ParamAccess::raw (state, isFx2 ? ParamId::fx2Enabled : ParamId::fxEnabled) > 0.5f;
 }
 
 int SmoothWaveShapeButton::shownWave() const
 {
-    const bool synced = ParamAccess::raw (state, isFx2 ? "fx2LfoSync" : "fxLfoSync", 1.0f) > 0.5f;
+    const bool synced = ParamAccess::raw (state, isFx2 ? ParamId::fx2LfoSync : ParamId::fxLfoSync, 1.0f) > 0.5f;
     if (! synced)
         return 17;
-    return juce::jlimit (0, 19, (int) ParamAccess::raw (state, isFx2 ? "fx2LfoWave" : "fxLfoWave", 17.0f));
+    return juce::jlimit (0, kNumFxLfoWaves - 1, (int) ParamAccess::raw (state, ParamId::fx[isFx2 ? 1 : 0].lfoWave, 17.0f));
 }
 
 void SmoothWaveShapeButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
@@ -130,7 +132,7 @@ void SmoothWaveShapeButton::clicked()
 std::function<void (int)> SmoothWaveShapeButton::makeMenuCallback()
 {
     juce::Component::SafePointer<SmoothWaveShapeButton> safe (this);
-    const juce::String id = isFx2 ? "fx2LfoWave" : "fxLfoWave";
+    const juce::String id = isFx2 ? ParamId::fx2LfoWave : ParamId::fxLfoWave;
 
     return [safe, id] (int r)
     {
@@ -146,7 +148,7 @@ std::function<void (int)> SmoothWaveShapeButton::makeMenuCallback()
 
 void SmoothWaveShapeButton::showWaveMenu (juce::Component* target)
 {
-    const int current = (int) ParamAccess::raw (state, isFx2 ? "fx2LfoWave" : "fxLfoWave", 17.0f);
+    const int current = (int) ParamAccess::raw (state, isFx2 ? ParamId::fx2LfoWave : ParamId::fxLfoWave, 17.0f);
     juce::PopupMenu menu;
 
     for (int i = 0; i < 20; ++i)
@@ -158,7 +160,7 @@ void SmoothWaveShapeButton::showWaveMenu (juce::Component* target)
 
 //======================================================================================================================
 WaveShapeMenuItemComponent::WaveShapeMenuItemComponent (int w, bool current)
-    : juce::PopupMenu::CustomComponent (true), waveIndex (juce::jlimit (0, 19, w)), isCurrent (current)
+    : juce::PopupMenu::CustomComponent (true), waveIndex (juce::jlimit (0, kNumFxLfoWaves - 1, w)), isCurrent (current)
 {
 }
 
@@ -326,18 +328,8 @@ void LfoScopeComponent::paintLfo (juce::Graphics& g)
 
 float LfoScopeComponent::transferGainDb (float inDb, float thresholdDb, float floorDb, int style)
 {
-    const float s = style == 3 ? 3.0f : 1.5f;
-    const float d = inDb - thresholdDb;
-    float gain;
-
-    if (d <= -3.0f)
-        gain = s * d;
-    else if (d < 3.0f)
-        gain = -s * (d - 3.0f) * (d - 3.0f) / 12.0f;
-    else
-        gain = 0.0f;
-
-    return jmax (floorDb, gain);
+    const float slope = style == 3 ? FxKnobLaw::kTightenerSlope : FxKnobLaw::kExpanderSlope;
+    return jmax (floorDb, FxKnobLaw::expanderTurnDownDb (inDb - thresholdDb, slope));
 }
 
 float LfoScopeComponent::envelopeLevel (int style, float t, float holdSeconds, float releaseSeconds)
@@ -389,7 +381,7 @@ void LfoScopeComponent::paintGate (juce::Graphics& g)
     const float W = (float) getWidth() - 1.0f, H = (float) getHeight() - 1.0f;
     const Colour accent = slotAccent (slot);
     const float pw = W - 34.0f, ph = H - 34.0f, yb = 24.5f + ph, xr = 10.5f + pw;
-    const int style = juce::jlimit (0, 3, gateStyle);
+    const int style = juce::jlimit (0, kFxStyleCount[FxFamilyGate] - 1, gateStyle);
 
     g.setColour (Colour (0xff06080c));
     g.fillRoundedRectangle (0.5f, 0.5f, W, H, 6.0f);

@@ -41,7 +41,7 @@ Velora3DPannerWidget::~Velora3DPannerWidget() = default;
 PanPosition Velora3DPannerWidget::basePosition() const
 {
     auto axis = [this] (const char* id) { return juce::jlimit (-1.0f, 1.0f, ParamAccess::raw (state, id) / 100.0f); };
-    return { axis ("panX"), axis ("panY"), axis ("panZ") };
+    return { axis (ParamId::panX), axis (ParamId::panY), axis (ParamId::panZ) };
 }
 
 PanPosition Velora3DPannerWidget::displayedPosition() const
@@ -73,21 +73,21 @@ void Velora3DPannerWidget::applyTop (juce::Point<float> p)
         a /= d;
         b /= d;
     }
-    writePan (state, "panX", 100.0f * a);
-    writePan (state, "panY", 100.0f * b);
+    writePan (state, ParamId::panX, 100.0f * a);
+    writePan (state, ParamId::panY, 100.0f * b);
 }
 
 void Velora3DPannerWidget::applySide (juce::Point<float> p)
 {
-    const float c = juce::jlimit (-1.0f, 1.0f, ParamAccess::raw (state, "panX") / 100.0f);
+    const float c = juce::jlimit (-1.0f, 1.0f, ParamAccess::raw (state, ParamId::panX) / 100.0f);
     const float limit = std::sqrt (jmax (0.0f, 1.0f - c * c));
-    writePan (state, "panY", 100.0f * juce::jlimit (-limit, limit, (p.x - kSideCx) / R));
-    writePan (state, "panZ", 100.0f * juce::jlimit (-1.0f, 1.0f, (kViewCy - p.y) / R));
+    writePan (state, ParamId::panY, 100.0f * juce::jlimit (-limit, limit, (p.x - kSideCx) / R));
+    writePan (state, ParamId::panZ, 100.0f * juce::jlimit (-1.0f, 1.0f, (kViewCy - p.y) / R));
 }
 
 void Velora3DPannerWidget::nudgeHeight (float delta)
 {
-    writePan (state, "panZ", juce::jlimit (-100.0f, 100.0f, ParamAccess::raw (state, "panZ") + delta));
+    writePan (state, ParamId::panZ, juce::jlimit (-100.0f, 100.0f, ParamAccess::raw (state, ParamId::panZ) + delta));
 }
 
 void Velora3DPannerWidget::mouseDown (const juce::MouseEvent& e)
@@ -140,9 +140,9 @@ void Velora3DPannerWidget::mouseUp (const juce::MouseEvent&)
 
 void Velora3DPannerWidget::mouseDoubleClick (const juce::MouseEvent&)
 {
-    writePan (state, "panX", 0.0f);
-    writePan (state, "panY", 0.0f);
-    writePan (state, "panZ", 0.0f);
+    writePan (state, ParamId::panX, 0.0f);
+    writePan (state, ParamId::panY, 0.0f);
+    writePan (state, ParamId::panZ, 0.0f);
     repaint();
 }
 

@@ -3,6 +3,8 @@
 // change gesture so the host records one undoable user action. A missing parameter is skipped.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "core/ParameterIds.h"
+
 namespace ParamAccess
 {
 inline float raw (juce::AudioProcessorValueTreeState& state, const juce::String& id, float fallback = 0.0f)

@@ -6,11 +6,12 @@
 
 #include <cmath>
 
+#include "core/FxKnobLaws.h"
 #include "core/FxTables.h"
 #include "dsp/fx/FxLfo.h"
-#include "dsp/fx/VeloraGateExpander.h"
 #include "presets/FxPresets.h"
 #include "ui/controls/FxSharedTables.h"
+#include "ui/controls/FxTexts.h"
 
 namespace
 {
@@ -30,12 +31,12 @@ void readSteppedLabels (Editor::CanvasState& s, float tune, float mod, float ton
     const int T = s.type, S = s.style;
     struct Case { bool applies; int knob; int set; int count; float value; };
     const Case cases[] = {
-        { T == 5, 1, 0, 9, tune },                                           // ring modulator ratios
-        { T == 8 && S == 2, 1, 1, 4, tune },                                 // Dimension modes
-        { T == 9 && S == 3, 1, 2, 5, tune },                                 // Vibe speeds
-        { (T == 7 && S > 0) || (T == 9 && (S == 1 || S == 2)), 2, 3, 5, mod },   // Endless sweep spans
-        { T >= 11 && s.synced, 1, 4, 9, tune },                              // gate holds in note values
-        { T == 4 && S == 2 && s.synced, 3, 5, 9, tone },                     // Dawn times in note values
+        { T == RingMod, 1, 0, 9, tune },                                              // ring modulator ratios
+        { T == Chorus && S == 2, 1, 1, 4, tune },                                     // Dimension modes
+        { T == Phaser && S == 3, 1, 2, 5, tune },                                     // Vibe speeds
+        { (T == Flanger && S > 0) || (T == Phaser && (S == 1 || S == 2)), 2, 3, 5, mod },   // Endless sweep spans
+        { T >= GateExpander && s.synced, 1, 4, 9, tune },                             // gate holds in note values
+        { T == SweepingFilter && S == 2 && s.synced, 3, 5, 9, tone },                 // Dawn times in note values
     };
     for (const auto& c : cases)
         if (c.applies)
@@ -45,7 +46,7 @@ void readSteppedLabels (Editor::CanvasState& s, float tune, float mod, float ton
             s.steppedActive = juce::jlimit (0, c.count - 1, (int) std::lround (c.value * 0.01f * (float) (c.count - 1)));
             return;
         }
-    if (T == 6)   // choir vowels
+    if (T == InhaleChoir)   // choir vowels
     {
         s.steppedKnob = 3;
         s.steppedSet = 6;
@@ -70,41 +71,41 @@ VeloraReverbAudioProcessorEditor::CanvasState VeloraReverbAudioProcessorEditor::
     s.slot = activeFxSlot == 1 ? 1 : 0;
     s.titleGlow = getActiveTitleEasterEggId() != 0;
 
-    const juce::String prefix = s.slot == 1 ? "fx2" : "fx";
-    s.slotOn = param (prefix + "Enabled") > 0.5f;
-    s.place = juce::jlimit (0, 2, (int) param (prefix + "Target"));
-    s.levelPercent = juce::roundToInt (param (prefix + "Depth"));
+    const auto& id = ParamId::fx[s.slot];
+    s.slotOn = param (id.enabled) > 0.5f;
+    s.place = clampedPlace ((int) param (id.target));
+    s.levelPercent = juce::roundToInt (param (id.depth));
     s.pulse = fxAttentionPulse > 0.001f ? fxAttentionPulse : 0.0f;
 
     s.algorithm = globalAlgorithmIndex();
-    s.position = juce::jlimit (1, 3, (int) param ("charMode", 2.0f));
+    s.position = juce::jlimit (1, 3, (int) param (ParamId::charMode, 2.0f));
     s.tempoText = juce::String (processor.hostBpm.load(), 1);
 
     if (! fxViewOpen)
         return s;
 
-    s.type = (int) param (prefix + "Type");
-    const int t = juce::jlimit (0, 11, s.type);
+    s.type = (int) param (id.type);
+    const int t = juce::jlimit (0, kNumFxTypes - 1, s.type);
     s.family = FxTables::familyOfType (t);
     s.style = s.family >= 0 ? fxStyleOf (s.slot) : 0;
-    s.synced = param (prefix + "LfoSync", 1.0f) > 0.5f;
-    const float tune = param (prefix + "Tune");
-    readSteppedLabels (s, tune, param (prefix + "Mod"), param (prefix + "Tone"));
+    s.synced = param (id.lfoSync, 1.0f) > 0.5f;
+    const float tune = param (id.tune);
+    readSteppedLabels (s, tune, param (id.mod), param (id.tone));
 
     // The LFO panel's readout: the gate's hold time, or the period of a synced LFO, or the free phi rate.
     float bpm = processor.hostBpm.load();
     if (! (bpm > 20.0f))
         bpm = 20.0f;
-    if (s.type >= 11)
+    if (s.type >= GateExpander)
     {
         const double u = juce::jlimit (0.0, 1.0, (double) tune / 100.0);
-        const double h = s.synced ? VeloraGateExpander::kGateHoldBeats[juce::jlimit (0, 8, (int) std::lround (8.0 * u))] * 60.0 / bpm
-                                  : 0.2 * std::pow (10.0, 2.0 * (u - 0.5));
+        const double h = s.synced ? FxKnobLaw::gateHoldSyncedSeconds (FxKnobLaw::gateHoldStep (u), bpm)
+                                  : FxKnobLaw::gateHoldSeconds (u);
         s.readout = "hold " + (h < 0.995 ? juce::String (juce::roundToInt (1000.0 * h)) + " ms" : juce::String (h, 2) + " s");
     }
     else if (s.synced)
     {
-        const int div = juce::jlimit (0, 16, (int) param (prefix + "LfoDiv", 11.0f));
+        const int div = juce::jlimit (0, kNumFxLfoDivs - 1, (int) param (id.lfoDiv, 11.0f));
         const double p = kFxLfoDivBeats[div] * 60.0 / bpm;
         s.readout = juce::String (p, p < 10.0 ? 2 : 1) + " s";
     }
@@ -164,7 +165,7 @@ VeloraReverbAudioProcessorEditor::changedCanvasAreas (const CanvasState& a, cons
         add (Area::fxPanel);
         return areas;
     }
-    const int ta = juce::jlimit (0, 11, a.type), tb = juce::jlimit (0, 11, b.type);
+    const int ta = juce::jlimit (0, kNumFxTypes - 1, a.type), tb = juce::jlimit (0, kNumFxTypes - 1, b.type);
     const bool styleChanged = ta != tb || a.type != b.type || a.family != b.family || a.style != b.style;
     if (a.slotOn != b.slotOn || ta != tb)
         add (Area::fxHeading);
@@ -177,7 +178,7 @@ VeloraReverbAudioProcessorEditor::changedCanvasAreas (const CanvasState& a, cons
         if (b.steppedKnob > 0)
             add (labelsAreaOf (b.steppedKnob));
     }
-    if ((a.type >= 11) != (b.type >= 11))
+    if ((a.type >= GateExpander) != (b.type >= GateExpander))
         add (Area::lfoHeading);
     if (a.readout != b.readout)
         add (Area::lfoReadout);

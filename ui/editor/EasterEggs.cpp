@@ -69,15 +69,16 @@ int activeTitleEggId (const VeloraReverbAudioProcessor& processor, bool glyphEgg
 
     // The 1.618-bar alignment: decay synced to "1.618 Bars (Phi)" and an LFO on its "1.618 Bars (Phi)" division.
     // FX 1's LFO settings count on their own; FX 2 must also be switched on.
-    if (p ("syncDecay") > 0.5f && (int) p ("decayDiv") == 3)
+    if (p (ParamId::syncDecay) > 0.5f && (int) p (ParamId::decayDiv) == 3)
     {
-        const bool fx1Aligned = p ("fxLfoSync") > 0.5f && (int) p ("fxLfoDiv") == 12;
-        const bool fx2Aligned = p ("fx2Enabled") > 0.5f && p ("fx2LfoSync") > 0.5f && (int) p ("fx2LfoDiv") == 12;
+        const bool fx1Aligned = p (ParamId::fxLfoSync) > 0.5f && (int) p (ParamId::fxLfoDiv) == 12;
+        const bool fx2Aligned = p (ParamId::fx2Enabled) > 0.5f && p (ParamId::fx2LfoSync) > 0.5f
+                                && (int) p (ParamId::fx2LfoDiv) == 12;
         if (fx1Aligned || fx2Aligned)
             return 9;
     }
 
-    if ((int) p ("preampModel") == 5)
+    if ((int) p (ParamId::preampModel) == 5)
         return 4;
 
     const int program = processor.currentProgram.load();

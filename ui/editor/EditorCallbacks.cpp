@@ -5,6 +5,7 @@
 #include "core/FxTables.h"
 #include "presets/FxPresets.h"
 #include "ui/controls/FxSharedTables.h"
+#include "ui/controls/FxTexts.h"
 
 namespace
 {
@@ -85,10 +86,9 @@ void VeloraReverbAudioProcessorEditor::updateViewVisibility()
     for (int s = 0; s < 2; ++s)
     {
         const bool S = F && A == s;
-        const juce::String prefix = s == 0 ? "fx" : "fx2";
-        const bool on = param (prefix + "Enabled") > 0.5f;
-        const int t = (int) param (prefix + "Type");
-        const int T = juce::jlimit (0, 11, t);
+        const bool on = param (ParamId::fx[s].enabled) > 0.5f;
+        const int t = (int) param (ParamId::fx[s].type);
+        const int T = juce::jlimit (0, kNumFxTypes - 1, t);
         const float alpha = on ? 1.0f : 0.45f;
 
         for (auto& knob : fxKnobs[s])
@@ -101,8 +101,8 @@ void VeloraReverbAudioProcessorEditor::updateViewVisibility()
         if (S)
             style = fxStyleOf (s);
 
-        const bool pitchRow = S && (t == 5 || (t == 4 && style == 1));
-        const bool bloom = S && (T == 4 || T == 5 || T == 7 || T == 8 || T == 9);
+        const bool pitchRow = S && fxUsesPitchSettings (t, style);
+        const bool bloom = S && fxUsesBloom (T);
         auto& pitch = ringCombos[s * 4 + 0];
         auto& key = ringCombos[s * 4 + 1];
         auto& glide = ringCombos[s * 4 + 2];
@@ -119,7 +119,7 @@ void VeloraReverbAudioProcessorEditor::updateViewVisibility()
         setAlphaBuffered (glide, alpha);
         setAlphaBuffered (bloomBox, alpha);
 
-        const bool styled = S && (T == 4 || T == 7 || T == 8 || T == 9 || t >= 11);
+        const bool styled = S && fxStyleFamilyOf (T) >= 0;
         setVisibleIfChanged (fxStyleSelectors[s], styled);
         setAlphaBuffered (fxStyleSelectors[s], alpha);
     }
@@ -129,12 +129,11 @@ void VeloraReverbAudioProcessorEditor::updateLfoDivisionBoxes()
 {
     for (int s = 0; s < 2; ++s)
     {
-        const juce::String prefix = s == 0 ? "fx" : "fx2";
         // While free the boxes show the phi division; while synced, the parameter's own one. Without the second
         // half a box would keep showing "1.618 Bars" after the LFO is synced again, since the attachment only
         // updates it when the division parameter itself changes.
-        const int shown = fxSyncedOf (s) ? juce::jlimit (0, kNumFxLfoDivs - 1, (int) param (prefix + "LfoDiv", 11.0f))
-                                         : kFreeLfoDivision;
+        const int synced = juce::jlimit (0, kNumFxLfoDivs - 1, (int) param (ParamId::fx[s].lfoDiv, 11.0f));
+        const int shown = fxSyncedOf (s) ? synced : kFreeLfoDivision;
         for (auto* box : { &viewDivisionBoxes[s], &stripDivisionBoxes[s] })
             if (box->getSelectedItemIndex() != shown)
                 box->setSelectedItemIndex (shown, juce::dontSendNotification);
@@ -203,18 +202,18 @@ void VeloraReverbAudioProcessorEditor::handlePanTargetClick (int target)
 {
     if (target == 0)
     {
-        writeParamWithGesture ("panDryOnly", 0.0f);
-        writeParamWithGesture ("panReverbOnly", 1.0f);
+        writeParamWithGesture (ParamId::panDryOnly, 0.0f);
+        writeParamWithGesture (ParamId::panReverbOnly, 1.0f);
     }
     else if (target == 1)
     {
-        writeParamWithGesture ("panReverbOnly", 0.0f);
-        writeParamWithGesture ("panDryOnly", 1.0f);
+        writeParamWithGesture (ParamId::panReverbOnly, 0.0f);
+        writeParamWithGesture (ParamId::panDryOnly, 1.0f);
     }
     else
     {
-        writeParamWithGesture ("panReverbOnly", 0.0f);
-        writeParamWithGesture ("panDryOnly", 0.0f);
+        writeParamWithGesture (ParamId::panReverbOnly, 0.0f);
+        writeParamWithGesture (ParamId::panDryOnly, 0.0f);
     }
     syncPanTargetButtons (target);
 }
@@ -239,7 +238,7 @@ void VeloraReverbAudioProcessorEditor::handleGainMatchClick (bool nowOn)
 void VeloraReverbAudioProcessorEditor::handlePreDelaySyncClick (bool nowOn)
 {
     if (nowOn && ! processor.padlockFlags[VeloraReverbAudioProcessor::LockSyncPreDelay].load())
-        writeParamPlain ("preDelayDiv", 0.0f);
+        writeParamPlain (ParamId::preDelayDiv, 0.0f);
 }
 
 void VeloraReverbAudioProcessorEditor::selectFxSlot (int slot)
@@ -250,7 +249,7 @@ void VeloraReverbAudioProcessorEditor::selectFxSlot (int slot)
 
 void VeloraReverbAudioProcessorEditor::toggleFxSlotFromTab (int slot)
 {
-    const juce::String id = slot == 1 ? "fx2Enabled" : "fxEnabled";
+    const juce::String id = slot == 1 ? ParamId::fx2Enabled : ParamId::fxEnabled;
     const bool wasOn = param (id) > 0.5f;
     writeParamWithGesture (id, wasOn ? 0.0f : 1.0f);
     if (! wasOn)
@@ -294,7 +293,7 @@ void VeloraReverbAudioProcessorEditor::handleChipClicked (int chip)
 
 void VeloraReverbAudioProcessorEditor::handleChipLightClicked (int chip)
 {
-    const juce::String id = chip == 0 ? "fxEnabled" : "fx2Enabled";
+    const juce::String id = chip == 0 ? ParamId::fxEnabled : ParamId::fx2Enabled;
     float normalised = 0.0f;
     if (auto* p = processor.parameterTree.getParameter (id))
         normalised = p->getValue();
@@ -311,9 +310,9 @@ void VeloraReverbAudioProcessorEditor::handleChipMoved (int chip, int place)
 void VeloraReverbAudioProcessorEditor::handleSerParToggled()
 {
     float normalised = 0.0f;
-    if (auto* p = processor.parameterTree.getParameter ("fxParallel"))
+    if (auto* p = processor.parameterTree.getParameter (ParamId::fxParallel))
         normalised = p->getValue();
-    writeParamWithGesture ("fxParallel", normalised < 0.5f ? 1.0f : 0.0f);
+    writeParamWithGesture (ParamId::fxParallel, normalised < 0.5f ? 1.0f : 0.0f);
     showViewNow();
 }
 
@@ -324,7 +323,7 @@ void VeloraReverbAudioProcessorEditor::showActiveWaveMenuFromScope()
 
 void VeloraReverbAudioProcessorEditor::setFxPlace (int slot, int place)
 {
-    writeParamWithGesture (slot == 0 ? "fxTarget" : "fx2Target", (float) juce::jlimit (0, 2, place));
+    writeParamWithGesture (slot == 0 ? ParamId::fxTarget : ParamId::fx2Target, (float) clampedPlace (place));
     showViewNow();
 }
 
@@ -333,9 +332,9 @@ void VeloraReverbAudioProcessorEditor::handleLfoSyncClick (int slot, bool nowOn)
     const int lock = slot == 0 ? VeloraReverbAudioProcessor::LockFx1 : VeloraReverbAudioProcessor::LockFx2;
     if (nowOn || processor.padlockFlags[lock].load())
         return;
-    const juce::String prefix = slot == 0 ? "fx" : "fx2";
-    writeParamPlain (prefix + "LfoDiv", (float) kFreeLfoDivision);
-    writeParamPlain (prefix + "LfoWave", (float) kFreeLfoWave);
+    const auto& id = ParamId::fx[slot == 0 ? 0 : 1];
+    writeParamPlain (id.lfoDiv, (float) kFreeLfoDivision);
+    writeParamPlain (id.lfoWave, (float) kFreeLfoWave);
 }
 
 //======================================================================================================================
@@ -388,8 +387,8 @@ void VeloraReverbAudioProcessorEditor::handleDiceClick (int sides)
     if (! processor.diceFxTipShown)
     {
         processor.diceFxTipShown = true;
-        const bool fx1 = param ("fxEnabled") > 0.5f;
-        const bool fx2 = param ("fx2Enabled") > 0.5f;
+        const bool fx1 = param (ParamId::fxEnabled) > 0.5f;
+        const bool fx2 = param (ParamId::fx2Enabled) > 0.5f;
         if (! (fx1 && fx2))
             diceFxTip.showTip (fx1, fx2);
     }

@@ -6,10 +6,10 @@
 #include "ui/editor/VeloraReverbEditor.h"
 
 #include "core/AlgorithmTables.h"
+#include "core/FxKnobLaws.h"
 #include "core/FxTables.h"
 #include "dsp/fx/FxLfo.h"
 #include "dsp/fx/VeloraSmoothLFOMath.h"
-#include "dsp/fx/VeloraGateExpander.h"
 #include "ui/controls/FxSharedTables.h"
 #include "ui/controls/FxTexts.h"
 
@@ -19,7 +19,7 @@
 namespace
 {
 // Macro knob tooltips by global algorithm index (macro 1..3).
-const char* const kAlgoLabTooltips[22][3] = {
+const char* const kAlgoLabTooltips[kNumAlgorithms][3] = {
     { "Gauge Curvature (Space & Geometry)\n◄ Left: Open, wide reflections\nRight ►: Tight, curved focus\n(50% = factory neutral | Double-click to reset)",
       "Spin Dispersion (Movement & Resonance)\n◄ Left: Stationary field\nRight ►: Swirling reflection motion\n(50% = factory neutral | Double-click to reset)",
       "Hopf Harmonics (Color & Density)\n◄ Left: Clean, transparent tail\nRight ►: Thick, saturated bloom\n(50% = factory neutral | Double-click to reset)" },
@@ -89,7 +89,7 @@ const char* const kAlgoLabTooltips[22][3] = {
 };
 
 // FX knob tooltips by FX type (Feedback, Tune, Mod, Tone) for the Classic sound of each type.
-const char* const kFxLabTooltips[12][4] = {
+const char* const kFxLabTooltips[kNumFxTypes][4] = {
     { "Vortex Feedback (Feedback / Distance)\n◄ Left: Single echo pass\nRight ►: Long orbiting repeats\n(Double-click to reset to 50%)",
       "Tap Spacing (Tune / Bias)\n◄ Left: Tight, rapid taps\nRight ►: Wide, rhythmic spacing\n(Double-click to reset to 50%)",
       "3D Orbit Width (Mod / Sway)\n◄ Left: Centered bounce\nRight ►: Wide L/R 3D orbits\n(Double-click to reset to 50%)",
@@ -268,7 +268,7 @@ void VeloraReverbAudioProcessorEditor::refresh (bool clockTick)
 // 1. GUI scale: the chosen size, or the largest that fits the display the window is on now.
 void VeloraReverbAudioProcessorEditor::followGuiScale()
 {
-    const int chosen = juce::jlimit (0, 4, (int) param ("guiScale", 1.0f));
+    const int chosen = juce::jlimit (0, 4, (int) param (ParamId::guiScale, 1.0f));
     if (chosen != lastGuiScaleIndex || fittedScaleIndex (chosen, displayAreaForEditor()) != shownGuiScaleIndex)
         applyGuiScale();
 }
@@ -299,36 +299,37 @@ void VeloraReverbAudioProcessorEditor::writeTempoSyncBack()
 {
     const double bpm = hostTempoForSync (processor.hostBpm.load());
 
-    if (param ("syncPreDelay") > 0.5f)
+    if (param (ParamId::syncPreDelay) > 0.5f)
     {
-        const double beats = kPreDelaySyncBeats[juce::jlimit (0, 7, (int) param ("preDelayDiv"))];
+        const double beats = kPreDelaySyncBeats[juce::jlimit (0, 7, (int) param (ParamId::preDelayDiv))];
         double t = std::min (250.0, 60000.0 / bpm * beats);
         if (t < 0.0)
             t = 0.0;
         // Compare what the parameter can hold (it moves in 0.1 ms steps), so a value it cannot take exactly is not
         // written again on every tick.
-        if (auto* p = processor.parameterTree.getParameter ("preDelay"))
+        if (auto* p = processor.parameterTree.getParameter (ParamId::preDelay))
         {
             const double representable = p->convertFrom0to1 (p->convertTo0to1 ((float) t));
-            if (std::abs (representable - param ("preDelay")) > 0.01)
-                writeParamPlain ("preDelay", (float) t);
+            if (std::abs (representable - param (ParamId::preDelay)) > 0.01)
+                writeParamPlain (ParamId::preDelay, (float) t);
         }
     }
 
-    if (param ("syncDecay") > 0.5f)
+    if (param (ParamId::syncDecay) > 0.5f)
     {
-        const double seconds = 60.0 / bpm * kDecaySyncBeats[juce::jlimit (0, 7, (int) param ("decayDiv"))];
+        const double seconds = 60.0 / bpm * kDecaySyncBeats[juce::jlimit (0, 7, (int) param (ParamId::decayDiv))];
         const float knob = decayReadoutKnob ((float) seconds, globalAlgorithmIndex(), characterPositionIndex());
-        if (processor.parameterTree.getParameter ("decay") != nullptr && std::abs (knob - param ("decay")) > 0.02f)
-            writeParamPlain ("decay", knob);
+        if (processor.parameterTree.getParameter (ParamId::decay) != nullptr
+            && std::abs (knob - param (ParamId::decay)) > 0.02f)
+            writeParamPlain (ParamId::decay, knob);
     }
 }
 
 // 6. Sync dimming: a synced time is set by the tempo, its division box is what the user turns.
 void VeloraReverbAudioProcessorEditor::dimSyncedControls()
 {
-    const bool preDelaySynced = param ("syncPreDelay") > 0.5f;
-    const bool decaySynced = param ("syncDecay") > 0.5f;
+    const bool preDelaySynced = param (ParamId::syncPreDelay) > 0.5f;
+    const bool decaySynced = param (ParamId::syncDecay) > 0.5f;
     setEnabledIfChanged (preDelayKnob, ! preDelaySynced);
     setAlphaBuffered (preDelayKnob, preDelaySynced ? kSyncedKnobAlpha : 1.0f);
     setEnabledIfChanged (preDelayDivBox, preDelaySynced);
@@ -351,7 +352,7 @@ void VeloraReverbAudioProcessorEditor::refreshKnobReadouts()
 // 8. Preamp: drive and dual mono mean nothing without a preamp model.
 void VeloraReverbAudioProcessorEditor::dimPreampControls()
 {
-    const bool preamp = (int) param ("preampModel") > 0;
+    const bool preamp = (int) param (ParamId::preampModel) > 0;
     setEnabledIfChanged (preampDriveSlider, preamp);
     setAlphaBuffered (preampDriveSlider, preamp ? 1.0f : kDimmedAlpha);
     setEnabledIfChanged (dualMonoToggle, preamp);
@@ -364,14 +365,14 @@ VeloraReverbAudioProcessorEditor::SlotStates VeloraReverbAudioProcessorEditor::r
     SlotStates slots;
     for (int s = 0; s < 2; ++s)
     {
-        const juce::String prefix = s == 0 ? "fx" : "fx2";
+        const auto& id = ParamId::fx[s];
         auto& r = slots[(size_t) s];
-        r.on = param (prefix + "Enabled") > 0.5f;
-        r.sync = param (prefix + "LfoSync") > 0.5f;
-        r.wave = juce::jlimit (0, 19, (int) param (prefix + "LfoWave"));
-        r.t = (int) param (prefix + "Type");
-        r.T = juce::jlimit (0, 11, r.t);
-        r.div = juce::jlimit (0, 16, (int) param (prefix + "LfoDiv"));
+        r.on = param (id.enabled) > 0.5f;
+        r.sync = param (id.lfoSync) > 0.5f;
+        r.wave = juce::jlimit (0, kNumFxLfoWaves - 1, (int) param (id.lfoWave));
+        r.t = (int) param (id.type);
+        r.T = juce::jlimit (0, kNumFxTypes - 1, r.t);
+        r.div = juce::jlimit (0, kNumFxLfoDivs - 1, (int) param (id.lfoDiv));
         r.style = fxStyleOf (s);
         r.alpha = r.on ? 1.0f : kSlotOffAlpha;
     }
@@ -395,7 +396,7 @@ void VeloraReverbAudioProcessorEditor::updateFxKnobTooltips (const SlotStates& s
     for (int s = 0; s < 2; ++s)
     {
         const auto& r = slots[(size_t) s];
-        const int key = r.style + 4 * r.T;
+        const int key = r.style + kMaxFxStyles * r.T;
         if (key == lastFxTooltipKey[s])
             continue;
         lastFxTooltipKey[s] = key;
@@ -407,8 +408,8 @@ void VeloraReverbAudioProcessorEditor::updateFxKnobTooltips (const SlotStates& s
             fxKnobs[s][k].setTooltip (utf8 (tip));
             fxKnobs[s][k].updateText();
         }
-        fxKnobs[s][1].setDoubleClickReturnValue (true, r.T == 5 ? 37.5 : 50.0, juce::ModifierKeys::altModifier);
-        fxKnobs[s][2].setDoubleClickReturnValue (true, r.T == 8 ? 16.0 : 50.0, juce::ModifierKeys::altModifier);
+        fxKnobs[s][1].setDoubleClickReturnValue (true, r.T == RingMod ? 37.5 : 50.0, juce::ModifierKeys::altModifier);
+        fxKnobs[s][2].setDoubleClickReturnValue (true, r.T == Chorus ? 16.0 : 50.0, juce::ModifierKeys::altModifier);
 
         if (family >= 0)
         {
@@ -490,7 +491,7 @@ void VeloraReverbAudioProcessorEditor::updateSlotControls (const SlotStates& slo
         }
 
         // Only a synced LFO of a non-gate type has a division and a wave.
-        const bool e = r.sync && r.t < 11;
+        const bool e = r.sync && r.t < GateExpander;
         for (auto* box : { &viewDivisionBoxes[s], &stripDivisionBoxes[s] })
         {
             setEnabledIfChanged (*box, e);
@@ -566,15 +567,15 @@ void VeloraReverbAudioProcessorEditor::updateOrbit (const SlotStates& slots, boo
     for (int s = 0; s < 2; ++s)
     {
         const auto& r = slots[(size_t) s];
-        const juce::String prefix = s == 0 ? "fx" : "fx2";
-        const float L = param (prefix + "Depth") / 100.0f;
-        const float m = juce::jlimit (0.1f, 1.8f, param (prefix + "Mod") * 0.02f);
-        const bool orbits = r.on && (r.T == 0 || r.T == 1 || r.T == 2 || r.T == 10) && L > 0.0005f;
+        const float L = param (ParamId::fx[s].depth) / 100.0f;
+        const float m = juce::jlimit (0.1f, 1.8f, param (ParamId::fx[s].mod) * 0.02f);
+        const bool moves = r.T == VortexPingPong || r.T == BinauralOrbit || r.T == ElevationHalo || r.T == PannerOrbit;
+        const bool orbits = r.on && moves && L > 0.0005f;
         if (! orbits)
             continue;
         source += s == 0 ? 1 : 2;
         const float x = lfoTaps[s][0], y = lfoTaps[s][1], z = lfoTaps[s][2];
-        if (r.T == 2)
+        if (r.T == ElevationHalo)
         {
             offset[0] += 0.75f * L * m * y;
             offset[1] += 0.35f * L * m * z;
@@ -605,7 +606,7 @@ void VeloraReverbAudioProcessorEditor::updateOrbit (const SlotStates& slots, boo
 // 22. Pan targets.
 void VeloraReverbAudioProcessorEditor::followPanTarget()
 {
-    syncPanTargetButtons (param ("panDryOnly") > 0.5f ? 1 : (param ("panReverbOnly") > 0.5f ? 0 : 2));
+    syncPanTargetButtons (param (ParamId::panDryOnly) > 0.5f ? 1 : (param (ParamId::panReverbOnly) > 0.5f ? 0 : 2));
 }
 
 // 23. Gate meters with a peak hold that falls by 28 % per tick.
@@ -622,7 +623,7 @@ void VeloraReverbAudioProcessorEditor::updateLfoLight (const SlotStates& slots)
     const auto& r = slots[(size_t) A];
     const auto& m = lfoMirror[A];
     lfoLed.slot = A;
-    if (r.t >= 11)
+    if (r.t >= GateExpander)
     {
         const float value = r.on ? juce::jlimit (0.0f, 1.0f, gateMeterShown[A]) : -1.0f;
         if (! lfoLed.gateMode || lfoLed.shownOn != r.on || std::abs (value - lfoLed.shownValue) > 0.004f)
@@ -671,15 +672,14 @@ void VeloraReverbAudioProcessorEditor::updateSignalPath (const SlotStates& slots
     FxChipState chips[2];
     for (int s = 0; s < 2; ++s)
     {
-        const juce::String prefix = s == 0 ? "fx" : "fx2";
         chips[s].on = slots[(size_t) s].on;
-        chips[s].place = juce::jlimit (0, 2, (int) param (prefix + "Target"));
+        chips[s].place = clampedPlace ((int) param (ParamId::fx[s].target));
         chips[s].fxType = slots[(size_t) s].T;
         chips[s].style = slots[(size_t) s].style;
         chips[s].lfoLevel = lfoTaps[s][0] / 2.0f + 0.5f;
         chips[s].locked = processor.padlockFlags[s == 0 ? P::LockFx1 : P::LockFx2].load();
     }
-    const bool parallel = param ("fxParallel") > 0.5f;
+    const bool parallel = param (ParamId::fxParallel) > 0.5f;
 
     auto sameButLevel = [] (const FxChipState& a, const FxChipState& b)
     {
@@ -726,28 +726,25 @@ void VeloraReverbAudioProcessorEditor::updateScope (const SlotStates& slots)
     sc.lfoSynced = r.sync;
     sc.slot = A;
 
-    const juce::String prefix = A == 0 ? "fx" : "fx2";
+    const auto& id = ParamId::fx[A];
     bool gateMode = false, gateOn = false, gateSynced = true;
     int gateStyle = 0;
     float hold = 0.25f, release = 0.08f, threshold = -30.0f, floorDb = -60.0f, opening = 0.0f;
     juce::String label;
-    if (r.T == 11)
+    if (r.T == GateExpander)
     {
         const double bpm = hostTempoForSync (processor.hostBpm.load());
         gateMode = true;
         gateOn = r.on;
         gateSynced = r.sync;
-        gateStyle = juce::jlimit (0, 3, (int) param (prefix + "GateStyle"));
-        const float tune = param (prefix + "Tune");
+        gateStyle = juce::jlimit (0, kFxStyleCount[FxFamilyGate] - 1, (int) param (id.style[FxFamilyGate]));
+        const float tune = param (id.tune);
         const float u = juce::jlimit (0.0f, 1.0f, tune / 100.0f);
-        const int holdIndex = juce::jlimit (0, 8, (int) std::lround (8.0f * u));
-        hold = r.sync ? (float) (60.0 * VeloraGateExpander::kGateHoldBeats[holdIndex] / std::max (bpm, 20.0))
-                      : (float) (0.2 * std::pow (10.0, 2.0 * u - 1.0));
-        release = (float) (0.005 * std::pow (240.0, juce::jlimit (0.0f, 1.0f, param (prefix + "Mod") / 100.0f)));
-        threshold = -60.0f + 60.0f * juce::jlimit (0.0f, 1.0f, param (prefix + "Feedback") / 100.0f);
-        const float L = param (prefix + "Depth") / 100.0f;
-        const float q = juce::jlimit (0.0f, 1.0f, (L - 0.9f) * 10.0f);
-        floorDb = -60.0f * L - 60.0f * q * q * (3.0f - 2.0f * q);
+        hold = r.sync ? (float) FxKnobLaw::gateHoldSyncedSeconds (FxKnobLaw::gateHoldStep (u), std::max (bpm, 20.0))
+                      : (float) FxKnobLaw::gateHoldSeconds (u);
+        release = (float) FxKnobLaw::gateReleaseSeconds (juce::jlimit (0.0f, 1.0f, param (id.mod) / 100.0f));
+        threshold = FxKnobLaw::gateThresholdDb (juce::jlimit (0.0f, 1.0f, param (id.feedback) / 100.0f));
+        floorDb = FxKnobLaw::gateFloorDb (param (id.depth) / 100.0f);
         opening = gateMeterShown[A];
         label = "hold " + (r.sync ? juce::String (kGateHoldNames[juce::jlimit (0, 8, (int) std::lround (8.0f * tune / 100.0f))])
                                   : juce::String (std::lround (1000.0 * hold)) + " ms");
@@ -783,7 +780,7 @@ void VeloraReverbAudioProcessorEditor::updateScope (const SlotStates& slots)
 void VeloraReverbAudioProcessorEditor::updatePlaceButtons()
 {
     const int A = activeFxSlot == 1 ? 1 : 0;
-    const int activePlace = juce::jlimit (0, 2, (int) param (A == 0 ? "fxTarget" : "fx2Target"));
+    const int activePlace = clampedPlace ((int) param (A == 0 ? ParamId::fxTarget : ParamId::fx2Target));
     const juce::Colour accent (A == 1 ? 0xff2dd4bfu : 0xff38bdf8u);
     for (auto& b : placeButtons)
     {
@@ -879,9 +876,9 @@ void VeloraReverbAudioProcessorEditor::updateMemorySlots()
 void VeloraReverbAudioProcessorEditor::repaintPannerIfMoved()
 {
     ViewHasher ph;
-    ph.addFloat (param ("panX"));
-    ph.addFloat (param ("panY"));
-    ph.addFloat (param ("panZ"));
+    ph.addFloat (param (ParamId::panX));
+    ph.addFloat (param (ParamId::panY));
+    ph.addFloat (param (ParamId::panZ));
     ph.addInt (panner.orbitSource);
     for (float o : panner.orbitOffset)
         ph.addFloat (o);

@@ -17,18 +17,18 @@ namespace
 using VeloraText::bold;
 using VeloraText::plain;
 
-const char* const kFbTitles[12] = { "Vortex Feedback", "Orbit Distance", "Halo Distance", "Pump Curve",
-                                    "Filter Resonance", "Ring Drive", "Choir Feedback", "Flange Regen",
-                                    "BBD Feedback", "Phaser Regen", "Orbit Span", "Threshold" };
-const char* const kTuneTitles[12] = { "Tap Spacing", "Elevation Bias", "Elevation Bias", "Crossover Hz",
-                                      "Center Cutoff", "Pitch Ratio", "Inhale Swell", "Manual Anchor",
-                                      "BBD Delay Time", "Center Sweep", "Orbit Speed", "Hold" };
-const char* const kModTitles[12] = { "3D Orbit Width", "3D Azimuth", "Azimuth Sway", "Stereo Sway",
-                                     "Sweep Width", "Harmonic Mod", "3D Choir Width", "Zero-Cross Span",
-                                     "Chorus Depth", "Ripple Depth", "3D Radius", "Release" };
-const char* const kToneTitles[12] = { "Vortex Damping", "Air Roll-Off", "Halo Air", "High Presence",
-                                      "Formant Peak", "Warmth Filter", "Vowel Formant", "Comb Brilliance",
-                                      "BBD Warmth", "Notch Sharpness", "3D Tone", "Key Filter" };
+const char* const kFbTitles[kNumFxTypes] = { "Vortex Feedback", "Orbit Distance", "Halo Distance", "Pump Curve",
+                                             "Filter Resonance", "Ring Drive", "Choir Feedback", "Flange Regen",
+                                             "BBD Feedback", "Phaser Regen", "Orbit Span", "Threshold" };
+const char* const kTuneTitles[kNumFxTypes] = { "Tap Spacing", "Elevation Bias", "Elevation Bias", "Crossover Hz",
+                                               "Center Cutoff", "Pitch Ratio", "Inhale Swell", "Manual Anchor",
+                                               "BBD Delay Time", "Center Sweep", "Orbit Speed", "Hold" };
+const char* const kModTitles[kNumFxTypes] = { "3D Orbit Width", "3D Azimuth", "Azimuth Sway", "Stereo Sway",
+                                              "Sweep Width", "Harmonic Mod", "3D Choir Width", "Zero-Cross Span",
+                                              "Chorus Depth", "Ripple Depth", "3D Radius", "Release" };
+const char* const kToneTitles[kNumFxTypes] = { "Vortex Damping", "Air Roll-Off", "Halo Air", "High Presence",
+                                               "Formant Peak", "Warmth Filter", "Vowel Formant", "Comb Brilliance",
+                                               "BBD Warmth", "Notch Sharpness", "3D Tone", "Key Filter" };
 
 const char* const kRatioLabels[9] = { "1/4", "1/3", "1/2", "1", "3/2", "2", "3", "4", "Bell" };
 const char* const kModeLabels[4] = { "I", "II", "III", "IV" };
@@ -121,7 +121,7 @@ void VeloraReverbAudioProcessorEditor::paintFxViewHeading (juce::Graphics& g, co
     const int s = state.slot;
     const juce::Colour accent = accentOf (s);
     const bool on = state.slotOn;
-    const int t = juce::jlimit (0, 11, state.type);
+    const int t = juce::jlimit (0, kNumFxTypes - 1, state.type);
 
     const juce::Rectangle<float> panel (332.0f, 92.0f, 792.0f, 512.0f);
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xf2161a22), 332.0f, 92.0f,
@@ -185,7 +185,7 @@ void VeloraReverbAudioProcessorEditor::paintFxViewHeading (juce::Graphics& g, co
 // with the state).
 void VeloraReverbAudioProcessorEditor::paintFxKnobTitlesAndSteps (juce::Graphics& g, const CanvasState& state)
 {
-    const int t = juce::jlimit (0, 11, state.type);
+    const int t = juce::jlimit (0, kNumFxTypes - 1, state.type);
     const FxStyleInfo* styleRecord = styleRecordOf (state);
 
     if (reaches (g, { 347, 296, 763, 21 }))
@@ -242,7 +242,7 @@ void VeloraReverbAudioProcessorEditor::paintFxLowerPanels (juce::Graphics& g, co
     if (reaches (g, { 350, 448, 40, 22 }))
     {
         g.setColour (kGold);
-        g.drawText (state.type >= 11 ? "GATE" : "LFO", 350, 448, 40, 22, juce::Justification::centredLeft, true);
+        g.drawText (state.type >= GateExpander ? "GATE" : "LFO", 350, 448, 40, 22, juce::Justification::centredLeft, true);
     }
 
     if (reaches (g, { 592, 448, 56, 22 }))
@@ -250,7 +250,7 @@ void VeloraReverbAudioProcessorEditor::paintFxLowerPanels (juce::Graphics& g, co
         // Right of the division box, which ends at x 600: the gate's longer hold texts are fitted into the same room.
         g.setFont (plain (9.5f));
         g.setColour (juce::Colour (0xff94a3b8));
-        if (state.type >= 11)
+        if (state.type >= GateExpander)
             g.drawFittedText (state.readout, 603, 448, 45, 22, juce::Justification::centredRight, 1, 0.85f);
         else
             g.drawText (state.readout, 602, 448, 46, 22, juce::Justification::centredRight, true);
@@ -263,7 +263,7 @@ void VeloraReverbAudioProcessorEditor::paintAboutThisFx (juce::Graphics& g, cons
     if (! reaches (g, { 674, 448, 288, 142 }))
         return;
 
-    const int T = state.type, t = juce::jlimit (0, 11, T), S = state.style;
+    const int T = state.type, t = juce::jlimit (0, kNumFxTypes - 1, T), S = state.style;
     const FxStyleInfo* styleRecord = styleRecordOf (state);
 
     g.setFont (bold (12.5f));
@@ -282,9 +282,9 @@ void VeloraReverbAudioProcessorEditor::paintAboutThisFx (juce::Graphics& g, cons
                                                + juce::String::fromUTF8 (styleRecord->blurb) + "."
                                          : juce::String::fromUTF8 (kStereoFxDescriptions[t]);
     int H = 116;
-    if (T == 5 || (T == 4 && S == 1))
+    if (fxUsesPitchSettings (T, S))
         H = 58;
-    else if (t == 4 || t == 5 || t == 7 || t == 8 || t == 9)
+    else if (fxUsesBloom (t))
         H = 86;
     const float top = state.presetMatch >= 0 ? 502.0f : 474.0f;
     const float height = 474.0f + (float) H - top;

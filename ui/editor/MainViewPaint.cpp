@@ -13,7 +13,7 @@ using VeloraText::plain;
 
 const char* const kPlaceText[3] = { "REVERB ONLY", "DRY SIGNAL ONLY", "DRY SIGNAL & REVERB" };
 
-const char* const kAlgoLabTitles[22][3] = {
+const char* const kAlgoLabTitles[kNumAlgorithms][3] = {
     { "Gauge Curvature", "Spin Dispersion", "Hopf Harmonics" },
     { "Labyrinth Diff", "Choir Formants", "Dome Coupling" },
     { "Ricci Flow Rate", "Caustic Focus", "Surgery Bloom" },

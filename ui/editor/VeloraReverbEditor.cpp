@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/AlgorithmTables.h"
+#include "core/FxKnobLaws.h"
 #include "core/FxTables.h"
 #include "presets/PresetLibrary.h"
 #include "ui/editor/EasterEggs.h"
@@ -34,8 +35,9 @@ const char* const kRingTips[4] = {
     "so attacks stay clean and the tail blooms into the effect",
 };
 
-const char* const kRingIds[8] = { "fxRingPitch",  "fxRingKey",  "fxRingGlide",  "fxRingBloom",
-                                  "fx2RingPitch", "fx2RingKey", "fx2RingGlide", "fx2RingBloom" };
+const char* const kRingIds[8] = { ParamId::fxRingPitch,  ParamId::fxRingKey,  ParamId::fxRingGlide,
+                                  ParamId::fxRingBloom,  ParamId::fx2RingPitch, ParamId::fx2RingKey,
+                                  ParamId::fx2RingGlide, ParamId::fx2RingBloom };
 
 const char* const kSyncTip = "BPM LFO: ON locks this FX's LFO to your song's tempo (pick the note value on the right).\n"
                              "PHI lets it run free on the golden-ratio wave.";
@@ -735,57 +737,57 @@ void VeloraReverbAudioProcessorEditor::attachParameters()
         attachments.push_back (std::move (a));
     };
 
-    attachSlider ("algo", algoKnob);
-    attachButton ("algoBank", bankSwitch);
-    attachSlider ("charMode", charSlider);
-    attachSlider ("dryLevel", dryLevelKnob);
-    attachSlider ("reverbLevel", reverbLevelKnob);
-    attachSlider ("fxDepth", fxStripLevel[0]);
-    attachSlider ("fx2Depth", fxStripLevel[1]);
-    attachSlider ("fxDepth", fxViewLevel[0]);
-    attachSlider ("fx2Depth", fxViewLevel[1]);
-    attachSlider ("ducking", duckingKnob);
-    attachSlider ("decay", decayKnob);
-    attachSlider ("preDelay", preDelayKnob);
-    attachSlider ("early", earlyKnob);
-    attachSlider ("late", lateKnob);
-    attachSlider ("lpHz", lowPassKnob);
-    attachSlider ("hpHz", highPassKnob);
-    attachCombo ("preampModel", preampModelBox);
-    attachSlider ("preampDrive", preampDriveSlider);
-    attachButton ("dualMono", dualMonoToggle);
-    attachButton ("syncPreDelay", preDelaySyncToggle);
-    attachCombo ("preDelayDiv", preDelayDivBox);
-    attachButton ("syncDecay", decaySyncToggle);
-    attachCombo ("decayDiv", decayDivBox);
-    attachSlider ("width", widthKnob);
-    attachSlider ("gain", gainKnob);
-    attachButton ("fxEnabled", fxOnOff[0]);
-    attachButton ("fx2Enabled", fxOnOff[1]);
-    attachButton ("fxLfoSync", viewSyncButtons[0]);
-    attachButton ("fx2LfoSync", viewSyncButtons[1]);
-    attachCombo ("fxLfoDiv", viewDivisionBoxes[0]);
-    attachCombo ("fx2LfoDiv", viewDivisionBoxes[1]);
-    attachButton ("fxLfoSync", stripSyncButtons[0]);
-    attachButton ("fx2LfoSync", stripSyncButtons[1]);
-    attachCombo ("fxLfoDiv", stripDivisionBoxes[0]);
-    attachCombo ("fx2LfoDiv", stripDivisionBoxes[1]);
-    attachSlider ("fxFeedback", fxKnobs[0][0]);
-    attachSlider ("fxTune", fxKnobs[0][1]);
-    attachSlider ("fxMod", fxKnobs[0][2]);
-    attachSlider ("fxTone", fxKnobs[0][3]);
-    attachSlider ("fx2Feedback", fxKnobs[1][0]);
-    attachSlider ("fx2Tune", fxKnobs[1][1]);
-    attachSlider ("fx2Mod", fxKnobs[1][2]);
-    attachSlider ("fx2Tone", fxKnobs[1][3]);
-    attachSlider ("duckThresh", duckThreshKnob);
-    attachSlider ("duckRange", duckRangeKnob);
-    attachSlider ("duckRelease", duckReleaseKnob);
-    attachSlider ("algoMod1", macroKnobs[0]);
-    attachSlider ("algoMod2", macroKnobs[1]);
-    attachSlider ("algoMod3", macroKnobs[2]);
-    attachCombo ("oversampling", oversamplingBox);
-    attachCombo ("guiScale", guiSizeBox);
+    attachSlider (ParamId::algo, algoKnob);
+    attachButton (ParamId::algoBank, bankSwitch);
+    attachSlider (ParamId::charMode, charSlider);
+    attachSlider (ParamId::dryLevel, dryLevelKnob);
+    attachSlider (ParamId::reverbLevel, reverbLevelKnob);
+    attachSlider (ParamId::fxDepth, fxStripLevel[0]);
+    attachSlider (ParamId::fx2Depth, fxStripLevel[1]);
+    attachSlider (ParamId::fxDepth, fxViewLevel[0]);
+    attachSlider (ParamId::fx2Depth, fxViewLevel[1]);
+    attachSlider (ParamId::ducking, duckingKnob);
+    attachSlider (ParamId::decay, decayKnob);
+    attachSlider (ParamId::preDelay, preDelayKnob);
+    attachSlider (ParamId::early, earlyKnob);
+    attachSlider (ParamId::late, lateKnob);
+    attachSlider (ParamId::lpHz, lowPassKnob);
+    attachSlider (ParamId::hpHz, highPassKnob);
+    attachCombo (ParamId::preampModel, preampModelBox);
+    attachSlider (ParamId::preampDrive, preampDriveSlider);
+    attachButton (ParamId::dualMono, dualMonoToggle);
+    attachButton (ParamId::syncPreDelay, preDelaySyncToggle);
+    attachCombo (ParamId::preDelayDiv, preDelayDivBox);
+    attachButton (ParamId::syncDecay, decaySyncToggle);
+    attachCombo (ParamId::decayDiv, decayDivBox);
+    attachSlider (ParamId::width, widthKnob);
+    attachSlider (ParamId::gain, gainKnob);
+    attachButton (ParamId::fxEnabled, fxOnOff[0]);
+    attachButton (ParamId::fx2Enabled, fxOnOff[1]);
+    attachButton (ParamId::fxLfoSync, viewSyncButtons[0]);
+    attachButton (ParamId::fx2LfoSync, viewSyncButtons[1]);
+    attachCombo (ParamId::fxLfoDiv, viewDivisionBoxes[0]);
+    attachCombo (ParamId::fx2LfoDiv, viewDivisionBoxes[1]);
+    attachButton (ParamId::fxLfoSync, stripSyncButtons[0]);
+    attachButton (ParamId::fx2LfoSync, stripSyncButtons[1]);
+    attachCombo (ParamId::fxLfoDiv, stripDivisionBoxes[0]);
+    attachCombo (ParamId::fx2LfoDiv, stripDivisionBoxes[1]);
+    attachSlider (ParamId::fxFeedback, fxKnobs[0][0]);
+    attachSlider (ParamId::fxTune, fxKnobs[0][1]);
+    attachSlider (ParamId::fxMod, fxKnobs[0][2]);
+    attachSlider (ParamId::fxTone, fxKnobs[0][3]);
+    attachSlider (ParamId::fx2Feedback, fxKnobs[1][0]);
+    attachSlider (ParamId::fx2Tune, fxKnobs[1][1]);
+    attachSlider (ParamId::fx2Mod, fxKnobs[1][2]);
+    attachSlider (ParamId::fx2Tone, fxKnobs[1][3]);
+    attachSlider (ParamId::duckThresh, duckThreshKnob);
+    attachSlider (ParamId::duckRange, duckRangeKnob);
+    attachSlider (ParamId::duckRelease, duckReleaseKnob);
+    attachSlider (ParamId::algoMod1, macroKnobs[0]);
+    attachSlider (ParamId::algoMod2, macroKnobs[1]);
+    attachSlider (ParamId::algoMod3, macroKnobs[2]);
+    attachCombo (ParamId::oversampling, oversamplingBox);
+    attachCombo (ParamId::guiScale, guiSizeBox);
     jassert ((int) attachments.size() == kNumAttachments);
 
     for (int i = 0; i < 8; ++i)
@@ -881,7 +883,7 @@ void VeloraReverbAudioProcessorEditor::resized() {}
 //======================================================================================================================
 void VeloraReverbAudioProcessorEditor::applyGuiScale()
 {
-    const int chosen = juce::jlimit (0, 4, (int) param ("guiScale", 1.0f));
+    const int chosen = juce::jlimit (0, 4, (int) param (ParamId::guiScale, 1.0f));
     lastGuiScaleIndex = chosen;
     shownGuiScaleIndex = fittedScaleIndex (chosen, displayAreaForEditor());
     const float s = kScales[shownGuiScaleIndex];
@@ -951,17 +953,17 @@ void VeloraReverbAudioProcessorEditor::writeParamPlain (const juce::String& id, 
 
 int VeloraReverbAudioProcessorEditor::globalAlgorithmIndex() const
 {
-    return uiAlgorithmIndex (param ("algo"), param ("algoBank"));
+    return uiAlgorithmIndex (param (ParamId::algo), param (ParamId::algoBank));
 }
 
 int VeloraReverbAudioProcessorEditor::characterPositionIndex() const
 {
-    return juce::jlimit (0, 2, (int) param ("charMode", 2.0f) - 1);
+    return juce::jlimit (0, 2, (int) param (ParamId::charMode, 2.0f) - 1);
 }
 
 int VeloraReverbAudioProcessorEditor::fxTypeOf (int slot) const
 {
-    return juce::jlimit (0, 11, (int) param (slot == 0 ? "fxType" : "fx2Type"));
+    return juce::jlimit (0, kNumFxTypes - 1, (int) param (slot == 0 ? ParamId::fxType : ParamId::fx2Type));
 }
 
 int VeloraReverbAudioProcessorEditor::fxStyleOf (int slot) const
@@ -975,7 +977,7 @@ int VeloraReverbAudioProcessorEditor::fxStyleOf (int slot) const
 
 bool VeloraReverbAudioProcessorEditor::fxSyncedOf (int slot) const
 {
-    return param (slot == 0 ? "fxLfoSync" : "fx2LfoSync", 1.0f) > 0.5f;
+    return param (slot == 0 ? ParamId::fxLfoSync : ParamId::fx2LfoSync, 1.0f) > 0.5f;
 }
 
 //======================================================================================================================
@@ -1001,14 +1003,14 @@ double VeloraReverbAudioProcessorEditor::frequencyTextToValue (const juce::Strin
 
 double VeloraReverbAudioProcessorEditor::fxKnobStep (int type, int style, int k, bool synced)
 {
-    if (k == 1 && type == 5) return 12.5;                                  // ring modulator ratio
-    if (k == 1 && type == 11 && synced) return 12.5;                       // gate hold in note values
-    if (style == 2 && type == 4 && k == 3 && synced) return 12.5;          // Dawn time in note values
-    if (k == 3 && type == 6) return 25.0;                                  // choir vowel
-    if (style == 2 && type == 8 && k == 1) return 100.0 / 3.0;             // Dimension mode
-    if (k == 1 && type == 9 && style == 3) return 25.0;                    // Vibe speed
-    if (k == 2 && ((type == 7 && style > 0) || (type == 9 && (style == 1 || style == 2))))
-        return 25.0;                                                       // Endless sweep span
+    if (k == 1 && type == RingMod) return 12.5;                                   // ring modulator ratio
+    if (k == 1 && type == GateExpander && synced) return 12.5;                    // gate hold in note values
+    if (style == 2 && type == SweepingFilter && k == 3 && synced) return 12.5;    // Dawn time in note values
+    if (k == 3 && type == InhaleChoir) return 25.0;                               // choir vowel
+    if (style == 2 && type == Chorus && k == 1) return 100.0 / 3.0;               // Dimension mode
+    if (k == 1 && type == Phaser && style == 3) return 25.0;                      // Vibe speed
+    if (k == 2 && ((type == Flanger && style > 0) || (type == Phaser && (style == 1 || style == 2))))
+        return 25.0;                                                              // Endless sweep span
     return 0.0;
 }
 
@@ -1022,7 +1024,7 @@ double VeloraReverbAudioProcessorEditor::fxKnobParse (const juce::String& text, 
             if (fxKnobText (type, style, k, n * step, synced).toLowerCase() == s)
                 return n * step;
 
-    if (type == 9 && style == 3 && k == 3)
+    if (type == Phaser && style == 3 && k == 3)
     {
         if (s.startsWith ("chorus")) return 0.0;
         if (s.startsWith ("vibrato")) return 100.0;
@@ -1035,47 +1037,39 @@ double VeloraReverbAudioProcessorEditor::fxKnobParse (const juce::String& text, 
 
     auto fraction = [] (double f) { return 100.0 * juce::jlimit (0.0, 1.0, std::isfinite (f) ? f : 0.0); };
 
-    if (type == 4 && style == 2)
+    if (type == SweepingFilter && style == 2)
     {
-        if (k == 2) return clampPercent (100.0 * G / 7.0);
-        if (k == 1) return fraction (std::log (F / 60.0) / std::log (20.0));
-        if (k == 3 && ! synced) return fraction (std::log (juce::jmax (seconds, 0.001) / 0.05) / std::log (120.0));
+        if (k == 2) return clampPercent (100.0 * G / FxKnobLaw::kDawnRangeOctaves);
+        if (k == 1) return fraction (FxKnobLaw::dawnStartPosition (F));
+        if (k == 3 && ! synced) return fraction (FxKnobLaw::dawnPosition (seconds));
     }
-    if (type == 11)
+    if (type == GateExpander)
     {
-        if (k == 2) return fraction (std::log (juce::jmax (seconds, 0.0001) / 0.005) / std::log (240.0));
-        if (k == 1 && ! synced) return fraction (0.5 * std::log10 (juce::jmax (seconds, 0.0001) / 0.2) + 0.5);
+        if (k == 2) return fraction (FxKnobLaw::gateReleasePosition (seconds));
+        if (k == 1 && ! synced) return fraction (FxKnobLaw::gateHoldPosition (seconds));
         if (k == 3)
         {
             if (s.startsWith ("full")) return 50.0;
-            if (s.startsWith ("lp"))
-            {
-                const double I = F < 120.0 ? 0.006 : juce::jmin (F, 20000.0) / 20000.0;
-                return fraction (0.45 * std::log (I) / std::log (1.0 / 0.006) + 0.45);
-            }
-            if (s.startsWith ("hp"))
-            {
-                const double K = F < 20.0 ? 1.0 : juce::jmin (F, 6000.0) / 20.0;
-                return fraction (0.45 * std::log (K) / std::log (300.0) + 0.55);
-            }
+            if (s.startsWith ("lp")) return fraction (FxKnobLaw::keyLowPassPosition (F));
+            if (s.startsWith ("hp")) return fraction (FxKnobLaw::keyHighPassPosition (F));
         }
-        if (k == 0) return fraction ((G + 60.0) / 60.0);
+        if (k == 0) return fraction (FxKnobLaw::gateThresholdPosition (G));
     }
-    if (type == 7 && (style == 1 || style == 2) && k == 1)
-        return fraction (0.5 - std::log2 (juce::jmax (G, 0.01) / 3.0) / 3.0);
-    if (type == 9 && (style == 1 || style == 2) && k == 1)
-        return fraction (0.5 * std::log2 (F / 640.0) + 0.5);
-    if (type == 3 && k == 1)    // the pump's crossover in Hz
-        return fraction (0.5 + std::log2 (F / 260.0) / 1.5);
-    if (type == 8 && style == 1)
+    if (type == Flanger && (style == 1 || style == 2) && k == 1)
+        return fraction (FxKnobLaw::endlessCombPosition (G));
+    if (type == Phaser && (style == 1 || style == 2) && k == 1)
+        return fraction (FxKnobLaw::endlessNotchPosition (F));
+    if (type == SidechainPump && k == 1)    // the pump's crossover in Hz
+        return fraction (FxKnobLaw::pumpCrossoverPosition (F));
+    if (type == Chorus && style == 1)
     {
-        if (k == 0) return fraction ((G - 2.0) / 6.0);
-        if (k == 2) return fraction (0.16 * std::pow (juce::jmax (G, 0.0) / 9.5, 1.25));
+        if (k == 0) return fraction (FxKnobLaw::sectionPlayersPosition (G));
+        if (k == 2) return fraction (FxKnobLaw::sectionDetunePosition (G));
     }
-    if (type == 8 && style == 3)
+    if (type == Chorus && style == 3)
     {
-        if (k == 0) return fraction ((G - 0.6) / 7.0);
-        if (k == 2) return fraction (0.16 * std::pow (juce::jmax (G, 0.0) / 14.0, 1.0 / 0.85));
+        if (k == 0) return fraction (FxKnobLaw::tapeFlutterPosition (G));
+        if (k == 2) return fraction (FxKnobLaw::tapeWowPosition (G));
     }
     return clampPercent (G);
 }

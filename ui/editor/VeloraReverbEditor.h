@@ -354,7 +354,7 @@ public:
     WrappedTextCache fxDescriptionCache;
     VeloraCanvas canvas;
     juce::Image faceplateImage;
-    juce::Image algoBannerImages[22];
+    juce::Image algoBannerImages[kNumAlgorithms];
     std::map<juce::String, juce::Image> skinTitleImages;
     std::unique_ptr<juce::FileChooser> activeFileChooser;
     std::vector<std::unique_ptr<juce::AlertWindow>> ownedAlerts;
