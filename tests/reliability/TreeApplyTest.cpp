@@ -29,10 +29,12 @@ juce::MemoryBlock stateBlock (const juce::XmlElement& xml)
     return block;
 }
 
+// A folder of this process's own: the tests run in parallel processes, and two of them writing one file would read
+// each other's trees.
 juce::File scratchFile (const juce::String& name)
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velora-tree-apply")
-        .getChildFile (name);
+    static const juce::String folder = "velora-tree-apply-" + juce::Uuid().toString();
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (folder).getChildFile (name);
 }
 
 const Way kWays[] = {
