@@ -725,6 +725,142 @@ struct PreampBlock
         }
     }
 };
+
+// Serial or parallel slots for one block: the routing glides, slot 2's input and the mix moving between the two.
+// `value` is the routing of this sample: 0 serial, 1 parallel, between while it glides.
+struct RoutingGlide
+{
+    TwoPoleGlide& glide;
+    float target = 0.0f;
+    bool gliding = false;
+    float value = 0.0f;
+
+    RoutingGlide(TwoPoleGlide& g, bool parallelOn, bool jump) : glide(g), target(parallelOn ? 1.0f : 0.0f)
+    {
+        if (jump)
+            glide.jumpTo(target);
+        gliding = !glide.restsAt(target);
+        value = glide.value;
+    }
+
+    void step(float coef)
+    {
+        value = glide.step(target, coef, 1.0e-6f);
+        gliding = !glide.restsAt(target);
+    }
+};
+
+// The switch fades for one block, each advancing in its one place: the fade-in after a reset on what goes into the
+// cleared pre-delay line, the fade-in on the algorithm's feed and the fade-out on its outputs. The fades move the
+// switch state on (a fade-in that ends leaves it running, a fade-out that ends leaves it switching).
+struct SwitchFades
+{
+    using SwitchState = VeloraReverbDSP::SwitchState;
+
+    float step;
+    float input; // after a reset
+    float in;    // on the algorithm's feed
+    float out;   // on the algorithm's outputs
+    SwitchState mode;
+
+    // The fade-in after a reset, so the pre-delay line never starts with a jump.
+    void fadeInput(float& L, float& R)
+    {
+        if (input < 1.0f)
+        {
+            input = std::min(input + step, 1.0f);
+            L *= input;
+            R *= input;
+        }
+    }
+
+    void fadeFeed(float& L, float& R)
+    {
+        if (in < 1.0f)
+        {
+            if (mode == SwitchState::FadingIn)
+            {
+                in += step;
+                if (in >= 1.0f - kFadeEndTolerance)
+                {
+                    in = 1.0f;
+                    mode = SwitchState::Running;
+                }
+            }
+            L *= in;
+            R *= in;
+        }
+    }
+
+    bool algorithmPlays() const { return mode != SwitchState::Switching; }
+
+    void fadeOutputs(float& earlyL, float& earlyR, float& lateL, float& lateR)
+    {
+        if (mode == SwitchState::FadingOut)
+        {
+            out -= step;
+            if (out <= kFadeEndTolerance)
+            {
+                out = 0.0f;
+                mode = SwitchState::Switching;
+            }
+            earlyL *= out;
+            earlyR *= out;
+            lateL *= out;
+            lateR *= out;
+        }
+    }
+};
+
+// One sample of every glide in the frame: the algorithm's constants, the FX knobs, the routing, the output filters,
+// the ducker, the preamp and the levels.
+void stepGlides(VeloraReverbDSP& e, FxSlotsBlock& fxSlots, RoutingGlide& routing, PreampBlock& preamp,
+                const LevelsBlock& levels, float glideCoef)
+{
+    if (e.constantsGliding)
+        e.stepConstantGlide();
+    for (int k = 0; k < 2; ++k)
+        if (fxSlots.knobsGliding[k])
+            fxSlots.stepKnobs(e, k, glideCoef);
+    if (routing.gliding)
+        routing.step(glideCoef);
+    if (e.outputFilters.gliding)
+        e.outputFilters.stepGlides(glideCoef);
+    if (e.ducker.gliding)
+        e.ducker.stepGlides(glideCoef);
+    if (preamp.gliding)
+        preamp.stepGlide(glideCoef);
+    if (!levels.settled)
+        levels.step(e);
+}
+
+// The wet pair from the algorithm's early and late outputs at their levels and the algorithm's output trim.
+void sumEarlyLate(const VeloraReverbDSP& e, float trim, float earlyL, float earlyR, float lateL, float lateR,
+                  float& wetL, float& wetR)
+{
+    const float earlyLevel = e.earlyLevelSmoother.value;
+    const float lateLevel = e.lateLevelSmoother.value;
+    wetL = (earlyL * earlyLevel + lateL * lateLevel) * trim;
+    wetR = (earlyR * earlyLevel + lateR * lateLevel) * trim;
+}
+
+// The soft clip on the wet pair.
+void softClip(float& wetL, float& wetR)
+{
+    float clip[4] = { 0.85f * sanitize(wetL), 0.85f * sanitize(wetR), 0.0f, 0.0f };
+    veloraTanh4(clip, clip);
+    wetL = clip[0] * 1.12f;
+    wetR = clip[1] * 1.12f;
+}
+
+// The output sample: the dry pair at its level plus the wet pair, at the output gain.
+void sumToOutput(const VeloraReverbDSP& e, float dryL, float dryR, float wetL, float wetR, float& outL, float& outR)
+{
+    const float dryLevel = e.dryLevelSmoother.value;
+    const float outGain = e.gainSmoother.value;
+    outL = sanitize((dryL * dryLevel + wetL) * outGain);
+    outR = sanitize((dryR * dryLevel + wetR) * outGain);
+}
 } // namespace
 
 void VeloraReverbDSP::advanceFxLfoClock(int slot, bool synced, int wave, int division, double bpm)
@@ -769,16 +905,11 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     SlotBlock* const slot = fxSlots.slot;
     const float* const orbitScale = fxSlots.orbitScale;
 
-    // Serial or parallel slots: the routing glides too, slot 2's input and the mix moving between the two.
-    const float parallelTarget = p.fxParallel ? 1.0f : 0.0f;
-    if (glidesJump)
-        parallelGlide.jumpTo(parallelTarget);
-    bool parallelGliding = !parallelGlide.restsAt(parallelTarget);
+    // Serial or parallel slots: the routing glides too.
+    RoutingGlide routing(parallelGlide, p.fxParallel, glidesJump);
 
     const FxPlacement::PlaceSteps placeSteps = FxPlacement::PlaceSteps::forRate(sr);
     const float gateRampStep = 1.0f / (0.01f * sr);
-    // The routing of this sample: 0 serial, 1 parallel, between while it glides.
-    float parallel = parallelGlide.value;
 
     // ---- output chain: block set-up ----
     SpatialBlock spatial;
@@ -810,15 +941,14 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
 
     levels.checkSettled(*this);
 
-    float gIn = fadeInGain;
-    float inputFade = inputFadeGain;
-    float gOut = fadeOutGain;
+    SwitchFades fades { fadeStep, inputFadeGain, fadeInGain, fadeOutGain, mode };
     float d[2] = { 0.0f, 0.0f };
     bool run[2] = { false, false };
 
     // Blocks with no runnable slot and no gate skip the per-place hooks outright.
     const bool anyGate = slot[0].gateActive || slot[1].gateActive;
-    const FxRack rack { *this, slot, fxSlots.inputRise, d, run, parallel, slot[0].runnable || slot[1].runnable, anyGate };
+    const FxRack rack { *this, slot, fxSlots.inputRise, d, run, routing.value, slot[0].runnable || slot[1].runnable,
+                        anyGate };
 
     // With no FX slot or gate able to reach place Both in this block (a place fade only moves a slot to its
     // requested place), the preamp's input is the sanitised input itself and nothing else touches the preamp, so
@@ -833,24 +963,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     for (int i = 0; i < numSamples; ++i)
     {
         // ---- input chain ----
-        if (constantsGliding)
-            stepConstantGlide();
-        for (int k = 0; k < 2; ++k)
-            if (fxSlots.knobsGliding[k])
-                fxSlots.stepKnobs(*this, k, glideCoef);
-        if (parallelGliding)
-        {
-            parallel = parallelGlide.step(parallelTarget, glideCoef, 1.0e-6f);
-            parallelGliding = !parallelGlide.restsAt(parallelTarget);
-        }
-        if (outputFilters.gliding)
-            outputFilters.stepGlides(glideCoef);
-        if (ducker.gliding)
-            ducker.stepGlides(glideCoef);
-        if (preamp.gliding)
-            preamp.stepGlide(glideCoef);
-        if (!levels.settled)
-            levels.step(*this);
+        stepGlides(*this, fxSlots, routing, preamp, levels, glideCoef);
 
         float inL, inR;
         preamp.readInput(left, right, i, numSamples, inL, inR);
@@ -871,38 +984,18 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
 
         advanceModulation(*this, incA, incB, incT, !novaActive);
 
-        // The fade-in after a reset, on what goes into the cleared pre-delay line, so it never starts with a jump.
-        if (inputFade < 1.0f)
-        {
-            inputFade = std::min(inputFade + fadeStep, 1.0f);
-            pL *= inputFade;
-            pR *= inputFade;
-        }
+        fades.fadeInput(pL, pR);
         float dL = pL, dR = pR;
         preDelay.process(pL, pR, dL, dR);
 
-        // Fade-in gain on the algorithm's feed (the one place it advances).
         float feedL = dL, feedR = dR;
-        if (gIn < 1.0f)
-        {
-            if (mode == SwitchState::FadingIn)
-            {
-                gIn += fadeStep;
-                if (gIn >= 1.0f - kFadeEndTolerance)
-                {
-                    gIn = 1.0f;
-                    mode = SwitchState::Running;
-                }
-            }
-            feedL *= gIn;
-            feedR *= gIn;
-        }
+        fades.fadeFeed(feedL, feedR);
 
         fxEngine[0].monoKey = 0.5f * (dL + dR);
         fxEngine[1].monoKey = 0.5f * (dL + dR);
 
         float earlyL = 0.0f, earlyR = 0.0f, lateL = 0.0f, lateR = 0.0f;
-        if (mode != SwitchState::Switching)
+        if (fades.algorithmPlays())
         {
             if (novaActive)
             {
@@ -913,25 +1006,9 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         }
 
         // ---- output chain ----
-        // Fade-out gain on the algorithm's outputs (the one place it advances).
-        if (mode == SwitchState::FadingOut)
-        {
-            gOut -= fadeStep;
-            if (gOut <= kFadeEndTolerance)
-            {
-                gOut = 0.0f;
-                mode = SwitchState::Switching;
-            }
-            earlyL *= gOut;
-            earlyR *= gOut;
-            lateL *= gOut;
-            lateR *= gOut;
-        }
-
-        const float earlyLevel = earlyLevelSmoother.value;
-        const float lateLevel = lateLevelSmoother.value;
-        float wetL = (earlyL * earlyLevel + lateL * lateLevel) * trim;
-        float wetR = (earlyR * earlyLevel + lateR * lateLevel) * trim;
+        fades.fadeOutputs(earlyL, earlyR, lateL, lateR);
+        float wetL, wetR;
+        sumEarlyLate(*this, trim, earlyL, earlyR, lateL, lateR, wetL, wetR);
         outputFilters.process(wetL, wetR);
 
         // FX LFO clocks of the slots that play; slot 1's clock runs on after the loop when it is silent.
@@ -945,19 +1022,9 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         rack.applyAtReverb(reverbLevelSmoother.value, wetL, wetR);
         rack.gates(FxPlace::Reverb, wetL, wetR, inL, inR);
 
-        {
-            float clip[4] = { 0.85f * sanitize(wetL), 0.85f * sanitize(wetR), 0.0f, 0.0f };
-            veloraTanh4(clip, clip);
-            wetL = clip[0] * 1.12f;
-            wetR = clip[1] * 1.12f;
-        }
-
+        softClip(wetL, wetR);
         ducker.apply(wetL, wetR, duckGainSmooth, duckGainPhi);
-
-        const float dryLevel = dryLevelSmoother.value;
-        const float outGain = gainSmoother.value;
-        left[i] = sanitize((dryL * dryLevel + wetL) * outGain);
-        right[i] = sanitize((dryR * dryLevel + wetR) * outGain);
+        sumToOutput(*this, dryL, dryR, wetL, wetR, left[i], right[i]);
     }
 
     outputFilters.endBlock();
@@ -965,10 +1032,10 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     if (!slot[0].clocked)
         advanceFxLfoClockSteps(fxEngine[0], slot[0].sync, slot[0].division, slot[0].wave, blk.bpm, numSamples);
 
-    fadeInGain = gIn;
-    inputFadeGain = inputFade;
-    fadeOutGain = gOut;
+    fadeInGain = fades.in;
+    inputFadeGain = fades.input;
+    fadeOutGain = fades.out;
     // A fade-in that ended within the block leaves the switch running; a fade-out waits for the block control.
-    if (mode == SwitchState::Running || mode == SwitchState::FadingIn)
-        algoSwitchState = mode;
+    if (fades.mode == SwitchState::Running || fades.mode == SwitchState::FadingIn)
+        algoSwitchState = fades.mode;
 }
