@@ -4,6 +4,18 @@
 // Positions II and III add modes near 264 Hz, heard beside the tank, and a soft saturation of tank differences fed
 // back into it. (Fed back as well, the modes lifted the tank's gain at their own frequencies above the set decay and
 // the tail ended as a few ringing tones.)
+//
+// Lines from the shared pools:
+//   resonators[7], [15]         the spin vector's high band (left input) and low band (right input)
+//   fdnLastFeed[5..7]           the smoothed spin vector (kept here; the shared network is not run)
+//   fdnLastFeed[4]              the smoothed tank level that opens the bump
+//   allpassBankA[0], [1]        the raw input lines, left and right, written as plain delays; the early taps read them
+//   allpassBankB[0], [2]        the two early allpasses, left
+//   allpassBankB[1], [3]        the two early allpasses, right
+//   fdnLines[0..7]              the tank
+//   allpassBankB[4..11]         one allpass after each tank line, line m through allpassBankB[4 + m]
+//   fdnDamping[0..7], fdnDcBlock[0..7]   each tank line's damping and DC block
+//   resonators[6], [5], [14], [13]   the four modes (positions II and III)
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/FastMath.h"

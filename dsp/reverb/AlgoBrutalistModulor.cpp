@@ -1,5 +1,9 @@
 // "6. Brutalist Modulor": six golden-ratio slap-back taps per side off raw input lines (alternating signs, the right
 // side a little closer), fed with the dry input into the shared eight-line network.
+//
+// Lines from the shared pools:
+//   allpassBankA[0], [1]   the raw input lines, left and right, written as plain delays; the slap-back taps read them
+//   fdnLines, fdnDamping, fdnDcBlock, fdnLastFeed   the shared eight-line network (processVeloraFDN): the late tail
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/VeloraLineBank.h"

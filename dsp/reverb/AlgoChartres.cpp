@@ -1,6 +1,16 @@
 // "2. Notre Taj of Chartres": a four-stage Fibonacci allpass labyrinth per side and one slowly modulated allpass,
 // then (positions II and III) two vowel formants per side and (position III) a cross-coupled vault stage with an
 // organ-pedal resonance, all into the shared eight-line network.
+//
+// Lines from the shared pools:
+//   allpassBankB[0..3]      the labyrinth, left (89, 144, 233, 377 samples at 48 kHz)
+//   allpassBankB[4..7]      the labyrinth, right (the same, stretched)
+//   allpassBankB[8], [9]    the modulated nave allpasses, left and right
+//   allpassBankB[10], [11]  the vault's cross-coupled allpasses, fed from the right and from the left (position III)
+//   resonators[6], [7]      the vowel formants, left, low and high (positions II and III)
+//   resonators[14], [15]    the vowel formants, right, low and high
+//   resonators[5], [13]     the organ-pedal resonance, left and right (position III)
+//   fdnLines, fdnDamping, fdnDcBlock, fdnLastFeed   the shared eight-line network (processVeloraFDN): the late tail
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 

@@ -1,5 +1,11 @@
 // "7. Conch Shell": a twelve-tap true-stereo room cluster, warm air absorption, two allpass diffusers per side, then
 // the shared eight-line network.
+//
+// Lines from the shared pools:
+//   allpassBankA[0], [1]   the raw input lines, left and right, written as plain delays; the twelve room taps read them
+//   allpassBankB[0], [2]   the two diffusers, left
+//   allpassBankB[1], [3]   the two diffusers, right
+//   fdnLines, fdnDamping, fdnDcBlock, fdnLastFeed   the shared eight-line network (processVeloraFDN): the late tail
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/VeloraLineBank.h"

@@ -1,5 +1,12 @@
 // "9. Edfu Inner Sanctum": two low resonances per side (the monolith's 110 and 178 Hz), four golden-ratio stone
 // allpasses per side, then the shared eight-line network with a stone-absorption damping.
+//
+// Lines from the shared pools:
+//   resonators[4], [5]     the low resonances, left (110 and 178 Hz)
+//   resonators[12], [13]   the low resonances, right (110 and 178 Hz)
+//   allpassBankB[0..3]     the stone allpasses, left
+//   allpassBankB[4..7]     the stone allpasses, right
+//   fdnLines, fdnDamping, fdnDcBlock, fdnLastFeed   the shared eight-line network (processVeloraFDN): the late tail
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/VeloraTables.h"

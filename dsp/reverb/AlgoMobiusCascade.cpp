@@ -2,6 +2,17 @@
 // mix that sends each line straight, to its mirror partner or to its partner inverted, steered by a chiral twist
 // measured from the stereo imbalance of the input. A kicked-rotor phase pair drives every modulation. In front, six
 // golden-ratio tap pairs whose odd taps cross between the channels by the same twist, and one allpass per side.
+//
+// Lines from the shared pools:
+//   resonators[7], [15]         the chirality detectors, on the left and on the right input
+//   fdnLastFeed[6], [7]         the kicked rotor's angle and momentum (kept here; the shared network is not run)
+//   allpassBankA[0], [1]        the raw input lines, left and right, written as plain delays; the tap pairs read them
+//   allpassBankB[0], [1]        the early allpasses, left and right
+//   fdnLines[0..3]              group A of the tank
+//   fdnLines[4..7]              group B of the tank
+//   allpassBankB[4..7]          one allpass after each line of group A
+//   allpassBankB[8..11]         one allpass after each line of group B
+//   fdnDamping[0..7], fdnDcBlock[0..7]   each tank line's damping and DC block
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/FastMath.h"

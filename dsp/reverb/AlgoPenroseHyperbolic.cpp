@@ -2,6 +2,16 @@
 // scale of the disk automorphism that carries a moving "horizon" point (pushed out by the input envelope, circling
 // with the first modulation oscillator) to the centre; then an eight-line tank in two halves whose pairs are rotated
 // against each other by a phason angle that runs faster on transients. Position III adds a swirl stage.
+//
+// Lines from the shared pools:
+//   allpassBankA[0], [1]        the raw input lines, left and right, written as plain delays; the tap pairs read them
+//   allpassBankB[0], [1]        the early allpasses, left and right
+//   fdnLines[0..3]              the tank's first half (P)
+//   fdnLines[4..7]              the tank's second half (Q)
+//   allpassBankB[4..7]          one allpass after each line of the first half
+//   allpassBankB[8..11]         one allpass after each line of the second half
+//   allpassBankB[12], [13]      the swirl stage (position III)
+//   fdnDamping[0..7], fdnDcBlock[0..7]   each tank line's damping and DC block
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/FastMath.h"

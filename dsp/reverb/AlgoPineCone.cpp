@@ -6,6 +6,15 @@
 // their own frequencies above the set decay, and the tail ended as one or two ringing tones. Each line's gain per
 // pass is the feedback raised to its length over a reference length, so every line loses the same level per second
 // and the longest lines no longer outlast the rest; the reference length of each voicing keeps the decay time it had.
+//
+// Lines from the shared pools:
+//   allpassBankA[0], [1]        the raw input lines, left and right, written as plain delays; the early taps read them
+//   allpassBankB[0], [1]        the early allpasses, left and right
+//   fdnLines[0..7]              the ring's eight nodes (edges), each read at two taps
+//   allpassBankB[4..11]         one allpass after each node, node k through allpassBankB[4 + k]
+//   fdnDamping[0..7], fdnDcBlock[0..7]   each node's damping and DC block on its way back into the ring
+//   resonators[3], [11]         the caustic pair, left and right
+//   resonators[4], [12]         the torus pair, left and right (positions II and III)
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/FastMath.h"

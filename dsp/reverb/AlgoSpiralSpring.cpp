@@ -1,6 +1,13 @@
 // "8. Spiral Spring": a spring tank. Eight Fibonacci allpasses per side chirp the input (the dispersion of a coil),
 // a driven tanh pickup feeds two long coil lines, and a golden-ratio rotation couples the two coils back into the
 // ladder.
+//
+// Lines from the shared pools (it does not run the shared network):
+//   allpassBankB[0..7]       the chirp ladder, left
+//   allpassBankB[8..15]      the chirp ladder, right
+//   fdnLines[0], [1]         the two coil lines, left and right
+//   fdnDamping[0], [1]       the coils' damping
+//   fdnLastFeed[0], [1]      the coils' rotated outputs, fed back into the ladder on the next sample
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 

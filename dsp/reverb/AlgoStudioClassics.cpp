@@ -5,6 +5,25 @@
 //       with modulated lengths and four inner allpasses;
 //   III random hall: a four-phase wander oscillator, modulated input allpasses, twelve stereo taps and an eight-line
 //       tank with an allpass inside every line, mixed by an orthogonal (Hadamard) matrix.
+//
+// Lines from the shared pools, by position:
+//   I    allpassBankA[0], [1]     the raw input lines, left and right, written as plain delays; the sixteen taps
+//        allpassBankB[0], [2]     the two allpasses, left
+//        allpassBankB[1], [3]     the two allpasses, right
+//        fdnLines, fdnDamping, fdnDcBlock, fdnLastFeed   the shared eight-line network (processVeloraFDN)
+//   II   resonators[0], [1]       the iron resonances, left (185 and 420 Hz)
+//        resonators[8], [9]       the iron resonances, right (191 and 432 Hz)
+//        allpassBankB[0..5]       the dispersion ladder, left
+//        allpassBankB[6..11]      the dispersion ladder, right
+//        fdnLines[0..7]           the tank
+//        allpassBankB[12..15]     the four inner allpasses, after tank lines 0 to 3
+//        fdnDamping[0..7], fdnDcBlock[0..7]   each tank line's damping and DC block
+//   III  allpassBankB[0], [2]     the modulated input allpasses, left
+//        allpassBankB[1], [3]     the modulated input allpasses, right
+//        allpassBankA[0], [1]     the diffused input, left and right, written as plain delays; the twelve taps
+//        fdnLines[0..7]           the tank
+//        allpassBankB[4..11]      the allpass inside each tank line, line i through allpassBankB[4 + i]
+//        fdnDamping[0..7], fdnDcBlock[0..7]   each tank line's damping and DC block
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/FastMath.h"

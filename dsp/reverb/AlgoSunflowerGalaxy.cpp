@@ -1,5 +1,10 @@
 // "11. M63 Sunflower Galaxy": up to 34 early taps on a Fermat spiral of the golden angle (alternating input sides,
 // panned by the spiral angle), feeding a wide, Doppler-modulated pass of the shared eight-line network.
+//
+// Lines from the shared pools:
+//   allpassBankA[2], [3]   the raw input lines, left and right, written as plain delays; the spiral's seeds read them
+//                          (odd seeds the left, even seeds the right)
+//   fdnLines, fdnDamping, fdnDcBlock, fdnLastFeed   the shared eight-line network (processVeloraFDN): the late tail
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/VeloraLineBank.h"
