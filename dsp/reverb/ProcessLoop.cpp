@@ -338,6 +338,23 @@ struct SpatialBlock
     float dryBase[3] = { 0.0f, 0.0f, 0.0f };
     bool wetWanted = false;
     bool dryWanted = false;
+
+    void begin(const VeloraReverbDSP::BlockParams& p, float sr)
+    {
+        spatialStep = 1.0f / (0.01f * sr);
+        const bool dryPan = !p.panReverbOnly || p.panDryOnly;
+        const float panX = clampFinite(p.panX, -1.0f, 1.0f, 0.0f);
+        const float panY = clampFinite(p.panY, -1.0f, 1.0f, 0.0f);
+        const float panZ = clampFinite(p.panZ, -1.0f, 1.0f, 0.0f);
+        const float pan[3] = { panX, panY, panZ };
+        for (int c = 0; c < 3; ++c)
+        {
+            wetBase[c] = p.panDryOnly ? 0.0f : pan[c];
+            dryBase[c] = dryPan ? pan[c] : 0.0f;
+        }
+        wetWanted = !p.panDryOnly;
+        dryWanted = dryPan;
+    }
 };
 
 // One spatialiser on a pair at base + offset (each clamped to -1..1), faded in and out by its ramp.
@@ -913,19 +930,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
 
     // ---- output chain: block set-up ----
     SpatialBlock spatial;
-    spatial.spatialStep = 1.0f / (0.01f * sr);
-    const bool dryPan = !p.panReverbOnly || p.panDryOnly;
-    const float panX = clampFinite(p.panX, -1.0f, 1.0f, 0.0f);
-    const float panY = clampFinite(p.panY, -1.0f, 1.0f, 0.0f);
-    const float panZ = clampFinite(p.panZ, -1.0f, 1.0f, 0.0f);
-    const float pan[3] = { panX, panY, panZ };
-    for (int c = 0; c < 3; ++c)
-    {
-        spatial.wetBase[c] = p.panDryOnly ? 0.0f : pan[c];
-        spatial.dryBase[c] = dryPan ? pan[c] : 0.0f;
-    }
-    spatial.wetWanted = !p.panDryOnly;
-    spatial.dryWanted = dryPan;
+    spatial.begin(p, sr);
     outputFilters.beginBlock(p.lowPassHz, p.highPassHz, sr, glidesJump);
     const float trim = blk.outputTrim;
     const int algorithm = blk.internal;
