@@ -242,7 +242,7 @@ void VeloraStereo3DFXEngine::processDimension(const FxFrame& f, float& outL, flo
     delayR.write(sanitize(f.inR));
 
     const float delayTarget = kDimDelayMs[m] * 0.001f * rate;
-    const float depthTarget = kDimDepthMs[m] * std::pow(clampf(f.mod / 0.16f, 0.0f, 6.25f), 0.7f) * 0.001f * rate;
+    const float depthTarget = kDimDepthMs[m] * std::pow(FxKnobLaw::chorusDrift(f.mod), 0.7f) * 0.001f * rate;
     dm.delay += styleKnobCoef * (delayTarget - dm.delay);
     dm.depth += styleKnobCoef * (depthTarget - dm.depth);
     dm.width += styleKnobCoef * (clamp01(f.feedback) - dm.width);
