@@ -3,6 +3,7 @@
 // two opposite-moving reads with an opposite-polarity cross-mix. Tape: drive, wow, flutter, wear and head bump.
 
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
+#include "dsp/fx/FxKnobLaws.h"
 #include "dsp/reverb/FastMath.h"
 
 #include "dsp/fx/VeloraSmoothLFOMath.h"
@@ -128,7 +129,7 @@ void VeloraStereo3DFXEngine::processGoldenSection(const FxFrame& f, float& outL,
     delayR.write(sanitize(f.inR));
 
     // 2. Section size and detune glide (snap on a fresh start).
-    const float detuneTarget = 9.5f * std::pow(clampf(f.mod / 0.16f, 0.0f, 6.25f), 0.8f);
+    const float detuneTarget = FxKnobLaw::sectionDetuneCents(f.mod);
     gs.size += styleSlowCoef * (clamp01(f.tune) - gs.size);
     gs.detune += styleSlowCoef * (detuneTarget - gs.detune);
 
@@ -139,7 +140,7 @@ void VeloraStereo3DFXEngine::processGoldenSection(const FxFrame& f, float& outL,
         const float l = clampf(lfoRateHz / 0.309f, 0.25f, 4.0f);
         const float T = 16.0f / rate;
         const float dev = std::exp2(gs.detune / 1200.0f) - 1.0f;
-        const float players = 2.0f + 6.0f * clamp01(f.feedback);
+        const float players = FxKnobLaw::sectionPlayers(clamp01(f.feedback));
         const float half = 0.5f * players;
         float W = 0.0f;
         for (int k = 0; k < 4; ++k)
@@ -241,7 +242,7 @@ void VeloraStereo3DFXEngine::processDimension(const FxFrame& f, float& outL, flo
     delayR.write(sanitize(f.inR));
 
     const float delayTarget = kDimDelayMs[m] * 0.001f * rate;
-    const float depthTarget = kDimDepthMs[m] * std::pow(clampf(f.mod / 0.16f, 0.0f, 6.25f), 0.7f) * 0.001f * rate;
+    const float depthTarget = kDimDepthMs[m] * std::pow(FxKnobLaw::chorusDrift(f.mod), 0.7f) * 0.001f * rate;
     dm.delay += styleKnobCoef * (delayTarget - dm.delay);
     dm.depth += styleKnobCoef * (depthTarget - dm.depth);
     dm.width += styleKnobCoef * (clamp01(f.feedback) - dm.width);
@@ -300,11 +301,11 @@ void VeloraStereo3DFXEngine::processTape(const FxFrame& f, float& outL, float& o
         if (tp.flutter2 > kTwoPi)
             tp.flutter2 -= kTwoPi;
 
-        const float W = std::exp2(14.0f * std::pow(clampf(f.mod / 0.16f, 0.0f, 6.25f), 0.85f) / 1200.0f);
+        const float W = std::exp2(FxKnobLaw::tapeWowCents(f.mod) / 1200.0f);
         const float wowAmp = std::min((W - 1.0f) / (kTwoPi * std::max(clampf(lfoRateHz, 0.1f, 8.0f), 0.2f)), 0.012f);
         const float wowSignal = 0.65f * clampf(lfoState.x * lfoDepthScale, -1.0f, 1.0f) + 0.35f * tp.wander2;
         tp.wow += 0.5f * (wowSignal - tp.wow);
-        const float flutterAmp = (std::exp2((0.6f + 7.0f * clamp01(f.feedback)) / 1200.0f) - 1.0f) / (kTwoPi * 6.2f);
+        const float flutterAmp = (std::exp2(FxKnobLaw::tapeFlutterCents(clamp01(f.feedback)) / 1200.0f) - 1.0f) / (kTwoPi * 6.2f);
         const float fA = (std::sin(tp.flutter1 + 0.4f) + 0.45f * std::sin(tp.flutter2 + 2.1f)) / 1.45f;
         const float fB = (std::sin(tp.flutter1) + 0.45f * std::sin(tp.flutter2 + 1.3f)) / 1.45f;
         const float base = 0.004f + wowAmp + wowAmp * tp.wow;

@@ -2,6 +2,7 @@
 // the harmonics of the played note) and Dawn (a low-pass that closes on each onset and opens over the Dawn Time).
 
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
+#include "dsp/fx/FxKnobLaws.h"
 #include "dsp/reverb/FastMath.h"
 
 #include "dsp/reverb/Sanitize.h"
@@ -310,7 +311,7 @@ void VeloraStereo3DFXEngine::processDawn(const FxFrame& f, float& outL, float& o
     }
     else
     {
-        seconds = 0.05 * std::pow(120.0, static_cast<double>(clamp01(f.tone)));
+        seconds = FxKnobLaw::dawnSeconds(clamp01(f.tone));
     }
     d.timeSec += styleKnobCoef * (static_cast<float>(seconds) - d.timeSec);
 
@@ -335,8 +336,8 @@ void VeloraStereo3DFXEngine::processDawn(const FxFrame& f, float& outL, float& o
     {
         controlCountdown = 8;
         const float A = d.ramp;
-        const float start = 60.0f * std::pow(20.0f, clamp01(f.tune));
-        const float oct = (3.0f - 2.0f * A) * A * A * 7.0f * clamp01(f.mod);
+        const float start = FxKnobLaw::dawnStartHz(clamp01(f.tune));
+        const float oct = (3.0f - 2.0f * A) * A * A * FxKnobLaw::kDawnRangeOctaves * clamp01(f.mod);
         const float s = lfoDepthScale;
         const float octL = oct * (1.0f + 0.18f * clampf(s * lfoState.x, -1.0f, 1.0f));
         const float octR = oct * (1.0f + 0.18f * clampf(s * lfoState.y, -1.0f, 1.0f));

@@ -3,6 +3,7 @@
 // a raised-sine window, so the sweep climbs (or falls) forever.
 
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
+#include "dsp/fx/FxKnobLaws.h"
 #include "dsp/reverb/FastMath.h"
 
 #include "dsp/reverb/Sanitize.h"
@@ -91,7 +92,7 @@ void VeloraStereo3DFXEngine::processFlangerEndless(const FxFrame& f, bool fall, 
     s.position = frac((s.position + static_cast<double>(speed) / sampleRate) / kOctaves) * kOctaves;
 
     // 3. Comb centre: 8.5 ms at 0 .. 3 ms at 0.5 .. 1.06 ms at 1.
-    const float centreTarget = 3.0f * std::exp2(-3.0f * (clamp01(f.tune) - 0.5f)) * 0.001f * rate;
+    const float centreTarget = FxKnobLaw::endlessCombMs(clamp01(f.tune)) * 0.001f * rate;
     s.centre += styleKnobCoef * (centreTarget - s.centre);
 
     // 4. Voice targets once per 16 samples, for the position at the end of the next 16.

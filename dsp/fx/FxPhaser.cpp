@@ -3,6 +3,7 @@
 // octaves. Vibe: four first-order allpasses per side driven by a lamp-and-photocell envelope of the LFO.
 
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
+#include "dsp/fx/FxKnobLaws.h"
 #include "dsp/reverb/FastMath.h"
 
 #include "dsp/fx/VeloraSmoothLFOMath.h"
@@ -124,7 +125,7 @@ void VeloraStereo3DFXEngine::processPhaserEndless(const FxFrame& f, bool fall, f
     if (was <= 1)
     {
         controlCountdown = 8;
-        const float centreHz = 640.0f * std::exp2(2.0f * (e.centre - 0.5f));
+        const float centreHz = FxKnobLaw::endlessNotchHz(e.centre);
         const float k = 1.0f / std::max(0.6f * std::pow(6.0f, clamp01(f.tone)), 0.3f);
         const float limit = 0.45f * rate;
         for (int i = 0; i < 8; ++i)

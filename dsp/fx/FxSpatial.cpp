@@ -3,6 +3,7 @@
 // and highs duck in time with the LFO, the lows deeper.
 
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
+#include "dsp/fx/FxKnobLaws.h"
 #include "dsp/fx/FxSimdMath.h"
 #include "dsp/fx/FxTapRead.h"
 #include "dsp/reverb/FastMath.h"
@@ -194,7 +195,7 @@ void VeloraStereo3DFXEngine::processSidechainPump(const FxFrame& f, float& outL,
     const float exponent = clampf(1.618034f * f.fbDrive, 0.4f, 4.0f);
     const float env = std::pow(u, exponent);
 
-    const float crossHz = clampf(260.0f * tuneRatio, 80.0f, 900.0f);
+    const float crossHz = clampf(pumpCrossHz, 80.0f, 900.0f);
     const float lowL = pumpLpL.processLP(f.inL, crossHz, rate);
     const float lowR = pumpLpR.processLP(f.inR, crossHz, rate);
     const float highL = f.inL - lowL;

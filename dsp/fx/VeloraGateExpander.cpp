@@ -1,5 +1,7 @@
 #include "dsp/fx/VeloraGateExpander.h"
 
+#include "dsp/fx/FxKnobLaws.h"
+
 #include "dsp/reverb/Sanitize.h"
 
 #include <algorithm>
@@ -34,7 +36,7 @@ void VeloraGateExpander::setBlock(float sampleRate, int newStyle, float threshol
     const double rate = std::isfinite(sampleRate) ? std::min(std::max(static_cast<double>(sampleRate), 8000.0), 8.0e6) : 48000.0;
     style = std::min(3, std::max(0, newStyle));
 
-    thresholdDb = 60.0f * knob01(threshold) - 60.0f;
+    thresholdDb = FxKnobLaw::gateThresholdDb(knob01(threshold));
     openThreshold = std::pow(10.0f, thresholdDb / 20.0f);
     closeThreshold = 0.63f * openThreshold;
 
@@ -43,14 +45,13 @@ void VeloraGateExpander::setBlock(float sampleRate, int newStyle, float threshol
     if (sync)
     {
         const double tempo = std::isfinite(bpm) ? std::max(bpm, 20.0) : 120.0;
-        const long idx = std::min(8L, std::max(0L, std::lround(8.0f * h)));
-        holdSeconds = kGateHoldBeats[idx] * 60.0 / tempo;
+        holdSeconds = FxKnobLaw::gateHoldSyncedSeconds(FxKnobLaw::gateHoldStep(h), tempo);
     }
     else
     {
-        holdSeconds = 0.2 * std::pow(10.0, 2.0 * (h - 0.5)); // 0.02 s .. 2 s
+        holdSeconds = FxKnobLaw::gateHoldSeconds(h); // 0.02 s .. 2 s
     }
-    const double releaseSeconds = 0.005 * std::pow(240.0, static_cast<double>(knob01(release))); // 5 ms .. 1.2 s
+    const double releaseSeconds = FxKnobLaw::gateReleaseSeconds(knob01(release)); // 5 ms .. 1.2 s
 
     holdSamples = static_cast<int>(std::max(rate * holdSeconds, 1.0));
     releaseSamples = static_cast<int>(std::max(rate * releaseSeconds, 8.0));
@@ -70,12 +71,12 @@ void VeloraGateExpander::setBlock(float sampleRate, int newStyle, float threshol
     if (t < 0.45f)
     {
         filterMode = 1;
-        cutoff = 20000.0 * std::pow(0.006, (0.45 - t) / 0.45);
+        cutoff = FxKnobLaw::keyLowPassHz(t);
     }
     else if (t > 0.55f)
     {
         filterMode = 2;
-        cutoff = 20.0 * std::pow(300.0, (t - 0.55) / 0.45);
+        cutoff = FxKnobLaw::keyHighPassHz(t);
     }
     else
     {
@@ -121,8 +122,7 @@ float VeloraGateExpander::process(float sidechainL, float sidechainR, float amou
     if (std::fabs(a - amountCached) > 0.00001f)
     {
         amountCached = a;
-        const float w = std::min(1.0f, std::max(0.0f, 10.0f * (a - 0.9f)));
-        rangeDb = -60.0f * a - 60.0f * w * w * (3.0f - 2.0f * w); // -54 dB at 0.9, -120 dB at 1
+        rangeDb = FxKnobLaw::gateFloorDb(a); // -54 dB at 0.9, -120 dB at 1
         floorGain = rangeDb <= -119.0f ? 0.0f : std::pow(10.0f, rangeDb / 20.0f);
     }
 
@@ -195,12 +195,9 @@ float VeloraGateExpander::process(float sidechainL, float sidechainR, float amou
     float reduction = 0.0f;
     if (sinceOpen >= holdSamples)
     {
-        const float slope = style == 2 ? 1.5f : 3.0f;
+        const float slope = style == 2 ? FxKnobLaw::kExpanderSlope : FxKnobLaw::kTightenerSlope;
         const float level = 10.0f * std::log10(meanSquare + 1e-20f) - thresholdDb;
-        if (level <= -3.0f)
-            reduction = slope * level;
-        else if (level < 3.0f)
-            reduction = -slope * (level - 3.0f) * (level - 3.0f) / 12.0f; // soft knee
+        reduction = FxKnobLaw::expanderTurnDownDb(level, slope);
     }
     const float target = std::max(rangeDb, reduction);
     const float c = target > gainDb ? fastCoef : releaseCoef;

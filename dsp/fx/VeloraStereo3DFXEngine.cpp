@@ -1,5 +1,6 @@
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
 
+#include "dsp/fx/FxKnobLaws.h"
 #include "dsp/fx/VeloraSmoothLFOMath.h"
 #include "dsp/reverb/Sanitize.h"
 
@@ -443,7 +444,8 @@ void VeloraStereo3DFXEngine::processSample(float inL, float inR, int type, bool 
     if (knobs[1] != tuneCache)
     {
         tuneCache = knobs[1];
-        tuneRatio = std::exp2(1.5f * (knobs[1] - 0.5f));
+        tuneRatio = FxKnobLaw::tuneRatio(knobs[1]);
+        pumpCrossHz = FxKnobLaw::pumpCrossoverHz(knobs[1]);
     }
     if (knobs[3] != toneCache)
     {

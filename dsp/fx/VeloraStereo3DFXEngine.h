@@ -153,7 +153,7 @@ public:
     float lfoSmoothing = 0.0f;    // 24 Hz tap smoothing
     float lfoSlowCoef = 0.0f;     // 1.8 Hz
 
-    float tuneCache = -1000.0f, tuneRatio = 1.0f;
+    float tuneCache = -1000.0f, tuneRatio = 1.0f, pumpCrossHz = 260.0f;
     float toneCache = -1000.0f, toneRatio = 1.0f;
 
     // ---- Shared coefficients (setSampleRate) ---------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #include "ui/controls/FxTexts.h"
 #include "ui/controls/FxSharedTables.h"
-#include "core/FxKnobLaws.h"
 #include "core/FxTables.h"
+#include "dsp/fx/FxKnobLaws.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,8 +2,8 @@
 #include "ui/controls/FxSharedTables.h"
 #include "ui/controls/ParamAccess.h"
 #include "ui/controls/VeloraWhiteBlueLookAndFeel.h"
-#include "core/FxKnobLaws.h"
 #include "core/FxTables.h"
+#include "dsp/fx/FxKnobLaws.h"
 #include "dsp/fx/VeloraSmoothLFOMath.h"
 
 #include <cmath>

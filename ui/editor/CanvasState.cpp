@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "core/FxKnobLaws.h"
 #include "core/FxTables.h"
+#include "dsp/fx/FxKnobLaws.h"
 #include "dsp/fx/FxLfo.h"
 #include "presets/FxPresets.h"
 #include "ui/controls/FxSharedTables.h"

@@ -6,8 +6,8 @@
 #include "ui/editor/VeloraReverbEditor.h"
 
 #include "core/AlgorithmTables.h"
-#include "core/FxKnobLaws.h"
 #include "core/FxTables.h"
+#include "dsp/fx/FxKnobLaws.h"
 #include "dsp/fx/FxLfo.h"
 #include "dsp/fx/VeloraSmoothLFOMath.h"
 #include "ui/controls/FxSharedTables.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/AlgorithmTables.h"
-#include "core/FxKnobLaws.h"
 #include "core/FxTables.h"
+#include "dsp/fx/FxKnobLaws.h"
 #include "presets/PresetLibrary.h"
 #include "ui/editor/EasterEggs.h"
 #include "ui/controls/FxSharedTables.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The FX knobs' laws: where a knob position p (0..1) puts the sound, in the unit its readout shows, and back from a
-// typed value to the position. Each curve is written here once, so the knob, its readout, the value a user types
-// and the FX view's drawings agree. The float forms are the FX engine's own arithmetic; the readouts call the same
-// functions in double. Plain C++ (no JUCE); the callers clamp p where the knob can leave 0..1.
+// typed value to the position. Each curve is written here once, so the sound, the knob's readout, the value a user
+// types and the FX view's drawings agree: the FX engine calls the float forms, the readouts the same functions in
+// double. Plain C++ (no JUCE); the callers clamp p where the knob can leave 0..1.
 #include "dsp/fx/VeloraGateExpander.h"
 
 #include <algorithm>
@@ -34,7 +34,7 @@ inline double pumpCrossoverPosition (double hz) { return 0.5 + std::log2 (hz / 2
 //----------------------------------------------------------------------------------------------------------------------
 // Sweeping Filter, Dawn style: where the filter starts (60 Hz to 1.2 kHz), how far it opens (up to 7 octaves) and
 // how long it takes when free (50 ms to 6 s).
-inline constexpr double kDawnRangeOctaves = 7.0;
+inline constexpr float kDawnRangeOctaves = 7.0f;
 
 template <typename T>
 T dawnStartHz (T p)
