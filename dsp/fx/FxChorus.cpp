@@ -15,7 +15,6 @@
 namespace
 {
 constexpr float kTwoPi = 6.28318548f;
-constexpr double kTwoPiD = 6.283185307179586;
 
 inline float clampf(float v, float lo, float hi) { return std::min(hi, std::max(lo, v)); }
 inline float clamp01(float v) { return v >= 0.0f ? std::min(v, 1.0f) : 0.0f; }
