@@ -2,6 +2,7 @@
 #include "presets/PresetLibrary.h"
 #include "presets/PresetDna.h"
 #include "core/UntrustedXml.h"
+#include "core/ParameterOnlyProcessor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,34 +32,18 @@ juce::File documentsQuarnFolder()
 bool isUsable (const juce::File& folder) { return folder.getFullPathName().isNotEmpty(); }
 
 // A parameter set laid out like the processor's, holding nothing else: the factory files are built in it.
-class FactoryFileParameters final : public juce::AudioProcessor
+class FactoryFileParameters final : public ParameterOnlyProcessor
 {
 public:
     FactoryFileParameters()
-        : parameters (*this, nullptr, juce::Identifier (kVeloraStateType),
+        : ParameterOnlyProcessor ("Velora Reverb factory files"),
+          parameters (*this, nullptr, juce::Identifier (kVeloraStateType),
                       VeloraReverbAudioProcessor::createParameterLayout())
     {
     }
 
     juce::AudioProcessorValueTreeState parameters;
 
-    const juce::String getName() const override { return "Velora Reverb factory files"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 // True only for a regular file (after following links): devices, pipes and sockets are never read or copied,

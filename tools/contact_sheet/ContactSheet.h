@@ -4,6 +4,7 @@
 // the picture when VELORA_CONTACT_SHEET names a file.
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "core/ParameterIds.h"
+#include "core/ParameterOnlyProcessor.h"
 
 #include "ui/controls/DiceControls.h"
 #include "ui/controls/FxButtons.h"
@@ -20,10 +21,10 @@
 namespace contact_sheet
 {
 // Just the parameters the controls read and write.
-class SheetParams : public juce::AudioProcessor
+class SheetParams : public ParameterOnlyProcessor
 {
 public:
-    SheetParams() : state (*this, nullptr, "SHEET_PARAMETERS", makeLayout()) {}
+    SheetParams() : ParameterOnlyProcessor ("sheet"), state (*this, nullptr, "SHEET_PARAMETERS", makeLayout()) {}
 
     static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
     {
@@ -54,23 +55,6 @@ public:
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
     }
 
-    const juce::String getName() const override { return "sheet"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState state;
 };

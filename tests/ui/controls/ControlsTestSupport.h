@@ -3,14 +3,15 @@
 // gestures in the order the host sees them, and synthetic mouse events.
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "core/ParameterOnlyProcessor.h"
 #include <gtest/gtest.h>
 
 namespace controls_test
 {
-class ParamsProcessor : public juce::AudioProcessor
+class ParamsProcessor : public ParameterOnlyProcessor
 {
 public:
-    ParamsProcessor() : state (*this, nullptr, "TEST_PARAMETERS", makeLayout()) {}
+    ParamsProcessor() : ParameterOnlyProcessor ("test"), state (*this, nullptr, "TEST_PARAMETERS", makeLayout()) {}
 
     static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
     {
@@ -57,23 +58,6 @@ public:
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
     }
 
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState state;
 };
