@@ -4,6 +4,7 @@
 
 #include "presets/PresetDnaSharing.h"
 #include "tests/presets/PresetLibraryTestSupport.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace
 {
@@ -211,7 +212,7 @@ TEST (XdgBrowserOpenerCommand, StartsTheHandlerWithTheLinkAsItsOnlyArgument)
 {
     // A stand-in "xdg-open" first on PATH records what it was given. Were a shell involved, "$(touch ...)" would
     // create the marker file.
-    auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velora-xdg", "");
+    auto dir = velora::test::uniqueScratchFolder ("velora-xdg");
     ASSERT_TRUE (dir.createDirectory());
     struct Cleanup { juce::File d; ~Cleanup() { d.deleteRecursively(); } } cleanup { dir };
     const auto marker = dir.getChildFile ("expanded");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/VeloraReverb.h"
+#include "tests/support/ScratchFolder.h"
 
 // Points HOME at a fresh empty folder for the lifetime of the object, so File::userDocumentsDirectory resolves to
 // <scratch>/Documents (no user-dirs.dirs there) and nothing is ever written into the real home folder.
@@ -21,8 +22,7 @@ public:
             hadHome = true;
             oldHome = old;
         }
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("velora-presets-home", "", false);
+        folder = velora::test::uniqueScratchFolder ("velora-presets-home");
         folder.createDirectory();
         ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
     }

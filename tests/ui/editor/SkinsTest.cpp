@@ -2,6 +2,7 @@
 // Every picture is generated here.
 #include <cstring>
 #include "tests/support/EditorFixture.h"
+#include "tests/support/ScratchFolder.h"
 #include "ui/editor/Skins.h"
 #include "presets/PresetLibrary.h"
 
@@ -61,8 +62,7 @@ class TempFolder
 {
 public:
     TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("velora-skin-test", "", false))
+        : folder (velora::test::uniqueScratchFolder ("velora-skin-test"))
     {
         folder.createDirectory();
     }
