@@ -139,11 +139,25 @@ void advanceFxLfoClockSteps(VeloraStereo3DFXEngine& engine, bool sync, int divis
     const ClockStep c = clockStepFor(sync, division, wave, tempoBpm);
     beginClock(engine, sync, c.rate, tempoBpm);
     // Each step publishes the phases it continues from, so the check above holds for every later step.
-    // Four steps at a time: their phases first, then each tap of the four steps in one evaluation (three
-    // evaluations where four single steps take four), then the smoothing in step order. evaluateFour gives every
-    // lane the value of its own phase, so the taps are the same as step by step.
+    // Eight steps at a time: their phases first, then each tap of the eight steps in one evaluation (three
+    // evaluations where eight single steps take eight), then the smoothing in step order; a rest of four or more
+    // steps goes four at a time. evaluateEight and evaluateFour give every lane the value of its own phase, so the
+    // taps are the same as step by step.
     FxLfoState& s = engine.lfoState;
     int i = 0;
+    for (; i + 8 <= numSteps; i += 8)
+    {
+        float phases[3][8], cycles[3][8], taps[3][8];
+        for (int j = 0; j < 8; ++j)
+        {
+            advancePhases(s, c, engine.sampleRate);
+            tapInputs(s, &phases[0][j], &cycles[0][j], 8);
+        }
+        for (int t = 0; t < 3; ++t)
+            VeloraSmoothLFOMath::evaluateEight(c.wave, phases[t], cycles[t], taps[t]);
+        for (int j = 0; j < 8; ++j)
+            smoothTaps(s, taps[0][j], taps[1][j], taps[2][j], engine.lfoSmoothing);
+    }
     for (; i + 4 <= numSteps; i += 4)
     {
         float phases[3][4], cycles[3][4], taps[3][4];

@@ -878,6 +878,110 @@ void sumToOutput(const VeloraReverbDSP& e, float dryL, float dryR, float wetL, f
     outL = sanitize((dryL * dryLevel + wetL) * outGain);
     outR = sanitize((dryR * dryLevel + wetR) * outGain);
 }
+
+// The output stage after the output filters, over runs of samples, for blocks in which no FX slot or gate plays and
+// nothing moves the 3D position: then nothing in it feeds back into the loop, so the loop leaves each sample's wet and
+// dry pairs and levels here and the stage runs over the run with both sides together (the same steps, sample by
+// sample, as spatialiseSample, the place Reverb level, the soft clip, the ducker's gains and the sum; a spatialiser
+// resting at the centre saturates four samples at a time).
+struct OutputRun
+{
+    static constexpr int kRun = 128;
+    float wet[2][kRun], dry[2][kRun];
+    float width[kRun], reverb[kRun], dryLevel[kRun], gain[kRun], duckSmooth[kRun], duckPhi[kRun];
+    float ramp[kRun];
+    int start = 0; // block index of the run's first sample
+    int count = 0;
+
+    void push(const VeloraReverbDSP& e, float wetL, float wetR, float dryL, float dryR, float gainSmooth,
+              float gainPhi)
+    {
+        wet[0][count] = wetL;
+        wet[1][count] = wetR;
+        dry[0][count] = dryL;
+        dry[1][count] = dryR;
+        width[count] = e.widthSmoother.value;
+        reverb[count] = e.reverbLevelSmoother.value;
+        dryLevel[count] = e.dryLevelSmoother.value;
+        gain[count] = e.gainSmoother.value;
+        duckSmooth[count] = gainSmooth;
+        duckPhi[count] = gainPhi;
+        ++count;
+    }
+
+    bool full() const { return count == kRun; }
+
+    // One spatialiser over the run, its fade ramp moving sample by sample toward `on`.
+    void spatialise(VeloraReverb3DSpatializer& spatializer, float& rampState, bool on, const SpatialBlock& sp,
+                    const float* base, float* L, float* R)
+    {
+        if (rampState < 0.0f)
+            rampState = on ? 1.0f : 0.0f;
+        const bool settled = on ? rampState >= 1.0f : rampState <= 0.0f;
+        if (settled)
+        {
+            if (!on)
+                return;
+            // At full ramp and asked for the centre: the centre's run where the spatialiser rests there.
+            const float x = std::clamp(base[0] + 0.0f, -1.0f, 1.0f), y = std::clamp(base[1] + 0.0f, -1.0f, 1.0f),
+                        z = std::clamp(base[2] + 0.0f, -1.0f, 1.0f);
+            if (x == 0.0f && y == 0.0f && z == 0.0f && spatializer.processCentreRun(L, R, count))
+                return;
+        }
+        for (int j = 0; j < count; ++j)
+        {
+            rampState = on ? std::min(rampState + sp.spatialStep, 1.0f) : std::max(rampState - sp.spatialStep, 0.0f);
+            ramp[j] = rampState;
+        }
+        const float offset[3] = { 0.0f, 0.0f, 0.0f };
+        for (int j = 0; j < count; ++j)
+            spatialisePair(spatializer, ramp[j], base, offset, L[j], R[j]);
+    }
+
+    // The stage over the run, into left[start..] and right[start..].
+    void flush(VeloraReverbDSP& e, const SpatialBlock& sp, float* left, float* right)
+    {
+        float* const wL = wet[0];
+        float* const wR = wet[1];
+        // Width on the wet pair.
+        for (int j = 0; j < count; ++j)
+        {
+            const float m = 0.5f * (wL[j] + wR[j]);
+            const float s = 0.5f * (wL[j] - wR[j]) * width[j];
+            wL[j] = m + s;
+            wR[j] = m - s;
+        }
+        spatialise(e.wetSpatializer, e.wetSpatialRamp, sp.wetWanted, sp, sp.wetBase, wL, wR);
+        spatialise(e.drySpatializer, e.drySpatialRamp, sp.dryWanted, sp, sp.dryBase, dry[0], dry[1]);
+        // Place Reverb with no slot there: the reverb level alone. Then the soft clip, four samples of a side at a time.
+        for (int j = 0; j < count; ++j)
+        {
+            wL[j] *= reverb[j];
+            wR[j] *= reverb[j];
+        }
+        for (float* side : { wL, wR })
+            for (int j = 0; j < count; j += 4)
+            {
+                const int m = std::min(4, count - j);
+                float clip[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+                for (int k = 0; k < m; ++k)
+                    clip[k] = 0.85f * sanitize(side[j + k]);
+                veloraTanh4(clip, clip);
+                for (int k = 0; k < m; ++k)
+                    side[j + k] = clip[k] * 1.12f;
+            }
+        if (e.ducker.on)
+            for (int j = 0; j < count; ++j)
+                e.ducker.apply(wL[j], wR[j], duckSmooth[j], duckPhi[j]);
+        for (int j = 0; j < count; ++j)
+        {
+            left[start + j] = sanitize((dry[0][j] * dryLevel[j] + wL[j]) * gain[j]);
+            right[start + j] = sanitize((dry[1][j] * dryLevel[j] + wR[j]) * gain[j]);
+        }
+        start += count;
+        count = 0;
+    }
+};
 } // namespace
 
 void VeloraReverbDSP::advanceFxLfoClock(int slot, bool synced, int wave, int division, double bpm)
@@ -965,6 +1069,10 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
             inputHooksIdle = false;
     preamp.ahead = preamp.on && inputHooksIdle && !preamp.gliding;
 
+    // With no slot or gate to play and nothing to move the 3D position, the output stage runs over runs of samples.
+    const bool outputInRuns = !rack.anySlotRuns && !anyGate && !slot[0].orbitType && !slot[1].orbitType;
+    OutputRun outputRun;
+
     for (int i = 0; i < numSamples; ++i)
     {
         // ---- input chain ----
@@ -1019,6 +1127,14 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         // FX LFO clocks of the slots that play; slot 1's clock runs on after the loop when it is silent.
         fxSlots.advanceClocks(*this);
 
+        if (outputInRuns)
+        {
+            outputRun.push(*this, wetL, wetR, dryL, dryR, duckGainSmooth, duckGainPhi);
+            if (outputRun.full())
+                outputRun.flush(*this, spatial, left, right);
+            continue;
+        }
+
         spatialiseSample(*this, slot, d, orbitScale, spatial, wetL, wetR, dryL, dryR);
 
         rack.applyAt(FxPlace::Dry, dryL, dryR);
@@ -1032,6 +1148,8 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         sumToOutput(*this, dryL, dryR, wetL, wetR, left[i], right[i]);
     }
 
+    if (outputRun.count > 0)
+        outputRun.flush(*this, spatial, left, right);
     outputFilters.endBlock();
 
     if (!slot[0].clocked)

@@ -127,6 +127,31 @@ void VeloraReverb3DSpatializer::processCentre(float& left, float& right) noexcep
     right = out[1] * kOutputScale;
 }
 
+bool VeloraReverb3DSpatializer::processCentreRun(float* left, float* right, int n) noexcept
+{
+    if (! (filtersResting && smoothedPosition[0] == 0.0 && smoothedPosition[1] == 0.0 && smoothedPosition[2] == 0.0))
+        return false;
+    // The glide holds the centre, with the zero's sign of the request.
+    smoothedPosition[0] = smoothedPosition[1] = smoothedPosition[2] = 0.0;
+    for (float* ear : { left, right })
+    {
+        VeloraDelayLine& delay = ear == left ? delayLeft : delayRight;
+        int j = 0;
+        // Four samples of one ear at a time: the base delay's taps, then their saturation side by side.
+        for (; j < n; j += 4)
+        {
+            const int m = n - j < 4 ? n - j : 4;
+            float out[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+            for (int k = 0; k < m; ++k)
+                out[k] = kOutputDrive * writeAndTapBase(delay, ear[j + k]);
+            veloraTanh4(out, out);
+            for (int k = 0; k < m; ++k)
+                ear[j + k] = out[k] * kOutputScale;
+        }
+    }
+    return true;
+}
+
 void VeloraReverb3DSpatializer::processSample(float& left, float& right, float x, float y, float z) noexcept
 {
     const float sr = static_cast<float>(sampleRate);

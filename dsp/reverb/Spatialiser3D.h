@@ -62,6 +62,11 @@ public:
     // non-finite coordinate counts as the centre).
     void processSample(float& left, float& right, float x, float y, float z) noexcept;
 
+    // A run of n stereo samples in place, each asked to stay at the centre: the same results as n calls of
+    // processSample(l, r, 0, 0, 0), with the output saturation worked out four samples at a time. Only while the
+    // spatialiser rests at the centre: returns false and leaves everything as it was otherwise.
+    bool processCentreRun(float* left, float* right, int n) noexcept;
+
 private:
     void clearFilterStates() noexcept;
     // The centre: only the base delay and the output saturation.

@@ -1,10 +1,11 @@
 // The output chain's combined paths (four filters or four saturations in one step, both preamp channels together,
-// an off slot's LFO clock run as one batch after the block) against the one-at-a-time paths they replace: every
+// an off slot's LFO clock run as one batch after the block, a spatialiser resting at the centre over a run) against the one-at-a-time paths they replace: every
 // value must be the same, bit for bit, including hostile inputs.
 
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
 #include "dsp/reverb/FastMath.h"
 #include "dsp/reverb/Filters.h"
+#include "dsp/reverb/Spatialiser3D.h"
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/VeloraStereoPreampChannel.h"
 
@@ -263,4 +264,85 @@ TEST(ChainPaths, BatchedLfoClockEqualsOneStepPerSample)
             ASSERT_EQ(batched.lfoSync, stepped.lfoSync);
         }
     }
+}
+
+// A spatialiser resting at the centre runs a whole run of samples at once: the same outputs and the same state as one
+// sample at a time, at any run length, before it is sized, and not at all while it is away from the centre or still
+// gliding back to it.
+TEST(ChainPaths, CentreRunEqualsOneSampleAtATime)
+{
+    struct Case
+    {
+        const char* name;
+        double rate;
+        bool prepared;
+        float startX; // where the spatialiser is asked to sit before the runs (0: the centre)
+    };
+    const Case cases[] = { { "resting at the centre", 48000.0, true, 0.0f },
+                           { "returning from the left", 44100.0, true, -0.7f },
+                           { "four times the rate, from above", 192000.0, true, 0.4f },
+                           { "never sized", 48000.0, false, 0.0f } };
+    for (const Case& c : cases)
+    {
+        VeloraReverb3DSpatializer run, single;
+        if (c.prepared)
+        {
+            run.prepare(c.rate);
+            single.prepare(c.rate);
+        }
+        int i = 0;
+        for (int n = 0; n < 300; ++n, ++i)
+        {
+            float l = testSample(i, 0), r = testSample(i, 1);
+            run.processSample(l, r, c.startX, 0.0f, c.startX);
+            l = testSample(i, 0);
+            r = testSample(i, 1);
+            single.processSample(l, r, c.startX, 0.0f, c.startX);
+        }
+        int runsTaken = 0;
+        for (int block = 0; block < 200; ++block)
+        {
+            const int n = 1 + (block * 389) % 700;
+            std::vector<float> runL(n), runR(n), expectL(n), expectR(n);
+            for (int j = 0; j < n; ++j)
+            {
+                runL[j] = expectL[j] = testSample(i + j, 0);
+                runR[j] = expectR[j] = testSample(i + j, 1);
+            }
+            const bool taken = run.processCentreRun(runL.data(), runR.data(), n);
+            for (int j = 0; j < n; ++j)
+            {
+                if (!taken)
+                    run.processSample(runL[j], runR[j], 0.0f, 0.0f, 0.0f);
+                single.processSample(expectL[j], expectR[j], 0.0f, 0.0f, 0.0f);
+                ASSERT_TRUE(sameBits(runL[j], expectL[j]) && sameBits(runR[j], expectR[j]))
+                    << c.name << ": block " << block << " sample " << j;
+            }
+            runsTaken += taken ? 1 : 0;
+            i += n;
+        }
+        // Away from the centre the run declines until the glide has landed; then it takes over.
+        EXPECT_GT(runsTaken, 50) << c.name;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(run.smoothedPosition[k], single.smoothedPosition[k]) << c.name;
+        EXPECT_EQ(run.filtersResting, single.filtersResting) << c.name;
+        EXPECT_EQ(run.delayLeft.writeIndex, single.delayLeft.writeIndex) << c.name;
+        EXPECT_EQ(run.delayRight.writeIndex, single.delayRight.writeIndex) << c.name;
+    }
+}
+
+// Away from the centre the run is refused and nothing moves.
+TEST(ChainPaths, CentreRunRefusedAwayFromTheCentre)
+{
+    VeloraReverb3DSpatializer s;
+    s.prepare(48000.0);
+    float l = 0.5f, r = -0.25f;
+    s.processSample(l, r, 0.3f, -0.2f, 0.0f);
+    const double x = s.smoothedPosition[0];
+    const int w = s.delayLeft.writeIndex;
+    float runL[5] = { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f }, runR[5] = { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f };
+    EXPECT_FALSE(s.processCentreRun(runL, runR, 5));
+    EXPECT_EQ(s.smoothedPosition[0], x);
+    EXPECT_EQ(s.delayLeft.writeIndex, w);
+    EXPECT_EQ(runL[4], 0.5f);
 }
