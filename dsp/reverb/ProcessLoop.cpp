@@ -300,6 +300,79 @@ struct PreDelayBlock
         ready = e.preDelayLeft.isReady() && e.preDelayRight.isReady();
     }
 
+    static constexpr int kRun = 128;
+    float run[2][kRun]; // the delayed pairs of a run written ahead
+    bool ranAhead = false;
+
+    // Whether a run of n samples can be written first and read after, with the same results as writing and reading
+    // sample by sample: the lengths hold, every tap lies behind the newest sample of its own time (two samples or
+    // more), the run's later writes never reach a tap of an earlier read, and nothing wraps round the ring's end.
+    bool canRunAhead(int n) const
+    {
+        const VeloraDelayLine* const lines[2] = { &e.preDelayLeft, &e.preDelayRight };
+        const float lengths[2] = { lengthL, lengthR };
+        if (!ready || gliding || n > kRun)
+            return false;
+        for (int c = 0; c < 2; ++c)
+        {
+            const VeloraDelayLine& line = *lines[c];
+            const float length = lengths[c];
+            if (!(length >= 2.0f && length + static_cast<float>(n + 4) <= static_cast<float>(line.size - 4)))
+                return false;
+            const int whole = static_cast<int>(length);
+            const int first = line.writeIndex - 2 - whole; // the lowest tap of the run's first read
+            if (first < 0 || line.writeIndex + n > line.size)
+                return false;
+        }
+        return true;
+    }
+
+    // The run of n samples: writes the pairs, then reads the delayed pairs into `run`, four samples of a side at a
+    // time with the same interpolation steps as a read per sample.
+    void runAhead(const float* inL, const float* inR, int n)
+    {
+        VeloraDelayLine* const lines[2] = { &e.preDelayLeft, &e.preDelayRight };
+        const float* const in[2] = { inL, inR };
+        const float lengths[2] = { lengthL, lengthR };
+        for (int c = 0; c < 2; ++c)
+        {
+            VeloraDelayLine& line = *lines[c];
+            const int start = line.writeIndex; // where the run's first sample goes
+            for (int j = 0; j < n; ++j)
+                line.writeReady(in[c][j]);
+            // The read of sample j sees the ring as it was after that sample's write (write index start + j + 1).
+            const float length = lengths[c];
+            const int whole = static_cast<int>(length);
+            const float frac = length - static_cast<float>(whole);
+            const float f = frac > 0.0f ? 1.0f - frac : 0.0f;
+            const float* const b = line.buffer.data() + (start + 1 - (frac > 0.0f ? 2 : 1) - whole);
+            float* const out = run[c];
+            int j = 0;
+#if VELORA_HAS_SSE2
+            const __m128 fv = _mm_set1_ps(f);
+            const __m128 half = _mm_set1_ps(0.5f);
+            for (; j + 4 <= n; j += 4)
+            {
+                const __m128 xm1 = _mm_loadu_ps(b + j - 1);
+                const __m128 x0 = _mm_loadu_ps(b + j);
+                const __m128 x1 = _mm_loadu_ps(b + j + 1);
+                const __m128 x2 = _mm_loadu_ps(b + j + 2);
+                const __m128 c1 = _mm_mul_ps(half, _mm_sub_ps(x1, xm1));
+                const __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(xm1, _mm_mul_ps(_mm_set1_ps(2.5f), x0)),
+                                                        _mm_mul_ps(_mm_set1_ps(2.0f), x1)),
+                                             _mm_mul_ps(half, x2));
+                const __m128 c3 = _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(x2, xm1)),
+                                             _mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(x0, x1)));
+                const __m128 y = _mm_add_ps(
+                    _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, fv), c2), fv), c1), fv), x0);
+                _mm_storeu_ps(out + j, y);
+            }
+#endif
+            for (; j < n; ++j)
+                out[j] = VeloraDelayLine::catmullRom(b[j - 1], b[j], b[j + 1], b[j + 2], f);
+        }
+    }
+
     // Writes (inL, inR) and reads the delayed pair into (outL, outR); without a delay the pair passes as it is.
     void process(float inL, float inR, float& outL, float& outR)
     {
@@ -708,6 +781,10 @@ struct PreampBlock
             followLevels(rms[0][j], rms[1][j], out[0][j], out[1][j]);
     }
 
+    // The pre-delay runs ahead with the preamp where nothing between them acts in the block (no model fade, no
+    // input fade); `delayAhead` is then the block's pre-delay, and each run ahead tells whether it took the pre-delay.
+    PreDelayBlock* delayAhead = nullptr;
+
     // The loop's sanitised input pair of sample i (from the run ahead where the preamp runs ahead).
     void readInput(const float* left, const float* right, int i, int numSamples, float& inL, float& inR)
     {
@@ -716,6 +793,12 @@ struct PreampBlock
             aheadStart = i;
             aheadEnd = std::min(i + kRun, numSamples);
             runAhead(left, right, i, aheadEnd - i);
+            if (delayAhead != nullptr)
+            {
+                delayAhead->ranAhead = delayAhead->canRunAhead(aheadEnd - i);
+                if (delayAhead->ranAhead)
+                    delayAhead->runAhead(out[0], out[1], aheadEnd - i);
+            }
         }
         inL = ahead ? in[0][i - aheadStart] : sanitize(left[i]);
         inR = ahead ? in[1][i - aheadStart] : sanitize(right[i]);
@@ -1068,6 +1151,10 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
             && (activeFxPlace[k] == FxPlace::Both || requestedFxPlace[k] == FxPlace::Both))
             inputHooksIdle = false;
     preamp.ahead = preamp.on && inputHooksIdle && !preamp.gliding;
+    // Between the preamp and the pre-delay only the model fade (resting when the drive and model rest) and the input
+    // fade after a reset act.
+    if (preamp.ahead && preampModelFade >= 1.0f && fades.input >= 1.0f)
+        preamp.delayAhead = &preDelay;
 
     // With no slot or gate to play and nothing to move the 3D position, the output stage runs over runs of samples.
     const bool outputInRuns = !rack.anySlotRuns && !anyGate && !slot[0].orbitType && !slot[1].orbitType;
@@ -1097,9 +1184,19 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
 
         advanceModulation(*this, incA, incB, incT, !novaActive);
 
-        fades.fadeInput(pL, pR);
         float dL = pL, dR = pR;
-        preDelay.process(pL, pR, dL, dR);
+        if (preDelay.ranAhead)
+        {
+            dL = preDelay.run[0][i - preamp.aheadStart];
+            dR = preDelay.run[1][i - preamp.aheadStart];
+        }
+        else
+        {
+            fades.fadeInput(pL, pR);
+            dL = pL;
+            dR = pR;
+            preDelay.process(pL, pR, dL, dR);
+        }
 
         float feedL = dL, feedR = dR;
         fades.fadeFeed(feedL, feedR);

@@ -551,3 +551,85 @@ TEST(EngineOutputChain, EveryAlgorithmAndPositionRendersFiniteOutputWithinTheCha
             EXPECT_TRUE(heard) << "ui " << ui << " position " << position << " never reached full level";
         }
 }
+
+// The chain runs its stages without feedback over runs of samples within a block (the pre-delay written ahead with
+// the preamp, the output stage after the loop); blocks of one sample leave those runs one sample long, which is the
+// sample-by-sample chain. Every block size must give the same output, bit for bit, including where the pre-delay ring
+// wraps, a pre-delay glides, the panner sits off the centre and the ducker works.
+TEST(EngineOutputChain, RunsOfSamplesRenderLikeOneSampleAtATime)
+{
+    struct Case
+    {
+        const char* name;
+        double rate;
+        int samples;
+        void (*set)(VeloraReverbDSP::BlockParams&);
+        void (*later)(VeloraReverbDSP::BlockParams&); // from the middle of the render on
+    };
+    const auto hall = [](VeloraReverbDSP::BlockParams& p) {
+        p.uiAlgo = kStudioClassics;
+        p.preampModel = 1;
+        p.preampDrive = 0.15f;
+        p.preDelayMs = 18.0f;
+        p.panReverbOnly = true;
+    };
+    const auto none = [](VeloraReverbDSP::BlockParams&) {};
+    const Case cases[] = {
+        { "hall, preamp, centred pan on the reverb", 48000.0, 12288, hall, none },
+        { "panned off the centre on both pairs, ducking", 48000.0, 12288,
+          [](VeloraReverbDSP::BlockParams& p) {
+              p.uiAlgo = kConchShell;
+              p.preampModel = 3;
+              p.preampDrive = 0.6f;
+              p.preDelayMs = 5.0f;
+              p.panX = 0.4f;
+              p.ducking = 0.7f;
+          },
+          [](VeloraReverbDSP::BlockParams& p) { p.panX = 0.0f; } },
+        { "pre-delay ring wraps", 8000.0, 125952,
+          [](VeloraReverbDSP::BlockParams& p) {
+              p.preampModel = 2;
+              p.preampDrive = 0.3f;
+              p.preDelayMs = 700.0f;
+          },
+          none },
+        { "pre-delay glides, then the preamp drive", 48000.0, 24576, hall,
+          [](VeloraReverbDSP::BlockParams& p) {
+              p.preDelayMs = 90.0f;
+              p.preampDrive = 0.5f;
+              p.panDryOnly = true;
+          } },
+        { "no preamp, no pre-delay", 44100.0, 12288,
+          [](VeloraReverbDSP::BlockParams& p) { p.panReverbOnly = true; }, none },
+    };
+    for (const Case& c : cases)
+    {
+        const auto in = noise(c.samples, 11u);
+        std::vector<float> outL[3], outR[3];
+        const int blockSizes[3] = { 512, 100, 1 };
+        for (int b = 0; b < 3; ++b)
+        {
+            EngineRig rig(c.rate);
+            c.set(rig.params);
+            outL[b] = in;
+            outR[b] = in;
+            for (float& x : outR[b])
+                x *= -0.5f;
+            const int half = c.samples / 2; // a multiple of every block size's boundary here
+            std::vector<float> l1(outL[b].begin(), outL[b].begin() + half), r1(outR[b].begin(), outR[b].begin() + half);
+            std::vector<float> l2(outL[b].begin() + half, outL[b].end()), r2(outR[b].begin() + half, outR[b].end());
+            rig.render(l1, r1, blockSizes[b]);
+            c.later(rig.params);
+            rig.render(l2, r2, blockSizes[b]);
+            std::copy(l1.begin(), l1.end(), outL[b].begin());
+            std::copy(r1.begin(), r1.end(), outR[b].begin());
+            std::copy(l2.begin(), l2.end(), outL[b].begin() + half);
+            std::copy(r2.begin(), r2.end(), outR[b].begin() + half);
+        }
+        for (int b = 1; b < 3; ++b)
+            for (int i = 0; i < c.samples; ++i)
+                ASSERT_TRUE(outL[b][i] == outL[0][i] && outR[b][i] == outR[0][i])
+                    << c.name << ": blocks of " << blockSizes[b] << ", sample " << i;
+        EXPECT_GT(energy(outL[0], static_cast<size_t>(c.samples / 2)), 1.0) << c.name;
+    }
+}
