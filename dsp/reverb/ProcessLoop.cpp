@@ -912,9 +912,17 @@ struct SwitchFades
     }
 };
 
+// Whether any glide of the frame moves. A glide that has landed stays at rest for the rest of the block.
+bool anyGlides(const VeloraReverbDSP& e, const FxSlotsBlock& fxSlots, const RoutingGlide& routing,
+               const PreampBlock& preamp, const LevelsBlock& levels)
+{
+    return e.constantsGliding || fxSlots.knobsGliding[0] || fxSlots.knobsGliding[1] || routing.gliding
+           || e.outputFilters.gliding || e.ducker.gliding || preamp.gliding || !levels.settled;
+}
+
 // One sample of every glide in the frame: the algorithm's constants, the FX knobs, the routing, the output filters,
-// the ducker, the preamp and the levels.
-void stepGlides(VeloraReverbDSP& e, FxSlotsBlock& fxSlots, RoutingGlide& routing, PreampBlock& preamp,
+// the ducker, the preamp and the levels. Returns whether any of them still moves.
+bool stepGlides(VeloraReverbDSP& e, FxSlotsBlock& fxSlots, RoutingGlide& routing, PreampBlock& preamp,
                 const LevelsBlock& levels, float glideCoef)
 {
     if (e.constantsGliding)
@@ -932,6 +940,7 @@ void stepGlides(VeloraReverbDSP& e, FxSlotsBlock& fxSlots, RoutingGlide& routing
         preamp.stepGlide(glideCoef);
     if (!levels.settled)
         levels.step(e);
+    return anyGlides(e, fxSlots, routing, preamp, levels);
 }
 
 // The wet pair from the algorithm's early and late outputs at their levels and the algorithm's output trim.
@@ -1160,10 +1169,13 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     const bool outputInRuns = !rack.anySlotRuns && !anyGate && !slot[0].orbitType && !slot[1].orbitType;
     OutputRun outputRun;
 
+    bool glidesMove = anyGlides(*this, fxSlots, routing, preamp, levels);
+
     for (int i = 0; i < numSamples; ++i)
     {
         // ---- input chain ----
-        stepGlides(*this, fxSlots, routing, preamp, levels, glideCoef);
+        if (glidesMove)
+            glidesMove = stepGlides(*this, fxSlots, routing, preamp, levels, glideCoef);
 
         float inL, inR;
         preamp.readInput(left, right, i, numSamples, inL, inR);

@@ -215,27 +215,46 @@ void VeloraStereoPreampChannel::processStereoBlock(VeloraStereoPreampChannel& le
                 }
             }
 
+            // The band filters and level followers run sample by sample; the saturations that follow them have no
+            // memory, so they run four samples of a side at a time (the same steps lane by lane), then the DC blockers.
+            alignas(16) float y[2][kRun], q[2][kRun], body[2][kRun], air[2][kRun];
             for (int i = 0; i < m; ++i)
             {
                 const float yL = g[2 * i] / norm;
                 const float yR = g[2 * i + 1] / norm;
-                const float qL = left.followLevel(yL, rr);
-                const float qR = right.followLevel(yR, rr);
+                y[0][i] = yL;
+                y[1][i] = yR;
+                q[0][i] = left.followLevel(yL, rr);
+                q[1][i] = right.followLevel(yR, rr);
                 __m128 lpv, bpv, hpv;
                 lanes.step(_mm_setr_ps(yL, yL, yR, yR), lpv, bpv, hpv);
                 alignas(16) float lp[4], bp[4], hp[4];
                 _mm_store_ps(lp, lpv);
                 _mm_store_ps(bp, bpv);
                 _mm_store_ps(hp, hpv);
-                float t[4] = { 2.09f * (lp[0] + 0.65f * bp[0]), 2.09f * (lp[2] + 0.65f * bp[2]), 0.0f, 0.0f };
-                veloraTanh4(t, t);
-                const float bL = (1.0f + 0.75f * std::fabs(hp[1])) * (bp[1] + hp[1]);
-                const float bR = (1.0f + 0.75f * std::fabs(hp[3])) * (bp[3] + hp[3]);
-                t[0] = yL + 0.252f * (0.48f * t[0] + 0.34f * qL + 0.42f * bL);
-                t[1] = yR + 0.252f * (0.48f * t[1] + 0.34f * qR + 0.42f * bR);
-                veloraTanh4(t, t);
-                outL[start + i] = left.blockDc(t[0], sr);
-                outR[start + i] = right.blockDc(t[1], sr);
+                body[0][i] = 2.09f * (lp[0] + 0.65f * bp[0]);
+                body[1][i] = 2.09f * (lp[2] + 0.65f * bp[2]);
+                air[0][i] = (1.0f + 0.75f * std::fabs(hp[1])) * (bp[1] + hp[1]);
+                air[1][i] = (1.0f + 0.75f * std::fabs(hp[3])) * (bp[3] + hp[3]);
+            }
+            for (int i = m; i < (m + 3) / 4 * 4; ++i)
+                for (int c = 0; c < 2; ++c)
+                    y[c][i] = q[c][i] = body[c][i] = air[c][i] = 0.0f;
+            alignas(16) float z[2][kRun];
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < m; i += 4)
+                {
+                    const __m128 a = veloraTanhLanes(_mm_load_ps(body[c] + i));
+                    const __m128 mix = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.48f), a),
+                                                             _mm_mul_ps(_mm_set1_ps(0.34f), _mm_load_ps(q[c] + i))),
+                                                  _mm_mul_ps(_mm_set1_ps(0.42f), _mm_load_ps(air[c] + i)));
+                    _mm_store_ps(z[c] + i, veloraTanhLanes(_mm_add_ps(_mm_load_ps(y[c] + i),
+                                                                      _mm_mul_ps(_mm_set1_ps(0.252f), mix))));
+                }
+            for (int i = 0; i < m; ++i)
+            {
+                outL[start + i] = left.blockDc(z[0][i], sr);
+                outR[start + i] = right.blockDc(z[1][i], sr);
             }
         }
         lanes.store(bands);
