@@ -1,11 +1,13 @@
 // The slot LFO clock: one step per sample, run by the reverb engine's output chain.
 
 #include "dsp/fx/FxLfo.h"
+#include "dsp/fx/FxLfoClockAhead.h"
 #include "dsp/fx/VeloraSmoothLFOMath.h"
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 float fxLfoRateHz(bool sync, int division, double bpm)
 {
@@ -173,4 +175,69 @@ void advanceFxLfoClockSteps(VeloraStereo3DFXEngine& engine, bool sync, int divis
     }
     for (; i < numSteps; ++i)
         stepClock(s, c, engine.sampleRate, engine.lfoSmoothing);
+}
+
+namespace
+{
+FxLfoClockAhead::Step clockFields(const FxLfoState& s)
+{
+    return { s.phaseAccum, s.beatPhaseAccum, s.phase, s.beatPhase, s.cycle, s.x, s.y, s.z };
+}
+
+void setClockFields(FxLfoState& s, const FxLfoClockAhead::Step& t)
+{
+    s.phaseAccum = t.phaseAccum;
+    s.beatPhaseAccum = t.beatPhaseAccum;
+    s.phase = t.phase;
+    s.beatPhase = t.beatPhase;
+    s.cycle = t.cycle;
+    s.x = t.x;
+    s.y = t.y;
+    s.z = t.z;
+}
+
+// The same bits in every field (a zero's sign counts: the next step may keep it).
+bool sameClock(const FxLfoState& s, const FxLfoClockAhead::Step& t)
+{
+    const FxLfoClockAhead::Step now = clockFields(s);
+    return std::memcmp(&now.phaseAccum, &t.phaseAccum, sizeof(double)) == 0
+           && std::memcmp(&now.beatPhaseAccum, &t.beatPhaseAccum, sizeof(double)) == 0
+           && std::memcmp(&now.phase, &t.phase, 6 * sizeof(float)) == 0;
+}
+} // namespace
+
+void advanceFxLfoClockAhead(VeloraStereo3DFXEngine& engine, FxLfoClockAhead& ahead, bool sync, int division, int wave,
+                            double tempoBpm)
+{
+    const ClockStep c = clockStepFor(sync, division, wave, tempoBpm);
+    beginClock(engine, sync, c.rate, tempoBpm);
+    FxLfoState& s = engine.lfoState;
+    if (ahead.next > 0 && ahead.next < ahead.count && sameClock(s, ahead.steps[ahead.next - 1]))
+    {
+        setClockFields(s, ahead.steps[ahead.next++]);
+        return;
+    }
+    // Eight steps from where the clock stands, as advanceFxLfoClockSteps runs them: their phases first, then each tap
+    // of the eight steps in one evaluation, then the smoothing in step order.
+    FxLfoState t = s;
+    constexpr int n = FxLfoClockAhead::kSteps;
+    float phases[3][n], cycles[3][n], taps[3][n];
+    for (int j = 0; j < n; ++j)
+    {
+        advancePhases(t, c, engine.sampleRate);
+        tapInputs(t, &phases[0][j], &cycles[0][j], n);
+        ahead.steps[j] = clockFields(t);
+    }
+    for (int k = 0; k < 3; ++k)
+        VeloraSmoothLFOMath::evaluateEight(c.wave, phases[k], cycles[k], taps[k]);
+    for (int j = 0; j < n; ++j)
+    {
+        smoothTaps(t, taps[0][j], taps[1][j], taps[2][j], engine.lfoSmoothing);
+        ahead.steps[j].x = t.x;
+        ahead.steps[j].y = t.y;
+        ahead.steps[j].z = t.z;
+    }
+    ahead.count = n;
+    ahead.next = 1;
+    setClockFields(s, ahead.steps[0]);
 }

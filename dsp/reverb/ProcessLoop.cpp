@@ -6,6 +6,7 @@
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/FastMath.h"
 
+#include "dsp/fx/FxLfoClockAhead.h"
 #include "dsp/fx/VeloraSmoothLFOMath.h"
 
 #include <algorithm>
@@ -235,13 +236,17 @@ struct FxSlotsBlock
         }
     }
 
-    // The LFO clocks of the slots that play (on, or fading out). Nothing reads the clock of a slot that is silent
-    // before the block ends (it only shows in the editor), so such a clock runs its steps after the loop.
-    void advanceClocks(VeloraReverbDSP& e) const
+    // The LFO clocks of the slots that play (on, or fading out), worked out a few steps ahead. Nothing reads the clock
+    // of a slot that is silent before the block ends (it only shows in the editor), so such a clock runs its steps
+    // after the loop.
+    FxLfoClockAhead clockAhead[2];
+
+    void advanceClocks(VeloraReverbDSP& e)
     {
         for (int k = 0; k < 2; ++k)
             if (slot[k].clocked)
-                e.advanceFxLfoClock(k, slot[k].sync, slot[k].wave, slot[k].division, e.blk.bpm);
+                advanceFxLfoClockAhead(e.fxEngine[k], clockAhead[k], slot[k].sync, slot[k].division, slot[k].wave,
+                                       e.blk.bpm);
     }
 };
 

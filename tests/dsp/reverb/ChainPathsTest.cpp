@@ -2,6 +2,7 @@
 // an off slot's LFO clock run as one batch after the block, a spatialiser resting at the centre over a run) against the one-at-a-time paths they replace: every
 // value must be the same, bit for bit, including hostile inputs.
 
+#include "dsp/fx/FxLfoClockAhead.h"
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
 #include "dsp/reverb/FastMath.h"
 #include "dsp/reverb/Filters.h"
@@ -345,4 +346,56 @@ TEST(ChainPaths, CentreRunRefusedAwayFromTheCentre)
     EXPECT_EQ(s.smoothedPosition[0], x);
     EXPECT_EQ(s.delayLeft.writeIndex, w);
     EXPECT_EQ(runL[4], 0.5f);
+}
+
+// A playing slot's clock worked out eight steps ahead hands out the same state as one step per sample, also when
+// someone else moves the clock between two steps (a reset of the slot, newly published phases, a tap overwritten).
+TEST(ChainPaths, ClockWorkedOutAheadEqualsOneStepPerSample)
+{
+    struct Clock
+    {
+        bool sync;
+        int division, wave;
+        double bpm, rate;
+    };
+    const Clock clocks[] = { { true, 11, 0, 120.0, 48000.0 },  { true, 0, 19, 97.0, 48000.0 },
+                             { true, 16, 7, 300.0, 192000.0 }, { false, 3, 4, 120.0, 44100.0 },
+                             { true, 5, 25, kNaN, 96000.0 },   { true, 2, 17, 174.0, 48000.0 } };
+    for (const Clock& c : clocks)
+    {
+        VeloraStereo3DFXEngine ahead, stepped;
+        ahead.prepare(c.rate);
+        stepped.prepare(c.rate);
+        int step = 0;
+        for (int block = 0; block < 30; ++block)
+        {
+            FxLfoClockAhead clock; // one per block, as the loop keeps it
+            const int n = 1 + (block * 389) % 700;
+            for (int i = 0; i < n; ++i, ++step)
+            {
+                if (step % 1013 == 500)
+                {
+                    ahead.clearSmallState();
+                    stepped.clearSmallState();
+                }
+                if (step % 777 == 300)
+                    ahead.lfoState.phase = stepped.lfoState.phase = 0.77f;
+                if (step % 555 == 111)
+                    ahead.lfoState.x = stepped.lfoState.x = -0.0f;
+                advanceFxLfoClockAhead(ahead, clock, c.sync, c.division, c.wave, c.bpm);
+                stepped.advanceLfoClock(c.sync, c.division, c.wave, c.bpm);
+                const FxLfoState& a = ahead.lfoState;
+                const FxLfoState& b = stepped.lfoState;
+                ASSERT_EQ(a.phaseAccum, b.phaseAccum) << "step " << step;
+                ASSERT_EQ(a.beatPhaseAccum, b.beatPhaseAccum) << "step " << step;
+                ASSERT_TRUE(sameBits(a.phase, b.phase) && sameBits(a.beatPhase, b.beatPhase)
+                            && sameBits(a.cycle, b.cycle))
+                    << "step " << step;
+                ASSERT_TRUE(sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z)) << "step " << step;
+                ASSERT_EQ(a.active, b.active);
+            }
+            ASSERT_EQ(ahead.lfoRateHz, stepped.lfoRateHz);
+            ASSERT_EQ(ahead.lfoSync, stepped.lfoSync);
+        }
+    }
 }
