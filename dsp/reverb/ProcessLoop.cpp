@@ -1056,21 +1056,42 @@ struct OutputRun
             wL[j] *= reverb[j];
             wR[j] *= reverb[j];
         }
-        for (float* side : { wL, wR })
-            for (int j = 0; j < count; j += 4)
+        int j = 0;
+#if VELORA_HAS_SSE2
+        for (; j + 4 <= count; j += 4)
+            for (float* side : { wL, wR })
             {
-                const int m = std::min(4, count - j);
+                const __m128 clip = _mm_mul_ps(_mm_set1_ps(0.85f), sanitizeLanes(_mm_loadu_ps(side + j)));
+                _mm_storeu_ps(side + j, _mm_mul_ps(veloraTanhLanes(clip), _mm_set1_ps(1.12f)));
+            }
+#endif
+        for (float* side : { wL, wR })
+            for (int h = j; h < count; h += 4)
+            {
+                const int m = std::min(4, count - h);
                 float clip[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
                 for (int k = 0; k < m; ++k)
-                    clip[k] = 0.85f * sanitize(side[j + k]);
+                    clip[k] = 0.85f * sanitize(side[h + k]);
                 veloraTanh4(clip, clip);
                 for (int k = 0; k < m; ++k)
-                    side[j + k] = clip[k] * 1.12f;
+                    side[h + k] = clip[k] * 1.12f;
             }
         if (e.ducker.on)
-            for (int j = 0; j < count; ++j)
+            for (j = 0; j < count; ++j)
                 e.ducker.apply(wL[j], wR[j], duckSmooth[j], duckPhi[j]);
-        for (int j = 0; j < count; ++j)
+        j = 0;
+#if VELORA_HAS_SSE2
+        for (; j + 4 <= count; j += 4)
+        {
+            const __m128 level = _mm_loadu_ps(dryLevel + j);
+            const __m128 g = _mm_loadu_ps(gain + j);
+            const __m128 outL = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(dry[0] + j), level), _mm_loadu_ps(wL + j)), g);
+            const __m128 outR = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(dry[1] + j), level), _mm_loadu_ps(wR + j)), g);
+            _mm_storeu_ps(left + start + j, sanitizeLanes(outL));
+            _mm_storeu_ps(right + start + j, sanitizeLanes(outR));
+        }
+#endif
+        for (; j < count; ++j)
         {
             left[start + j] = sanitize((dry[0][j] * dryLevel[j] + wL[j]) * gain[j]);
             right[start + j] = sanitize((dry[1][j] * dryLevel[j] + wR[j]) * gain[j]);

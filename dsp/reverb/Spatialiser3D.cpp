@@ -136,14 +136,22 @@ bool VeloraReverb3DSpatializer::processCentreRun(float* left, float* right, int 
     for (float* ear : { left, right })
     {
         VeloraDelayLine& delay = ear == left ? delayLeft : delayRight;
-        int j = 0;
-        // Four samples of one ear at a time: the base delay's taps, then their saturation side by side.
-        for (; j < n; j += 4)
+        const bool ready = delay.isReady();
+        // Four samples of one ear at a time: the base delay's taps (the sample two behind the newest, as
+        // writeAndTapBase takes it), then their saturation side by side.
+        for (int j = 0; j < n; j += 4)
         {
             const int m = n - j < 4 ? n - j : 4;
             float out[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
-            for (int k = 0; k < m; ++k)
-                out[k] = kOutputDrive * writeAndTapBase(delay, ear[j + k]);
+            if (ready)
+                for (int k = 0; k < m; ++k)
+                {
+                    delay.writeReady(ear[j + k]);
+                    int i = delay.writeIndex - 1 - static_cast<int>(kBaseDelaySamples);
+                    if (i < 0)
+                        i += delay.size;
+                    out[k] = kOutputDrive * delay.buffer[static_cast<std::size_t>(i)];
+                }
             veloraTanh4(out, out);
             for (int k = 0; k < m; ++k)
                 ear[j + k] = out[k] * kOutputScale;
