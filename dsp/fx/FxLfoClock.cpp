@@ -111,6 +111,47 @@ inline void stepClock(FxLfoState& s, const ClockStep& c, double fs, float smooth
     smoothTaps(s, taps[0], taps[1], taps[2], smoothing);
 }
 
+// The clock's own fields of a state.
+FxLfoClockAhead::Step clockFields(const FxLfoState& s)
+{
+    return { s.phaseAccum, s.beatPhaseAccum, s.phase, s.beatPhase, s.cycle, s.x, s.y, s.z };
+}
+
+// N steps (4 or 8) in one go: their phases first, then each tap of the N steps in one evaluation (three evaluations
+// where N single steps take N), then the smoothing in step order. evaluateFour and evaluateEight give every lane the
+// value of its own phase, so the steps are the same as one at a time. `record`, when given, takes the clock's fields
+// after each step.
+template <int N>
+void batchSteps(FxLfoState& s, const ClockStep& c, double fs, float smoothing, FxLfoClockAhead::Step* record)
+{
+    static_assert(N == 4 || N == 8, "four or eight lanes");
+    float phases[3][N], cycles[3][N], taps[3][N];
+    for (int j = 0; j < N; ++j)
+    {
+        advancePhases(s, c, fs);
+        tapInputs(s, &phases[0][j], &cycles[0][j], N);
+        if (record != nullptr)
+            record[j] = clockFields(s);
+    }
+    for (int t = 0; t < 3; ++t)
+    {
+        if constexpr (N == 8)
+            VeloraSmoothLFOMath::evaluateEight(c.wave, phases[t], cycles[t], taps[t]);
+        else
+            VeloraSmoothLFOMath::evaluateFour(c.wave, phases[t], cycles[t], taps[t]);
+    }
+    for (int j = 0; j < N; ++j)
+    {
+        smoothTaps(s, taps[0][j], taps[1][j], taps[2][j], smoothing);
+        if (record != nullptr)
+        {
+            record[j].x = s.x;
+            record[j].y = s.y;
+            record[j].z = s.z;
+        }
+    }
+}
+
 // The clock's fields, and the phases continued from what someone else (a reset, a test) may have published.
 void beginClock(VeloraStereo3DFXEngine& e, bool sync, float rate, double tempoBpm)
 {
@@ -141,49 +182,19 @@ void advanceFxLfoClockSteps(VeloraStereo3DFXEngine& engine, bool sync, int divis
     const ClockStep c = clockStepFor(sync, division, wave, tempoBpm);
     beginClock(engine, sync, c.rate, tempoBpm);
     // Each step publishes the phases it continues from, so the check above holds for every later step.
-    // Eight steps at a time: their phases first, then each tap of the eight steps in one evaluation (three
-    // evaluations where eight single steps take eight), then the smoothing in step order; a rest of four or more
-    // steps goes four at a time. evaluateEight and evaluateFour give every lane the value of its own phase, so the
-    // taps are the same as step by step.
+    // Eight steps at a time, then a rest of four or more four at a time.
     FxLfoState& s = engine.lfoState;
     int i = 0;
     for (; i + 8 <= numSteps; i += 8)
-    {
-        float phases[3][8], cycles[3][8], taps[3][8];
-        for (int j = 0; j < 8; ++j)
-        {
-            advancePhases(s, c, engine.sampleRate);
-            tapInputs(s, &phases[0][j], &cycles[0][j], 8);
-        }
-        for (int t = 0; t < 3; ++t)
-            VeloraSmoothLFOMath::evaluateEight(c.wave, phases[t], cycles[t], taps[t]);
-        for (int j = 0; j < 8; ++j)
-            smoothTaps(s, taps[0][j], taps[1][j], taps[2][j], engine.lfoSmoothing);
-    }
+        batchSteps<8>(s, c, engine.sampleRate, engine.lfoSmoothing, nullptr);
     for (; i + 4 <= numSteps; i += 4)
-    {
-        float phases[3][4], cycles[3][4], taps[3][4];
-        for (int j = 0; j < 4; ++j)
-        {
-            advancePhases(s, c, engine.sampleRate);
-            tapInputs(s, &phases[0][j], &cycles[0][j], 4);
-        }
-        for (int t = 0; t < 3; ++t)
-            VeloraSmoothLFOMath::evaluateFour(c.wave, phases[t], cycles[t], taps[t]);
-        for (int j = 0; j < 4; ++j)
-            smoothTaps(s, taps[0][j], taps[1][j], taps[2][j], engine.lfoSmoothing);
-    }
+        batchSteps<4>(s, c, engine.sampleRate, engine.lfoSmoothing, nullptr);
     for (; i < numSteps; ++i)
         stepClock(s, c, engine.sampleRate, engine.lfoSmoothing);
 }
 
 namespace
 {
-FxLfoClockAhead::Step clockFields(const FxLfoState& s)
-{
-    return { s.phaseAccum, s.beatPhaseAccum, s.phase, s.beatPhase, s.cycle, s.x, s.y, s.z };
-}
-
 void setClockFields(FxLfoState& s, const FxLfoClockAhead::Step& t)
 {
     s.phaseAccum = t.phaseAccum;
@@ -217,26 +228,10 @@ void advanceFxLfoClockAhead(VeloraStereo3DFXEngine& engine, FxLfoClockAhead& ahe
         setClockFields(s, ahead.steps[ahead.next++]);
         return;
     }
-    // Eight steps from where the clock stands, as advanceFxLfoClockSteps runs them: their phases first, then each tap
-    // of the eight steps in one evaluation, then the smoothing in step order.
+    // Eight steps from where the clock stands, as advanceFxLfoClockSteps runs them, on a copy.
     FxLfoState t = s;
     constexpr int n = FxLfoClockAhead::kSteps;
-    float phases[3][n], cycles[3][n], taps[3][n];
-    for (int j = 0; j < n; ++j)
-    {
-        advancePhases(t, c, engine.sampleRate);
-        tapInputs(t, &phases[0][j], &cycles[0][j], n);
-        ahead.steps[j] = clockFields(t);
-    }
-    for (int k = 0; k < 3; ++k)
-        VeloraSmoothLFOMath::evaluateEight(c.wave, phases[k], cycles[k], taps[k]);
-    for (int j = 0; j < n; ++j)
-    {
-        smoothTaps(t, taps[0][j], taps[1][j], taps[2][j], engine.lfoSmoothing);
-        ahead.steps[j].x = t.x;
-        ahead.steps[j].y = t.y;
-        ahead.steps[j].z = t.z;
-    }
+    batchSteps<n>(t, c, engine.sampleRate, engine.lfoSmoothing, ahead.steps);
     ahead.count = n;
     ahead.next = 1;
     setClockFields(s, ahead.steps[0]);

@@ -227,18 +227,25 @@ TEST(ChainPaths, StereoPreampRunsEqualTwoChannels)
                 }
 }
 
+// Clock settings: waves that run in lanes and waves that do not, odd rates, a tempo that is not a number, choices
+// out of range.
+namespace
+{
+struct Clock
+{
+    bool sync;
+    int division, wave;
+    double bpm, rate;
+};
+const Clock kClocks[] = { { true, 11, 0, 120.0, 48000.0 },   { true, 0, 19, 97.0, 48000.0 },
+                          { true, 16, 7, 300.0, 192000.0 }, { false, 3, 4, 120.0, 44100.0 },
+                          { true, 5, 25, kNaN, 96000.0 },   { true, -3, -1, 10.0, 48000.0 },
+                          { true, 2, 17, 174.0, 48000.0 } };
+} // namespace
+
 TEST(ChainPaths, BatchedLfoClockEqualsOneStepPerSample)
 {
-    struct Clock
-    {
-        bool sync;
-        int division, wave;
-        double bpm, rate;
-    };
-    const Clock clocks[] = { { true, 11, 0, 120.0, 48000.0 },   { true, 0, 19, 97.0, 48000.0 },
-                             { true, 16, 7, 300.0, 192000.0 }, { false, 3, 4, 120.0, 44100.0 },
-                             { true, 5, 25, kNaN, 96000.0 },   { true, -3, -1, 10.0, 48000.0 } };
-    for (const Clock& c : clocks)
+    for (const Clock& c : kClocks)
     {
         VeloraStereo3DFXEngine batched, stepped;
         batched.prepare(c.rate);
@@ -352,16 +359,7 @@ TEST(ChainPaths, CentreRunRefusedAwayFromTheCentre)
 // someone else moves the clock between two steps (a reset of the slot, newly published phases, a tap overwritten).
 TEST(ChainPaths, ClockWorkedOutAheadEqualsOneStepPerSample)
 {
-    struct Clock
-    {
-        bool sync;
-        int division, wave;
-        double bpm, rate;
-    };
-    const Clock clocks[] = { { true, 11, 0, 120.0, 48000.0 },  { true, 0, 19, 97.0, 48000.0 },
-                             { true, 16, 7, 300.0, 192000.0 }, { false, 3, 4, 120.0, 44100.0 },
-                             { true, 5, 25, kNaN, 96000.0 },   { true, 2, 17, 174.0, 48000.0 } };
-    for (const Clock& c : clocks)
+    for (const Clock& c : kClocks)
     {
         VeloraStereo3DFXEngine ahead, stepped;
         ahead.prepare(c.rate);
