@@ -5,6 +5,7 @@
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
 #include "dsp/fx/FxKnobLaws.h"
 #include "dsp/fx/FxSimdMath.h"
+#include "dsp/fx/FxSimdMath8.h"
 #include "dsp/fx/FxTapRead.h"
 #include "dsp/reverb/FastMath.h"
 
@@ -20,9 +21,9 @@ constexpr float kHalfPi = 1.57079637f;
 
 // The six Vortex voices.
 constexpr float kBaseDelayMs[6] = { 2.5f, 12.5f, 42.0f, 88.0f, 155.0f, 260.0f };
-// Padded to two lane groups of four; the last two lanes are idle.
-alignas(16) constexpr float kCircleDir[8] = { 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 0.0f, 0.0f };
-alignas(16) constexpr float kCircleRadius[8] = { 1.0f, 0.46f, 0.76f, 0.34f, 0.58f, 0.24f, 0.0f, 0.0f };
+// Padded to eight lanes (two groups of four); the last two lanes are idle.
+alignas(32) constexpr float kCircleDir[8] = { 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 0.0f, 0.0f };
+alignas(32) constexpr float kCircleRadius[8] = { 1.0f, 0.46f, 0.76f, 0.34f, 0.58f, 0.24f, 0.0f, 0.0f };
 constexpr float kVoiceGain[6] = { 0.56f, 0.52f, 0.38f, 0.28f, 0.2f, 0.14f };
 constexpr float kPhaseLag[6] = { 0.0f, 0.04f, 0.15f, 0.28f, 0.42f, 0.618f };
 
@@ -65,6 +66,97 @@ void placeFour(int first, float modDrive, const float* a, const float* b, float*
     }
 #endif
 }
+
+#if VELORA_FX_EIGHT
+// The voice tables on eight lanes; the last two lanes idle on finite values and are dropped.
+alignas(32) constexpr float kBaseDelayMs8[8] = { 2.5f, 12.5f, 42.0f, 88.0f, 155.0f, 260.0f, 2.5f, 2.5f };
+alignas(32) constexpr float kSwirlShare8[8] = { 0.4f + 0.18f * 0.0f, 0.4f + 0.18f * 1.0f, 0.4f + 0.18f * 2.0f,
+                                                0.4f + 0.18f * 3.0f, 0.4f + 0.18f * 4.0f, 0.4f + 0.18f * 5.0f,
+                                                0.4f, 0.4f };
+alignas(32) constexpr float kPhaseLag8[8] = { 0.0f, 0.04f, 0.15f, 0.28f, 0.42f, 0.618f, 0.0f, 0.0f };
+alignas(32) constexpr float kVoiceGain8[8] = { 0.56f, 0.52f, 0.38f, 0.28f, 0.2f, 0.14f, 0.0f, 0.0f };
+
+VELORA_FX_INLINE8 __m256 clampv(__m256 v, float lo, float hi) noexcept
+{
+    return _mm256_min_ps(_mm256_max_ps(v, FxSimd8::splat(lo)), FxSimd8::splat(hi));
+}
+
+// The voice sums of one Vortex sample: the wet sums and the two feedback taps before their high-passes.
+struct VortexSums
+{
+    float sumL, sumR, tapL, tapR;
+};
+
+// The six Vortex voices on eight lanes (AVX2): the taps of the ping-pong lines, the LFO values, the circle placement
+// and the pan law, the panners, then the voice sums. Each voice gets the operations of the four-lane path in the
+// same order, so the sums are the same bits. The caller has checked that both lines are sized.
+VELORA_FX_AVX2 VortexSums vortexVoicesEight(VeloraStereo3DFXEngine& e, int wave, float modDrive, float swirlMs)
+{
+    using namespace FxSimd8;
+    const float rate = static_cast<float>(e.sampleRate);
+    alignas(32) float readL[8], readR[8], a[8] = {}, b[8] = {}, x[8], y[8], dist[8], pL[8], pR[8];
+
+    const __m256 ms = _mm256_min_ps(
+        _mm256_max_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(kBaseDelayMs8), splat(e.tuneRatio)),
+                                    _mm256_mul_ps(_mm256_load_ps(kSwirlShare8), splat(swirlMs))),
+                      splat(1.0f)),
+        splat(1800.0f));
+    const __m256 d = _mm256_mul_ps(_mm256_mul_ps(ms, splat(0.001f)), splat(rate));
+    _mm256_store_ps(readL, FxTap::readEight(e.delayL, d));
+    _mm256_store_ps(readR, FxTap::readEight(e.delayR, _mm256_mul_ps(splat(1.012f), d)));
+
+    if (e.lfoState.active)
+    {
+        alignas(32) float phaseA[8], phaseB[8], cycleA[8], cycleB[8];
+        const __m256 pa = _mm256_sub_ps(splat(e.lfoState.phase), _mm256_load_ps(kPhaseLag8));
+        _mm256_store_ps(phaseA, pa);
+        _mm256_store_ps(phaseB, _mm256_sub_ps(pa, splat(0.25f)));
+        _mm256_store_ps(cycleA, splat(e.lfoState.cycle));
+        _mm256_store_ps(cycleB, splat(e.lfoState.cycle + 0.618034f));
+        VeloraSmoothLFOMath::evaluateEight(wave, phaseA, cycleA, a);
+        VeloraSmoothLFOMath::evaluateEight(wave, phaseB, cycleB, b);
+    }
+
+    // Circle placement (placeFour on eight lanes) and the pan law.
+    const __m256 radius = _mm256_load_ps(kCircleRadius);
+    const __m256 av = _mm256_load_ps(a);
+    const __m256 ev = clampv(_mm256_add_ps(splat(0.5f), _mm256_mul_ps(splat(0.5f * modDrive), _mm256_load_ps(b))), 0.0f, 1.0f);
+    const __m256 m = _mm256_sub_ps(_mm256_mul_ps(splat(2.0f), ev), splat(1.0f));
+    __m256 sv = _mm256_mul_ps(
+        splat(0.35f), _mm256_sqrt_ps(_mm256_max_ps(_mm256_sub_ps(splat(1.0f), _mm256_mul_ps(m, m)), _mm256_setzero_ps())));
+    sv = _mm256_xor_ps(sv, _mm256_and_ps(lt(av, _mm256_setzero_ps()), splat(-0.0f)));
+    const __m256 xv = clampv(
+        _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(splat(0.65f), av), sv), splat(modDrive)), radius),
+                      _mm256_load_ps(kCircleDir)),
+        -1.0f, 1.0f);
+    _mm256_store_ps(x, xv);
+    _mm256_store_ps(y, clampv(_mm256_mul_ps(_mm256_add_ps(splat(0.45f), _mm256_mul_ps(splat(0.55f), radius)), ev), 0.0f, 1.0f));
+    _mm256_store_ps(dist, clampv(_mm256_mul_ps(_mm256_mul_ps(splat(0.65f), radius), ev), 0.0f, 1.0f));
+    __m256 sinT, cosT;
+    sinCos8(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(splat(0.5f), xv), splat(0.5f)), splat(kHalfPi)), sinT, cosT);
+
+    VeloraAnalog3DPanner* const voices[8] = { &e.panners[0], &e.panners[1], &e.panners[2], &e.panners[3],
+                                              &e.panners[4], &e.panners[5], &e.panners[0], &e.panners[0] };
+    VeloraAnalog3DPanner::processEight(voices, VeloraStereo3DFXEngine::kNumPanners, readL, readR, x, y, dist, pL, pR);
+
+    alignas(32) float vL[8], vR[8], gL[8], gR[8];
+    const __m256 vl = _mm256_mul_ps(_mm256_load_ps(pL), _mm256_add_ps(splat(0.35f), _mm256_mul_ps(splat(0.65f), cosT)));
+    const __m256 vr = _mm256_mul_ps(_mm256_load_ps(pR), _mm256_add_ps(splat(0.35f), _mm256_mul_ps(splat(0.65f), sinT)));
+    _mm256_store_ps(vL, vl);
+    _mm256_store_ps(vR, vr);
+    _mm256_store_ps(gL, _mm256_mul_ps(_mm256_load_ps(kVoiceGain8), vl));
+    _mm256_store_ps(gR, _mm256_mul_ps(_mm256_load_ps(kVoiceGain8), vr));
+    VortexSums s { 0.0f, 0.0f, 0.0f, 0.0f };
+    for (int i = 0; i < VeloraStereo3DFXEngine::kNumPanners; ++i)
+    {
+        s.sumL += gL[i];
+        s.sumR += gR[i];
+    }
+    s.tapL = (s.tapL + 0.5f * vL[2]) + 0.5f * vL[4];
+    s.tapR = (s.tapR + 0.5f * vR[2]) + 0.5f * vR[4];
+    return s;
+}
+#endif
 } // namespace
 
 void VeloraStereo3DFXEngine::processVortex(const FxFrame& f, float& outL, float& outR)
@@ -83,6 +175,17 @@ void VeloraStereo3DFXEngine::processVortex(const FxFrame& f, float& outL, float&
     // where the CPU has AVX2 (four otherwise), the pan law four voices at a time (voices 4 and 5 fill half of the
     // second group).
     const float swirlMs = 3.5f * f.modDrive * lfoState.xSlow;
+#if VELORA_FX_EIGHT
+    if (eightLaneVoices && FxSimd8::available() && delayL.isReady() && delayR.isReady())
+    {
+        const VortexSums s = vortexVoicesEight(*this, f.wave, f.modDrive, swirlMs);
+        pingTapL = pingTapHpL.processHP(s.tapL, 110.0f, rate);
+        pingTapR = pingTapHpR.processHP(s.tapR, 110.0f, rate);
+        outL = veloraTanh(1.18f * s.sumL);
+        outR = veloraTanh(1.18f * s.sumR);
+        return;
+    }
+#endif
     alignas(16) float readL[8] = {}, readR[8] = {}, lfo[16] = {}, x[8] = {}, y[8] = {}, dist[8] = {}, theta[8] = {};
     // The taps are at least 1 ms behind: once the lines are known to be sized, the unguarded taps give the same
     // values as read(), four at a time (left 0..3, right 0..3, then left 4, 5 and right 4, 5).

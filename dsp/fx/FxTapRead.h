@@ -6,6 +6,7 @@
 // samples to size - 4 (delays outside that range, NaN included, are pulled into it so no read leaves the ring).
 
 #include "dsp/fx/FxSimdMath.h"
+#include "dsp/fx/FxSimdMath8.h"
 #include "dsp/reverb/VeloraDelayLine.h"
 
 namespace FxTap
@@ -107,4 +108,48 @@ VELORA_FX_INLINE void readFour(const VeloraDelayLine* const* lines, const float*
         out[k] = read(*lines[k], delays[k]);
 #endif
 }
+
+#if VELORA_FX_EIGHT
+// Lane k = read(line, delays[k]) for eight taps on one sized line: the index arithmetic and the interpolation of
+// readFour on eight lanes, the four samples of every tap gathered from the ring (wrapped as taps() wraps them).
+// Only AVX2 code calls it.
+VELORA_FX_INLINE8 __m256 readEight(const VeloraDelayLine& line, __m256 delays) noexcept
+{
+    using namespace FxSimd8;
+    const __m256i size = _mm256_set1_epi32(line.size);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256 hi = splat(static_cast<float>(line.size - 4));
+    const __m256 d = _mm256_min_ps(_mm256_max_ps(delays, splat(2.0f)), hi);
+    const __m256i whole = _mm256_cvttps_epi32(d);
+    const __m256 frac = _mm256_sub_ps(d, _mm256_cvtepi32_ps(whole));
+    const __m256 between = gt(frac, _mm256_setzero_ps());
+    __m256i i = _mm256_add_epi32(_mm256_sub_epi32(_mm256_set1_epi32(line.writeIndex - 1), whole),
+                                 _mm256_castps_si256(between));
+    const __m256i zero = _mm256_setzero_si256();
+    i = _mm256_add_epi32(i, _mm256_and_si256(size, _mm256_cmpgt_epi32(zero, i)));
+    const __m256 f = _mm256_and_ps(between, _mm256_sub_ps(splat(1.0f), frac));
+    // Neighbours of slot i round the ring.
+    const __m256i last = _mm256_sub_epi32(size, one);
+    __m256i im1 = _mm256_sub_epi32(i, one);
+    im1 = _mm256_add_epi32(im1, _mm256_and_si256(size, _mm256_cmpgt_epi32(zero, im1)));
+    __m256i i1 = _mm256_add_epi32(i, one);
+    i1 = _mm256_sub_epi32(i1, _mm256_and_si256(size, _mm256_cmpgt_epi32(i1, last)));
+    __m256i i2 = _mm256_add_epi32(i1, one);
+    i2 = _mm256_sub_epi32(i2, _mm256_and_si256(size, _mm256_cmpgt_epi32(i2, last)));
+    const float* b = line.buffer.data();
+    const __m256 xm1 = _mm256_i32gather_ps(b, im1, 4);
+    const __m256 x0 = _mm256_i32gather_ps(b, i, 4);
+    const __m256 x1 = _mm256_i32gather_ps(b, i1, 4);
+    const __m256 x2 = _mm256_i32gather_ps(b, i2, 4);
+    const __m256 half = splat(0.5f);
+    const __m256 c1 = _mm256_mul_ps(half, _mm256_sub_ps(x1, xm1));
+    const __m256 c2 = _mm256_sub_ps(
+        _mm256_add_ps(_mm256_sub_ps(xm1, _mm256_mul_ps(splat(2.5f), x0)), _mm256_mul_ps(splat(2.0f), x1)),
+        _mm256_mul_ps(half, x2));
+    const __m256 c3 = _mm256_add_ps(_mm256_mul_ps(half, _mm256_sub_ps(x2, xm1)),
+                                    _mm256_mul_ps(splat(1.5f), _mm256_sub_ps(x0, x1)));
+    return _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(c3, f), c2), f), c1), f),
+                         x0);
+}
+#endif
 } // namespace FxTap

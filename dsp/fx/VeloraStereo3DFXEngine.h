@@ -105,6 +105,10 @@ public:
 
     bool isPrepared() const noexcept { return prepared; }
 
+    // The Vortex voices run on eight lanes where the CPU has AVX2; false keeps them on the four-lane path (the same
+    // bits: the tests compare the two).
+    bool eightLaneVoices = true;
+
     // ---- Fields the reverb engine and the render path write or read -------------------------------------------
     float monoKey = 0.0f;         // 0.5 x (L + R) at the slot's place, written before each call
     bool lfoSync = false;

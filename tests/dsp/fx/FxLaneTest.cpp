@@ -1,12 +1,14 @@
 // The lane paths of the FX voices must give the same bits as their scalar forms: the LFO waves (evaluateFour and
 // evaluateEight against evaluate), the panner (processFour and processEight against processSample), the unguarded delay taps (against
-// VeloraDelayLine::read) and exp2, including out-of-range, wrapping and non-finite inputs and partly filled lane
-// groups.
+// VeloraDelayLine::read), exp2 and the Vortex voices (eight lanes against four), including out-of-range, wrapping
+// and non-finite inputs and partly filled lane groups.
 
 #include "dsp/fx/FxSimdMath.h"
+#include "dsp/fx/FxSimdMath8.h"
 #include "dsp/fx/FxTapRead.h"
 #include "dsp/fx/VeloraAnalog3DPanner.h"
 #include "dsp/fx/VeloraSmoothLFOMath.h"
+#include "dsp/fx/VeloraStereo3DFXEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace
@@ -34,6 +37,24 @@ struct Lcg
         return lo + (hi - lo) * static_cast<float>(s >> 8) * (1.0f / 16777216.0f);
     }
 };
+
+// FxTap::readEight where the CPU has AVX2 (false otherwise).
+#if VELORA_FX_EIGHT
+VELORA_FX_AVX2 void readEightOn(const VeloraDelayLine& line, const float* delays, float* out)
+{
+    _mm256_storeu_ps(out, FxTap::readEight(line, _mm256_loadu_ps(delays)));
+}
+
+bool readEight(const VeloraDelayLine& line, const float* delays, float* out)
+{
+    if (!FxSimd8::available())
+        return false;
+    readEightOn(line, delays, out);
+    return true;
+}
+#else
+bool readEight(const VeloraDelayLine&, const float*, float*) { return false; }
+#endif
 } // namespace
 
 // Four and eight lanes (eight run in one AVX2 register where the CPU has it).
@@ -158,6 +179,16 @@ TEST(FxLanes, UnguardedTapsMatchDelayLineRead)
                 for (int k = 0; k < 4; ++k)
                     ASSERT_EQ(bitsOf(got[k]), bitsOf(lines[k]->read(at[k]))) << "size " << size << " n " << n << " lane " << k;
             }
+            // Eight taps on one line: every delay of the table in turn on every lane.
+            for (int i = 0; i < kDelays; ++i)
+            {
+                float at[8], got[8];
+                for (int k = 0; k < 8; ++k)
+                    at[k] = delays[(i + k) % kDelays];
+                if (readEight(a, at, got))
+                    for (int k = 0; k < 8; ++k)
+                        ASSERT_EQ(bitsOf(got[k]), bitsOf(a.read(at[k]))) << "size " << size << " n " << n << " lane " << k;
+            }
             ASSERT_EQ(bitsOf(FxTap::read(a, nan)), bitsOf(a.read(2.0f)));
             ASSERT_EQ(bitsOf(FxTap::read(b, 1.0e30f)), bitsOf(b.read(1.0e30f)));
             const VeloraDelayLine* lines[4] = { &a, &b, &a, &b };
@@ -168,6 +199,11 @@ TEST(FxLanes, UnguardedTapsMatchDelayLineRead)
             ASSERT_EQ(bitsOf(got[1]), bitsOf(b.read(longest)));
             ASSERT_EQ(bitsOf(got[2]), bitsOf(a.read(2.0f)));
             ASSERT_EQ(bitsOf(got[3]), bitsOf(b.read(longest)));
+            const float wild[8] = { nan, 1.0e30f, -5.0f, longest + 3.0f, -nan, 0.0f, -1.0e30f, 1.999f };
+            float got8[8];
+            if (readEight(b, wild, got8))
+                for (int k = 0; k < 8; ++k)
+                    ASSERT_EQ(bitsOf(got8[k]), bitsOf(b.read(k == 1 || k == 3 ? longest : 2.0f))) << "lane " << k;
         }
     }
 }
@@ -195,4 +231,58 @@ TEST(FxLanes, FastExp2IsCloseAndItsLanesMatch)
     EXPECT_EQ(FxSimd::fastExp2(0.0f), 1.0f);
     EXPECT_EQ(FxSimd::fastExp2(-3.0f), 0.125f);
     EXPECT_EQ(FxSimd::fastExp2(std::numeric_limits<float>::quiet_NaN()), FxSimd::fastExp2(-126.0f));
+}
+
+// The Vortex voices on eight lanes against the four-lane path: slow and fast LFOs on lane waves and on the waves
+// evaluated one by one, the free-running wave, hot and non-finite input and knobs that move, over long enough for the
+// ping-pong feedback to come round several times.
+TEST(FxLanes, VortexEightLaneVoicesMatchTheFourLanePath)
+{
+    struct Case
+    {
+        double rate;
+        bool sync;
+        int division, wave;
+    };
+    const Case cases[] = { { 44100.0, false, 0, 0 },  { 48000.0, true, 0, 17 }, { 48000.0, true, 3, 0 },
+                           { 96000.0, true, 1, 4 },   { 48000.0, true, 0, 2 },  { 44100.0, true, 2, 15 },
+                           { 192000.0, true, 0, 19 }, { 48000.0, true, 0, 8 },  { 48000.0, true, 0, 13 } };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c : cases)
+    {
+        auto wide = std::make_unique<VeloraStereo3DFXEngine>();
+        auto four = std::make_unique<VeloraStereo3DFXEngine>();
+        wide->prepare(c.rate);
+        four->prepare(c.rate);
+        four->eightLaneVoices = false;
+        Lcg rng { static_cast<uint32_t>(c.wave + 11) };
+        const int samples = static_cast<int>(0.4 * c.rate);
+        for (int n = 0; n < samples; ++n)
+        {
+            const float t = static_cast<float>(n) / static_cast<float>(samples);
+            float inL = rng.next(-1.0f, 1.0f) * (n % 9000 < 4000 ? 1.0f : 0.0f);
+            float inR = rng.next(-1.0f, 1.0f);
+            if (n % 3001 == 17)
+                inL = nan;
+            if (n % 4999 == 7)
+                inR = 1.0e30f;
+            const float feedback = 0.6f + 0.4f * t, tune = 0.5f + 0.45f * std::sin(9.0f * t), mod = 1.0f - 0.5f * t,
+                        tone = t;
+            float out[2][2];
+            VeloraStereo3DFXEngine* engines[2] = { wide.get(), four.get() };
+            for (int k = 0; k < 2; ++k)
+            {
+                VeloraStereo3DFXEngine& e = *engines[k];
+                e.advanceLfoClock(c.sync, c.division, c.wave, 140.0);
+                e.monoKey = 0.5f * (inL + inR);
+                e.processSample(inL, inR, VortexPingPong, e.lfoSync, c.wave, 1.0f, feedback, tune, mod, tone, out[k][0],
+                                out[k][1]);
+            }
+            ASSERT_EQ(bitsOf(out[0][0]), bitsOf(out[1][0])) << "rate " << c.rate << " wave " << c.wave << " n " << n;
+            ASSERT_EQ(bitsOf(out[0][1]), bitsOf(out[1][1])) << "rate " << c.rate << " wave " << c.wave << " n " << n;
+        }
+        for (int v = 0; v < VeloraStereo3DFXEngine::kNumPanners; ++v)
+            ASSERT_EQ(bitsOf(wide->panners[v].pinnaL.ic1), bitsOf(four->panners[v].pinnaL.ic1)) << "voice " << v;
+        ASSERT_EQ(bitsOf(wide->pingTapL), bitsOf(four->pingTapL));
+    }
 }
