@@ -9,6 +9,8 @@
 #include "dsp/fx/FxSimdMath8.h"
 #include "dsp/reverb/VeloraDelayLine.h"
 
+#include <cstdint>
+
 namespace FxTap
 {
 // Catmull-Rom through xm1, x0, x1, x2 at fraction f from x0 towards x1.
@@ -110,25 +112,30 @@ VELORA_FX_INLINE void readFour(const VeloraDelayLine* const* lines, const float*
 }
 
 #if VELORA_FX_EIGHT
-// Lane k = read(line, delays[k]) for eight taps on one sized line: the index arithmetic and the interpolation of
-// readFour on eight lanes, the four samples of every tap gathered from the ring (wrapped as taps() wraps them).
-// Only AVX2 code calls it.
-VELORA_FX_INLINE8 __m256 readEight(const VeloraDelayLine& line, __m256 delays) noexcept
+namespace Detail
+{
+// The four ring slots and the fraction of eight taps: tapIndex on eight lanes, and the neighbours wrapped as taps()
+// wraps them.
+struct Slots8
+{
+    __m256i xm1, x0, x1, x2;
+    __m256 f;
+};
+
+VELORA_FX_INLINE8 Slots8 slots8(__m256i size, __m256i writeIndex, __m256 delays) noexcept
 {
     using namespace FxSimd8;
-    const __m256i size = _mm256_set1_epi32(line.size);
     const __m256i one = _mm256_set1_epi32(1);
-    const __m256 hi = splat(static_cast<float>(line.size - 4));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256 hi = _mm256_cvtepi32_ps(_mm256_sub_epi32(size, _mm256_set1_epi32(4)));
+    // max(NaN, 2) reads 2, as in tapIndex; the delay is finite before the upper limit.
     const __m256 d = _mm256_min_ps(_mm256_max_ps(delays, splat(2.0f)), hi);
     const __m256i whole = _mm256_cvttps_epi32(d);
     const __m256 frac = _mm256_sub_ps(d, _mm256_cvtepi32_ps(whole));
     const __m256 between = gt(frac, _mm256_setzero_ps());
-    __m256i i = _mm256_add_epi32(_mm256_sub_epi32(_mm256_set1_epi32(line.writeIndex - 1), whole),
-                                 _mm256_castps_si256(between));
-    const __m256i zero = _mm256_setzero_si256();
+    // The mask is -1 where the delay falls between two samples: one more slot back.
+    __m256i i = _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(writeIndex, one), whole), _mm256_castps_si256(between));
     i = _mm256_add_epi32(i, _mm256_and_si256(size, _mm256_cmpgt_epi32(zero, i)));
-    const __m256 f = _mm256_and_ps(between, _mm256_sub_ps(splat(1.0f), frac));
-    // Neighbours of slot i round the ring.
     const __m256i last = _mm256_sub_epi32(size, one);
     __m256i im1 = _mm256_sub_epi32(i, one);
     im1 = _mm256_add_epi32(im1, _mm256_and_si256(size, _mm256_cmpgt_epi32(zero, im1)));
@@ -136,11 +143,13 @@ VELORA_FX_INLINE8 __m256 readEight(const VeloraDelayLine& line, __m256 delays) n
     i1 = _mm256_sub_epi32(i1, _mm256_and_si256(size, _mm256_cmpgt_epi32(i1, last)));
     __m256i i2 = _mm256_add_epi32(i1, one);
     i2 = _mm256_sub_epi32(i2, _mm256_and_si256(size, _mm256_cmpgt_epi32(i2, last)));
-    const float* b = line.buffer.data();
-    const __m256 xm1 = _mm256_i32gather_ps(b, im1, 4);
-    const __m256 x0 = _mm256_i32gather_ps(b, i, 4);
-    const __m256 x1 = _mm256_i32gather_ps(b, i1, 4);
-    const __m256 x2 = _mm256_i32gather_ps(b, i2, 4);
+    return { im1, i, i1, i2, _mm256_and_ps(between, _mm256_sub_ps(splat(1.0f), frac)) };
+}
+
+// catmullRom on eight lanes (readFour's operations).
+VELORA_FX_INLINE8 __m256 catmullRom8(__m256 xm1, __m256 x0, __m256 x1, __m256 x2, __m256 f) noexcept
+{
+    using namespace FxSimd8;
     const __m256 half = splat(0.5f);
     const __m256 c1 = _mm256_mul_ps(half, _mm256_sub_ps(x1, xm1));
     const __m256 c2 = _mm256_sub_ps(
@@ -150,6 +159,46 @@ VELORA_FX_INLINE8 __m256 readEight(const VeloraDelayLine& line, __m256 delays) n
                                     _mm256_mul_ps(splat(1.5f), _mm256_sub_ps(x0, x1)));
     return _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(c3, f), c2), f), c1), f),
                          x0);
+}
+
+// Eight floats, lane k at slot[k] of the ring that starts ring[k] bytes past base (lanes 0..3 in ringLo).
+VELORA_FX_INLINE8 __m256 gatherRings(const float* base, __m256i ringLo, __m256i ringHi, __m256i slot) noexcept
+{
+    const __m256i lo = _mm256_add_epi64(ringLo, _mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(slot)), 2));
+    const __m256i hi = _mm256_add_epi64(ringHi, _mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm256_extracti128_si256(slot, 1)), 2));
+    return _mm256_set_m128(_mm256_i64gather_ps(base, hi, 1), _mm256_i64gather_ps(base, lo, 1));
+}
+} // namespace Detail
+
+// Lane k = read(line, delays[k]) for eight taps on one sized line: readFour's arithmetic on eight lanes, the four
+// samples of every tap gathered from the ring. Only AVX2 code calls it.
+VELORA_FX_INLINE8 __m256 readEight(const VeloraDelayLine& line, __m256 delays) noexcept
+{
+    const Detail::Slots8 s = Detail::slots8(_mm256_set1_epi32(line.size), _mm256_set1_epi32(line.writeIndex), delays);
+    const float* b = line.buffer.data();
+    return Detail::catmullRom8(_mm256_i32gather_ps(b, s.xm1, 4), _mm256_i32gather_ps(b, s.x0, 4),
+                               _mm256_i32gather_ps(b, s.x1, 4), _mm256_i32gather_ps(b, s.x2, 4), s.f);
+}
+
+// Lane k = read(*lines[k], delays[k]) for eight taps on eight sized lines (one line may come more than once).
+VELORA_FX_INLINE8 __m256 readEightLines(const VeloraDelayLine* const* lines, __m256 delays) noexcept
+{
+    const __m256i size = _mm256_setr_epi32(lines[0]->size, lines[1]->size, lines[2]->size, lines[3]->size,
+                                           lines[4]->size, lines[5]->size, lines[6]->size, lines[7]->size);
+    const __m256i writeIndex = _mm256_setr_epi32(lines[0]->writeIndex, lines[1]->writeIndex, lines[2]->writeIndex,
+                                                 lines[3]->writeIndex, lines[4]->writeIndex, lines[5]->writeIndex,
+                                                 lines[6]->writeIndex, lines[7]->writeIndex);
+    const Detail::Slots8 s = Detail::slots8(size, writeIndex, delays);
+    // Every ring as a byte offset from the first lane's ring.
+    const float* base = lines[0]->buffer.data();
+    long long ring[8];
+    for (int k = 0; k < 8; ++k)
+        ring[k] = static_cast<long long>(reinterpret_cast<uintptr_t>(lines[k]->buffer.data()) - reinterpret_cast<uintptr_t>(base));
+    const __m256i ringLo = _mm256_setr_epi64x(ring[0], ring[1], ring[2], ring[3]);
+    const __m256i ringHi = _mm256_setr_epi64x(ring[4], ring[5], ring[6], ring[7]);
+    return Detail::catmullRom8(Detail::gatherRings(base, ringLo, ringHi, s.xm1), Detail::gatherRings(base, ringLo, ringHi, s.x0),
+                               Detail::gatherRings(base, ringLo, ringHi, s.x1), Detail::gatherRings(base, ringLo, ringHi, s.x2),
+                               s.f);
 }
 #endif
 } // namespace FxTap

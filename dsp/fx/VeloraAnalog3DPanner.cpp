@@ -72,13 +72,8 @@ VELORA_FX_AVX2 void processEightLanes(VeloraAnalog3DPanner* const* voices, int c
             lineL[k] = &voice.earDelayL;
             lineR[k] = &voice.earDelayR;
         }
-        for (int g = 0; g < 8; g += 4)
-        {
-            FxTap::readFour(lineL + g, readAtL + g, readL + g);
-            FxTap::readFour(lineR + g, readAtR + g, readR + g);
-        }
-        _mm256_store_ps(readL, sanitize8(_mm256_load_ps(readL)));
-        _mm256_store_ps(readR, sanitize8(_mm256_load_ps(readR)));
+        _mm256_store_ps(readL, sanitize8(FxTap::readEightLines(lineL, _mm256_load_ps(readAtL))));
+        _mm256_store_ps(readR, sanitize8(FxTap::readEightLines(lineR, _mm256_load_ps(readAtR))));
     }
     else
     {

@@ -45,6 +45,11 @@ VELORA_FX_AVX2 void readEightOn(const VeloraDelayLine& line, const float* delays
     _mm256_storeu_ps(out, FxTap::readEight(line, _mm256_loadu_ps(delays)));
 }
 
+VELORA_FX_AVX2 void readEightLinesOn(const VeloraDelayLine* const* lines, const float* delays, float* out)
+{
+    _mm256_storeu_ps(out, FxTap::readEightLines(lines, _mm256_loadu_ps(delays)));
+}
+
 bool readEight(const VeloraDelayLine& line, const float* delays, float* out)
 {
     if (!FxSimd8::available())
@@ -52,8 +57,17 @@ bool readEight(const VeloraDelayLine& line, const float* delays, float* out)
     readEightOn(line, delays, out);
     return true;
 }
+
+bool readEightLines(const VeloraDelayLine* const* lines, const float* delays, float* out)
+{
+    if (!FxSimd8::available())
+        return false;
+    readEightLinesOn(lines, delays, out);
+    return true;
+}
 #else
 bool readEight(const VeloraDelayLine&, const float*, float*) { return false; }
+bool readEightLines(const VeloraDelayLine* const*, const float*, float*) { return false; }
 #endif
 } // namespace
 
@@ -157,9 +171,12 @@ TEST(FxLanes, UnguardedTapsMatchDelayLineRead)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (int size : { 16, 37 })
     {
-        VeloraDelayLine a, b;
+        VeloraDelayLine a, b, c;
         a.setSize(size);
         b.setSize(size);
+        c.setSize(size + 5);
+        for (int n = 0; n < 7; ++n)
+            c.write(static_cast<float>(n));
         const float longest = static_cast<float>(size - 4);
         const float delays[] = { 2.0f, 2.5f, 3.0f, 3.999f, 7.25f, longest - 0.5f, longest, 0.3f * longest + 1.7f };
         constexpr int kDelays = sizeof(delays) / sizeof(delays[0]);
@@ -168,6 +185,7 @@ TEST(FxLanes, UnguardedTapsMatchDelayLineRead)
         {
             a.write(rng.next(-1.0f, 1.0f));
             b.write(rng.next(-1.0f, 1.0f));
+            c.write(rng.next(-1.0f, 1.0f));
             for (int i = 0; i < kDelays; ++i)
             {
                 ASSERT_EQ(bitsOf(FxTap::read(a, delays[i])), bitsOf(a.read(delays[i]))) << "size " << size << " n " << n;
@@ -188,6 +206,11 @@ TEST(FxLanes, UnguardedTapsMatchDelayLineRead)
                 if (readEight(a, at, got))
                     for (int k = 0; k < 8; ++k)
                         ASSERT_EQ(bitsOf(got[k]), bitsOf(a.read(at[k]))) << "size " << size << " n " << n << " lane " << k;
+                // The same on lines that differ per lane (and are written at other positions).
+                const VeloraDelayLine* lines[8] = { &a, &b, &b, &a, &c, &a, &c, &b };
+                if (readEightLines(lines, at, got))
+                    for (int k = 0; k < 8; ++k)
+                        ASSERT_EQ(bitsOf(got[k]), bitsOf(lines[k]->read(at[k]))) << "size " << size << " n " << n << " lane " << k;
             }
             ASSERT_EQ(bitsOf(FxTap::read(a, nan)), bitsOf(a.read(2.0f)));
             ASSERT_EQ(bitsOf(FxTap::read(b, 1.0e30f)), bitsOf(b.read(1.0e30f)));
