@@ -29,6 +29,16 @@ constexpr float kPhaseLag[6] = { 0.0f, 0.04f, 0.15f, 0.28f, 0.42f, 0.618f };
 
 inline float clampf(float v, float lo, float hi) { return std::min(hi, std::max(lo, v)); }
 
+// veloraTanh of two values in one go (two lanes of the four-lane form where there is one; the same bits).
+inline void tanhPair(const float* in, float* out)
+{
+    const float four[4] = { in[0], in[1], 0.0f, 0.0f };
+    float t[4];
+    veloraTanh4(four, t);
+    out[0] = t[0];
+    out[1] = t[1];
+}
+
 // Circle placement of the four voices from `first` on: position x, height y, distance and pan angle from the LFO
 // values a (position) and b (height). Lanes past the last voice are idle.
 void placeFour(int first, float modDrive, const float* a, const float* b, float* x, float* y, float* dist, float* theta)
@@ -168,8 +178,11 @@ void VeloraStereo3DFXEngine::processVortex(const FxFrame& f, float& outL, float&
     const float l = toneLpL.processLP(f.inL, toneHz, rate);
     const float r = toneLpR.processLP(f.inR, toneHz, rate);
     const float fb = clampf(0.7f * f.fbDrive, 0.0f, 0.93f);
-    delayL.write(sanitize(veloraTanh(0.88f * (l + fb * pingTapR))));
-    delayR.write(sanitize(veloraTanh(0.88f * (r - fb * pingTapL))));
+    const float feed[2] = { 0.88f * (l + fb * pingTapR), 0.88f * (r - fb * pingTapL) };
+    float fed[2];
+    tanhPair(feed, fed);
+    delayL.write(sanitize(fed[0]));
+    delayR.write(sanitize(fed[1]));
 
     // 3-4. Six voices, each on its own circle. They run in lanes: the LFO values and the panners eight at a time
     // where the CPU has AVX2 (four otherwise), the pan law four voices at a time (voices 4 and 5 fill half of the
@@ -181,8 +194,11 @@ void VeloraStereo3DFXEngine::processVortex(const FxFrame& f, float& outL, float&
         const VortexSums s = vortexVoicesEight(*this, f.wave, f.modDrive, swirlMs);
         pingTapL = pingTapHpL.processHP(s.tapL, 110.0f, rate);
         pingTapR = pingTapHpR.processHP(s.tapR, 110.0f, rate);
-        outL = veloraTanh(1.18f * s.sumL);
-        outR = veloraTanh(1.18f * s.sumR);
+        const float sums[2] = { 1.18f * s.sumL, 1.18f * s.sumR };
+        float out[2];
+        tanhPair(sums, out);
+        outL = out[0];
+        outR = out[1];
         return;
     }
 #endif
