@@ -145,9 +145,13 @@ VELORA_FX_AVX2 VortexSums vortexVoicesEight(VeloraStereo3DFXEngine& e, int wave,
     __m256 sinT, cosT;
     sinCos8(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(splat(0.5f), xv), splat(0.5f)), splat(kHalfPi)), sinT, cosT);
 
-    VeloraAnalog3DPanner* const voices[8] = { &e.panners[0], &e.panners[1], &e.panners[2], &e.panners[3],
-                                              &e.panners[4], &e.panners[5], &e.panners[0], &e.panners[0] };
-    VeloraAnalog3DPanner::processEight(voices, VeloraStereo3DFXEngine::kNumPanners, readL, readR, x, y, dist, pL, pR);
+    // The voices' running state stays in lanes from one sample to the next.
+    VeloraAnalog3DPanner* const voices[VeloraStereo3DFXEngine::kNumPanners] = { &e.panners[0], &e.panners[1], &e.panners[2],
+                                                                                &e.panners[3], &e.panners[4], &e.panners[5] };
+    if (!e.vortexLanesHeld)
+        e.vortexLanesHeld = VeloraAnalog3DPanner::holdLanes(voices, VeloraStereo3DFXEngine::kNumPanners, e.vortexLanes);
+    VeloraAnalog3DPanner::processHeld(voices, VeloraStereo3DFXEngine::kNumPanners, e.vortexLanes, readL, readR, x, y,
+                                      dist, pL, pR);
 
     alignas(32) float vL[8], vR[8], gL[8], gR[8];
     const __m256 vl = _mm256_mul_ps(_mm256_load_ps(pL), _mm256_add_ps(splat(0.35f), _mm256_mul_ps(splat(0.65f), cosT)));
@@ -202,6 +206,7 @@ void VeloraStereo3DFXEngine::processVortex(const FxFrame& f, float& outL, float&
         return;
     }
 #endif
+    releaseVortexLanes();
     alignas(16) float readL[8] = {}, readR[8] = {}, lfo[16] = {}, x[8] = {}, y[8] = {}, dist[8] = {}, theta[8] = {};
     // The taps are at least 1 ms behind: once the lines are known to be sized, the unguarded taps give the same
     // values as read(), four at a time (left 0..3, right 0..3, then left 4, 5 and right 4, 5).

@@ -21,28 +21,26 @@ const VeloraAnalog3DPanner kRestingVoice {};
 #endif
 
 #if VELORA_FX_EIGHT
-// processFour's arithmetic on eight lanes; the idle lanes run on the resting voice and are dropped.
-VELORA_FX_AVX2 void processEightLanes(VeloraAnalog3DPanner* const* voices, int count, const float* inL,
-                                      const float* inR, const float* x, const float* y, const float* distance,
-                                      float* outL, float* outR)
+// The running state of eight voices in registers.
+struct LaneState
+{
+    __m256 rate, coef, px, py, shL, shR, pl1, pl2, pr1, pr2;
+};
+
+// processFour's arithmetic on eight lanes, on the state in `st`; the lanes at and beyond `count` are dropped (their
+// ears read the first voice's lines again, and nothing is written for them).
+VELORA_FX_INLINE8 void panEight(VeloraAnalog3DPanner* const* voices, int count, LaneState& st, const float* inL,
+                                const float* inR, const float* x, const float* y, const float* distance, __m256& oL,
+                                __m256& oR)
 {
     using namespace FxSimd8;
-    const VeloraAnalog3DPanner* v[8];
-    for (int k = 0; k < 8; ++k)
-        v[k] = k < count ? voices[k] : &kRestingVoice;
-#define VELORA_GATHER8(expr)                                                                                           \
-    _mm256_setr_ps(v[0]->expr, v[1]->expr, v[2]->expr, v[3]->expr, v[4]->expr, v[5]->expr, v[6]->expr, v[7]->expr)
-    const __m256 rate = _mm256_setr_ps(static_cast<float>(v[0]->sampleRate), static_cast<float>(v[1]->sampleRate),
-                                       static_cast<float>(v[2]->sampleRate), static_cast<float>(v[3]->sampleRate),
-                                       static_cast<float>(v[4]->sampleRate), static_cast<float>(v[5]->sampleRate),
-                                       static_cast<float>(v[6]->sampleRate), static_cast<float>(v[7]->sampleRate));
-    const __m256 coef = VELORA_GATHER8(smoothCoef);
-    __m256 px = VELORA_GATHER8(smoothX);
-    __m256 py = VELORA_GATHER8(smoothY);
+    const __m256 rate = st.rate;
+    const __m256 coef = st.coef;
+    __m256 px = st.px;
+    __m256 py = st.py;
     px = _mm256_add_ps(px, _mm256_mul_ps(coef, _mm256_sub_ps(clampNanLo(_mm256_loadu_ps(x), -1.0f, 1.0f), px)));
     py = _mm256_add_ps(py, _mm256_mul_ps(coef, _mm256_sub_ps(clampNanLo(_mm256_loadu_ps(y), -1.0f, 1.0f), py)));
     const __m256 dist = clampNanLo(_mm256_loadu_ps(distance), 0.0f, 8.0f);
-
     const __m256 zero = _mm256_setzero_ps();
     const __m256 itd = _mm256_mul_ps(splat(0.64f), cos8(_mm256_mul_ps(splat(1.15f), py)));
     const __m256 far = _mm256_mul_ps(_mm256_mul_ps(absv(px), itd), splat(0.001f));
@@ -99,18 +97,17 @@ VELORA_FX_AVX2 void processEightLanes(VeloraAnalog3DPanner* const* voices, int c
     const __m256 wcR = select(gt(wR, splat(0.0005f)), _mm256_min_ps(wR, splat(0.99f)), splat(0.0005f));
     const __m256 kL = _mm256_div_ps(wcL, _mm256_add_ps(splat(1.0f), wcL));
     const __m256 kR = _mm256_div_ps(wcR, _mm256_add_ps(splat(1.0f), wcR));
-    __m256 shL = VELORA_GATHER8(shadowL.state);
-    __m256 shR = VELORA_GATHER8(shadowR.state);
+    __m256 shL = st.shL;
+    __m256 shR = st.shR;
     shL = sanitize8(_mm256_add_ps(shL, _mm256_mul_ps(kL, _mm256_sub_ps(_mm256_load_ps(readL), shL))));
     shR = sanitize8(_mm256_add_ps(shR, _mm256_mul_ps(kR, _mm256_sub_ps(_mm256_load_ps(readR), shR))));
 
     const __m256 pinnaHz = _mm256_add_ps(_mm256_mul_ps(splat(1750.0f), py), splat(2650.0f));
     const __m256 amount = _mm256_add_ps(_mm256_mul_ps(splat(0.18f), py), splat(0.14f));
-    __m256 pl1 = VELORA_GATHER8(pinnaL.ic1);
-    __m256 pl2 = VELORA_GATHER8(pinnaL.ic2);
-    __m256 pr1 = VELORA_GATHER8(pinnaR.ic1);
-    __m256 pr2 = VELORA_GATHER8(pinnaR.ic2);
-#undef VELORA_GATHER8
+    __m256 pl1 = st.pl1;
+    __m256 pl2 = st.pl2;
+    __m256 pr1 = st.pr1;
+    __m256 pr2 = st.pr2;
     const __m256 pinnaK = splat(1.0f / kPinnaQ);
     const __m256 earL = _mm256_add_ps(shL, _mm256_mul_ps(amount, bandpass8(shL, pinnaHz, pinnaK, rate, pl1, pl2)));
     const __m256 earR = _mm256_add_ps(
@@ -122,14 +119,53 @@ VELORA_FX_AVX2 void processEightLanes(VeloraAnalog3DPanner* const* voices, int c
     const __m256 drive = splat(1.08f);
     __m256 sinTheta, cosTheta;
     sinCos8(theta, sinTheta, cosTheta);
-    const __m256 oL = _mm256_mul_ps(
+    oL = _mm256_mul_ps(
         tanh8(_mm256_mul_ps(drive, _mm256_add_ps(_mm256_mul_ps(cosTheta, earL), _mm256_mul_ps(cross, earR)))), attenuation);
-    const __m256 oR = _mm256_mul_ps(
+    oR = _mm256_mul_ps(
         tanh8(_mm256_mul_ps(drive, _mm256_add_ps(_mm256_mul_ps(sinTheta, earR), _mm256_mul_ps(cross, earL)))), attenuation);
 
-    alignas(32) float lane[10][8];
-    const __m256 results[10] = { px, py, shL, shR, pl1, pl2, pr1, pr2, oL, oR };
-    for (int n = 0; n < 10; ++n)
+    st.px = px;
+    st.py = py;
+    st.shL = shL;
+    st.shR = shR;
+    st.pl1 = pl1;
+    st.pl2 = pl2;
+    st.pr1 = pr1;
+    st.pr2 = pr2;
+}
+
+// The state of the voices (the resting voice in the idle lanes) into registers.
+VELORA_FX_INLINE8 LaneState gatherState(VeloraAnalog3DPanner* const* voices, int count)
+{
+    const VeloraAnalog3DPanner* v[8];
+    for (int k = 0; k < 8; ++k)
+        v[k] = k < count ? voices[k] : &kRestingVoice;
+#define VELORA_GATHER8(expr)                                                                                           \
+    _mm256_setr_ps(v[0]->expr, v[1]->expr, v[2]->expr, v[3]->expr, v[4]->expr, v[5]->expr, v[6]->expr, v[7]->expr)
+    LaneState st;
+    st.rate = _mm256_setr_ps(static_cast<float>(v[0]->sampleRate), static_cast<float>(v[1]->sampleRate),
+                             static_cast<float>(v[2]->sampleRate), static_cast<float>(v[3]->sampleRate),
+                             static_cast<float>(v[4]->sampleRate), static_cast<float>(v[5]->sampleRate),
+                             static_cast<float>(v[6]->sampleRate), static_cast<float>(v[7]->sampleRate));
+    st.coef = VELORA_GATHER8(smoothCoef);
+    st.px = VELORA_GATHER8(smoothX);
+    st.py = VELORA_GATHER8(smoothY);
+    st.shL = VELORA_GATHER8(shadowL.state);
+    st.shR = VELORA_GATHER8(shadowR.state);
+    st.pl1 = VELORA_GATHER8(pinnaL.ic1);
+    st.pl2 = VELORA_GATHER8(pinnaL.ic2);
+    st.pr1 = VELORA_GATHER8(pinnaR.ic1);
+    st.pr2 = VELORA_GATHER8(pinnaR.ic2);
+#undef VELORA_GATHER8
+    return st;
+}
+
+// The registers back into the first `count` voices.
+VELORA_FX_INLINE8 void scatterState(VeloraAnalog3DPanner* const* voices, int count, const LaneState& st)
+{
+    alignas(32) float lane[8][8];
+    const __m256 results[8] = { st.px, st.py, st.shL, st.shR, st.pl1, st.pl2, st.pr1, st.pr2 };
+    for (int n = 0; n < 8; ++n)
         _mm256_store_ps(lane[n], results[n]);
     for (int k = 0; k < count; ++k)
     {
@@ -142,9 +178,60 @@ VELORA_FX_AVX2 void processEightLanes(VeloraAnalog3DPanner* const* voices, int c
         voice.pinnaL.ic2 = lane[5][k];
         voice.pinnaR.ic1 = lane[6][k];
         voice.pinnaR.ic2 = lane[7][k];
-        outL[k] = lane[8][k];
-        outR[k] = lane[9][k];
     }
+}
+
+// processFour's arithmetic on eight lanes; the idle lanes run on the resting voice and are dropped.
+VELORA_FX_AVX2 void processEightLanes(VeloraAnalog3DPanner* const* voices, int count, const float* inL,
+                                      const float* inR, const float* x, const float* y, const float* distance,
+                                      float* outL, float* outR)
+{
+    LaneState st = gatherState(voices, count);
+    __m256 oL, oR;
+    panEight(voices, count, st, inL, inR, x, y, distance, oL, oR);
+    scatterState(voices, count, st);
+    alignas(32) float l[8], r[8];
+    _mm256_store_ps(l, oL);
+    _mm256_store_ps(r, oR);
+    for (int k = 0; k < count; ++k)
+    {
+        outL[k] = l[k];
+        outR[k] = r[k];
+    }
+}
+
+VELORA_FX_AVX2 void loadLanes8(VeloraAnalog3DPanner* const* voices, int count, VeloraAnalog3DPanner::Lanes& lanes)
+{
+    const LaneState st = gatherState(voices, count);
+    const __m256 v[10] = { st.rate, st.coef, st.px, st.py, st.shL, st.shR, st.pl1, st.pl2, st.pr1, st.pr2 };
+    for (int n = 0; n < 10; ++n)
+        _mm256_store_ps(lanes.state[n], v[n]);
+}
+
+VELORA_FX_AVX2 void processHeldLanes(VeloraAnalog3DPanner* const* voices, int count, VeloraAnalog3DPanner::Lanes& lanes,
+                                     const float* inL, const float* inR, const float* x, const float* y,
+                                     const float* distance, float* outL, float* outR)
+{
+    LaneState st { _mm256_load_ps(lanes.state[0]), _mm256_load_ps(lanes.state[1]), _mm256_load_ps(lanes.state[2]),
+                   _mm256_load_ps(lanes.state[3]), _mm256_load_ps(lanes.state[4]), _mm256_load_ps(lanes.state[5]),
+                   _mm256_load_ps(lanes.state[6]), _mm256_load_ps(lanes.state[7]), _mm256_load_ps(lanes.state[8]),
+                   _mm256_load_ps(lanes.state[9]) };
+    __m256 oL, oR;
+    panEight(voices, count, st, inL, inR, x, y, distance, oL, oR);
+    const __m256 v[8] = { st.px, st.py, st.shL, st.shR, st.pl1, st.pl2, st.pr1, st.pr2 };
+    for (int n = 0; n < 8; ++n)
+        _mm256_store_ps(lanes.state[2 + n], v[n]);
+    _mm256_storeu_ps(outL, oL);
+    _mm256_storeu_ps(outR, oR);
+}
+
+VELORA_FX_AVX2 void storeLanes8(VeloraAnalog3DPanner* const* voices, int count, const VeloraAnalog3DPanner::Lanes& lanes)
+{
+    const LaneState st { _mm256_load_ps(lanes.state[0]), _mm256_load_ps(lanes.state[1]), _mm256_load_ps(lanes.state[2]),
+                         _mm256_load_ps(lanes.state[3]), _mm256_load_ps(lanes.state[4]), _mm256_load_ps(lanes.state[5]),
+                         _mm256_load_ps(lanes.state[6]), _mm256_load_ps(lanes.state[7]), _mm256_load_ps(lanes.state[8]),
+                         _mm256_load_ps(lanes.state[9]) };
+    scatterState(voices, count, st);
 }
 #endif
 } // namespace
@@ -364,4 +451,41 @@ void VeloraAnalog3DPanner::processEight(VeloraAnalog3DPanner* const* voices, int
     processFour(voices, std::min(4, count), inL, inR, x, y, distance, outL, outR);
     if (count > 4)
         processFour(voices + 4, count - 4, inL + 4, inR + 4, x + 4, y + 4, distance + 4, outL + 4, outR + 4);
+}
+
+bool VeloraAnalog3DPanner::holdLanes(VeloraAnalog3DPanner* const* voices, int count, Lanes& lanes)
+{
+#if VELORA_FX_EIGHT
+    if (FxSimd8::available())
+    {
+        loadLanes8(voices, std::min(8, std::max(1, count)), lanes);
+        return true;
+    }
+#endif
+    (void) voices;
+    (void) count;
+    (void) lanes;
+    return false;
+}
+
+void VeloraAnalog3DPanner::processHeld(VeloraAnalog3DPanner* const* voices, int count, Lanes& lanes, const float* inL,
+                                       const float* inR, const float* x, const float* y, const float* distance,
+                                       float* outL, float* outR)
+{
+#if VELORA_FX_EIGHT
+    processHeldLanes(voices, std::min(8, std::max(1, count)), lanes, inL, inR, x, y, distance, outL, outR);
+#else
+    (void) voices, (void) count, (void) lanes, (void) inL, (void) inR, (void) x, (void) y, (void) distance;
+    (void) outL, (void) outR;
+#endif
+}
+
+void VeloraAnalog3DPanner::releaseLanes(VeloraAnalog3DPanner* const* voices, int count, const Lanes& lanes)
+{
+#if VELORA_FX_EIGHT
+    if (FxSimd8::available())
+        storeLanes8(voices, std::min(8, std::max(0, count)), lanes);
+#else
+    (void) voices, (void) count, (void) lanes;
+#endif
 }

@@ -32,6 +32,27 @@ public:
     static void processEight(VeloraAnalog3DPanner* const* voices, int count, const float* inL, const float* inR,
                              const float* x, const float* y, const float* distance, float* outL, float* outR);
 
+    // The running state of up to eight voices kept side by side from sample to sample, for a caller that runs the
+    // same voices every sample: holdLanes once, processHeld every sample, releaseLanes before the voices are used,
+    // cleared or prepared any other way. The ear lines stay in the voices.
+    struct Lanes
+    {
+        alignas(32) float state[10][8]; // rate, smoothing, x, y, shadow L, shadow R, pinna L (2), pinna R (2)
+    };
+
+    // Copies the state of `count` (1..8) voices into `lanes` (the resting voice in the lanes beyond). False, and
+    // nothing copied, where the CPU has no AVX2: the caller keeps to processEight.
+    static bool holdLanes(VeloraAnalog3DPanner* const* voices, int count, Lanes& lanes);
+
+    // processEight on voices whose state `lanes` holds: the same bits. Every array holds eight entries, and all
+    // eight outputs are written (the idle lanes' are meaningless). Only after holdLanes returned true.
+    static void processHeld(VeloraAnalog3DPanner* const* voices, int count, Lanes& lanes, const float* inL,
+                            const float* inR, const float* x, const float* y, const float* distance, float* outL,
+                            float* outR);
+
+    // Writes the held state back into the `count` voices.
+    static void releaseLanes(VeloraAnalog3DPanner* const* voices, int count, const Lanes& lanes);
+
     double sampleRate = 48000.0;
     VeloraDelayLine earDelayL, earDelayR;
     OnePole6dB shadowL, shadowR;

@@ -45,6 +45,7 @@ void VeloraStereo3DFXEngine::prepare(double rate)
     if (!(rate > 0.0) || !std::isfinite(rate))
         rate = 48000.0;
     rate = std::min(rate, kMaxRate);
+    vortexLanesHeld = false; // the voices start over below
     const int lineSamples = static_cast<int>(3.6 * rate);
     const int lineSize = lineSamples <= 240 ? 512 : lineSamples + 272;
     const int apSamples = static_cast<int>(0.025 * rate);
@@ -69,6 +70,7 @@ void VeloraStereo3DFXEngine::setSampleRate(double rate)
         rate = 48000.0;
     sampleRate = std::min(std::max(rate, 8000.0), kMaxRate);
     const double sr = sampleRate;
+    releaseVortexLanes(); // the held lanes carry the voices' rate
     for (auto& p : panners)
         p.setSampleRate(sr);
     constexpr double twoPi = 6.283185307179586;
@@ -125,8 +127,19 @@ void VeloraStereo3DFXEngine::clear()
     clearSmallState();
 }
 
+void VeloraStereo3DFXEngine::releaseVortexLanes() noexcept
+{
+    if (!vortexLanesHeld)
+        return;
+    VeloraAnalog3DPanner* const voices[kNumPanners] = { &panners[0], &panners[1], &panners[2],
+                                                        &panners[3], &panners[4], &panners[5] };
+    VeloraAnalog3DPanner::releaseLanes(voices, kNumPanners, vortexLanes);
+    vortexLanesHeld = false;
+}
+
 void VeloraStereo3DFXEngine::clearSmallState()
 {
+    vortexLanesHeld = false; // the voices are cleared below
     for (auto& p : panners)
         p.clear();
 
@@ -417,6 +430,10 @@ void VeloraStereo3DFXEngine::processSample(float inL, float inR, int type, bool 
         for (int i = 0; i < 4; ++i)
             styleKnobs[i] += styleKnobCoef * (knobs[i] - styleKnobs[i]);
     }
+
+    // Only the Vortex runs on the held panner lanes.
+    if (processType != VortexPingPong)
+        releaseVortexLanes();
 
     // 7. Pass-through.
     if (!audible || processType == PannerOrbit || processType == GateExpander)

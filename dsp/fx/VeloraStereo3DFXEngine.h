@@ -109,6 +109,10 @@ public:
     // bits: the tests compare the two).
     bool eightLaneVoices = true;
 
+    // While the Vortex plays on eight lanes its panner voices' running state is held in lanes (vortexLanes); this
+    // writes it back into `panners`. Everything else that uses, clears or inspects the panners calls it first.
+    void releaseVortexLanes() noexcept;
+
     // ---- Fields the reverb engine and the render path write or read -------------------------------------------
     float monoKey = 0.0f;         // 0.5 x (L + R) at the slot's place, written before each call
     bool lfoSync = false;
@@ -139,6 +143,8 @@ public:
     VeloraDelayLine delayL, delayR;
     VeloraAllpass allpassA[kNumAllpass], allpassB[kNumAllpass];
     VeloraAnalog3DPanner panners[kNumPanners];
+    VeloraAnalog3DPanner::Lanes vortexLanes;
+    bool vortexLanesHeld = false;         // vortexLanes, not panners, hold the Vortex voices' state
 
     FxLfoState lfoState;
     RingPitchFollower pitchFollower;

@@ -104,13 +104,15 @@ TEST(FxLanes, EvaluateLanesMatchEvaluateForEveryWave)
                 }
 }
 
-// Four and eight lanes, every group partly or wholly filled.
+// Four and eight lanes, and eight with the state held in lanes between samples (width 9 here); every group partly
+// or wholly filled.
 TEST(FxLanes, PannerLanesMatchProcessSample)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (int width : { 4, 8 })
+    constexpr int kHeld = 9;
+    for (int width : { 4, 8, kHeld })
         for (double rate : { 44100.0, 192000.0 })
-            for (int count = 1; count <= width; ++count)
+            for (int count = 1; count <= (width == kHeld ? 8 : width); ++count)
             {
                 VeloraAnalog3DPanner lanes[8], scalar[8];
                 VeloraAnalog3DPanner* voices[8];
@@ -120,6 +122,9 @@ TEST(FxLanes, PannerLanesMatchProcessSample)
                     scalar[k].prepare(rate);
                     voices[k] = &lanes[k];
                 }
+                VeloraAnalog3DPanner::Lanes held;
+                if (width == kHeld && !VeloraAnalog3DPanner::holdLanes(voices, count, held))
+                    continue; // no AVX2 here
                 Lcg rng { static_cast<uint32_t>(count) };
                 for (int n = 0; n < 3000; ++n)
                 {
@@ -144,8 +149,14 @@ TEST(FxLanes, PannerLanesMatchProcessSample)
                         inR[count - 1] = 1.0e30f;
                     if (width == 4)
                         VeloraAnalog3DPanner::processFour(voices, count, inL, inR, x, y, d, outL, outR);
-                    else
+                    else if (width == 8)
                         VeloraAnalog3DPanner::processEight(voices, count, inL, inR, x, y, d, outL, outR);
+                    else
+                        VeloraAnalog3DPanner::processHeld(voices, count, held, inL, inR, x, y, d, outL, outR);
+                    // The held state reaches the voices every 600 samples (and runs on from there).
+                    if (width == kHeld && n % 600 == 599)
+                        VeloraAnalog3DPanner::releaseLanes(voices, count, held);
+                    const bool stateInVoices = width != kHeld || n % 600 == 599;
                     for (int k = 0; k < count; ++k)
                     {
                         float sL, sR;
@@ -154,8 +165,12 @@ TEST(FxLanes, PannerLanesMatchProcessSample)
                                                                << " n " << n;
                         ASSERT_EQ(bitsOf(outR[k]), bitsOf(sR)) << width << " lanes, rate " << rate << " count " << count
                                                                << " n " << n;
-                        ASSERT_EQ(bitsOf(lanes[k].smoothX), bitsOf(scalar[k].smoothX));
-                        ASSERT_EQ(bitsOf(lanes[k].pinnaR.ic2), bitsOf(scalar[k].pinnaR.ic2));
+                        if (stateInVoices)
+                        {
+                            ASSERT_EQ(bitsOf(lanes[k].smoothX), bitsOf(scalar[k].smoothX));
+                            ASSERT_EQ(bitsOf(lanes[k].pinnaR.ic2), bitsOf(scalar[k].pinnaR.ic2));
+                            ASSERT_EQ(bitsOf(lanes[k].shadowL.state), bitsOf(scalar[k].shadowL.state));
+                        }
                     }
                     // Lanes beyond `count` are left alone.
                     for (int k = count; k < 8; ++k)
@@ -258,7 +273,8 @@ TEST(FxLanes, FastExp2IsCloseAndItsLanesMatch)
 
 // The Vortex voices on eight lanes against the four-lane path: slow and fast LFOs on lane waves and on the waves
 // evaluated one by one, the free-running wave, hot and non-finite input and knobs that move, over long enough for the
-// ping-pong feedback to come round several times.
+// ping-pong feedback to come round several times, with a stretch of Binaural Orbit (which plays the first voice)
+// in between and a clear near the end.
 TEST(FxLanes, VortexEightLaneVoicesMatchTheFourLanePath)
 {
     struct Case
@@ -291,19 +307,22 @@ TEST(FxLanes, VortexEightLaneVoicesMatchTheFourLanePath)
                 inR = 1.0e30f;
             const float feedback = 0.6f + 0.4f * t, tune = 0.5f + 0.45f * std::sin(9.0f * t), mod = 1.0f - 0.5f * t,
                         tone = t;
+            const int type = t > 0.45f && t < 0.6f ? BinauralOrbit : VortexPingPong;
             float out[2][2];
             VeloraStereo3DFXEngine* engines[2] = { wide.get(), four.get() };
             for (int k = 0; k < 2; ++k)
             {
                 VeloraStereo3DFXEngine& e = *engines[k];
+                if (n == samples - samples / 8)
+                    e.clearSmallState();
                 e.advanceLfoClock(c.sync, c.division, c.wave, 140.0);
                 e.monoKey = 0.5f * (inL + inR);
-                e.processSample(inL, inR, VortexPingPong, e.lfoSync, c.wave, 1.0f, feedback, tune, mod, tone, out[k][0],
-                                out[k][1]);
+                e.processSample(inL, inR, type, e.lfoSync, c.wave, 1.0f, feedback, tune, mod, tone, out[k][0], out[k][1]);
             }
             ASSERT_EQ(bitsOf(out[0][0]), bitsOf(out[1][0])) << "rate " << c.rate << " wave " << c.wave << " n " << n;
             ASSERT_EQ(bitsOf(out[0][1]), bitsOf(out[1][1])) << "rate " << c.rate << " wave " << c.wave << " n " << n;
         }
+        wide->releaseVortexLanes();
         for (int v = 0; v < VeloraStereo3DFXEngine::kNumPanners; ++v)
             ASSERT_EQ(bitsOf(wide->panners[v].pinnaL.ic1), bitsOf(four->panners[v].pinnaL.ic1)) << "voice " << v;
         ASSERT_EQ(bitsOf(wide->pingTapL), bitsOf(four->pingTapL));
