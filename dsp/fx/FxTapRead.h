@@ -180,25 +180,50 @@ VELORA_FX_INLINE8 __m256 readEight(const VeloraDelayLine& line, __m256 delays) n
                                _mm256_i32gather_ps(b, s.x1, 4), _mm256_i32gather_ps(b, s.x2, 4), s.f);
 }
 
-// Lane k = read(*lines[k], delays[k]) for eight taps on eight sized lines (one line may come more than once).
-VELORA_FX_INLINE8 __m256 readEightLines(const VeloraDelayLine* const* lines, __m256 delays) noexcept
+// Lane k = read(*lines[k], delays[k]) for eight taps on eight sized lines whose rings start ring[k] bytes past base
+// (lanes 0..3 in ringLo) and hold size[k] samples.
+VELORA_FX_INLINE8 __m256 readEightRings(const VeloraDelayLine* const* lines, const float* base, __m256i ringLo,
+                                        __m256i ringHi, __m256i size, __m256 delays) noexcept
 {
-    const __m256i size = _mm256_setr_epi32(lines[0]->size, lines[1]->size, lines[2]->size, lines[3]->size,
-                                           lines[4]->size, lines[5]->size, lines[6]->size, lines[7]->size);
     const __m256i writeIndex = _mm256_setr_epi32(lines[0]->writeIndex, lines[1]->writeIndex, lines[2]->writeIndex,
                                                  lines[3]->writeIndex, lines[4]->writeIndex, lines[5]->writeIndex,
                                                  lines[6]->writeIndex, lines[7]->writeIndex);
     const Detail::Slots8 s = Detail::slots8(size, writeIndex, delays);
-    // Every ring as a byte offset from the first lane's ring.
-    const float* base = lines[0]->buffer.data();
-    long long ring[8];
-    for (int k = 0; k < 8; ++k)
-        ring[k] = static_cast<long long>(reinterpret_cast<uintptr_t>(lines[k]->buffer.data()) - reinterpret_cast<uintptr_t>(base));
-    const __m256i ringLo = _mm256_setr_epi64x(ring[0], ring[1], ring[2], ring[3]);
-    const __m256i ringHi = _mm256_setr_epi64x(ring[4], ring[5], ring[6], ring[7]);
     return Detail::catmullRom8(Detail::gatherRings(base, ringLo, ringHi, s.xm1), Detail::gatherRings(base, ringLo, ringHi, s.x0),
                                Detail::gatherRings(base, ringLo, ringHi, s.x1), Detail::gatherRings(base, ringLo, ringHi, s.x2),
                                s.f);
+}
+
+// Where the rings of eight lines lie, for readEightRings: returns the first lane's ring (the base) and writes each
+// ring's byte offset from it and each line's size (both arrays aligned to 32 bytes).
+inline const float* locateRings(const VeloraDelayLine* const* lines, long long* offset, int* size) noexcept
+{
+    const float* base = lines[0]->buffer.data();
+    for (int k = 0; k < 8; ++k)
+    {
+        offset[k] = static_cast<long long>(reinterpret_cast<uintptr_t>(lines[k]->buffer.data())
+                                           - reinterpret_cast<uintptr_t>(base));
+        size[k] = lines[k]->size;
+    }
+    return base;
+}
+
+// readEightRings on rings located by locateRings.
+VELORA_FX_INLINE8 __m256 readEightRings(const VeloraDelayLine* const* lines, const float* base, const long long* offset,
+                                        const int* size, __m256 delays) noexcept
+{
+    return readEightRings(lines, base, _mm256_load_si256(reinterpret_cast<const __m256i*>(offset)),
+                          _mm256_load_si256(reinterpret_cast<const __m256i*>(offset + 4)),
+                          _mm256_load_si256(reinterpret_cast<const __m256i*>(size)), delays);
+}
+
+// Lane k = read(*lines[k], delays[k]) for eight taps on eight sized lines (one line may come more than once).
+VELORA_FX_INLINE8 __m256 readEightLines(const VeloraDelayLine* const* lines, __m256 delays) noexcept
+{
+    alignas(32) long long offset[8];
+    alignas(32) int size[8];
+    const float* base = locateRings(lines, offset, size);
+    return readEightRings(lines, base, offset, size, delays);
 }
 #endif
 } // namespace FxTap

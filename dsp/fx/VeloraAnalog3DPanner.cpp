@@ -31,7 +31,7 @@ struct LaneState
 // ears read the first voice's lines again, and nothing is written for them).
 VELORA_FX_INLINE8 void panEight(VeloraAnalog3DPanner* const* voices, int count, LaneState& st, const float* inL,
                                 const float* inR, const float* x, const float* y, const float* distance, __m256& oL,
-                                __m256& oR)
+                                __m256& oR, const VeloraAnalog3DPanner::Lanes* held = nullptr)
 {
     using namespace FxSimd8;
     const __m256 rate = st.rate;
@@ -50,8 +50,11 @@ VELORA_FX_INLINE8 void panEight(VeloraAnalog3DPanner* const* voices, int count, 
     _mm256_store_ps(readAtL, _mm256_add_ps(_mm256_mul_ps(dL, rate), splat(2.0f)));
     _mm256_store_ps(readAtR, _mm256_add_ps(_mm256_mul_ps(dR, rate), splat(2.0f)));
     bool ready = count > 0;
-    for (int k = 0; k < count; ++k)
-        ready = ready && voices[k]->earDelayL.isReady() && voices[k]->earDelayR.isReady();
+    if (held != nullptr)
+        ready = held->earsReady;
+    else
+        for (int k = 0; k < count; ++k)
+            ready = ready && voices[k]->earDelayL.isReady() && voices[k]->earDelayR.isReady();
     if (ready)
     {
         alignas(32) float safeL[8], safeR[8];
@@ -70,8 +73,18 @@ VELORA_FX_INLINE8 void panEight(VeloraAnalog3DPanner* const* voices, int count, 
             lineL[k] = &voice.earDelayL;
             lineR[k] = &voice.earDelayR;
         }
-        _mm256_store_ps(readL, sanitize8(FxTap::readEightLines(lineL, _mm256_load_ps(readAtL))));
-        _mm256_store_ps(readR, sanitize8(FxTap::readEightLines(lineR, _mm256_load_ps(readAtR))));
+        if (held != nullptr)
+        {
+            _mm256_store_ps(readL, sanitize8(FxTap::readEightRings(lineL, held->ringBase[0], held->ringOffset[0],
+                                                                   held->ringSize[0], _mm256_load_ps(readAtL))));
+            _mm256_store_ps(readR, sanitize8(FxTap::readEightRings(lineR, held->ringBase[1], held->ringOffset[1],
+                                                                   held->ringSize[1], _mm256_load_ps(readAtR))));
+        }
+        else
+        {
+            _mm256_store_ps(readL, sanitize8(FxTap::readEightLines(lineL, _mm256_load_ps(readAtL))));
+            _mm256_store_ps(readR, sanitize8(FxTap::readEightLines(lineR, _mm256_load_ps(readAtR))));
+        }
     }
     else
     {
@@ -206,6 +219,20 @@ VELORA_FX_AVX2 void loadLanes8(VeloraAnalog3DPanner* const* voices, int count, V
     const __m256 v[10] = { st.rate, st.coef, st.px, st.py, st.shL, st.shR, st.pl1, st.pl2, st.pr1, st.pr2 };
     for (int n = 0; n < 10; ++n)
         _mm256_store_ps(lanes.state[n], v[n]);
+    // The ear lines as panEight reads them: the idle lanes on the first voice's.
+    const VeloraDelayLine* lineL[8];
+    const VeloraDelayLine* lineR[8];
+    bool ready = true;
+    for (int k = 0; k < 8; ++k)
+    {
+        const VeloraAnalog3DPanner& voice = *voices[k < count ? k : 0];
+        lineL[k] = &voice.earDelayL;
+        lineR[k] = &voice.earDelayR;
+        ready = ready && voice.earDelayL.isReady() && voice.earDelayR.isReady();
+    }
+    lanes.earsReady = ready;
+    lanes.ringBase[0] = FxTap::locateRings(lineL, lanes.ringOffset[0], lanes.ringSize[0]);
+    lanes.ringBase[1] = FxTap::locateRings(lineR, lanes.ringOffset[1], lanes.ringSize[1]);
 }
 
 VELORA_FX_AVX2 void processHeldLanes(VeloraAnalog3DPanner* const* voices, int count, VeloraAnalog3DPanner::Lanes& lanes,
@@ -217,7 +244,7 @@ VELORA_FX_AVX2 void processHeldLanes(VeloraAnalog3DPanner* const* voices, int co
                    _mm256_load_ps(lanes.state[6]), _mm256_load_ps(lanes.state[7]), _mm256_load_ps(lanes.state[8]),
                    _mm256_load_ps(lanes.state[9]) };
     __m256 oL, oR;
-    panEight(voices, count, st, inL, inR, x, y, distance, oL, oR);
+    panEight(voices, count, st, inL, inR, x, y, distance, oL, oR, &lanes);
     const __m256 v[8] = { st.px, st.py, st.shL, st.shR, st.pl1, st.pl2, st.pr1, st.pr2 };
     for (int n = 0; n < 8; ++n)
         _mm256_store_ps(lanes.state[2 + n], v[n]);

@@ -34,10 +34,15 @@ public:
 
     // The running state of up to eight voices kept side by side from sample to sample, for a caller that runs the
     // same voices every sample: holdLanes once, processHeld every sample, releaseLanes before the voices are used,
-    // cleared or prepared any other way. The ear lines stay in the voices.
+    // cleared or prepared any other way. The ear lines stay in the voices (they must not be prepared while held).
     struct Lanes
     {
         alignas(32) float state[10][8]; // rate, smoothing, x, y, shadow L, shadow R, pinna L (2), pinna R (2)
+        // Where the ear lines' rings lie (FxTap::locateRings), found once when the lanes are taken.
+        const float* ringBase[2];
+        alignas(32) long long ringOffset[2][8];
+        alignas(32) int ringSize[2][8];
+        bool earsReady;
     };
 
     // Copies the state of `count` (1..8) voices into `lanes` (the resting voice in the lanes beyond). False, and
