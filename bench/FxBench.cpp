@@ -61,10 +61,11 @@ void BM_FxGate(benchmark::State& state)
 }
 BENCHMARK(BM_FxGate)->DenseRange(0, 3);
 
-// The six panner voices of a Vortex slot: one call per voice (0) or four lanes at a time (1).
+// The six panner voices of a Vortex slot: one call per voice (0), four lanes at a time (1), eight (2), or eight with
+// the voices' state held in lanes between samples (3; as 2 where the CPU has no AVX2).
 void BM_FxPanners(benchmark::State& state)
 {
-    const bool lanes = state.range(0) != 0;
+    const int mode = static_cast<int>(state.range(0));
     auto p = std::make_unique<VeloraAnalog3DPanner[]>(6);
     VeloraAnalog3DPanner* voices[6];
     for (int k = 0; k < 6; ++k)
@@ -72,6 +73,8 @@ void BM_FxPanners(benchmark::State& state)
         p[k].prepare(48000.0);
         voices[k] = &p[k];
     }
+    VeloraAnalog3DPanner::Lanes held;
+    const bool holding = mode == 3 && VeloraAnalog3DPanner::holdLanes(voices, 6, held);
     const auto sig = testSignal();
     for (auto _ : state)
     {
@@ -88,7 +91,15 @@ void BM_FxPanners(benchmark::State& state)
                 y[k] = 0.5f + 0.3f * v;
                 d[k] = 0.3f;
             }
-            if (lanes)
+            if (holding)
+            {
+                VeloraAnalog3DPanner::processHeld(voices, 6, held, inL, inR, x, y, d, outL, outR);
+            }
+            else if (mode >= 2)
+            {
+                VeloraAnalog3DPanner::processEight(voices, 6, inL, inR, x, y, d, outL, outR);
+            }
+            else if (mode == 1)
             {
                 VeloraAnalog3DPanner::processFour(voices, 4, inL, inR, x, y, d, outL, outR);
                 VeloraAnalog3DPanner::processFour(voices + 4, 2, inL + 4, inR + 4, x + 4, y + 4, d + 4, outL + 4, outR + 4);
@@ -105,7 +116,7 @@ void BM_FxPanners(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kBlock);
 }
-BENCHMARK(BM_FxPanners)->Arg(0)->Arg(1);
+BENCHMARK(BM_FxPanners)->DenseRange(0, 3);
 
 // One slot frame: LFO clock then processSample, synced on wave 0 or free-running (the golden-ratio wave).
 void runSlot(benchmark::State& state, int type, int style, bool sync)
