@@ -117,14 +117,19 @@ VELORA_FX_AVX2 VortexSums vortexVoicesEight(VeloraStereo3DFXEngine& e, int wave,
 
     if (e.lfoState.active)
     {
-        alignas(32) float phaseA[8], phaseB[8], cycleA[8], cycleB[8];
+        // The twelve values as eight and four lanes: a0..a5 b0 b1, then b2..b5.
+        alignas(32) float phase[16], cycle[16], v[16] = {};
         const __m256 pa = _mm256_sub_ps(splat(e.lfoState.phase), _mm256_load_ps(kPhaseLag8));
-        _mm256_store_ps(phaseA, pa);
-        _mm256_store_ps(phaseB, _mm256_sub_ps(pa, splat(0.25f)));
-        _mm256_store_ps(cycleA, splat(e.lfoState.cycle));
-        _mm256_store_ps(cycleB, splat(e.lfoState.cycle + 0.618034f));
-        VeloraSmoothLFOMath::evaluateEight(wave, phaseA, cycleA, a);
-        VeloraSmoothLFOMath::evaluateEight(wave, phaseB, cycleB, b);
+        const __m256 pb = _mm256_sub_ps(pa, splat(0.25f));
+        const __m256 ca = splat(e.lfoState.cycle), cb = splat(e.lfoState.cycle + 0.618034f);
+        _mm256_store_ps(phase, _mm256_blend_ps(pa, _mm256_permutevar8x32_ps(pb, _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, 1)), 0xC0));
+        _mm256_store_ps(phase + 8, _mm256_permutevar8x32_ps(pb, _mm256_setr_epi32(2, 3, 4, 5, 6, 7, 6, 7)));
+        _mm256_store_ps(cycle, _mm256_blend_ps(ca, cb, 0xC0));
+        _mm256_store_ps(cycle + 8, cb);
+        VeloraSmoothLFOMath::evaluateEight(wave, phase, cycle, v);
+        VeloraSmoothLFOMath::evaluateFour(wave, phase + 8, cycle + 8, v + 8);
+        _mm256_store_ps(a, _mm256_load_ps(v));
+        _mm256_store_ps(b, _mm256_loadu_ps(v + 6)); // the two idle lanes read the zeros past b5
     }
 
     // Circle placement (placeFour on eight lanes) and the pan law.
