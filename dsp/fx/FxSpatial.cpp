@@ -19,13 +19,12 @@ namespace
 {
 constexpr float kHalfPi = 1.57079637f;
 
-// The six Vortex voices.
-constexpr float kBaseDelayMs[6] = { 2.5f, 12.5f, 42.0f, 88.0f, 155.0f, 260.0f };
-// Padded to eight lanes (two groups of four); the last two lanes are idle.
+// The six Vortex voices, padded to eight lanes (two groups of four); the last two lanes are idle on finite values.
+alignas(32) constexpr float kBaseDelayMs[8] = { 2.5f, 12.5f, 42.0f, 88.0f, 155.0f, 260.0f, 2.5f, 2.5f };
 alignas(32) constexpr float kCircleDir[8] = { 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 0.0f, 0.0f };
 alignas(32) constexpr float kCircleRadius[8] = { 1.0f, 0.46f, 0.76f, 0.34f, 0.58f, 0.24f, 0.0f, 0.0f };
-constexpr float kVoiceGain[6] = { 0.56f, 0.52f, 0.38f, 0.28f, 0.2f, 0.14f };
-constexpr float kPhaseLag[6] = { 0.0f, 0.04f, 0.15f, 0.28f, 0.42f, 0.618f };
+alignas(32) constexpr float kVoiceGain[8] = { 0.56f, 0.52f, 0.38f, 0.28f, 0.2f, 0.14f, 0.0f, 0.0f };
+alignas(32) constexpr float kPhaseLag[8] = { 0.0f, 0.04f, 0.15f, 0.28f, 0.42f, 0.618f, 0.0f, 0.0f };
 
 inline float clampf(float v, float lo, float hi) { return std::min(hi, std::max(lo, v)); }
 
@@ -78,13 +77,10 @@ void placeFour(int first, float modDrive, const float* a, const float* b, float*
 }
 
 #if VELORA_FX_EIGHT
-// The voice tables on eight lanes; the last two lanes idle on finite values and are dropped.
-alignas(32) constexpr float kBaseDelayMs8[8] = { 2.5f, 12.5f, 42.0f, 88.0f, 155.0f, 260.0f, 2.5f, 2.5f };
-alignas(32) constexpr float kSwirlShare8[8] = { 0.4f + 0.18f * 0.0f, 0.4f + 0.18f * 1.0f, 0.4f + 0.18f * 2.0f,
-                                                0.4f + 0.18f * 3.0f, 0.4f + 0.18f * 4.0f, 0.4f + 0.18f * 5.0f,
-                                                0.4f, 0.4f };
-alignas(32) constexpr float kPhaseLag8[8] = { 0.0f, 0.04f, 0.15f, 0.28f, 0.42f, 0.618f, 0.0f, 0.0f };
-alignas(32) constexpr float kVoiceGain8[8] = { 0.56f, 0.52f, 0.38f, 0.28f, 0.2f, 0.14f, 0.0f, 0.0f };
+// Each voice's share of the swirl, 0.4 + 0.18 x voice, as the four-lane path works it out.
+alignas(32) constexpr float kSwirlShare[8] = { 0.4f + 0.18f * 0.0f, 0.4f + 0.18f * 1.0f, 0.4f + 0.18f * 2.0f,
+                                               0.4f + 0.18f * 3.0f, 0.4f + 0.18f * 4.0f, 0.4f + 0.18f * 5.0f,
+                                               0.4f, 0.4f };
 
 VELORA_FX_INLINE8 __m256 clampv(__m256 v, float lo, float hi) noexcept
 {
@@ -107,8 +103,8 @@ VELORA_FX_AVX2 VortexSums vortexVoicesEight(VeloraStereo3DFXEngine& e, int wave,
     alignas(32) float readL[8], readR[8], a[8] = {}, b[8] = {}, x[8], y[8], dist[8], pL[8], pR[8];
 
     const __m256 ms = _mm256_min_ps(
-        _mm256_max_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(kBaseDelayMs8), splat(e.tuneRatio)),
-                                    _mm256_mul_ps(_mm256_load_ps(kSwirlShare8), splat(swirlMs))),
+        _mm256_max_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(kBaseDelayMs), splat(e.tuneRatio)),
+                                    _mm256_mul_ps(_mm256_load_ps(kSwirlShare), splat(swirlMs))),
                       splat(1.0f)),
         splat(1800.0f));
     const __m256 d = _mm256_mul_ps(_mm256_mul_ps(ms, splat(0.001f)), splat(rate));
@@ -119,7 +115,7 @@ VELORA_FX_AVX2 VortexSums vortexVoicesEight(VeloraStereo3DFXEngine& e, int wave,
     {
         // The twelve values as eight and four lanes: a0..a5 b0 b1, then b2..b5.
         alignas(32) float phase[16], cycle[16], v[16] = {};
-        const __m256 pa = _mm256_sub_ps(splat(e.lfoState.phase), _mm256_load_ps(kPhaseLag8));
+        const __m256 pa = _mm256_sub_ps(splat(e.lfoState.phase), _mm256_load_ps(kPhaseLag));
         const __m256 pb = _mm256_sub_ps(pa, splat(0.25f));
         const __m256 ca = splat(e.lfoState.cycle), cb = splat(e.lfoState.cycle + 0.618034f);
         _mm256_store_ps(phase, _mm256_blend_ps(pa, _mm256_permutevar8x32_ps(pb, _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, 1)), 0xC0));
@@ -163,8 +159,8 @@ VELORA_FX_AVX2 VortexSums vortexVoicesEight(VeloraStereo3DFXEngine& e, int wave,
     const __m256 vr = _mm256_mul_ps(_mm256_load_ps(pR), _mm256_add_ps(splat(0.35f), _mm256_mul_ps(splat(0.65f), sinT)));
     _mm256_store_ps(vL, vl);
     _mm256_store_ps(vR, vr);
-    _mm256_store_ps(gL, _mm256_mul_ps(_mm256_load_ps(kVoiceGain8), vl));
-    _mm256_store_ps(gR, _mm256_mul_ps(_mm256_load_ps(kVoiceGain8), vr));
+    _mm256_store_ps(gL, _mm256_mul_ps(_mm256_load_ps(kVoiceGain), vl));
+    _mm256_store_ps(gR, _mm256_mul_ps(_mm256_load_ps(kVoiceGain), vr));
     VortexSums s { 0.0f, 0.0f, 0.0f, 0.0f };
     for (int i = 0; i < VeloraStereo3DFXEngine::kNumPanners; ++i)
     {
