@@ -72,33 +72,6 @@ inline __m128i mullo32(__m128i a, __m128i b) noexcept
 }
 #endif
 
-// dst[k] = src[k] * w[k].
-inline void windowRun(float* dst, const float* src, const float* w, int n) noexcept
-{
-    int k = 0;
-#if VELORA_NOVA_SSE
-    for (; k + 4 <= n; k += 4)
-        _mm_storeu_ps(dst + k, _mm_mul_ps(_mm_loadu_ps(src + k), _mm_loadu_ps(w + k)));
-#endif
-    for (; k < n; ++k)
-        dst[k] = src[k] * w[k];
-}
-
-// acc[k] += x[k] * (w[k] * scale).
-inline void overlapAddRun(float* acc, const float* x, const float* w, float scale, int n) noexcept
-{
-    int k = 0;
-#if VELORA_NOVA_SSE
-    const __m128 sc = _mm_set1_ps(scale);
-    for (; k + 4 <= n; k += 4)
-    {
-        const __m128 g = _mm_mul_ps(_mm_loadu_ps(w + k), sc);
-        _mm_storeu_ps(acc + k, _mm_add_ps(_mm_loadu_ps(acc + k), _mm_mul_ps(_mm_loadu_ps(x + k), g)));
-    }
-#endif
-    for (; k < n; ++k)
-        acc[k] += x[k] * (w[k] * scale);
-}
 } // namespace
 
 float CloudBand::controlHz(int k)
@@ -353,8 +326,7 @@ void CloudBand::runJob(int budget)
                 {
                     const int src = (frameStart + i) & sizeMask;
                     const int n = std::min(to - i, N - src);
-                    windowRun(re + i, inRingL.data() + src, win + i, n);
-                    windowRun(im + i, inRingR.data() + src, win + i, n);
+                    windowRun(re + i, im + i, inRingL.data() + src, inRingR.data() + src, win + i, n);
                     i += n;
                 }
                 budget -= end - progress;
@@ -449,8 +421,7 @@ void CloudBand::runJob(int budget)
                 {
                     const int o = (olaPos + i) & olaMask;
                     const int n = std::min(to - i, olaMask + 1 - o);
-                    overlapAddRun(olaL.data() + o, re + i, win + i, invN, n);
-                    overlapAddRun(olaR.data() + o, im + i, win + i, invN, n);
+                    overlapAddRun(olaL.data() + o, olaR.data() + o, re + i, im + i, win + i, invN, n);
                     i += n;
                 }
                 budget -= end - progress;
