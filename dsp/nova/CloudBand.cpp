@@ -99,6 +99,9 @@ CloudBand::CloudBand()
 void CloudBand::prepare(int maxOrderIn, uint32_t seedIn)
 {
     maxOrder = clampv(maxOrderIn, 9, 18);
+#if VELORA_NOVA_WIDE
+    wideLanes = fft::twoFiftySixBitIntegersAvailable();
+#endif
     const size_t M = (size_t) 1 << maxOrder;
     seed = seedIn;
 
@@ -476,138 +479,235 @@ void CloudBand::refreshBinParams(int firstGroup, int endGroup)
 
 void CloudBand::spectralBins(int firstBin, int endBin)
 {
-    const int N = fftSize;
-    const int half = halfSize;
-    float* re = fftRe.data();
-    float* im = fftIm.data();
-    const CloudParams& P = activeParams;
-
     if (endBin <= firstBin)
         return;
     // Every slice starts on a group of four bins; the last one ends at bin N/2, inside the last group.
     if (! binParamsCurrent)
     {
         refreshBinParams((firstBin - 1) >> 2, (endBin + 2) >> 2);
-        if (endBin >= half)
+        if (endBin >= halfSize)
             binParamsCurrent = true;
     }
 
-    auto flush = [](float v) { return v < 1e-30f ? 0.0f : v; };
-
-    // The bins the output magnitudes are read from (bin k itself unless the band scatters).
-    auto scatterBins = [&](int k, uint32_t h, uint32_t a2, int& iL, int& iR) {
-        iL = iR = k;
-        if (P.scatter > 0.0f)
-        {
-            const int z = (int) ((float) k * P.scatter + (float) (h >> 24) / 256.0f);
-            if (z > 0)
-            {
-                const int64_t span = 2 * (int64_t) z + 1;
-                const int64_t offL = (span * (int64_t) ((h >> 8) & 0xfffu)) >> 12;
-                const int64_t offR = (span * (int64_t) (((a2 * 772715u) >> 8) & 0xfffu)) >> 12;
-                iL = (int) clampv<int64_t>(k - z + offL, 1, half - 1);
-                iR = (int) clampv<int64_t>(k - z + offR, 1, half - 1);
-            }
-        }
-    };
-
-    auto oneBin = [&](int k) {
-        const int pk = bitReverse(k);
-        const int qk = bitReverse(N - k);
-
-        const uint32_t s = rngState;
-        const uint32_t a1 = s * 1664525u + 1013904223u;
-        const uint32_t a2 = s * 389569705u + 1196435762u;
-        const uint32_t h = a1 * 0x9e3779b1u;
-
-        int iL, iR;
-        scatterBins(k, h, a2, iL, iR);
-
-        const float xr = re[pk], xi = im[pk];
-        const float yr = re[qk], yi = im[qk];
-        const float lr = 0.5f * (xr + yr), li = 0.5f * (xi - yi);
-        const float rr = 0.5f * (xi + yi), ri = 0.5f * (yr - xr);
-        const float powL = lr * lr + li * li;
-        const float powR = rr * rr + ri * ri;
-
-        const float* T = binParams.data() + (size_t) ((k - 1) >> 2) * 4 * kBinTerms + ((k - 1) & 3);
-        const float fastDecay = T[0];
-        const float slowDecay = T[4];
-        const float fastGain = T[8];
-        const float slowGain = T[12];
-        const float release = T[16];
-        const float outGain = T[20];
-        const float octave = T[24];
-
-        auto channel = [&](float e, std::vector<float>& acc, std::vector<float>& fast, std::vector<float>& slow) {
-            float B;
-            if (P.onset > 0.0f)
-            {
-                B = (1.0f - P.onset) * e + 1.75f * P.onset * std::max(e - acc[(size_t) k], 0.0f);
-                acc[(size_t) k] = e;
-            }
-            else
-            {
-                acc[(size_t) k] += e;
-                B = release * acc[(size_t) k];
-                acc[(size_t) k] = flush(acc[(size_t) k] - B);
-            }
-            slow[(size_t) k] = slow[(size_t) k] * slowDecay + B * slowGain;
-            fast[(size_t) k] = fast[(size_t) k] * fastDecay + B * fastGain;
-
-            if (octave > 0.0f && k >= 2 && 2 * k + 1 < half)
-            {
-                const float movedFast = octave * fast[(size_t) k];
-                const float movedSlow = octave * slow[(size_t) k];
-                const bool third = 3 * k + 1 < half;
-                const float octShare = third ? 1.0f - P.thirdShare : 1.0f;
-                const size_t o = (size_t) (2 * k);
-                fast[o - 1] += 0.25f * octShare * movedFast;
-                fast[o] += 0.5f * octShare * movedFast;
-                fast[o + 1] += 0.25f * octShare * movedFast;
-                slow[o - 1] += 0.25f * octShare * movedSlow;
-                slow[o] += 0.5f * octShare * movedSlow;
-                slow[o + 1] += 0.25f * octShare * movedSlow;
-                if (third)
-                {
-                    const size_t t3 = (size_t) (3 * k);
-                    const float ts3 = P.thirdShare;
-                    fast[t3 - 1] += 0.25f * ts3 * movedFast;
-                    fast[t3] += 0.5f * ts3 * movedFast;
-                    fast[t3 + 1] += 0.25f * ts3 * movedFast;
-                    slow[t3 - 1] += 0.25f * ts3 * movedSlow;
-                    slow[t3] += 0.5f * ts3 * movedSlow;
-                    slow[t3 + 1] += 0.25f * ts3 * movedSlow;
-                }
-                fast[(size_t) k] -= movedFast;
-                slow[(size_t) k] -= movedSlow;
-            }
-            fast[(size_t) k] = flush(fast[(size_t) k]);
-            slow[(size_t) k] = flush(slow[(size_t) k]);
-        };
-
-        channel(((powR - powL) * P.crossFeed + powL) * P.inputGain, accL, fastL, slowL);
-        channel(((powL - powR) * P.crossFeed + powR) * P.inputGain, accR, fastR, slowR);
-
-        const float mL = std::sqrt(std::max((fastL[(size_t) iL] + slowL[(size_t) iL]) * outGain, 0.0f));
-        const float mR = std::sqrt(std::max((fastR[(size_t) iR] + slowR[(size_t) iR]) * outGain, 0.0f));
-        const uint32_t phL = a1 >> 22, phR = a2 >> 22;
-        const float Lr = mL * phaseCos[phL], Li = mL * phaseSin[phL];
-        const float Rr = mR * phaseCos[phR], Ri = mR * phaseSin[phR];
-        // x[pk] = L + jR; x[qk] = conj(L) + j conj(R)
-        re[pk] = Lr - Ri;
-        im[pk] = Li + Rr;
-        re[qk] = Lr + Ri;
-        im[qk] = -Li + Rr;
-
-        rngState = a2;
-    };
-
     int k = firstBin;
 #if VELORA_NOVA_SSE
-    // Four bins at a time. Bins of one group never touch each other's envelopes, so their updates run side by side;
-    // a scattered read of a later bin of the group takes that bin's value from before its update, as one bin at a time
-    // would. Groups where the envelope moves up an octave run bin by bin.
+#if VELORA_NOVA_WIDE
+    if (wideLanes)
+        k = spectralGroupsWide(k, endBin);
+    else
+#endif
+        k = spectralGroupsFour(k, endBin);
+#endif
+    for (; k < endBin; ++k)
+        spectralBin(k);
+}
+
+namespace
+{
+inline float flushTiny(float v) { return v < 1e-30f ? 0.0f : v; }
+} // namespace
+
+void CloudBand::scatterBins(int k, uint32_t h, uint32_t a2, int& iL, int& iR) const
+{
+    const CloudParams& P = activeParams;
+    iL = iR = k;
+    if (P.scatter > 0.0f)
+    {
+        const int z = (int) ((float) k * P.scatter + (float) (h >> 24) / 256.0f);
+        if (z > 0)
+        {
+            const int64_t span = 2 * (int64_t) z + 1;
+            const int64_t offL = (span * (int64_t) ((h >> 8) & 0xfffu)) >> 12;
+            const int64_t offR = (span * (int64_t) (((a2 * 772715u) >> 8) & 0xfffu)) >> 12;
+            iL = (int) clampv<int64_t>(k - z + offL, 1, halfSize - 1);
+            iR = (int) clampv<int64_t>(k - z + offR, 1, halfSize - 1);
+        }
+    }
+}
+
+void CloudBand::binEnvelope(int k, float e, const float* T, float* acc, float* fast, float* slow)
+{
+    const CloudParams& P = activeParams;
+    const int half = halfSize;
+    const float fastDecay = T[0];
+    const float slowDecay = T[4];
+    const float fastGain = T[8];
+    const float slowGain = T[12];
+    const float release = T[16];
+    const float octave = T[24];
+
+    float B;
+    if (P.onset > 0.0f)
+    {
+        B = (1.0f - P.onset) * e + 1.75f * P.onset * std::max(e - acc[(size_t) k], 0.0f);
+        acc[(size_t) k] = e;
+    }
+    else
+    {
+        acc[(size_t) k] += e;
+        B = release * acc[(size_t) k];
+        acc[(size_t) k] = flushTiny(acc[(size_t) k] - B);
+    }
+    slow[(size_t) k] = slow[(size_t) k] * slowDecay + B * slowGain;
+    fast[(size_t) k] = fast[(size_t) k] * fastDecay + B * fastGain;
+
+    if (octave > 0.0f && k >= 2 && 2 * k + 1 < half)
+    {
+        // A share of the envelope moves up an octave (and a twelfth), spread over three neighbouring bins.
+        const float movedFast = octave * fast[(size_t) k];
+        const float movedSlow = octave * slow[(size_t) k];
+        const bool third = 3 * k + 1 < half;
+        const float octShare = third ? 1.0f - P.thirdShare : 1.0f;
+        const size_t o = (size_t) (2 * k);
+        fast[o - 1] += 0.25f * octShare * movedFast;
+        fast[o] += 0.5f * octShare * movedFast;
+        fast[o + 1] += 0.25f * octShare * movedFast;
+        slow[o - 1] += 0.25f * octShare * movedSlow;
+        slow[o] += 0.5f * octShare * movedSlow;
+        slow[o + 1] += 0.25f * octShare * movedSlow;
+        if (third)
+        {
+            const size_t t3 = (size_t) (3 * k);
+            const float ts3 = P.thirdShare;
+            fast[t3 - 1] += 0.25f * ts3 * movedFast;
+            fast[t3] += 0.5f * ts3 * movedFast;
+            fast[t3 + 1] += 0.25f * ts3 * movedFast;
+            slow[t3 - 1] += 0.25f * ts3 * movedSlow;
+            slow[t3] += 0.5f * ts3 * movedSlow;
+            slow[t3 + 1] += 0.25f * ts3 * movedSlow;
+        }
+        fast[(size_t) k] -= movedFast;
+        slow[(size_t) k] -= movedSlow;
+    }
+    fast[(size_t) k] = flushTiny(fast[(size_t) k]);
+    slow[(size_t) k] = flushTiny(slow[(size_t) k]);
+}
+
+void CloudBand::spectralBin(int k)
+{
+    const CloudParams& P = activeParams;
+    float* re = fftRe.data();
+    float* im = fftIm.data();
+    const int pk = bitReverse(k);
+    const int qk = bitReverse(fftSize - k);
+
+    // Two draws of the bin's generator: the left and right phases (and the scatter hash).
+    const uint32_t s = rngState;
+    const uint32_t a1 = s * 1664525u + 1013904223u;
+    const uint32_t a2 = s * 389569705u + 1196435762u;
+    const uint32_t h = a1 * 0x9e3779b1u;
+
+    int iL, iR;
+    scatterBins(k, h, a2, iL, iR);
+
+    // The left and right spectra from the packed transform: x[k] = L + jR.
+    const float xr = re[pk], xi = im[pk];
+    const float yr = re[qk], yi = im[qk];
+    const float lr = 0.5f * (xr + yr), li = 0.5f * (xi - yi);
+    const float rr = 0.5f * (xi + yi), ri = 0.5f * (yr - xr);
+    const float powL = lr * lr + li * li;
+    const float powR = rr * rr + ri * ri;
+
+    const float* T = binParams.data() + (size_t) ((k - 1) >> 2) * 4 * kBinTerms + ((k - 1) & 3);
+    const float outGain = T[20];
+    binEnvelope(k, ((powR - powL) * P.crossFeed + powL) * P.inputGain, T, accL.data(), fastL.data(), slowL.data());
+    binEnvelope(k, ((powL - powR) * P.crossFeed + powR) * P.inputGain, T, accR.data(), fastR.data(), slowR.data());
+
+    // Resynthesis: the envelope's magnitude with a random phase.
+    const float mL = std::sqrt(std::max((fastL[(size_t) iL] + slowL[(size_t) iL]) * outGain, 0.0f));
+    const float mR = std::sqrt(std::max((fastR[(size_t) iR] + slowR[(size_t) iR]) * outGain, 0.0f));
+    const uint32_t phL = a1 >> 22, phR = a2 >> 22;
+    const float Lr = mL * phaseCos[phL], Li = mL * phaseSin[phL];
+    const float Rr = mR * phaseCos[phR], Ri = mR * phaseSin[phR];
+    // x[pk] = L + jR; x[qk] = conj(L) + j conj(R)
+    re[pk] = Lr - Ri;
+    im[pk] = Li + Rr;
+    re[qk] = Lr + Ri;
+    im[qk] = -Li + Rr;
+
+    rngState = a2;
+}
+
+#if VELORA_NOVA_SSE
+namespace
+{
+#if VELORA_NOVA_WIDE
+// The AVX2 forms of the helpers below. Not forced inline: they are inlined where the group loop is compiled for AVX2
+// (a call from the SSE2 form never happens).
+__attribute__((target("avx2"))) inline __m128i mulloAvx2(__m128i a, __m128i b) noexcept
+{
+    return _mm_mullo_epi32(a, b);
+}
+__attribute__((target("avx2"))) inline __m128i selectAvx2(__m128i m, __m128i a, __m128i b) noexcept
+{
+    return _mm_blendv_epi8(b, a, m);
+}
+#endif
+
+// Lane-wise 32-bit product modulo 2^32 (SSE2 multiplies only the even lanes to 64 bits; SSE4.1 has it whole).
+template <bool Wide>
+VELORA_NOVA_FORCE_INLINE __m128i mullo(__m128i a, __m128i b) noexcept
+{
+#if VELORA_NOVA_WIDE
+    if constexpr (Wide)
+        return mulloAvx2(a, b);
+#endif
+    return mullo32(a, b);
+}
+
+// m ? a : b for whole-lane masks.
+template <bool Wide>
+VELORA_NOVA_FORCE_INLINE __m128i select(__m128i m, __m128i a, __m128i b) noexcept
+{
+#if VELORA_NOVA_WIDE
+    if constexpr (Wide)
+        return selectAvx2(m, a, b);
+#endif
+    return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
+}
+
+// The scattered bins of four bins kv: from + (span x 12 bits of `bits`) / 4096, kept within 1 .. lastBin, where the
+// bin scatters at all.
+template <bool Wide>
+VELORA_NOVA_FORCE_INLINE __m128i scatteredBins(__m128i bits, __m128i span, __m128i from, __m128i scattered, __m128i kv,
+                                               __m128i lastBin) noexcept
+{
+    const __m128i oneI = _mm_set1_epi32(1);
+    const __m128i twelveBits = _mm_and_si128(_mm_srli_epi32(bits, 8), _mm_set1_epi32(0xfff));
+    const __m128i off = _mm_srli_epi32(mullo<Wide>(span, twelveBits), 12);
+    __m128i i = _mm_add_epi32(from, off);
+    i = select<Wide>(_mm_cmplt_epi32(i, oneI), oneI, i);
+    i = select<Wide>(_mm_cmpgt_epi32(i, lastBin), lastBin, i);
+    return select<Wide>(scattered, i, kv);
+}
+
+#if VELORA_NOVA_WIDE
+// The envelope sums four scattered reads see: a later bin of the group (k + j < i <= k + 3, lanes kv) from before its
+// update (`before`, the group's sums before the update), any other bin from memory (after the group's update).
+__attribute__((target("avx2"))) inline __m128 scatteredSumsAvx2(__m128i i, const int32_t* is, __m128i kv, int k,
+                                                                __m128 before, const float* fast,
+                                                                const float* slow) noexcept
+{
+    const __m128 memory = _mm_add_ps(_mm_setr_ps(fast[is[0]], fast[is[1]], fast[is[2]], fast[is[3]]),
+                                     _mm_setr_ps(slow[is[0]], slow[is[1]], slow[is[2]], slow[is[3]]));
+    const __m128i later = _mm_andnot_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(k + 3)), _mm_cmpgt_epi32(i, kv));
+    const __m128 fromBefore = _mm_permutevar_ps(before, _mm_sub_epi32(i, _mm_set1_epi32(k)));
+    return _mm_blendv_ps(memory, fromBefore, _mm_castsi128_ps(later));
+}
+#endif
+} // namespace
+
+// Four bins at a time. Bins of one group never touch each other's envelopes, so their updates run side by side; a
+// scattered read of a later bin of the group takes that bin's value from before its update, as one bin at a time would.
+// Groups where the envelope moves up an octave run bin by bin. Returns the first bin not done.
+template <bool Wide>
+VELORA_NOVA_FORCE_INLINE int CloudBand::spectralGroups(int k, int endBin)
+{
+    const CloudParams& P = activeParams;
+    const int half = halfSize;
+    float* re = fftRe.data();
+    float* im = fftIm.data();
+
     const __m128 zero = _mm_setzero_ps();
     const __m128 tiny = _mm_set1_ps(1e-30f);
     auto flush4 = [&](__m128 v) { return _mm_andnot_ps(_mm_cmplt_ps(v, tiny), v); };
@@ -631,8 +731,8 @@ void CloudBand::spectralBins(int firstBin, int endBin)
     // The lanes hold the scatter arithmetic in 32 bits while the widest scatter stays far below 2^19 bins.
     const bool scatterInLanes = scatters && P.scatter * (float) half < 131072.0f;
     const __m128 scatterV = _mm_set1_ps(P.scatter);
-    const __m128i oneI = _mm_set1_epi32(1), lastBin = _mm_set1_epi32(half - 1), fourK = _mm_set1_epi32(0xfff);
-    auto select = [](__m128i m, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); };
+    const __m128i oneI = _mm_set1_epi32(1), lastBin = _mm_set1_epi32(half - 1);
+    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
 
     // Bin 4 m + j of the frame sits at bitReverse(4 m) + j's two bits reversed to the top; bitReverse(N - k) is the
     // complement of bitReverse(k - 1).
@@ -653,7 +753,7 @@ void CloudBand::spectralBins(int firstBin, int endBin)
             if (moves)
             {
                 for (int j = 0; j < 4; ++j)
-                    oneBin(k + j);
+                    spectralBin(k + j);
                 base = next;
                 continue;
             }
@@ -663,43 +763,45 @@ void CloudBand::spectralBins(int firstBin, int endBin)
         const int qk[4] = { sizeMask ^ base, sizeMask ^ pk[0], sizeMask ^ pk[1], sizeMask ^ pk[2] };
         base = next;
 
+        // The generator: a2 per bin ('after'), the state before each bin, a1.
         const uint32_t s = rngState;
-        const __m128i after = _mm_add_epi32(mullo32(_mm_set1_epi32((int32_t) s), jumpMul), jumpAdd);  // a2 per bin
+        const __m128i after = _mm_add_epi32(mullo<Wide>(_mm_set1_epi32((int32_t) s), jumpMul), jumpAdd);
         const __m128i before = _mm_or_si128(_mm_slli_si128(after, 4), _mm_cvtsi32_si128((int32_t) s));
         rngState = (uint32_t) _mm_cvtsi128_si32(_mm_shuffle_epi32(after, _MM_SHUFFLE(3, 3, 3, 3)));
-        const __m128i a1 = _mm_add_epi32(mullo32(before, phaseMul), phaseAdd);
+        const __m128i a1 = _mm_add_epi32(mullo<Wide>(before, phaseMul), phaseAdd);
         alignas(16) int32_t phL[4], phR[4], iL[4], iR[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(phL), _mm_srli_epi32(a1, 22));
         _mm_store_si128(reinterpret_cast<__m128i*>(phR), _mm_srli_epi32(after, 22));
+        const __m128i kv = _mm_add_epi32(_mm_set1_epi32(k), lane);
+        __m128i iLv = kv, iRv = kv;
+
+        // The bins the output magnitudes are read from.
         if (scatterInLanes)
         {
-            const __m128i h = mullo32(a1, hashMul);
-            const __m128i kv = _mm_add_epi32(_mm_set1_epi32(k), _mm_setr_epi32(0, 1, 2, 3));
+            const __m128i h = mullo<Wide>(a1, hashMul);
             const __m128 zf = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(kv), scatterV),
                                          _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(h, 24)), _mm_set1_ps(1.0f / 256.0f)));
             const __m128i z = _mm_cvttps_epi32(zf);
             const __m128i span = _mm_add_epi32(_mm_add_epi32(z, z), oneI);
             const __m128i from = _mm_sub_epi32(kv, z);
             const __m128i scattered = _mm_cmpgt_epi32(z, _mm_setzero_si128());
-            auto pick = [&](__m128i bits) {
-                const __m128i off = _mm_srli_epi32(mullo32(span, _mm_and_si128(_mm_srli_epi32(bits, 8), fourK)), 12);
-                __m128i i = _mm_add_epi32(from, off);
-                i = select(_mm_cmplt_epi32(i, oneI), oneI, i);
-                i = select(_mm_cmpgt_epi32(i, lastBin), lastBin, i);
-                return select(scattered, i, kv);
-            };
-            _mm_store_si128(reinterpret_cast<__m128i*>(iL), pick(h));
-            _mm_store_si128(reinterpret_cast<__m128i*>(iR), pick(mullo32(after, rightMul)));
+            iLv = scatteredBins<Wide>(h, span, from, scattered, kv, lastBin);
+            iRv = scatteredBins<Wide>(mullo<Wide>(after, rightMul), span, from, scattered, kv, lastBin);
+            _mm_store_si128(reinterpret_cast<__m128i*>(iL), iLv);
+            _mm_store_si128(reinterpret_cast<__m128i*>(iR), iRv);
         }
         else if (scatters)
         {
             alignas(16) uint32_t hs[4], a2s[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(hs), mullo32(a1, hashMul));
+            _mm_store_si128(reinterpret_cast<__m128i*>(hs), mullo<Wide>(a1, hashMul));
             _mm_store_si128(reinterpret_cast<__m128i*>(a2s), after);
             for (int j = 0; j < 4; ++j)
                 scatterBins(k + j, hs[j], a2s[j], iL[j], iR[j]);
+            iLv = _mm_load_si128(reinterpret_cast<const __m128i*>(iL));
+            iRv = _mm_load_si128(reinterpret_cast<const __m128i*>(iR));
         }
 
+        // The left and right powers from the packed transform.
         const __m128 xr = _mm_setr_ps(re[pk[0]], re[pk[1]], re[pk[2]], re[pk[3]]);
         const __m128 xi = _mm_setr_ps(im[pk[0]], im[pk[1]], im[pk[2]], im[pk[3]]);
         const __m128 yr = _mm_setr_ps(re[qk[0]], re[qk[1]], re[qk[2]], re[qk[3]]);
@@ -716,8 +818,9 @@ void CloudBand::spectralBins(int firstBin, int endBin)
         const __m128 release = _mm_loadu_ps(T + 16);
         const __m128 outGain = _mm_loadu_ps(T + 20);
 
+        // The envelopes.
         alignas(16) float fastBefore[2][4], slowBefore[2][4];
-        __m128 envelopeNow[2];
+        __m128 envelopeNow[2], envelopeBefore[2];
         auto channel4 = [&](__m128 e, float* acc, float* fast, float* slow, int c) {
             __m128 a = _mm_loadu_ps(acc + k);
             __m128 B;
@@ -736,6 +839,7 @@ void CloudBand::spectralBins(int firstBin, int endBin)
             const __m128 f0 = _mm_loadu_ps(fast + k), s0 = _mm_loadu_ps(slow + k);
             _mm_store_ps(fastBefore[c], f0);
             _mm_store_ps(slowBefore[c], s0);
+            envelopeBefore[c] = _mm_add_ps(f0, s0);
             const __m128 s1 = flush4(_mm_add_ps(_mm_mul_ps(s0, slowDecay), _mm_mul_ps(B, slowGain)));
             const __m128 f1 = flush4(_mm_add_ps(_mm_mul_ps(f0, fastDecay), _mm_mul_ps(B, fastGain)));
             _mm_storeu_ps(slow + k, s1);
@@ -747,24 +851,36 @@ void CloudBand::spectralBins(int firstBin, int endBin)
         channel4(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(powL, powR), crossFeed), powR), inputGain), accR.data(),
                  fastR.data(), slowR.data(), 1);
 
+        // The envelope sums the magnitudes are read from, as bin k + j would have read them.
         __m128 sumL = envelopeNow[0], sumR = envelopeNow[1];
         if (scatters)
         {
-            // Envelope sum at bin i as bin k + j would have read it.
-            auto envelope = [&](int i, int j, const float* fast, const float* slow, int c) {
-                if (i > k + j && i <= k + 3)
-                    return fastBefore[c][i - k] + slowBefore[c][i - k];
-                return fast[i] + slow[i];
-            };
-            sumL = _mm_setr_ps(envelope(iL[0], 0, fastL.data(), slowL.data(), 0),
-                               envelope(iL[1], 1, fastL.data(), slowL.data(), 0),
-                               envelope(iL[2], 2, fastL.data(), slowL.data(), 0),
-                               envelope(iL[3], 3, fastL.data(), slowL.data(), 0));
-            sumR = _mm_setr_ps(envelope(iR[0], 0, fastR.data(), slowR.data(), 1),
-                               envelope(iR[1], 1, fastR.data(), slowR.data(), 1),
-                               envelope(iR[2], 2, fastR.data(), slowR.data(), 1),
-                               envelope(iR[3], 3, fastR.data(), slowR.data(), 1));
+#if VELORA_NOVA_WIDE
+            if constexpr (Wide)
+            {
+                sumL = scatteredSumsAvx2(iLv, iL, kv, k, envelopeBefore[0], fastL.data(), slowL.data());
+                sumR = scatteredSumsAvx2(iRv, iR, kv, k, envelopeBefore[1], fastR.data(), slowR.data());
+            }
+            else
+#endif
+            {
+                auto envelope = [&](int i, int j, const float* fast, const float* slow, int c) {
+                    if (i > k + j && i <= k + 3)
+                        return fastBefore[c][i - k] + slowBefore[c][i - k];
+                    return fast[i] + slow[i];
+                };
+                sumL = _mm_setr_ps(envelope(iL[0], 0, fastL.data(), slowL.data(), 0),
+                                   envelope(iL[1], 1, fastL.data(), slowL.data(), 0),
+                                   envelope(iL[2], 2, fastL.data(), slowL.data(), 0),
+                                   envelope(iL[3], 3, fastL.data(), slowL.data(), 0));
+                sumR = _mm_setr_ps(envelope(iR[0], 0, fastR.data(), slowR.data(), 1),
+                                   envelope(iR[1], 1, fastR.data(), slowR.data(), 1),
+                                   envelope(iR[2], 2, fastR.data(), slowR.data(), 1),
+                                   envelope(iR[3], 3, fastR.data(), slowR.data(), 1));
+            }
         }
+
+        // Resynthesis with the bins' random phases.
         const __m128 mL = _mm_sqrt_ps(_mm_max_ps(zero, _mm_mul_ps(sumL, outGain)));
         const __m128 mR = _mm_sqrt_ps(_mm_max_ps(zero, _mm_mul_ps(sumR, outGain)));
         auto phase4 = [](const float* table, const int32_t* ph) {
@@ -786,9 +902,19 @@ void CloudBand::spectralBins(int firstBin, int endBin)
             im[qk[j]] = out[3][j];
         }
     }
-#endif
-    for (; k < endBin; ++k)
-        oneBin(k);
+    return k;
 }
+
+int CloudBand::spectralGroupsFour(int k, int endBin) { return spectralGroups<false>(k, endBin); }
+
+#if VELORA_NOVA_WIDE
+// The same groups compiled for AVX2: whole 32-bit products, blends, and the scattered reads without branches.
+__attribute__((target("avx2"))) int CloudBand::spectralGroupsWide(int k, int endBin)
+{
+    return spectralGroups<true>(k, endBin);
+}
+#endif
+
+#endif
 
 } // namespace VeloraNova

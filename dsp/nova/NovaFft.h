@@ -280,6 +280,7 @@ namespace detail
 {
 // Read once when the library loads, so the render thread only ever reads a constant.
 inline const bool kAvx = (__builtin_cpu_init(), __builtin_cpu_supports("avx") != 0);
+inline const bool kAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0);
 
 // butterfly4 on eight lanes: the same operations per lane (AVX without fused multiply-adds).
 template <bool Forward>
@@ -425,12 +426,16 @@ template <bool Forward>
 VELORA_NOVA_INLINE_AVX void firstLevelEights(float* re, float* im, int C, const float* wc, const float* ws, int& i,
                                              int to) noexcept
 {
-    const __m256 c = C == 1 ? _mm256_set1_ps(wc[0]) : _mm256_setr_ps(wc[0], wc[1], wc[0], wc[1], wc[0], wc[1], wc[0], wc[1]);
-    const __m256 s = C == 1 ? _mm256_set1_ps(ws[0]) : _mm256_setr_ps(ws[0], ws[1], ws[0], ws[1], ws[0], ws[1], ws[0], ws[1]);
+    const __m256 c = C == 1 ? _mm256_set1_ps(wc[0])
+                            : _mm256_setr_ps(wc[0], wc[1], wc[0], wc[1], wc[0], wc[1], wc[0], wc[1]);
+    const __m256 s = C == 1 ? _mm256_set1_ps(ws[0])
+                            : _mm256_setr_ps(ws[0], ws[1], ws[0], ws[1], ws[0], ws[1], ws[0], ws[1]);
     auto split = [C](const float* x, __m256& a, __m256& b) VELORA_NOVA_LAMBDA_AVX {
         const __m256 v0 = _mm256_loadu_ps(x), v1 = _mm256_loadu_ps(x + 8);
-        a = C == 1 ? _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0)) : _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(1, 0, 1, 0));
-        b = C == 1 ? _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1)) : _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 2, 3, 2));
+        a = C == 1 ? _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0))
+                   : _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(1, 0, 1, 0));
+        b = C == 1 ? _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1))
+                   : _mm256_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 2, 3, 2));
     };
     auto merge = [C](float* x, __m256 a, __m256 b) VELORA_NOVA_LAMBDA_AVX {
         _mm256_storeu_ps(x, C == 1 ? _mm256_unpacklo_ps(a, b) : _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 1, 0)));
@@ -451,6 +456,8 @@ VELORA_NOVA_INLINE_AVX void firstLevelEights(float* re, float* im, int C, const 
 
 // Whether this CPU (and its operating system) runs the eight-lane butterflies.
 inline bool eightLanesAvailable() noexcept { return detail::kAvx; }
+// Whether it also runs AVX2 (the integer and blend instructions of the spectral stage's lanes).
+inline bool twoFiftySixBitIntegersAvailable() noexcept { return detail::kAvx2; }
 
 // butterflyPairFour with eight butterflies side by side; the same bits. Only where eightLanesAvailable().
 template <bool Forward>
@@ -549,7 +556,7 @@ VELORA_NOVA_FORCE_INLINE void overlapAddFour(float* acc, const float* x, const f
 #if VELORA_NOVA_WIDE
 // The same operations eight lanes at a time (both channels of a run). Only where eightLanesAvailable().
 inline VELORA_NOVA_AVX void windowEight(float* dstL, float* dstR, const float* srcL, const float* srcR, const float* w,
-                                 int n) noexcept
+                                        int n) noexcept
 {
     int k = 0;
     for (; k + 8 <= n; k += 8)
@@ -563,7 +570,7 @@ inline VELORA_NOVA_AVX void windowEight(float* dstL, float* dstR, const float* s
 }
 
 inline VELORA_NOVA_AVX void overlapAddEight(float* accL, float* accR, const float* xL, const float* xR, const float* w,
-                                     float scale, int n) noexcept
+                                            float scale, int n) noexcept
 {
     const __m256 sc = _mm256_set1_ps(scale);
     int k = 0;

@@ -111,8 +111,24 @@ public:
         return (int32_t) (r >> (24 - order));
     }
 
+    // Whether the spectral stage runs its groups of bins with AVX2 (set in prepare where the CPU has it; the SSE2
+    // path gives the same bits).
+    bool wideLanes = false;
+
 private:
+    // The spectral stage for the bins [firstBin, endBin): each bin's power feeds its envelopes, whose magnitude is
+    // sent back with a random phase.
     void spectralBins(int firstBin, int endBin);
+    // One bin, and the groups of four bins side by side from bin k on (returning the first bin not done).
+    void spectralBin(int k);
+    template <bool Wide>
+    int spectralGroups(int k, int endBin);
+    int spectralGroupsFour(int k, int endBin);
+    int spectralGroupsWide(int k, int endBin);
+    // The bins bin k's output magnitudes are read from (bin k itself unless the band scatters).
+    void scatterBins(int k, uint32_t h, uint32_t a2, int& iL, int& iR) const;
+    // Bin k's accumulator and fast and slow envelopes take the energy e (T: its interpolated parameters).
+    void binEnvelope(int k, float e, const float* T, float* acc, float* fast, float* slow);
     // Brings binParams of the groups [firstGroup, endGroup) up to the active parameters.
     void refreshBinParams(int firstGroup, int endGroup);
 };

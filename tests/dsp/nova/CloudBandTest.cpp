@@ -255,7 +255,8 @@ TEST(CloudBand, SpectralStageMatchesOneBinAtATime)
 {
     // Cached per-bin parameters, four bins side by side and the jumped-ahead generator against the plain one-bin
     // loop: frames with new parameters (the cache refreshes, whatever the slice sizes), then a frame with the same ones
-    // (the cache is reused); scatter off, in lanes and too wide for the lanes; onset; octave moves.
+    // (the cache is reused); scatter off, in lanes and too wide for the lanes; onset; octave moves. The groups run on
+    // the SSE2 path and, where the CPU has AVX2, on the AVX2 path.
     struct Case
     {
         int order;
@@ -265,52 +266,57 @@ TEST(CloudBand, SpectralStageMatchesOneBinAtATime)
     const Case cases[] = { { 10, 0.0f, 0.0f, 0.0f, 7 },    { 10, 0.05f, 0.0f, 0.0f, 13 }, { 11, 0.03f, 0.0f, 0.2f, 98 },
                            { 10, 0.05f, 0.6f, 0.1f, 5 },   { 9, 0.0f, 0.0f, 0.3f, 4 },    { 16, 5.0f, 0.0f, 0.0f, 1 << 20 },
                            { 12, 0.02f, 0.0f, 0.0f, 103 } };
-    for (const Case& c : cases)
-    {
-        CloudBand band;
-        band.prepare(c.order, 0x51u + (uint32_t) c.order);
-        band.configure(c.order, 48000.0f);
-        for (int frame = 0; frame < 3; ++frame)
+    for (const bool wide : { false, true })
+        for (const Case& c : cases)
         {
-            CloudParams& P = band.pendingParams;
-            const float g = frame == 0 ? 1.0f : 1.3f;  // frame 2 keeps frame 1's parameters
-            for (int k = 0; k < CloudParams::kBands; ++k)
+            CloudBand band;
+            band.prepare(c.order, 0x51u + (uint32_t) c.order);
+            if (wide && ! band.wideLanes)
+                continue;  // this CPU has no AVX2
+            band.wideLanes = wide;
+            band.configure(c.order, 48000.0f);
+            for (int frame = 0; frame < 3; ++frame)
             {
-                P.fastDecay[k] = std::min(0.8f * g + 0.004f * (float) k, 0.999f);
-                P.slowDecay[k] = 0.99f;
-                P.fastGain[k] = 0.1f * g;
-                P.slowGain[k] = 0.02f;
-                P.release[k] = 0.5f + 0.01f * (float) k;
-                P.outGain[k] = (1.0f + 0.1f * (float) k) * g;
-                P.octave[k] = k < 14 ? c.octave : 0.0f;
-            }
-            P.scatter = c.scatter;
-            P.onset = c.onset;
-            const auto re = noise(band.fftRe.size(), 40u + (unsigned) frame), im = noise(band.fftIm.size(), 50u);
-            std::copy(re.begin(), re.end(), band.fftRe.begin());
-            std::copy(im.begin(), im.end(), band.fftIm.begin());
-            runStage(band, VeloraNova::CloudForward);
-            ASSERT_EQ(band.stage, VeloraNova::CloudSpectral);
+                CloudParams& P = band.pendingParams;
+                const float g = frame == 0 ? 1.0f : 1.3f;  // frame 2 keeps frame 1's parameters
+                for (int k = 0; k < CloudParams::kBands; ++k)
+                {
+                    P.fastDecay[k] = std::min(0.8f * g + 0.004f * (float) k, 0.999f);
+                    P.slowDecay[k] = 0.99f;
+                    P.fastGain[k] = 0.1f * g;
+                    P.slowGain[k] = 0.02f;
+                    P.release[k] = 0.5f + 0.01f * (float) k;
+                    P.outGain[k] = (1.0f + 0.1f * (float) k) * g;
+                    P.octave[k] = k < 14 ? c.octave : 0.0f;
+                }
+                P.scatter = c.scatter;
+                P.onset = c.onset;
+                const auto re = noise(band.fftRe.size(), 40u + (unsigned) frame), im = noise(band.fftIm.size(), 50u);
+                std::copy(re.begin(), re.end(), band.fftRe.begin());
+                std::copy(im.begin(), im.end(), band.fftIm.begin());
+                runStage(band, VeloraNova::CloudForward);
+                ASSERT_EQ(band.stage, VeloraNova::CloudSpectral);
 
-            CloudBand expected = band;
-            referenceSpectral(expected, P);
-            expected.runJob(2147483647);
-            for (int slices = 0; band.stage != VeloraNova::CloudIdle && slices < 1 << 20; ++slices)
-                band.runJob(c.budget);
-            ASSERT_EQ(band.stage, VeloraNova::CloudIdle);
-            const std::string where = "order " + std::to_string(c.order) + " scatter " + std::to_string(c.scatter)
-                                      + " onset " + std::to_string(c.onset) + " frame " + std::to_string(frame);
-            EXPECT_EQ(band.rngState, expected.rngState) << where;
-            ASSERT_EQ(band.olaL, expected.olaL) << where;
-            ASSERT_EQ(band.olaR, expected.olaR) << where;
-            ASSERT_EQ(band.accL, expected.accL) << where;
-            ASSERT_EQ(band.accR, expected.accR) << where;
-            ASSERT_EQ(band.fastL, expected.fastL) << where;
-            ASSERT_EQ(band.fastR, expected.fastR) << where;
-            ASSERT_EQ(band.slowL, expected.slowL) << where;
-            ASSERT_EQ(band.slowR, expected.slowR) << where;
+                CloudBand expected = band;
+                referenceSpectral(expected, P);
+                expected.runJob(2147483647);
+                for (int slices = 0; band.stage != VeloraNova::CloudIdle && slices < 1 << 20; ++slices)
+                    band.runJob(c.budget);
+                ASSERT_EQ(band.stage, VeloraNova::CloudIdle);
+                const std::string where = std::string(wide ? "AVX2" : "SSE2") + " order " + std::to_string(c.order)
+                                          + " scatter " + std::to_string(c.scatter)
+                                          + " onset " + std::to_string(c.onset) + " frame " + std::to_string(frame);
+                EXPECT_EQ(band.rngState, expected.rngState) << where;
+                ASSERT_EQ(band.olaL, expected.olaL) << where;
+                ASSERT_EQ(band.olaR, expected.olaR) << where;
+                ASSERT_EQ(band.accL, expected.accL) << where;
+                ASSERT_EQ(band.accR, expected.accR) << where;
+                ASSERT_EQ(band.fastL, expected.fastL) << where;
+                ASSERT_EQ(band.fastR, expected.fastR) << where;
+                ASSERT_EQ(band.slowL, expected.slowL) << where;
+                ASSERT_EQ(band.slowR, expected.slowR) << where;
+            }
         }
-    }
 }
 
 TEST(CloudBand, ControlBandsSpanTwentyHertzToTwentyKilohertz)
