@@ -98,13 +98,21 @@ CloudBand::CloudBand()
 
 void CloudBand::prepare(int maxOrderIn, uint32_t seedIn)
 {
-    maxOrder = clampv(maxOrderIn, 9, 18);
+    seed = seedIn;
 #if VELORA_NOVA_WIDE
     wideLanes = fft::twoFiftySixBitIntegersAvailable();
 #endif
-    const size_t M = (size_t) 1 << maxOrder;
-    seed = seedIn;
+    const int newMaxOrder = clampv(maxOrderIn, 9, 18);
+    if (newMaxOrder == maxOrder)
+    {
+        // Prepared for this size already: the storage and the tables stay, the band is cleared and keeps its
+        // configuration (whose tables are still valid).
+        configure(order, configuredRate);
+        return;
+    }
 
+    maxOrder = newMaxOrder;
+    const size_t M = (size_t) 1 << maxOrder;
     fftRe.assign(M, 0.0f);
     fftIm.assign(M, 0.0f);
     inRingL.assign(M, 0.0f);
@@ -149,7 +157,10 @@ void CloudBand::configure(int orderIn, float sampleRate)
 
     clear();
 
-    order = clampv(orderIn, 8, maxOrder);
+    const int newOrder = clampv(orderIn, 8, maxOrder);
+    const bool tablesCurrent = newOrder == order && sampleRate == configuredRate;
+    order = newOrder;
+    configuredRate = sampleRate;
     fftSize = 1 << order;
     halfSize = fftSize / 2;
     hopSize = fftSize / 4;
@@ -159,6 +170,15 @@ void CloudBand::configure(int orderIn, float sampleRate)
     const float rate = std::max(sampleRate, 8000.0f);
     hopSeconds = (float) hopSize / rate;
     jobsPerSample = order * 5 + 28;
+
+    inPos = outPos = hopCounter = frameStart = olaPos = 0;
+    stage = CloudIdle;
+    progress = level = 0;
+    clearIndex = clearOffset = 0;
+    rngState = seed;
+    binParamsCurrent = false;
+    if (tablesCurrent)
+        return;  // the window and the bin map of this order and rate are built already
 
     for (int i = 0; i < fftSize; ++i)
     {
@@ -177,13 +197,6 @@ void CloudBand::configure(int orderIn, float sampleRate)
         const float lo = hz[(size_t) j], hi = hz[(size_t) j + 1];
         binBand[(size_t) i] = (float) j + clampv((f - lo) / (hi - lo), 0.0f, 1.0f);
     }
-    binParamsCurrent = false;
-
-    inPos = outPos = hopCounter = frameStart = olaPos = 0;
-    stage = CloudIdle;
-    progress = level = 0;
-    clearIndex = clearOffset = 0;
-    rngState = seed;
 }
 
 void CloudBand::clear()

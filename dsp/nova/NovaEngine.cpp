@@ -19,7 +19,8 @@ void Line::setSize(int minSamples)
     int n = 16;
     while (n < minSamples)
         n <<= 1;
-    buffer.assign((size_t) n, 0.0f);
+    if (buffer.size() != (size_t) n)
+        buffer.assign((size_t) n, 0.0f);  // a line of this length keeps its storage: the engine zeroes it if used
     mask = n - 1;
     guard = (float) (n - 6);
     writeIndex = 0;
@@ -65,8 +66,14 @@ int Engine::rateClassFor(double baseRate)
 
 void Engine::clearAll()
 {
+    // Lines that no algorithm wrote since they were last zeroed are zero already.
     for (auto& line : lines)
-        line.clear();
+    {
+        if (linesWritten)
+            line.clear();
+        line.writeIndex = 0;
+    }
+    linesWritten = false;
     for (auto& band : clouds)
         band.clear();
     resetFilterState();
@@ -205,6 +212,14 @@ void Engine::forceSilent()
 }
 
 void Engine::runControlPlane(const BlockRequest& rq)
+{
+    steerSwitch(rq);
+    // Every algorithm but the spectral cloud writes lines while it plays (or fades).
+    if (switchState != NovaSilent && setup.algoIndex != KilonovaAfterglow)
+        linesWritten = true;
+}
+
+void Engine::steerSwitch(const BlockRequest& rq)
 {
     if (rq.resetRequested)
         forceSilent();

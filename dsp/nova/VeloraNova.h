@@ -48,7 +48,8 @@ struct Line
     int32_t writeIndex = 0;
     float guard = 10.0f;  // largest allowed read delay: length - 6
 
-    // Prepare step only: the smallest power of two (from 16) holding at least minSamples.
+    // Prepare step only: the smallest power of two (from 16) holding at least minSamples. New storage comes zeroed;
+    // a line that has this length already keeps its storage as it is (Engine::clearAll zeroes what was written).
     void setSize(int minSamples);
     void clear();
     int size() const { return mask + 1; }
@@ -200,6 +201,10 @@ public:
     float fadeInGain = 1.0f;
     float fadeStep = 0.001f;
     int32_t clearLine = -1;  // Line being cleared; 34 = Lines done; -1 = no clearing under way
+    // An algorithm that writes lines has run since clearAll: the next clearAll zeroes them (it leaves clean lines
+    // untouched, so a repeated prepare of an engine that only ran the spectral cloud or a classic algorithm costs
+    // nothing here).
+    bool linesWritten = false;
 
     float lengths[16] {};
     float gains[16] {};
@@ -321,6 +326,8 @@ public:
 
     // The control plane, once per block before the sample loop.
     void runControlPlane(const BlockRequest& request);
+    // Its switch handling: silences, fades, clears and sets up as the request asks.
+    void steerSwitch(const BlockRequest& request);
     // Silences the engine at once and restarts its clearing (reset, end of the host's fade-out, classic block).
     void forceSilent();
     // The switch handler: clears within the block's budget, adopts the new selection when everything is clean.

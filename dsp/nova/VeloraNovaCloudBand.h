@@ -67,6 +67,7 @@ public:
     int32_t maxOrder = 0, order = 0, fftSize = 0, halfSize = 0, hopSize = 0, sizeMask = 0, olaMask = 0;
     int32_t twiddleShift = 0, jobsPerSample = 0;
     float hopSeconds = 0.0f;
+    float configuredRate = 0.0f;  // the sample rate the window and the bin map were built for
 
     bool isClean = true;
 
@@ -85,9 +86,11 @@ public:
 
     CloudBand();
 
-    // Allocates for the maximum order (clamped to 9..18) and builds the tables. Prepare step only.
+    // Allocates for the maximum order (clamped to 9..18) and builds the tables; prepared for this maximum order
+    // already, it only clears the band (what is clean stays untouched) and keeps its tables. Prepare step only.
     void prepare(int maxOrder, uint32_t seed);
-    // Chooses the active order (clamped to 8..maxOrder) and maps bins to control bands; clears the band.
+    // Chooses the active order (clamped to 8..maxOrder) and maps bins to control bands (unless the band is configured
+    // for this order and rate already); clears the band.
     void configure(int order, float sampleRate);
     // Advances the running frame by at most budget work units.
     void runJob(int budget);

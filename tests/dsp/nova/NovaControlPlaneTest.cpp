@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace novatest;
 using namespace VeloraNova;
@@ -356,4 +357,48 @@ TEST(NovaControlPlane, NonFiniteTempoAndRateFallBackToSafeValues)
         energy += out.l[i] * out.l[i];
     }
     EXPECT_GT(energy, 0.0) << "the wells still play";
+}
+
+// A repeated prepare at the same rate keeps the tables and zeroes only what was used; whatever ran before, the engine
+// then sounds exactly like a freshly prepared one: the lines an algorithm wrote are zeroed even when the cloud has
+// taken over since, and the bands even when their configuration is kept.
+TEST(NovaPrepare, RepeatedPrepareAtTheSameRateSoundsLikeAFreshEngine)
+{
+    struct History
+    {
+        const char* name;
+        std::vector<int> algorithms;  // each selected in turn and played until it runs alone
+    };
+    const History histories[] = { { "nothing", {} },
+                                  { "a line algorithm", { HatMonotileRoom } },
+                                  { "the cloud", { KilonovaAfterglow } },
+                                  { "lines, then the cloud", { GlymphaticTide, KilonovaAfterglow } } };
+    for (const History& h : histories)
+        for (const int probe : { TimeReflectionHall, KilonovaAfterglow })
+        {
+            Rig used(12000.0);
+            bool first = true;
+            for (const int a : h.algorithms)
+            {
+                BlockRequest rq = request(a, 1, 3.0f, 512);
+                const Engine& e = *used.engine;
+                for (int b = 0; b < 60 && ! (e.switchState == NovaRunning && e.setup.algoIndex == a); ++b)
+                {
+                    rq.firstBlock = first;
+                    first = false;
+                    playBlocks(used, rq, 1, (unsigned) b);
+                }
+                ASSERT_EQ(e.setup.algoIndex, a) << h.name;
+                rq.firstBlock = false;
+                playBlocks(used, rq, 40, 9);  // long enough for the cloud's longest frames
+            }
+            used.engine->prepare(12000.0);
+
+            Rig fresh(12000.0);
+            BlockRequest rq = request(probe, 0, 3.0f, 512);
+            rq.firstBlock = true;
+            const Stereo a = playBlocks(used, rq, 30, 11), b = playBlocks(fresh, rq, 30, 11);
+            ASSERT_EQ(a.l, b.l) << "after " << h.name << ", algorithm " << 12 + probe;
+            ASSERT_EQ(a.r, b.r) << "after " << h.name << ", algorithm " << 12 + probe;
+        }
 }
