@@ -96,7 +96,7 @@ CloudBand::CloudBand()
     }
 }
 
-void CloudBand::prepare(int maxOrderIn, uint32_t seedIn)
+void CloudBand::prepare(int maxOrderIn, uint32_t seedIn, const CloudBand* larger)
 {
     seed = seedIn;
 #if VELORA_NOVA_WIDE
@@ -121,10 +121,24 @@ void CloudBand::prepare(int maxOrderIn, uint32_t seedIn)
     olaR.assign(2 * M, 0.0f);
     twiddleCos.assign(M / 2, 0.0f);
     twiddleSin.assign(M / 2, 0.0f);
-    for (size_t t = 0; t < M / 2; ++t)
+    if (larger != nullptr && larger->maxOrder >= maxOrder && larger->twiddleCos.size() >= M / 2)
     {
-        twiddleCos[t] = (float) std::cos(common::kTwoPiD * (double) t / (double) M);
-        twiddleSin[t] = (float) std::sin(common::kTwoPiD * (double) t / (double) M);
+        // cos(2 pi t / M) is cos(2 pi (t 2^s) / (M 2^s)): scaling by powers of two is exact, so every other 2^s-th
+        // twiddle of the larger band is this band's, to the bit.
+        const int s = larger->maxOrder - maxOrder;
+        for (size_t t = 0; t < M / 2; ++t)
+        {
+            twiddleCos[t] = larger->twiddleCos[t << s];
+            twiddleSin[t] = larger->twiddleSin[t << s];
+        }
+    }
+    else
+    {
+        for (size_t t = 0; t < M / 2; ++t)
+        {
+            twiddleCos[t] = (float) std::cos(common::kTwoPiD * (double) t / (double) M);
+            twiddleSin[t] = (float) std::sin(common::kTwoPiD * (double) t / (double) M);
+        }
     }
     levelCos.assign(M, 0.0f);
     levelSin.assign(M, 0.0f);

@@ -50,9 +50,10 @@ void Engine::prepare(double baseRate)
     preparePulsars();
 
     rateClass = rateClassFor(baseRate);
-    clouds[0].prepare(12 + rateClass, 0x2545f491u);
-    clouds[1].prepare(14 + rateClass, 0x9e3779b9u);
+    // The largest band first: the others take their twiddles from it.
     clouds[2].prepare(15 + rateClass, 0x7f4a7c15u);
+    clouds[0].prepare(12 + rateClass, 0x2545f491u, &clouds[2]);
+    clouds[1].prepare(14 + rateClass, 0x9e3779b9u, &clouds[2]);
     kilonovaShift = -1;
 
     clearAll();

@@ -87,8 +87,10 @@ public:
     CloudBand();
 
     // Allocates for the maximum order (clamped to 9..18) and builds the tables; prepared for this maximum order
-    // already, it only clears the band (what is clean stays untouched) and keeps its tables. Prepare step only.
-    void prepare(int maxOrder, uint32_t seed);
+    // already, it only clears the band (what is clean stays untouched) and keeps its tables. `larger`, a band prepared
+    // for at least this maximum order, lends its twiddles (the same values, without computing them again). Prepare step
+    // only.
+    void prepare(int maxOrder, uint32_t seed, const CloudBand* larger = nullptr);
     // Chooses the active order (clamped to 8..maxOrder) and maps bins to control bands (unless the band is configured
     // for this order and rate already); clears the band.
     void configure(int order, float sampleRate);

@@ -199,6 +199,24 @@ TEST(CloudBand, ForwardThenInverseGivesNTimesTheInput)
     }
 }
 
+TEST(CloudBand, BorrowedTwiddlesAreTheComputedOnes)
+{
+    // The smaller bands of an engine take their twiddles from the largest one instead of computing them: the tables
+    // must be the same bits, for every size a band can have under a larger one.
+    CloudBand largest;
+    largest.prepare(18, 1u);
+    for (int order = 9; order <= 18; ++order)
+    {
+        CloudBand own, borrowing;
+        own.prepare(order, 2u);
+        borrowing.prepare(order, 2u, &largest);
+        ASSERT_EQ(own.twiddleCos, borrowing.twiddleCos) << "order " << order;
+        ASSERT_EQ(own.twiddleSin, borrowing.twiddleSin) << "order " << order;
+        ASSERT_EQ(own.levelCos, borrowing.levelCos) << "order " << order;
+        ASSERT_EQ(own.hannWindow, borrowing.hannWindow) << "order " << order;
+    }
+}
+
 TEST(CloudBand, SliceSizesDoNotChangeTheFrames)
 {
     // However the work of two frames is cut into slices (odd budgets, slices ending inside a group of bins or
