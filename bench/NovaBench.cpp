@@ -1,4 +1,5 @@
-// Per-sample cost of each Nova algorithm at a 48 kHz base rate, running at 1x (48 kHz) and 4x (192 kHz).
+// Per-sample cost of each Nova algorithm at a 48 kHz base rate, running at 1x (48 kHz) and 4x (192 kHz), and the cost
+// of preparing the Nova engine.
 
 #include "dsp/nova/VeloraNova.h"
 
@@ -75,6 +76,49 @@ void runNova(benchmark::State& state, bool moving)
                    + (moving ? ", knobs moving" : ""));
 }
 
+// Preparing the Nova engine at 48 kHz: a new engine's first prepare, and a repeated prepare at the same rate after a
+// second of algorithm `range(0)` (the cloud, index 7, writes no lines; the others do). Wall-clock time of each whole
+// step: report the median of the repetitions.
+void novaFirstPrepare(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        auto engine = std::make_unique<VeloraNova::Engine>();
+        engine->prepare(48000.0);
+        benchmark::DoNotOptimize(engine.get());
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+}
+
+void novaRepeatedPrepare(benchmark::State& state)
+{
+    auto engine = std::make_unique<VeloraNova::Engine>();
+    engine->prepare(48000.0);
+    VeloraNova::BlockRequest rq;
+    rq.novaIndex = (int) state.range(0);
+    rq.numSamples = 512;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        rq.firstBlock = true;
+        for (int b = 0; b < 94; ++b)
+        {
+            engine->runControlPlane(rq);
+            rq.firstBlock = false;
+            for (int i = 0; i < rq.numSamples; ++i)
+            {
+                float eL, eR, lL, lR;
+                engine->processSample(0.1f, -0.1f, eL, eR, lL, lR);
+            }
+        }
+        state.ResumeTiming();
+        engine->prepare(48000.0);
+        benchmark::DoNotOptimize(engine.get());
+    }
+}
+
 void novaAlgorithm(benchmark::State& state) { runNova(state, false); }
 void novaAlgorithmKnobsMoving(benchmark::State& state) { runNova(state, true); }
 } // namespace
@@ -83,3 +127,5 @@ BENCHMARK(novaAlgorithm)->ArgsProduct({ benchmark::CreateDenseRange(0, 10, 1), {
 BENCHMARK(novaAlgorithmKnobsMoving)
     ->ArgsProduct({ benchmark::CreateDenseRange(0, 10, 1), { 1 } })
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(novaFirstPrepare)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(novaRepeatedPrepare)->Arg(7)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
