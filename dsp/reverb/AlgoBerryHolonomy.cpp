@@ -19,6 +19,7 @@
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/FastMath.h"
+#include "dsp/reverb/TankCopies.h"
 #include "dsp/reverb/ResonantBandpassLanes.h"
 #include "dsp/reverb/VeloraLineBank.h"
 #include "dsp/reverb/VeloraTables.h"
@@ -41,11 +42,24 @@ constexpr float kDcBlockHz = 30.0f;
 constexpr float kLineLimit = 2.4f;
 constexpr float kMinLineSamples = 16.0f;
 constexpr float kBumpLevel = 0.065f, kBumpWidth = 0.045f;
-} // namespace
 
-void VeloraReverbDSP::processBerryHolonomy(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
-                                           float& lateR)
+template <bool kWide>
+VELORA_TANK_BODY void berryHolonomyBody(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                        float& lateL, float& lateR)
 {
+    const VeloraReverbDSP::BlockConstants& blk = e.blk;
+    const float* const smoothingCoefs = e.smoothingCoefs;
+    const float modSinA = e.modSinA;
+    const bool classicLinesReady = e.classicLinesReady;
+    VeloraAllpass* const allpassBankA = e.allpassBankA;
+    VeloraAllpass* const allpassBankB = e.allpassBankB;
+    VeloraDelayLine* const fdnLines = e.fdnLines;
+    float* const fdnLastFeed = e.fdnLastFeed;
+    OnePole6dB* const fdnDamping = e.fdnDamping;
+    OnePole6dB* const fdnDcBlock = e.fdnDcBlock;
+    ResonantBandpass* const resonators = e.resonators;
+    VeloraReverbDSP::BerryHolonomyState& berryHolonomy = e.berryHolonomy;
+
     const int v = blk.voicing;
     const float fv = static_cast<float>(v);
     const float r = blk.rateRatio;
@@ -94,7 +108,7 @@ void VeloraReverbDSP::processBerryHolonomy(float inL, float inR, float& earlyL, 
                              std::clamp((s[0] * d[1] - s[1] * d[0]) * holonomyGain, -maxSweep, maxSweep) };
     for (int i = 0; i < 3; ++i)
     {
-        BerryAngle& b = berryHolonomy.angles[i];
+        VeloraReverbDSP::BerryAngle& b = berryHolonomy.angles[i];
         if (b.recharging)
         {
             b.angle += static_cast<double>(recharge);
@@ -151,7 +165,7 @@ void VeloraReverbDSP::processBerryHolonomy(float inL, float inR, float& earlyL, 
         tapDelay[k] = (1.0f + 0.015f * qx) * tap;
         tapDelay[6 + k] = (1.0f - 0.015f * qy) * 1.038f * tap;
     }
-    VeloraLineBank::readPairChecked(allpassBankA[0], allpassBankA[1], tapDelay, taps);
+    VeloraLineBank::readPairChecked<kWide>(allpassBankA[0], allpassBankA[1], tapDelay, taps);
 
     float sumL = 0.0f, sumR = 0.0f;
     for (int k = 0; k < 6; ++k)
@@ -184,9 +198,9 @@ void VeloraReverbDSP::processBerryHolonomy(float inL, float inR, float& earlyL, 
             apDelay[m] = (53.0f + 17.0f * static_cast<float>(m) + 2.5f * qw * sigma) * r;
             apGain[m] = 0.52f * sigma;
         }
-        VeloraLineBank::read8(fdnLines, delay, o);
+        VeloraLineBank::read8<kWide>(fdnLines, delay, o);
         VeloraLineBank::sanitize8(o);
-        VeloraLineBank::allpass8(allpassBankB + 4, o, apDelay, apGain);
+        VeloraLineBank::allpass8<kWide>(allpassBankB + 4, o, apDelay, apGain);
         VeloraLineBank::sanitize8(o);
     }
     else
@@ -291,4 +305,32 @@ void VeloraReverbDSP::processBerryHolonomy(float inL, float inR, float& earlyL, 
     const float delta = 0.28f * (ML - MR) * corr;
     lateL = 0.45f * modalL + ML + delta;
     lateR = 0.45f * modalR + MR - delta;
+}
+
+#if VELORA_TANK_WIDE
+VELORA_TANK_AVX2 void berryHolonomyBodyWide(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                            float& lateL, float& lateR)
+{
+    berryHolonomyBody<true>(e, inL, inR, earlyL, earlyR, lateL, lateR);
+}
+#endif
+
+VELORA_TANK_BASE void berryHolonomyBodyBase(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                            float& lateL, float& lateR)
+{
+    berryHolonomyBody<false>(e, inL, inR, earlyL, earlyR, lateL, lateR);
+}
+} // namespace
+
+void VeloraReverbDSP::processBerryHolonomy(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
+                                           float& lateR)
+{
+#if VELORA_TANK_WIDE
+    if (wideTanks)
+    {
+        berryHolonomyBodyWide(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+        return;
+    }
+#endif
+    berryHolonomyBodyBase(*this, inL, inR, earlyL, earlyR, lateL, lateR);
 }

@@ -16,6 +16,7 @@
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/FastMath.h"
+#include "dsp/reverb/TankCopies.h"
 #include "dsp/reverb/VeloraLineBank.h"
 #include "dsp/reverb/VeloraTables.h"
 
@@ -43,11 +44,24 @@ inline float softLimit(float x)
 {
     return std::fabs(x) > kLineLimit ? kLineLimit * std::tanh(x / kLineLimit) : x;
 }
-} // namespace
 
-void VeloraReverbDSP::processMobiusCascade(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
-                                           float& lateR)
+template <bool kWide>
+VELORA_TANK_BODY void mobiusCascadeBody(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                        float& lateL, float& lateR)
 {
+    const VeloraReverbDSP::BlockConstants& blk = e.blk;
+    const float* const smoothingCoefs = e.smoothingCoefs;
+    const float modSinA = e.modSinA;
+    const bool classicLinesReady = e.classicLinesReady;
+    VeloraAllpass* const allpassBankA = e.allpassBankA;
+    VeloraAllpass* const allpassBankB = e.allpassBankB;
+    VeloraDelayLine* const fdnLines = e.fdnLines;
+    float* const fdnLastFeed = e.fdnLastFeed;
+    OnePole6dB* const fdnDamping = e.fdnDamping;
+    OnePole6dB* const fdnDcBlock = e.fdnDcBlock;
+    ResonantBandpass* const resonators = e.resonators;
+    VeloraReverbDSP::MobiusCascadeState& mobiusCascade = e.mobiusCascade;
+
     const float fv = static_cast<float>(blk.voicing);
     const float r = blk.rateRatio;
     const float sr = blk.sr;
@@ -114,7 +128,7 @@ void VeloraReverbDSP::processMobiusCascade(float inL, float inR, float& earlyL, 
         tapDelay[k] = std::max(tapScale * kTapBases[k] + 14.0f * r * ((k & 1) ? sin1 : sin2), kMinTapSamples);
         tapDelay[6 + k] = tapDelay[k] * kRightTapStretch;
     }
-    VeloraLineBank::readPairChecked(allpassBankA[0], allpassBankA[1], tapDelay, taps);
+    VeloraLineBank::readPairChecked<kWide>(allpassBankA[0], allpassBankA[1], tapDelay, taps);
 
     // Early tap pairs: even taps keep their side, odd taps cross by the twist.
     float sumL = 0.0f, sumR = 0.0f;
@@ -163,11 +177,11 @@ void VeloraReverbDSP::processMobiusCascade(float inL, float inR, float& earlyL, 
             apDelay[k] = (43.0f + 29.0f * fk + 5.0f * sin1) * r;
             apDelay[4 + k] = (53.0f + 31.0f * fk + 5.0f * sin2) * r;
         }
-        VeloraLineBank::read8(fdnLines, delay, y);
+        VeloraLineBank::read8<kWide>(fdnLines, delay, y);
         VeloraLineBank::sanitize8(y);
         for (int k = 0; k < 8; ++k)
             energy += y[k] * y[k];
-        VeloraLineBank::allpass8(allpassBankB + 4, y, apDelay, apGain);
+        VeloraLineBank::allpass8<kWide>(allpassBankB + 4, y, apDelay, apGain);
         for (int k = 0; k < 4; ++k)
         {
             u[k] = y[k];
@@ -269,4 +283,32 @@ void VeloraReverbDSP::processMobiusCascade(float inL, float inR, float& earlyL, 
     const float side = 0.5f * (Q2 - P2) * (0.8f + 0.2f * std::fabs(cosM));
     lateL = 0.84f * (mid + side);
     lateR = 0.84f * (mid - side);
+}
+
+#if VELORA_TANK_WIDE
+VELORA_TANK_AVX2 void mobiusCascadeBodyWide(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                            float& lateL, float& lateR)
+{
+    mobiusCascadeBody<true>(e, inL, inR, earlyL, earlyR, lateL, lateR);
+}
+#endif
+
+VELORA_TANK_BASE void mobiusCascadeBodyBase(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                            float& lateL, float& lateR)
+{
+    mobiusCascadeBody<false>(e, inL, inR, earlyL, earlyR, lateL, lateR);
+}
+} // namespace
+
+void VeloraReverbDSP::processMobiusCascade(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
+                                           float& lateR)
+{
+#if VELORA_TANK_WIDE
+    if (wideTanks)
+    {
+        mobiusCascadeBodyWide(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+        return;
+    }
+#endif
+    mobiusCascadeBodyBase(*this, inL, inR, earlyL, earlyR, lateL, lateR);
 }

@@ -15,6 +15,7 @@
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/FastMath.h"
+#include "dsp/reverb/TankCopies.h"
 #include "dsp/reverb/VeloraLineBank.h"
 #include "dsp/reverb/VeloraTables.h"
 
@@ -60,11 +61,22 @@ inline float softLimit(float x)
 {
     return std::fabs(x) > kLineLimit ? kLineLimit * std::tanh(x / kLineLimit) : x;
 }
-} // namespace
 
-void VeloraReverbDSP::processPenroseHyperbolic(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
-                                               float& lateR)
+template <bool kWide>
+VELORA_TANK_BODY void penroseHyperbolicBody(VeloraReverbDSP& engine, float inL, float inR, float& earlyL, float& earlyR,
+                                            float& lateL, float& lateR)
 {
+    const VeloraReverbDSP::BlockConstants& blk = engine.blk;
+    const float* const smoothingCoefs = engine.smoothingCoefs;
+    const float modPhaseA = engine.modPhaseA;
+    const bool classicLinesReady = engine.classicLinesReady;
+    VeloraAllpass* const allpassBankA = engine.allpassBankA;
+    VeloraAllpass* const allpassBankB = engine.allpassBankB;
+    VeloraDelayLine* const fdnLines = engine.fdnLines;
+    OnePole6dB* const fdnDamping = engine.fdnDamping;
+    OnePole6dB* const fdnDcBlock = engine.fdnDcBlock;
+    VeloraReverbDSP::PenroseHyperbolicState& penroseHyperbolic = engine.penroseHyperbolic;
+
     const int v = blk.voicing;
     const float fv = static_cast<float>(v);
     const float r = blk.rateRatio;
@@ -126,7 +138,7 @@ void VeloraReverbDSP::processPenroseHyperbolic(float inL, float inR, float& earl
         tapDelay[k] = std::max(kTapBases[k] * tapSpacing * doppler[k], kMinTapSamples);
         tapDelay[6 + k] = tapDelay[k] * doppler[(k + 3) & 7] * kPhiInverse;
     }
-    VeloraLineBank::readPairChecked(allpassBankA[0], allpassBankA[1], tapDelay, taps);
+    VeloraLineBank::readPairChecked<kWide>(allpassBankA[0], allpassBankA[1], tapDelay, taps);
 
     float sumL = 0.0f, sumR = 0.0f;
     for (int k = 0; k < 6; ++k)
@@ -162,9 +174,9 @@ void VeloraReverbDSP::processPenroseHyperbolic(float inL, float inR, float& earl
             apGain[k] = c;
             apGain[4 + k] = -c;
         }
-        VeloraLineBank::read8(fdnLines, delay, y);
+        VeloraLineBank::read8<kWide>(fdnLines, delay, y);
         VeloraLineBank::sanitize8(y);
-        VeloraLineBank::allpass8(allpassBankB + 4, y, apDelay, apGain);
+        VeloraLineBank::allpass8<kWide>(allpassBankB + 4, y, apDelay, apGain);
         for (int k = 0; k < 4; ++k)
         {
             P[k] = y[k];
@@ -257,4 +269,32 @@ void VeloraReverbDSP::processPenroseHyperbolic(float inL, float inR, float& earl
 
     lateL = 0.62f * (P[0] - 0.78f * P[2] + 0.618f * P[1] - 0.382f * P[3]);
     lateR = 0.62f * (P[1] - 0.78f * P[3] - 0.618f * P[0] + 0.382f * P[2]);
+}
+
+#if VELORA_TANK_WIDE
+VELORA_TANK_AVX2 void penroseHyperbolicBodyWide(VeloraReverbDSP& engine, float inL, float inR, float& earlyL,
+                                                float& earlyR, float& lateL, float& lateR)
+{
+    penroseHyperbolicBody<true>(engine, inL, inR, earlyL, earlyR, lateL, lateR);
+}
+#endif
+
+VELORA_TANK_BASE void penroseHyperbolicBodyBase(VeloraReverbDSP& engine, float inL, float inR, float& earlyL,
+                                                float& earlyR, float& lateL, float& lateR)
+{
+    penroseHyperbolicBody<false>(engine, inL, inR, earlyL, earlyR, lateL, lateR);
+}
+} // namespace
+
+void VeloraReverbDSP::processPenroseHyperbolic(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
+                                               float& lateR)
+{
+#if VELORA_TANK_WIDE
+    if (wideTanks)
+    {
+        penroseHyperbolicBodyWide(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+        return;
+    }
+#endif
+    penroseHyperbolicBodyBase(*this, inL, inR, earlyL, earlyR, lateL, lateR);
 }

@@ -19,6 +19,7 @@
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/FastMath.h"
 #include "dsp/reverb/ResonantBandpassLanes.h"
+#include "dsp/reverb/TankCopies.h"
 #include "dsp/reverb/VeloraLineBank.h"
 #include "dsp/reverb/VeloraTables.h"
 
@@ -53,10 +54,23 @@ static_assert(kEdgeInEighths.longest() <= VeloraLineBank::kMaxEighths, "no edge 
 // the tail kept while its longest lines, damped least often, outlasted the rest.
 constexpr float kReferenceOverMeanEdge[5] = { 1.24f, 1.38f, 1.52f, 1.56f, 1.6f };
 constexpr float kDampingLift[5] = { 1.06f, 1.13f, 1.2f, 1.15f, 1.1f };
-} // namespace
 
-void VeloraReverbDSP::processPineCone(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR)
+template <bool kWide>
+VELORA_TANK_BODY void pineCone(VeloraReverbDSP& engine, float inL, float inR, float& earlyL, float& earlyR,
+                               float& lateL, float& lateR)
 {
+    const VeloraReverbDSP::BlockConstants& blk = engine.blk;
+    VeloraReverbDSP::PineConeState& pineCone = engine.pineCone;
+    const float* const smoothingCoefs = engine.smoothingCoefs;
+    const float modSinA = engine.modSinA, modCosA = engine.modCosA;
+    const bool classicLinesReady = engine.classicLinesReady;
+    VeloraAllpass* const allpassBankA = engine.allpassBankA;
+    VeloraAllpass* const allpassBankB = engine.allpassBankB;
+    VeloraDelayLine* const fdnLines = engine.fdnLines;
+    OnePole6dB* const fdnDamping = engine.fdnDamping;
+    OnePole6dB* const fdnDcBlock = engine.fdnDcBlock;
+    ResonantBandpass* const resonators = engine.resonators;
+
     const int v = blk.voicing;
     const float fv = static_cast<float>(v);
     const float r = blk.rateRatio;
@@ -87,7 +101,7 @@ void VeloraReverbDSP::processPineCone(float inL, float inR, float& earlyL, float
         tapDelay[k] = std::max(c[k] * kBaseTaps[k] * tapScale, kMinTapSamples);
         tapDelay[6 + k] = std::max(kBaseTaps[k] * c[(k + 3) & 7] * tapScale, kMinTapSamples);
     }
-    VeloraLineBank::readPairChecked(allpassBankA[0], allpassBankA[1], tapDelay, taps);
+    VeloraLineBank::readPairChecked<kWide>(allpassBankA[0], allpassBankA[1], tapDelay, taps);
 
     // Golden-angle cluster: each tap pair is rotated by a curvature-bent multiple of the golden angle.
     float sumL = 0.0f, sumR = 0.0f;
@@ -133,12 +147,12 @@ void VeloraReverbDSP::processPineCone(float inL, float inR, float& earlyL, float
             apGain[k] = std::clamp(0.7f - 0.48f * c[k], -0.72f, 0.72f);
         }
         float x1[8], x2[8];
-        VeloraLineBank::read8(fdnLines, near, x1);
-        VeloraLineBank::read8(fdnLines, far, x2);
+        VeloraLineBank::read8<kWide>(fdnLines, near, x1);
+        VeloraLineBank::read8<kWide>(fdnLines, far, x2);
         for (int k = 0; k < 8; ++k)
             y[k] = p * 0.55f * x2[k] + x1[k] * (1.0f - 0.55f * p);
         VeloraLineBank::sanitize8(y);
-        VeloraLineBank::allpass8(allpassBankB + 4, y, apDelay, apGain);
+        VeloraLineBank::allpass8<kWide>(allpassBankB + 4, y, apDelay, apGain);
         for (int k = 0; k < 8; ++k)
             e[k] = y[k] * y[k];
     }
@@ -276,4 +290,31 @@ void VeloraReverbDSP::processPineCone(float inL, float inR, float& earlyL, float
     lateR = 0.54f * (y[1] / std::sqrt(c[1]) - 0.78f * y[3] / std::sqrt(c[3]) + 0.618f * y[5] / std::sqrt(c[5])
                      - 0.5f * y[7] / std::sqrt(c[7]))
             + 0.16f * focus * causticR + 0.42f * torusR;
+}
+
+#if VELORA_TANK_WIDE
+VELORA_TANK_AVX2 void pineConeWide(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR, float& lateL,
+                                   float& lateR)
+{
+    pineCone<true>(e, inL, inR, earlyL, earlyR, lateL, lateR);
+}
+#endif
+
+VELORA_TANK_BASE void pineConeBase(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR, float& lateL,
+                                   float& lateR)
+{
+    pineCone<false>(e, inL, inR, earlyL, earlyR, lateL, lateR);
+}
+} // namespace
+
+void VeloraReverbDSP::processPineCone(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR)
+{
+#if VELORA_TANK_WIDE
+    if (wideTanks)
+    {
+        pineConeWide(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+        return;
+    }
+#endif
+    pineConeBase(*this, inL, inR, earlyL, earlyR, lateL, lateR);
 }

@@ -27,6 +27,7 @@
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/FastMath.h"
+#include "dsp/reverb/TankCopies.h"
 #include "dsp/reverb/VeloraLineBank.h"
 #include "dsp/reverb/VeloraTables.h"
 
@@ -95,8 +96,9 @@ bool plateLinesReady(const VeloraReverbDSP& e) noexcept
 
 // The random hall (position III). When all its lines are ready (always, once the engine is prepared) they are tested
 // once per sample by the caller instead of in every read and write; a separate copy runs for each case.
-template <bool kReady>
-void processHall(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR)
+template <bool kReady, bool kWide>
+VELORA_TANK_BODY void processHall(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR, float& lateL,
+                                  float& lateR)
 {
     constexpr bool ready = kReady;
     const VeloraReverbDSP::BlockConstants& blk = e.blk;
@@ -142,7 +144,7 @@ void processHall(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float&
         delay[k] = kHallTapsA[k] * W + m;
         delay[6 + k] = kHallTapsB[k] * W - m;
     }
-    VeloraLineBank::readPairChecked(lineA, lineB, delay, taps);
+    VeloraLineBank::readPairChecked<kWide>(lineA, lineB, delay, taps);
     float sumL = 0.0f, sumR = 0.0f;
     for (int k = 0; k < 6; ++k)
     {
@@ -166,9 +168,9 @@ void processHall(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float&
             delay[i] = kHallTankSamps[i] * tankScale + (1.0f + 0.15f * static_cast<float>(i)) * tankMod * m;
             apDelay[i] = (89.0f + 23.0f * static_cast<float>(i) + 4.5f * m) * r;
         }
-        VeloraLineBank::read8(e.fdnLines, delay, out);
+        VeloraLineBank::read8<kWide>(e.fdnLines, delay, out);
         VeloraLineBank::sanitize8(out);
-        VeloraLineBank::allpass8(bankB + 4, out, apDelay, gi);
+        VeloraLineBank::allpass8<kWide>(bankB + 4, out, apDelay, gi);
         VeloraLineBank::sanitize8(out);
         VeloraLineBank::onePole8<false>(e.fdnDamping, out, dampHz, sr);
         VeloraLineBank::onePole8<true>(e.fdnDcBlock, out, 26.0f, sr);
@@ -204,11 +206,22 @@ void processHall(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float&
     lateL = 0.58f * (0.9f * out[0] - 0.76f * out[2] + 0.68f * out[4] - 0.54f * out[6] + 0.32f * out[3]);
     lateR = 0.58f * (0.9f * out[1] - 0.76f * out[3] + 0.68f * out[5] - 0.54f * out[7] + 0.32f * out[2]);
 }
-} // namespace
 
-void VeloraReverbDSP::processStudioClassics(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
-                                            float& lateR)
+template <bool kWide>
+VELORA_TANK_BODY void studioClassicsBody(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                         float& lateL, float& lateR)
 {
+    const VeloraReverbDSP::BlockConstants& blk = e.blk;
+    VeloraReverbDSP::StudioClassicsState& studioClassics = e.studioClassics;
+    const float modSinA = e.modSinA, modCosA = e.modCosA;
+    const bool classicLinesReady = e.classicLinesReady;
+    VeloraAllpass* const allpassBankA = e.allpassBankA;
+    VeloraAllpass* const allpassBankB = e.allpassBankB;
+    VeloraDelayLine* const fdnLines = e.fdnLines;
+    OnePole6dB* const fdnDamping = e.fdnDamping;
+    OnePole6dB* const fdnDcBlock = e.fdnDcBlock;
+    ResonantBandpass* const resonators = e.resonators;
+
     const float sr = blk.sr;
     const float r = blk.rateRatio;
     const float t = blk.decayNorm;
@@ -250,7 +263,7 @@ void VeloraReverbDSP::processStudioClassics(float inL, float inR, float& earlyL,
             delay[k] = kNonLinTapsMsL[k] * msToSamples;
             delay[16 + k] = kNonLinTapsMsR[k] * msToSamples;
         }
-        VeloraLineBank::readPairChecked(lineA, lineB, delay, taps);
+        VeloraLineBank::readPairChecked<kWide>(lineA, lineB, delay, taps);
         float sumL = 0.0f, sumR = 0.0f;
         for (int k = 0; k < 16; ++k)
         {
@@ -271,8 +284,8 @@ void VeloraReverbDSP::processStudioClassics(float inL, float inR, float& earlyL,
         earlyR = yR * gateGain * 1.15f;
 
         float netL = 0.0f, netR = 0.0f;
-        processVeloraFDN(earlyL, earlyR, netL, netR, 0.52f * S, std::min(gateGain * 0.65f * G, 0.86f), 6400.0f * F3,
-                         0.8f * r, modSinA, modCosA);
+        e.processVeloraFDN(earlyL, earlyR, netL, netR, 0.52f * S, std::min(gateGain * 0.65f * G, 0.86f), 6400.0f * F3,
+                           0.8f * r, modSinA, modCosA);
         lateL = netL * gateGain * 1.25f;
         lateR = netR * gateGain * 1.25f;
         return;
@@ -297,7 +310,7 @@ void VeloraReverbDSP::processStudioClassics(float inL, float inR, float& earlyL,
         float dL = tL + 0.24f * F2 * r1 + 0.18f * r2;
         float dR = tR + 0.24f * F2 * r3 + 0.18f * r4;
 
-        const bool ready = classicLinesReady || plateLinesReady(*this);
+        const bool ready = classicLinesReady || plateLinesReady(e);
         for (int k = 0; k < 6; ++k)
         {
             const float h = (k & 1) ? -c : c;
@@ -317,7 +330,7 @@ void VeloraReverbDSP::processStudioClassics(float inL, float inR, float& earlyL,
                 const float m = (i & 1) ? modSinA : modCosA;
                 delay[i] = kPlateTankLengths[i] * tankScale + (1.0f + 0.12f * static_cast<float>(i)) * modDepth * m;
             }
-            VeloraLineBank::read8(fdnLines, delay, out);
+            VeloraLineBank::read8<kWide>(fdnLines, delay, out);
             VeloraLineBank::sanitize8(out);
             VeloraAllpass* const inner[4] = { &allpassBankB[12], &allpassBankB[13], &allpassBankB[14],
                                               &allpassBankB[15] };
@@ -359,8 +372,36 @@ void VeloraReverbDSP::processStudioClassics(float inL, float inR, float& earlyL,
     }
 
     // ---- random hall ----
-    if (classicLinesReady || hallLinesReady(*this))
-        processHall<true>(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+    if (classicLinesReady || hallLinesReady(e))
+        processHall<true, kWide>(e, inL, inR, earlyL, earlyR, lateL, lateR);
     else
-        processHall<false>(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+        processHall<false, kWide>(e, inL, inR, earlyL, earlyR, lateL, lateR);
+}
+
+#if VELORA_TANK_WIDE
+VELORA_TANK_AVX2 void studioClassicsWide(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                         float& lateL, float& lateR)
+{
+    studioClassicsBody<true>(e, inL, inR, earlyL, earlyR, lateL, lateR);
+}
+#endif
+
+VELORA_TANK_BASE void studioClassicsBase(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                         float& lateL, float& lateR)
+{
+    studioClassicsBody<false>(e, inL, inR, earlyL, earlyR, lateL, lateR);
+}
+} // namespace
+
+void VeloraReverbDSP::processStudioClassics(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
+                                            float& lateR)
+{
+#if VELORA_TANK_WIDE
+    if (wideTanks)
+    {
+        studioClassicsWide(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+        return;
+    }
+#endif
+    studioClassicsBase(*this, inL, inR, earlyL, earlyR, lateL, lateR);
 }

@@ -9,6 +9,7 @@
 
 #include "dsp/reverb/Filters.h"
 #include "dsp/reverb/Sanitize.h"
+#include "dsp/reverb/TankCopies.h"
 #include "dsp/reverb/VeloraDelayLine.h"
 
 #include <cfloat>
@@ -289,6 +290,215 @@ inline void onePole8(OnePole6dB* filters, float (&x)[kLanes], float cutoffHz, fl
 {
     const float cutoffs[kLanes] = { cutoffHz, cutoffHz, cutoffHz, cutoffHz, cutoffHz, cutoffHz, cutoffHz, cutoffHz };
     onePole8<kHighPass>(filters, x, cutoffs, sampleRate);
+}
+
+#if VELORA_TANK_WIDE
+// The same reads and allpasses with eight lanes in one AVX2 register, for the AVX2 copies of the tanks (only they may
+// call these). Each lane runs exactly the operations of the four-lane forms above, in the same order and without fused
+// multiply-adds, so the results are the same bits.
+namespace Detail
+{
+#define VELORA_LINE_BANK_AVX2 __attribute__((target("avx2")))
+
+VELORA_LINE_BANK_AVX2 inline __m256 sanitize8Lanes(__m256 x) noexcept
+{
+    const __m256 clamped = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-kSanitizeLimit)),
+                                         _mm256_set1_ps(kSanitizeLimit));
+    const __m256 magnitude = _mm256_and_ps(x, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
+    return _mm256_and_ps(clamped, _mm256_cmp_ps(magnitude, _mm256_set1_ps(FLT_MAX), _CMP_LE_OS));
+}
+
+VELORA_LINE_BANK_AVX2 inline __m256 catmullRom8(__m256 xm1, __m256 x0, __m256 x1, __m256 x2, __m256 f) noexcept
+{
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 c1 = _mm256_mul_ps(half, _mm256_sub_ps(x1, xm1));
+    const __m256 c2 = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(xm1, _mm256_mul_ps(_mm256_set1_ps(2.5f), x0)),
+                                                  _mm256_mul_ps(_mm256_set1_ps(2.0f), x1)),
+                                    _mm256_mul_ps(half, x2));
+    const __m256 c3 = _mm256_add_ps(_mm256_mul_ps(half, _mm256_sub_ps(x2, xm1)),
+                                    _mm256_mul_ps(_mm256_set1_ps(1.5f), _mm256_sub_ps(x0, x1)));
+    const __m256 p = _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(c3, f), c2), f), c1);
+    return _mm256_add_ps(_mm256_mul_ps(p, f), x0);
+}
+
+// interpolate4() for eight lanes: lanes 0..3 in the low half of each register, 4..7 in the high half, so the taps of
+// lanes k and k + 4 come in as one load pair and one in-half transpose serves all eight.
+template <class LineAt> VELORA_LINE_BANK_AVX2 inline __m256 interpolate8(LineAt line, const float* delay) noexcept
+{
+    const VeloraDelayLine* l[8];
+    for (int k = 0; k < 8; ++k)
+        l[k] = &line(k);
+    const __m256i sizes = _mm256_set_epi32(l[7]->size, l[6]->size, l[5]->size, l[4]->size, l[3]->size, l[2]->size,
+                                           l[1]->size, l[0]->size);
+    const __m256i writeIndices = _mm256_set_epi32(l[7]->writeIndex, l[6]->writeIndex, l[5]->writeIndex,
+                                                  l[4]->writeIndex, l[3]->writeIndex, l[2]->writeIndex,
+                                                  l[1]->writeIndex, l[0]->writeIndex);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256 dc = _mm256_min_ps(_mm256_loadu_ps(delay),
+                                    _mm256_cvtepi32_ps(_mm256_sub_epi32(sizes, _mm256_set1_epi32(4))));
+    const __m256i whole = _mm256_cvttps_epi32(dc);
+    const __m256 frac = _mm256_sub_ps(dc, _mm256_cvtepi32_ps(whole));
+    const __m256 fractional = _mm256_cmp_ps(frac, _mm256_setzero_ps(), _CMP_GT_OS);
+    const __m256 f = _mm256_and_ps(fractional, _mm256_sub_ps(_mm256_set1_ps(1.0f), frac));
+    __m256i i = _mm256_sub_epi32(_mm256_sub_epi32(writeIndices, _mm256_set1_epi32(1)), whole);
+    i = _mm256_add_epi32(i, _mm256_castps_si256(fractional));
+    i = _mm256_add_epi32(i, _mm256_and_si256(_mm256_cmpgt_epi32(zero, i), sizes));
+    const __m256i inside = _mm256_and_si256(_mm256_cmpgt_epi32(i, zero),
+                                            _mm256_cmpgt_epi32(_mm256_sub_epi32(sizes, _mm256_set1_epi32(2)), i));
+    __m256 xm1, x0, x1, x2;
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(inside)) == 0xFF)
+    {
+        alignas(32) int index[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index), i);
+        const __m256 v0 = _mm256_loadu2_m128(l[4]->buffer.data() + index[4] - 1, l[0]->buffer.data() + index[0] - 1);
+        const __m256 v1 = _mm256_loadu2_m128(l[5]->buffer.data() + index[5] - 1, l[1]->buffer.data() + index[1] - 1);
+        const __m256 v2 = _mm256_loadu2_m128(l[6]->buffer.data() + index[6] - 1, l[2]->buffer.data() + index[2] - 1);
+        const __m256 v3 = _mm256_loadu2_m128(l[7]->buffer.data() + index[7] - 1, l[3]->buffer.data() + index[3] - 1);
+        const __m256 t0 = _mm256_unpacklo_ps(v0, v1), t1 = _mm256_unpacklo_ps(v2, v3);
+        const __m256 t2 = _mm256_unpackhi_ps(v0, v1), t3 = _mm256_unpackhi_ps(v2, v3);
+        xm1 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+        x0 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+        x1 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+        x2 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+        // Below one sample of delay the fourth tap holds the newest sample.
+        const __m256 hold = _mm256_and_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(whole, zero)), fractional);
+        x2 = _mm256_or_ps(_mm256_and_ps(hold, x1), _mm256_andnot_ps(hold, x2));
+    }
+    else
+    {
+        alignas(32) float a[8], b[8], c[8], d[8];
+        float unused;
+        for (int k = 0; k < 8; ++k)
+            l[k]->interpolationTaps(delay[k], a[k], b[k], c[k], d[k], unused);
+        xm1 = _mm256_load_ps(a);
+        x0 = _mm256_load_ps(b);
+        x1 = _mm256_load_ps(c);
+        x2 = _mm256_load_ps(d);
+    }
+    return catmullRom8(xm1, x0, x1, x2, f);
+}
+
+// readLanes() with eight lanes a register (a last group of four in a four-lane one).
+template <int Capacity, class LineAt>
+VELORA_LINE_BANK_AVX2 inline void readLanesWide(LineAt line, const float* delay, float* out, int n) noexcept
+{
+    const __m128 lo = _mm_set1_ps(VeloraDelayLine::kMinInterpolatedDelay);
+    const __m128 hi = _mm_set1_ps(FLT_MAX);
+    int interpolated = 0xF;
+    for (int h = 0; h < n; h += 4)
+    {
+        const __m128 d = _mm_loadu_ps(delay + h);
+        interpolated &= _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(d, lo), _mm_cmple_ps(d, hi)));
+    }
+    if (interpolated == 0xF)
+    {
+        int h = 0;
+        for (; h + 8 <= n; h += 8)
+            _mm256_storeu_ps(
+                out + h, interpolate8([&line, h](int i) -> const VeloraDelayLine& { return line(h + i); }, delay + h));
+        for (; h < n; h += 4)
+            _mm_storeu_ps(out + h,
+                          interpolate4([&line, h](int i) -> const VeloraDelayLine& { return line(h + i); }, delay + h));
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        out[i] = line(i).readReady(delay[i]);
+}
+
+// allpass() for eight allpasses in one register.
+template <class AllpassAt>
+VELORA_LINE_BANK_AVX2 inline void allpass8Wide(AllpassAt ap, float* x, const float* delay, const float* g) noexcept
+{
+    alignas(32) float delayed[kLanes];
+    readLanesWide<kLanes>([&ap](int i) -> const VeloraDelayLine& { return ap(i); }, delay, delayed, kLanes);
+    const __m256 gv = _mm256_loadu_ps(g);
+    const __m256 dv = _mm256_load_ps(delayed);
+    const __m256 v = sanitize8Lanes(_mm256_sub_ps(_mm256_loadu_ps(x), _mm256_mul_ps(gv, dv)));
+    alignas(32) float stored[kLanes];
+    _mm256_store_ps(stored, v);
+    _mm256_storeu_ps(x, _mm256_add_ps(dv, _mm256_mul_ps(gv, v)));
+    for (int i = 0; i < kLanes; ++i)
+        ap(i).writeSanitised(stored[i]);
+}
+} // namespace Detail
+
+// read8() in one AVX2 register.
+template <class Line>
+VELORA_LINE_BANK_AVX2 inline void read8Wide(const Line* lines, const float (&delay)[kLanes],
+                                            float (&out)[kLanes]) noexcept
+{
+    Detail::readLanesWide<kLanes>([lines](int i) -> const VeloraDelayLine& { return lines[i]; }, delay, out, kLanes);
+}
+
+// readPairChecked() with eight lanes a register.
+template <int N>
+VELORA_LINE_BANK_AVX2 inline void readPairCheckedWide(const VeloraDelayLine& first, const VeloraDelayLine& second,
+                                                      const float (&delay)[N], float (&out)[N]) noexcept
+{
+    static_assert(N % 4 == 0, "whole SSE lanes");
+    if (first.isReady() && second.isReady())
+        Detail::readLanesWide<N>(
+            [&first, &second](int i) -> const VeloraDelayLine& { return i < N / 2 ? first : second; }, delay, out, N);
+    else
+        for (int i = 0; i < N; ++i)
+            out[i] = (i < N / 2 ? first : second).read(delay[i]);
+}
+
+// allpass8() in one AVX2 register.
+VELORA_LINE_BANK_AVX2 inline void allpass8Wide(VeloraAllpass* aps, float (&x)[kLanes], const float (&delay)[kLanes],
+                                               const float (&g)[kLanes]) noexcept
+{
+    Detail::allpass8Wide([aps](int i) -> VeloraAllpass& { return aps[i]; }, x, delay, g);
+}
+
+VELORA_LINE_BANK_AVX2 inline void allpass8Wide(VeloraAllpass* aps, float (&x)[kLanes], const float (&delay)[kLanes],
+                                               float g) noexcept
+{
+    const float gains[kLanes] = { g, g, g, g, g, g, g, g };
+    allpass8Wide(aps, x, delay, gains);
+}
+#endif
+
+// The tanks' reads and allpasses in the copy a tank body runs: eight lanes a register in the AVX2 copy (kWide),
+// the four-lane forms otherwise.
+template <bool kWide, class Line>
+inline void read8(const Line* lines, const float (&delay)[kLanes], float (&out)[kLanes]) noexcept
+{
+#if VELORA_TANK_WIDE
+    if constexpr (kWide)
+    {
+        read8Wide(lines, delay, out);
+        return;
+    }
+#endif
+    read8(lines, delay, out);
+}
+
+template <bool kWide, int N>
+inline void readPairChecked(const VeloraDelayLine& first, const VeloraDelayLine& second, const float (&delay)[N],
+                            float (&out)[N]) noexcept
+{
+#if VELORA_TANK_WIDE
+    if constexpr (kWide)
+    {
+        readPairCheckedWide(first, second, delay, out);
+        return;
+    }
+#endif
+    readPairChecked(first, second, delay, out);
+}
+
+template <bool kWide, class Gain>
+inline void allpass8(VeloraAllpass* aps, float (&x)[kLanes], const float (&delay)[kLanes], const Gain& g) noexcept
+{
+#if VELORA_TANK_WIDE
+    if constexpr (kWide)
+    {
+        allpass8Wide(aps, x, delay, g);
+        return;
+    }
+#endif
+    allpass8(aps, x, delay, g);
 }
 
 // Highest power of eighthPowers8: a line twice the mean length.

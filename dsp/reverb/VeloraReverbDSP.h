@@ -21,6 +21,7 @@
 #include "dsp/reverb/Glide.h"
 #include "dsp/reverb/OutputFilters.h"
 #include "dsp/reverb/Spatialiser3D.h"
+#include "dsp/reverb/TankCopies.h"
 #include "dsp/reverb/VeloraDelayLine.h"
 #include "dsp/reverb/VeloraStereoPreampChannel.h"
 #include "dsp/reverb/VeloraWander.h"
@@ -343,6 +344,8 @@ public:
     // (line sizes change only in prepare); the classic algorithms trust it and test their own lines each sample only
     // while it is false.
     bool classicLinesReady = false;
+    // The classic tanks run their AVX2 copies (the same bits as the baseline ones); on where the CPU has AVX2.
+    bool wideTanks = VeloraTankCopies::wideAvailable();
 
     // One step of the block constants' glide, at the start of a sample.
     void stepConstantGlide();

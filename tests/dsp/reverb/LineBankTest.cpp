@@ -32,22 +32,24 @@ void fill(Line (&lines)[kLanes], int offset)
             lines[i].write(9.0f * std::sin(0.37f * static_cast<float>(n) + static_cast<float>(i)));
     }
 }
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// Delays across the whole line (clamped past its end), around the wrap, below one sample and, in the last rows, lanes
+// that take the newest sample instead of interpolating.
+const float kDelays[][kLanes] = {
+    { 0.5f, 1.0f, 1.25f, 2.0f, 7.75f, 20.5f, 33.0f, 1000.0f },
+    { 36.9f, 3.0f, 0.002f, 12.125f, 0.999f, 45.0f, 5.5f, 17.0f },
+    { 4.5f, 5.25f, 6.0f, 9.75f, 10.5f, 11.0f, 13.25f, 2.5f },
+    { 0.0f, 1.5f, -3.0f, 2.5f, kNaN, 4.0f, 0.001f, 8.0f },
+};
 } // namespace
 
 TEST(VeloraLineBank, ReadsAllpassesAndOnePolesMatchTheSingleLineCallsBitForBit)
 {
-    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-    // Delays across the whole line (clamped past its end), around the wrap, below one sample and, in the last
-    // rows, lanes that take the newest sample instead of interpolating.
-    const float delays[][kLanes] = {
-        { 0.5f, 1.0f, 1.25f, 2.0f, 7.75f, 20.5f, 33.0f, 1000.0f },
-        { 36.9f, 3.0f, 0.002f, 12.125f, 0.999f, 45.0f, 5.5f, 17.0f },
-        { 4.5f, 5.25f, 6.0f, 9.75f, 10.5f, 11.0f, 13.25f, 2.5f },
-        { 0.0f, 1.5f, -3.0f, 2.5f, kNaN, 4.0f, 0.001f, 8.0f },
-    };
     for (int offset : { 0, 3, 36, 100 })
     {
-        for (const auto& delay : delays)
+        for (const auto& delay : kDelays)
         {
             VeloraDelayLine lines[kLanes], reference[kLanes];
             fill(lines, offset);
@@ -99,6 +101,56 @@ TEST(VeloraLineBank, ReadsAllpassesAndOnePolesMatchTheSingleLineCallsBitForBit)
             EXPECT_TRUE(sameBits(x[i], expected[i])) << "sample " << n << " lane " << i;
     }
 }
+
+#if VELORA_TANK_WIDE
+TEST(VeloraLineBank, EightLaneAvxReadsAndAllpassesMatchTheSingleLineCallsBitForBit)
+{
+    if (!VeloraTankCopies::wideAvailable())
+        GTEST_SKIP() << "this CPU has no AVX2";
+    for (int offset : { 0, 3, 36, 100 })
+    {
+        for (const auto& delay : kDelays)
+        {
+            VeloraDelayLine lines[kLanes], reference[kLanes];
+            fill(lines, offset);
+            fill(reference, offset);
+            float out[kLanes];
+            VeloraLineBank::read8Wide(lines, delay, out);
+            for (int i = 0; i < kLanes; ++i)
+                EXPECT_TRUE(sameBits(out[i], reference[i].readReady(delay[i])))
+                    << "lane " << i << " offset " << offset << " delay " << delay[i];
+
+            // Twelve taps of two lines: one eight-lane and one four-lane group.
+            float pairDelay[12], pairOut[12];
+            for (int i = 0; i < 12; ++i)
+                pairDelay[i] = delay[(i * 5) % kLanes];
+            VeloraLineBank::readPairCheckedWide(lines[2], lines[7], pairDelay, pairOut);
+            for (int i = 0; i < 12; ++i)
+                EXPECT_TRUE(sameBits(pairOut[i], reference[i < 6 ? 2 : 7].readReady(pairDelay[i])))
+                    << "tap " << i << " offset " << offset << " delay " << pairDelay[i];
+
+            VeloraAllpass aps[kLanes], apsReference[kLanes];
+            fill(aps, offset);
+            fill(apsReference, offset);
+            float x[kLanes], g[kLanes];
+            for (int i = 0; i < kLanes; ++i)
+            {
+                x[i] = (i == 3) ? 20.0f : (i == 5 ? kNaN : 0.3f * static_cast<float>(i) - 1.0f);
+                g[i] = (i & 1) ? -0.6f : 0.52f;
+            }
+            float y[kLanes];
+            std::memcpy(y, x, sizeof(x));
+            VeloraLineBank::allpass8Wide(aps, y, delay, g);
+            for (int i = 0; i < kLanes; ++i)
+            {
+                EXPECT_TRUE(sameBits(y[i], apsReference[i].processReady(x[i], delay[i], g[i]))) << "lane " << i;
+                EXPECT_TRUE(sameBits(aps[i].newest(), apsReference[i].newest())) << "lane " << i;
+                EXPECT_EQ(aps[i].writeIndex, apsReference[i].writeIndex);
+            }
+        }
+    }
+}
+#endif
 
 TEST(VeloraHallWander, FollowsTheDirectFormulaAcrossStepChangesWrapsAndResets)
 {
