@@ -263,9 +263,14 @@ VELORA_TANK_BODY void pineCone(VeloraReverbDSP& engine, float inL, float inR, fl
     // the tail grow back from silence to the limiter. At phi = 0 both are the plain reflection.
     const float cosA = std::cos(angle), sinA = std::sin(angle);
     // feedback^(edge / reference edge) for each line: the gain per pass of a mean edge, raised to each edge's eighths.
-    float lineGain[8];
-    VeloraLineBank::eighthPowers8(veloraExp(std::log(blk.feedbackGain) / kReferenceOverMeanEdge[v]), kEdgeInEighths,
-                                  lineGain);
+    float* const lineGain = pineCone.lineGain;
+    if (blk.feedbackGain != pineCone.lineGainFeedback || v != pineCone.lineGainVoicing)
+    {
+        VeloraLineBank::eighthPowers8(veloraExp(std::log(blk.feedbackGain) / kReferenceOverMeanEdge[v]),
+                                      kEdgeInEighths, pineCone.lineGain);
+        pineCone.lineGainFeedback = blk.feedbackGain;
+        pineCone.lineGainVoicing = v;
+    }
     float z[8], dampHz[8];
     for (int k = 0; k < 8; ++k)
     {

@@ -228,7 +228,7 @@ inline void allpass8(VeloraAllpass* aps, float (&x)[kLanes], const float (&delay
 }
 
 // x[i] = filters[i].processLP(x[i], cutoffHz[i], sampleRate) (kHighPass false) or processHP (kHighPass true). Each
-// filter still refreshes its own cached coefficient.
+// filter's cached coefficient follows its cutoff as in updateCoefficient().
 template <bool kHighPass>
 inline void onePole8(OnePole6dB* filters, float (&x)[kLanes], const float (&cutoffHz)[kLanes],
                      float sampleRate) noexcept
@@ -250,32 +250,52 @@ inline void onePole8(OnePole6dB* filters, float (&x)[kLanes], const float (&cuto
         __m128 cachedRate = _mm_loadu_ps(block + 8);
         __m128 coef = _mm_loadu_ps(block + 12);
         _MM_TRANSPOSE4_PS(s, cachedHz, cachedRate, coef);
-        if (_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(cachedHz, hz), _mm_cmpeq_ps(cachedRate, rate))) != 0xF)
+        const __m128 current = _mm_and_ps(_mm_cmpeq_ps(cachedHz, hz), _mm_cmpeq_ps(cachedRate, rate));
+        const bool moved = _mm_movemask_ps(current) != 0xF;
+        if (moved)
         {
-            // A cutoff or the rate moved: the filters refresh their own coefficients.
-            alignas(16) float refreshed[4];
-            for (int i = 0; i < 4; ++i)
-            {
-                filters[h + i].updateCoefficient(cutoffHz[h + i], sampleRate);
-                refreshed[i] = filters[h + i].coef;
-            }
-            coef = _mm_load_ps(refreshed);
+            // A cutoff or the rate moved: the lanes that moved take OnePole6dB::coefficientFor() of their new
+            // settings, worked out side by side (a NaN falls to the slowest setting, as there).
+            __m128 w = _mm_div_ps(_mm_mul_ps(_mm_set1_ps(kTwoPiF), hz), rate);
+            const __m128 slowest = _mm_set1_ps(0.0005f);
+            const __m128 above = _mm_cmpgt_ps(w, slowest);
+            w = _mm_or_ps(_mm_and_ps(above, w), _mm_andnot_ps(above, slowest));
+            const __m128 fastest = _mm_set1_ps(0.99f);
+            const __m128 over = _mm_cmpgt_ps(w, fastest);
+            w = _mm_or_ps(_mm_and_ps(over, fastest), _mm_andnot_ps(over, w));
+            const __m128 refreshed = _mm_div_ps(w, _mm_add_ps(_mm_set1_ps(1.0f), w));
+            coef = _mm_or_ps(_mm_and_ps(current, coef), _mm_andnot_ps(current, refreshed));
+            cachedHz = _mm_or_ps(_mm_and_ps(current, cachedHz), _mm_andnot_ps(current, hz));
+            cachedRate = _mm_or_ps(_mm_and_ps(current, cachedRate), _mm_andnot_ps(current, rate));
         }
         const __m128 in = _mm_loadu_ps(x + h);
-        const __m128 next = sanitizeLanes(_mm_add_ps(s, _mm_mul_ps(coef, _mm_sub_ps(sanitizeLanes(in), s))));
-        alignas(16) float stored[4];
-        _mm_store_ps(stored, next);
-        for (int i = 0; i < 4; ++i)
-            filters[h + i].state = stored[i];
+        const __m128 out = sanitizeLanes(_mm_add_ps(s, _mm_mul_ps(coef, _mm_sub_ps(sanitizeLanes(in), s))));
+        if (moved)
+        {
+            // The four filters whole: state and cache.
+            __m128 next = out;
+            _MM_TRANSPOSE4_PS(next, cachedHz, cachedRate, coef);
+            _mm_storeu_ps(block, next);
+            _mm_storeu_ps(block + 4, cachedHz);
+            _mm_storeu_ps(block + 8, cachedRate);
+            _mm_storeu_ps(block + 12, coef);
+        }
+        else
+        {
+            alignas(16) float stored[4];
+            _mm_store_ps(stored, out);
+            for (int i = 0; i < 4; ++i)
+                filters[h + i].state = stored[i];
+        }
         if (kHighPass)
         {
             // A non-finite input passes as 0.
             const __m128 magnitude = _mm_and_ps(in, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
             const __m128 passed = _mm_and_ps(in, _mm_cmple_ps(magnitude, _mm_set1_ps(FLT_MAX)));
-            _mm_storeu_ps(x + h, _mm_sub_ps(passed, next));
+            _mm_storeu_ps(x + h, _mm_sub_ps(passed, out));
         }
         else
-            _mm_storeu_ps(x + h, next);
+            _mm_storeu_ps(x + h, out);
     }
 #else
     for (int i = 0; i < kLanes; ++i)

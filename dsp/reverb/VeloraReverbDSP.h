@@ -260,6 +260,10 @@ public:
         int32_t flowCounter = 0;
         float surgeryEnvelope = 0.0f;
         float surgeryBlend = 0.0f;
+        // Each line's gain per pass, worked out again only when the feedback or the voicing moves.
+        float lineGain[8] = {};
+        float lineGainFeedback = -1.0f;
+        int32_t lineGainVoicing = -1;
     };
     struct MobiusCascadeState
     {

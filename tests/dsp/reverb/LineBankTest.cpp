@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace
@@ -100,6 +101,42 @@ TEST(VeloraLineBank, ReadsAllpassesAndOnePolesMatchTheSingleLineCallsBitForBit)
         for (int i = 0; i < kLanes; ++i)
             EXPECT_TRUE(sameBits(x[i], expected[i])) << "sample " << n << " lane " << i;
     }
+}
+
+TEST(VeloraLineBank, OnePoleCoefficientsFollowHostileAndPartlyMovingCutoffsBitForBit)
+{
+    // Rows of cutoffs played in turn: lanes that keep their cutoff beside lanes that move, cutoffs below the slowest
+    // and above the fastest setting, zero, negative, NaN and infinite ones; the rate changes in the last rows.
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float cutoffs[][kLanes] = {
+        { 800.0f, 900.0f, 1000.0f, 1100.0f, 1200.0f, 1300.0f, 1400.0f, 1500.0f },
+        { 800.0f, 950.0f, 1000.0f, 1150.0f, 1200.0f, 1350.0f, 1400.0f, 1550.0f },
+        { 0.0f, -40.0f, 1.0f, 3.0f, 7000.0f, 7600.0f, 30000.0f, 1.0e9f },
+        { kNaN, 900.0f, kInf, -kInf, 1200.0f, kNaN, 1400.0f, 1500.0f },
+        { kNaN, 900.0f, kInf, -kInf, 1200.0f, kNaN, 1400.0f, 1500.0f },
+        { 6.0e-3f, 14000.0f, 2.0e4f, 5.0f, 26.0f, 26.0f, 26.0f, 26.0f },
+    };
+    const float rates[] = { 48000.0f, 48000.0f, 48000.0f, 48000.0f, 192000.0f, 22050.0f };
+    OnePole6dB low[kLanes], high[kLanes], lowReference[kLanes], highReference[kLanes];
+    for (int round = 0; round < 3; ++round)
+        for (size_t row = 0; row < std::size(cutoffs); ++row)
+        {
+            float x[kLanes], expected[kLanes];
+            for (int i = 0; i < kLanes; ++i)
+            {
+                x[i] = 0.7f * std::sin(1.3f * static_cast<float>(row * kLanes + i) + static_cast<float>(round));
+                expected[i] = highReference[i].processHP(lowReference[i].processLP(x[i], cutoffs[row][i], rates[row]),
+                                                         cutoffs[(row + 3) % std::size(cutoffs)][i], rates[row]);
+            }
+            VeloraLineBank::onePole8<false>(low, x, cutoffs[row], rates[row]);
+            VeloraLineBank::onePole8<true>(high, x, cutoffs[(row + 3) % std::size(cutoffs)], rates[row]);
+            for (int i = 0; i < kLanes; ++i)
+            {
+                EXPECT_TRUE(sameBits(x[i], expected[i])) << "round " << round << " row " << row << " lane " << i;
+                EXPECT_TRUE(sameBits(low[i].coef, lowReference[i].coef)) << "row " << row << " lane " << i;
+                EXPECT_TRUE(sameBits(high[i].coef, highReference[i].coef)) << "row " << row << " lane " << i;
+            }
+        }
 }
 
 #if VELORA_TANK_WIDE
