@@ -22,11 +22,16 @@ constexpr float kOddTapGain = -0.8f * 0.25f;
 constexpr float kDryIntoNetwork = 0.35f;
 constexpr float kOpenAtriumDampHz = 9500.0f;
 constexpr float kConcreteDampHz = 5800.0f;
-} // namespace
 
-void VeloraReverbDSP::processBrutalistModulor(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
-                                              float& lateR)
+template <bool kWide>
+VELORA_TANK_BODY void brutalistModulorBody(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                           float& lateL, float& lateR)
 {
+    const VeloraReverbDSP::BlockConstants& blk = e.blk;
+    const float modSinA = e.modSinA;
+    const float modCosA = e.modCosA;
+    VeloraAllpass* const allpassBankA = e.allpassBankA;
+
     const int v = blk.voicing;
     const float r = blk.rateRatio;
     const float x = kSeriesRatio[v];
@@ -42,7 +47,7 @@ void VeloraReverbDSP::processBrutalistModulor(float inL, float inR, float& early
         delay[k] = VeloraTables::powPhi[k] * spreadMs * 0.001f * sr;
         delay[6 + k] = delay[k] * kRightShorten * kRightStretch;
     }
-    VeloraLineBank::readPairChecked(allpassBankA[0], allpassBankA[1], delay, taps);
+    VeloraLineBank::readPairChecked<kWide>(allpassBankA[0], allpassBankA[1], delay, taps);
 
     float sumL = 0.0f, sumR = 0.0f;
     for (int k = 0; k < 6; ++k)
@@ -57,6 +62,34 @@ void VeloraReverbDSP::processBrutalistModulor(float inL, float inR, float& early
     const float sizeScale = (0.7f + 0.2f * x * blk.scaledMacro1) * blk.decayScale;
     const float dampHz = v == 2 ? kOpenAtriumDampHz : kConcreteDampHz;
     const float modDepth = (v >= 3 ? 3.8f : 0.35f) * r * blk.scaledMacro3;
-    processVeloraFDN(kDryIntoNetwork * inL + earlyL, kDryIntoNetwork * inR + earlyR, lateL, lateR, sizeScale,
-                     blk.feedbackGain, dampHz, modDepth, modSinA, modCosA);
+    e.processVeloraFDN(kDryIntoNetwork * inL + earlyL, kDryIntoNetwork * inR + earlyR, lateL, lateR, sizeScale,
+                       blk.feedbackGain, dampHz, modDepth, modSinA, modCosA);
+}
+
+#if VELORA_TANK_WIDE
+VELORA_TANK_AVX2 void brutalistModulorBodyWide(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                               float& lateL, float& lateR)
+{
+    brutalistModulorBody<true>(e, inL, inR, earlyL, earlyR, lateL, lateR);
+}
+#endif
+
+VELORA_TANK_BASE void brutalistModulorBodyBase(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                               float& lateL, float& lateR)
+{
+    brutalistModulorBody<false>(e, inL, inR, earlyL, earlyR, lateL, lateR);
+}
+} // namespace
+
+void VeloraReverbDSP::processBrutalistModulor(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
+                                              float& lateR)
+{
+#if VELORA_TANK_WIDE
+    if (wideTanks)
+    {
+        brutalistModulorBodyWide(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+        return;
+    }
+#endif
+    brutalistModulorBodyBase(*this, inL, inR, earlyL, earlyR, lateL, lateR);
 }

@@ -30,11 +30,17 @@ constexpr float kFormantLowHz = 730.0f, kFormantLowQ = 4.0f;
 constexpr float kFormantHighHz = 1090.0f, kFormantHighQ = 4.5f;
 constexpr float kFormantLowRightHz = 737.3f, kFormantHighRightHz = 1100.9f;
 constexpr float kPedalHz = 110.0f, kPedalRightHz = 112.2f, kPedalQ = 2.4f;
-} // namespace
 
-void VeloraReverbDSP::processChartres(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
-                                      float& lateR)
+template <bool kWide>
+VELORA_TANK_BODY void chartresBody(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR, float& lateL,
+                                   float& lateR)
 {
+    const VeloraReverbDSP::BlockConstants& blk = e.blk;
+    const float modSinA = e.modSinA;
+    const float modCosA = e.modCosA;
+    VeloraAllpass* const allpassBankB = e.allpassBankB;
+    ResonantBandpass* const resonators = e.resonators;
+
     const int v = blk.voicing;
     const float r = blk.rateRatio;
     const float sr = blk.sr;
@@ -80,5 +86,32 @@ void VeloraReverbDSP::processChartres(float inL, float inR, float& earlyL, float
     const float sizeScale = (1.25f + 0.12f * static_cast<float>(v)) * blk.decayScale * s3;
     const float feedback = std::min(1.012f * blk.feedbackGain, 0.9935f);
     const float dampHz = 5400.0f + 800.0f * static_cast<float>(v);
-    processVeloraFDN(feedL, feedR, lateL, lateR, sizeScale, feedback, dampHz, 2.618f * r * s3, a, a2);
+    e.processVeloraFDN(feedL, feedR, lateL, lateR, sizeScale, feedback, dampHz, 2.618f * r * s3, a, a2);
+}
+
+#if VELORA_TANK_WIDE
+VELORA_TANK_AVX2 void chartresBodyWide(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                       float& lateL, float& lateR)
+{
+    chartresBody<true>(e, inL, inR, earlyL, earlyR, lateL, lateR);
+}
+#endif
+
+VELORA_TANK_BASE void chartresBodyBase(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                       float& lateL, float& lateR)
+{
+    chartresBody<false>(e, inL, inR, earlyL, earlyR, lateL, lateR);
+}
+} // namespace
+
+void VeloraReverbDSP::processChartres(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR)
+{
+#if VELORA_TANK_WIDE
+    if (wideTanks)
+    {
+        chartresBodyWide(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+        return;
+    }
+#endif
+    chartresBodyBase(*this, inL, inR, earlyL, earlyR, lateL, lateR);
 }

@@ -28,11 +28,19 @@ constexpr float kCrossFeed = 0.24f;
 // and brightness as they were (by voicing; at the brightest voicing the damping is at the filters' top already).
 constexpr float kLoopGainTrim[5] = { 0.995f, 0.99f, 0.9895f, 0.987f, 0.9835f };
 constexpr float kNetworkAirTrim[5] = { 1.0f, 1.25f, 1.25f, 1.4f, 1.6f };
-} // namespace
 
-void VeloraReverbDSP::processConchShell(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
-                                        float& lateR)
+template <bool kWide>
+VELORA_TANK_BODY void conchShellBody(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                     float& lateL, float& lateR)
 {
+    const VeloraReverbDSP::BlockConstants& blk = e.blk;
+    VeloraReverbDSP::ConchShellState& conchShell = e.conchShell;
+    const float modSinA = e.modSinA;
+    const float modCosA = e.modCosA;
+    const float modSinB = e.modSinB;
+    VeloraAllpass* const allpassBankA = e.allpassBankA;
+    VeloraAllpass* const allpassBankB = e.allpassBankB;
+
     const int v = blk.voicing;
     const float r = blk.rateRatio;
     const float sr = blk.sr;
@@ -49,7 +57,7 @@ void VeloraReverbDSP::processConchShell(float inL, float inR, float& earlyL, flo
         delay[k] = kRoomTapsL[k] * tapScale;
         delay[12 + k] = kRoomTapsR[k] * tapScale;
     }
-    VeloraLineBank::readPairChecked(allpassBankA[0], allpassBankA[1], delay, x);
+    VeloraLineBank::readPairChecked<kWide>(allpassBankA[0], allpassBankA[1], delay, x);
     float sumL = 0.0f, sumR = 0.0f;
     for (int k = 0; k < 12; ++k)
     {
@@ -79,6 +87,33 @@ void VeloraReverbDSP::processConchShell(float inL, float inR, float& earlyL, flo
     xR = allpassBankB[1].process(xR, (229.0f + 2.5f * a2) * r, h);
     xR = allpassBankB[3].process(sanitize(xR), (419.0f - 3.0f * b) * r, h);
 
-    processVeloraFDN(xL, xR, lateL, lateR, geometry, kLoopGainTrim[v] * blk.feedbackGain, kNetworkAirTrim[v] * airHz,
-                     2.4f * r * blk.scaledMacro2, a, a2);
+    e.processVeloraFDN(xL, xR, lateL, lateR, geometry, kLoopGainTrim[v] * blk.feedbackGain, kNetworkAirTrim[v] * airHz,
+                       2.4f * r * blk.scaledMacro2, a, a2);
+}
+
+#if VELORA_TANK_WIDE
+VELORA_TANK_AVX2 void conchShellBodyWide(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                         float& lateL, float& lateR)
+{
+    conchShellBody<true>(e, inL, inR, earlyL, earlyR, lateL, lateR);
+}
+#endif
+
+VELORA_TANK_BASE void conchShellBodyBase(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                         float& lateL, float& lateR)
+{
+    conchShellBody<false>(e, inL, inR, earlyL, earlyR, lateL, lateR);
+}
+} // namespace
+
+void VeloraReverbDSP::processConchShell(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR)
+{
+#if VELORA_TANK_WIDE
+    if (wideTanks)
+    {
+        conchShellBodyWide(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+        return;
+    }
+#endif
+    conchShellBodyBase(*this, inL, inR, earlyL, earlyR, lateL, lateR);
 }

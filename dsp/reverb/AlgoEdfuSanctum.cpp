@@ -19,11 +19,17 @@ constexpr float kEdfuStoneAbsorptionHz[5] = { 4800.0f, 6200.0f, 1350.0f, 3800.0f
 constexpr float kEdfuRoomRatio[5] = { 0.85f, 1.0f, 0.55f, 1.25f, 1.618f };
 constexpr float kStoneAllpassGain = 0.68f;
 constexpr float kRightStretch = 1.0618f;
-} // namespace
 
-void VeloraReverbDSP::processEdfuSanctum(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
-                                         float& lateR)
+template <bool kWide>
+VELORA_TANK_BODY void edfuSanctumBody(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                      float& lateL, float& lateR)
 {
+    const VeloraReverbDSP::BlockConstants& blk = e.blk;
+    const float modSinA = e.modSinA;
+    const float modCosA = e.modCosA;
+    VeloraAllpass* const allpassBankB = e.allpassBankB;
+    ResonantBandpass* const resonators = e.resonators;
+
     const int v = blk.voicing;
     const float r = blk.rateRatio;
     const float sr = blk.sr;
@@ -50,6 +56,33 @@ void VeloraReverbDSP::processEdfuSanctum(float inL, float inR, float& earlyL, fl
     earlyR = 0.8f * xR;
 
     const float dampHz = std::clamp(kEdfuStoneAbsorptionHz[v] * blk.scaledMacro3, 800.0f, 16000.0f);
-    processVeloraFDN(earlyL, earlyR, lateL, lateR, room * blk.decayScale * blk.scaledMacro2, blk.feedbackGain, dampHz,
-                     0.45f * r, modSinA, modCosA);
+    e.processVeloraFDN(earlyL, earlyR, lateL, lateR, room * blk.decayScale * blk.scaledMacro2, blk.feedbackGain, dampHz,
+                       0.45f * r, modSinA, modCosA);
+}
+
+#if VELORA_TANK_WIDE
+VELORA_TANK_AVX2 void edfuSanctumBodyWide(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                          float& lateL, float& lateR)
+{
+    edfuSanctumBody<true>(e, inL, inR, earlyL, earlyR, lateL, lateR);
+}
+#endif
+
+VELORA_TANK_BASE void edfuSanctumBodyBase(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                          float& lateL, float& lateR)
+{
+    edfuSanctumBody<false>(e, inL, inR, earlyL, earlyR, lateL, lateR);
+}
+} // namespace
+
+void VeloraReverbDSP::processEdfuSanctum(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR)
+{
+#if VELORA_TANK_WIDE
+    if (wideTanks)
+    {
+        edfuSanctumBodyWide(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+        return;
+    }
+#endif
+    edfuSanctumBodyBase(*this, inL, inR, earlyL, earlyR, lateL, lateR);
 }

@@ -25,11 +25,19 @@ constexpr float kCoilLengthL = 1597.0f, kCoilLengthR = 2584.0f; // samples at 48
 constexpr float kRotationGain = 0.726542473f;
 constexpr float kRotMajor = 0.618034005f, kRotMinor = 0.381965995f;
 constexpr float kMaxLoopGain = 0.95f;
-} // namespace
 
-void VeloraReverbDSP::processSpiralSpring(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
-                                          float& lateR)
+template <bool kWide>
+VELORA_TANK_BODY void spiralSpringBody(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                       float& lateL, float& lateR)
 {
+    const VeloraReverbDSP::BlockConstants& blk = e.blk;
+    const float modSinA = e.modSinA;
+    const float modSinB = e.modSinB;
+    VeloraAllpass* const allpassBankB = e.allpassBankB;
+    VeloraDelayLine* const fdnLines = e.fdnLines;
+    float* const fdnLastFeed = e.fdnLastFeed;
+    OnePole6dB* const fdnDamping = e.fdnDamping;
+
     const int v = blk.voicing;
     const float r = blk.rateRatio;
     const float sr = blk.sr;
@@ -69,4 +77,32 @@ void VeloraReverbDSP::processSpiralSpring(float inL, float inR, float& earlyL, f
     fdnLastFeed[1] = o1;
     lateL = 0.85f * o0;
     lateR = 0.85f * o1;
+}
+
+#if VELORA_TANK_WIDE
+VELORA_TANK_AVX2 void spiralSpringBodyWide(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                           float& lateL, float& lateR)
+{
+    spiralSpringBody<true>(e, inL, inR, earlyL, earlyR, lateL, lateR);
+}
+#endif
+
+VELORA_TANK_BASE void spiralSpringBodyBase(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                           float& lateL, float& lateR)
+{
+    spiralSpringBody<false>(e, inL, inR, earlyL, earlyR, lateL, lateR);
+}
+} // namespace
+
+void VeloraReverbDSP::processSpiralSpring(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
+                                          float& lateR)
+{
+#if VELORA_TANK_WIDE
+    if (wideTanks)
+    {
+        spiralSpringBodyWide(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+        return;
+    }
+#endif
+    spiralSpringBodyBase(*this, inL, inR, earlyL, earlyR, lateL, lateR);
 }

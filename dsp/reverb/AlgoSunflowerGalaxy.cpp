@@ -19,11 +19,18 @@ constexpr int kMaxSeeds = 34;
 constexpr int kCosWeights = 35; // offsets into VeloraTables::sunflower
 constexpr int kSinWeights = 70;
 constexpr float kSeedFadeSeconds = 0.03f;
-} // namespace
 
-void VeloraReverbDSP::processSunflowerGalaxy(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
-                                             float& lateR)
+template <bool kWide>
+VELORA_TANK_BODY void sunflowerGalaxyBody(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                          float& lateL, float& lateR)
 {
+    const VeloraReverbDSP::BlockConstants& blk = e.blk;
+    VeloraReverbDSP::SunflowerGalaxyState& sunflowerGalaxy = e.sunflowerGalaxy;
+    const float modSinA = e.modSinA;
+    const float modCosA = e.modCosA;
+    const bool classicLinesReady = e.classicLinesReady;
+    VeloraAllpass* const allpassBankA = e.allpassBankA;
+
     const float v = static_cast<float>(blk.voicing);
     const float r = blk.rateRatio;
     const float L = blk.decayScale;
@@ -57,7 +64,7 @@ void VeloraReverbDSP::processSunflowerGalaxy(float inL, float inR, float& earlyL
     float delay[kLaneCapacity], x[kLaneCapacity];
     for (int j = 1; j <= lanes; ++j)
         delay[j - 1] = VeloraTables::sunflower[std::min(j, seeds)] * spacing;
-    const auto source = [this, seeds](int lane) -> const VeloraDelayLine& {
+    const auto source = [allpassBankA, seeds](int lane) -> const VeloraDelayLine& {
         const int j = std::min(lane + 1, seeds);
         return (j & 1) ? allpassBankA[2] : allpassBankA[3];
     };
@@ -82,6 +89,35 @@ void VeloraReverbDSP::processSunflowerGalaxy(float inL, float inR, float& earlyL
     earlyR = sumR;
 
     const float feedback = std::min((1.0f + 0.012f * (0.25f * v)) * blk.feedbackGain, 0.993f);
-    processVeloraFDN(0.35f * inL + earlyL, 0.35f * inR + earlyR, lateL, lateR, (1.1f + 0.22f * v) * L * blk.scaledMacro3,
-                     feedback, 8500.0f - 900.0f * v, (2.5f + 2.2f * v) * blk.scaledMacro2 * r, modSinA, modCosA);
+    e.processVeloraFDN(0.35f * inL + earlyL, 0.35f * inR + earlyR, lateL, lateR,
+                       (1.1f + 0.22f * v) * L * blk.scaledMacro3, feedback, 8500.0f - 900.0f * v,
+                       (2.5f + 2.2f * v) * blk.scaledMacro2 * r, modSinA, modCosA);
+}
+
+#if VELORA_TANK_WIDE
+VELORA_TANK_AVX2 void sunflowerGalaxyBodyWide(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                              float& lateL, float& lateR)
+{
+    sunflowerGalaxyBody<true>(e, inL, inR, earlyL, earlyR, lateL, lateR);
+}
+#endif
+
+VELORA_TANK_BASE void sunflowerGalaxyBodyBase(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                              float& lateL, float& lateR)
+{
+    sunflowerGalaxyBody<false>(e, inL, inR, earlyL, earlyR, lateL, lateR);
+}
+} // namespace
+
+void VeloraReverbDSP::processSunflowerGalaxy(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
+                                             float& lateR)
+{
+#if VELORA_TANK_WIDE
+    if (wideTanks)
+    {
+        sunflowerGalaxyBodyWide(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+        return;
+    }
+#endif
+    sunflowerGalaxyBodyBase(*this, inL, inR, earlyL, earlyR, lateL, lateR);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-// The heaviest classic algorithms have their per-sample body compiled twice: for baseline x86-64 (SSE2) and for AVX2,
-// whose three-operand instructions need fewer register copies and whose eight-lane registers hold a whole tank. The
-// AVX2 copy enables no fused multiply-add, so both copies run the same float operations in the same order and give the
-// same bits; the engine picks a copy per call from its `wideTanks` flag, set where the CPU runs AVX2 (tests clear it
-// to hear the baseline copy on the same machine).
+// Every classic algorithm and the shared network have their per-sample body compiled twice: for baseline x86-64
+// (SSE2) and for AVX2, whose three-operand instructions need fewer register copies and whose eight-lane registers hold
+// a whole tank. The AVX2 copy enables no fused multiply-add, so both copies run the same float operations in the same
+// order and give the same bits; the engine picks a copy per call from its `wideTanks` flag, set where the CPU runs
+// AVX2 (tests clear it to hear the baseline copy on the same machine).
 //
 // A body is a function template `body<kWide>(VeloraReverbDSP&, ...)` marked VELORA_TANK_BODY, so it is compiled inside
 // each of the two plain functions that call it: one marked VELORA_TANK_AVX2, one without. Defining VELORA_TANK_WIDE as

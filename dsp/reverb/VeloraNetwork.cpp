@@ -9,6 +9,7 @@
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/FastMath.h"
+#include "dsp/reverb/TankCopies.h"
 #include "dsp/reverb/VeloraLineBank.h"
 
 #include <cmath>
@@ -28,11 +29,19 @@ constexpr float kDcBlockHz = 28.0f;
 constexpr float kLineLimit = 2.5f;
 constexpr float kInputGain = 0.35f;
 constexpr float kSecondPairGain = 0.618034005f;
-} // namespace
 
-void VeloraReverbDSP::processVeloraFDN(float inL, float inR, float& outL, float& outR, float sizeScale,
-                                       float feedback, float dampingHz, float modDepth, float modOdd, float modEven)
+template <bool kWide>
+VELORA_TANK_BODY void veloraNetworkBody(VeloraReverbDSP& e, float inL, float inR, float& outL, float& outR,
+                                        float sizeScale, float feedback, float dampingHz, float modDepth, float modOdd,
+                                        float modEven)
 {
+    const VeloraReverbDSP::BlockConstants& blk = e.blk;
+    const bool classicLinesReady = e.classicLinesReady;
+    VeloraDelayLine* const fdnLines = e.fdnLines;
+    float* const fdnLastFeed = e.fdnLastFeed;
+    OnePole6dB* const fdnDamping = e.fdnDamping;
+    OnePole6dB* const fdnDcBlock = e.fdnDcBlock;
+
     const float sr = blk.sr;
     const float r = blk.rateRatio;
 
@@ -53,7 +62,7 @@ void VeloraReverbDSP::processVeloraFDN(float inL, float inR, float& outL, float&
             const float m = (i & 1) ? modOdd : modEven;
             delay[i] = kVeloraBaseLengths[i] * sizeScale * r + (1.0f + 0.1f * static_cast<float>(i)) * modDepth * m;
         }
-        VeloraLineBank::read8(fdnLines, delay, y);
+        VeloraLineBank::read8<kWide>(fdnLines, delay, y);
         VeloraLineBank::sanitize8(y);
         VeloraLineBank::onePole8<false>(fdnDamping, y, dampingHz, sr);
         VeloraLineBank::onePole8<true>(fdnDcBlock, y, kDcBlockHz, sr);
@@ -96,4 +105,34 @@ void VeloraReverbDSP::processVeloraFDN(float inL, float inR, float& outL, float&
 
     outL = (y[4] * 0.618f + (y[0] - y[2] * 0.78f) - y[6] * 0.5f) * 0.55f;
     outR = (y[5] * 0.618f + (y[1] - y[3] * 0.78f) - y[7] * 0.5f) * 0.55f;
+}
+
+#if VELORA_TANK_WIDE
+VELORA_TANK_AVX2 void veloraNetworkBodyWide(VeloraReverbDSP& e, float inL, float inR, float& outL, float& outR,
+                                            float sizeScale, float feedback, float dampingHz, float modDepth,
+                                            float modOdd, float modEven)
+{
+    veloraNetworkBody<true>(e, inL, inR, outL, outR, sizeScale, feedback, dampingHz, modDepth, modOdd, modEven);
+}
+#endif
+
+VELORA_TANK_BASE void veloraNetworkBodyBase(VeloraReverbDSP& e, float inL, float inR, float& outL, float& outR,
+                                            float sizeScale, float feedback, float dampingHz, float modDepth,
+                                            float modOdd, float modEven)
+{
+    veloraNetworkBody<false>(e, inL, inR, outL, outR, sizeScale, feedback, dampingHz, modDepth, modOdd, modEven);
+}
+} // namespace
+
+void VeloraReverbDSP::processVeloraFDN(float inL, float inR, float& outL, float& outR, float sizeScale, float feedback,
+                                       float dampingHz, float modDepth, float modOdd, float modEven)
+{
+#if VELORA_TANK_WIDE
+    if (wideTanks)
+    {
+        veloraNetworkBodyWide(*this, inL, inR, outL, outR, sizeScale, feedback, dampingHz, modDepth, modOdd, modEven);
+        return;
+    }
+#endif
+    veloraNetworkBodyBase(*this, inL, inR, outL, outR, sizeScale, feedback, dampingHz, modDepth, modOdd, modEven);
 }

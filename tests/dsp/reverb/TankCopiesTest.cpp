@@ -1,4 +1,4 @@
-// The classic algorithms whose per-sample body also runs as an AVX2 copy give the same bits on either copy: every
+// Every classic algorithm (and the shared network) gives the same bits on its AVX2 copy as on its baseline copy: each
 // algorithm at every character position, at 1x and 4x, with resting and moving knobs, rendered once with the AVX2
 // copies and once with the baseline ones on the same input.
 
