@@ -1,10 +1,16 @@
 // Per-sample cost of every classic algorithm at every character position, through the whole engine (input chain,
 // algorithm, output chain), at 48 kHz and at 4x oversampling (192 kHz). Arguments: user-facing algorithm, position,
 // oversampling factor. Items processed = samples, so 1e9 / items-per-second is nanoseconds per sample.
+// BM_ClassicAlgorithmCopy runs the same at 48 kHz with the tanks' AVX2 copies (wide 1, where the CPU has AVX2) or their
+// baseline copies (wide 0), so the two can be compared on one machine.
 
 #include "bench/EngineBenchSupport.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -22,6 +28,54 @@ void classicArguments(benchmark::internal::Benchmark* b)
             for (int position = 0; position < 3; ++position)
                 b->Args({ ui, position, oversampling });
 }
+
+void BM_ClassicAlgorithmCopy(benchmark::State& state)
+{
+    VeloraReverbDSP::BlockParams params;
+    params.uiAlgo = static_cast<int>(state.range(0));
+    params.position = static_cast<int>(state.range(1));
+    auto dsp = std::make_unique<VeloraReverbDSP>();
+    dsp->prepare(48000.0);
+    dsp->setRunningRate(48000.0);
+    dsp->wideTanks = state.range(2) != 0 && VeloraTankCopies::wideAvailable();
+    if (state.range(2) != 0 && !dsp->wideTanks)
+        state.SkipWithError("this CPU runs the baseline copies only");
+
+    constexpr int kBlock = 512;
+    std::vector<float> left(kBlock), right(kBlock);
+    uint32_t seed = 777u;
+    auto refill = [&] {
+        for (int i = 0; i < kBlock; ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            left[static_cast<size_t>(i)] = 0.25f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+            seed = seed * 1664525u + 1013904223u;
+            right[static_cast<size_t>(i)] = 0.25f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+        }
+    };
+    for (int k = 0; k < 100; ++k) // let the tank fill before measuring
+    {
+        refill();
+        dsp->render(left.data(), right.data(), kBlock, params);
+    }
+    for (auto _ : state)
+    {
+        refill();
+        dsp->render(left.data(), right.data(), kBlock, params);
+        benchmark::DoNotOptimize(left.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+
+void copyArguments(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({ "ui", "pos", "wide" });
+    for (int ui = 0; ui < 11; ++ui)
+        for (int position = 0; position < 3; ++position)
+            for (const int wide : { 0, 1 })
+                b->Args({ ui, position, wide });
+}
 } // namespace
 
 BENCHMARK(BM_ClassicAlgorithm)->Apply(classicArguments)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClassicAlgorithmCopy)->Apply(copyArguments)->Unit(benchmark::kMicrosecond);
