@@ -176,10 +176,12 @@ VELORA_TANK_BODY void berryHolonomyBody(VeloraReverbDSP& e, float inL, float inR
         sumL += w * (A + 0.35f * qz * B);
         sumR += w * (B - 0.35f * qz * A);
     }
-    const float eL = allpassBankB[0].process(sanitize(sumL), (144.0f + 4.0f * qx) * r, 0.618034f);
-    earlyL = allpassBankB[2].process(sanitize(eL), 377.0f * r, 0.5f);
-    const float eR = allpassBankB[1].process(sanitize(sumR), (233.0f - 4.0f * qy) * r, -0.618034f);
-    earlyR = allpassBankB[3].process(sanitize(eR), 463.0f * r, -0.5f);
+    const float eL = VeloraLineBank::allpass(allpassBankB[0], sanitize(sumL), (144.0f + 4.0f * qx) * r, 0.618034f,
+                                             classicLinesReady);
+    earlyL = VeloraLineBank::allpass(allpassBankB[2], sanitize(eL), 377.0f * r, 0.5f, classicLinesReady);
+    const float eR = VeloraLineBank::allpass(allpassBankB[1], sanitize(sumR), (233.0f - 4.0f * qy) * r, -0.618034f,
+                                             classicLinesReady);
+    earlyR = VeloraLineBank::allpass(allpassBankB[3], sanitize(eR), 463.0f * r, -0.5f, classicLinesReady);
 
     float o[8];
     // The block has checked every classic line already; only an engine driven without it tests its own.

@@ -13,6 +13,7 @@
 //   fdnLines, fdnDamping, fdnDcBlock, fdnLastFeed   the shared eight-line network (processVeloraFDN): the late tail
 
 #include "dsp/reverb/VeloraReverbDSP.h"
+#include "dsp/reverb/VeloraLineBank.h"
 
 #include <algorithm>
 
@@ -36,6 +37,7 @@ VELORA_TANK_BODY void chartresBody(VeloraReverbDSP& e, float inL, float inR, flo
                                    float& lateR)
 {
     const VeloraReverbDSP::BlockConstants& blk = e.blk;
+    const bool classicLinesReady = e.classicLinesReady;
     const float modSinA = e.modSinA;
     const float modCosA = e.modCosA;
     VeloraAllpass* const allpassBankB = e.allpassBankB;
@@ -52,12 +54,15 @@ VELORA_TANK_BODY void chartresBody(VeloraReverbDSP& e, float inL, float inR, flo
     float xL = inL, xR = inR;
     for (int k = 0; k < 4; ++k)
     {
-        xL = allpassBankB[k].process(sanitize(xL), kChartresTaps[k] * r, h);
-        xR = allpassBankB[4 + k].process(sanitize(xR), kChartresTaps[k] * kRightStretch * r, h);
+        xL = VeloraLineBank::allpass(allpassBankB[k], sanitize(xL), kChartresTaps[k] * r, h, classicLinesReady);
+        xR = VeloraLineBank::allpass(allpassBankB[4 + k], sanitize(xR), kChartresTaps[k] * kRightStretch * r, h,
+                                     classicLinesReady);
     }
 
-    const float y8 = allpassBankB[8].process(sanitize(xL), (610.0f + a * 8.0f * s3) * r, kNaveAllpassGain);
-    const float y9 = allpassBankB[9].process(sanitize(xR), (987.0f + a2 * 8.0f * s3) * r, kNaveAllpassGain);
+    const float y8 = VeloraLineBank::allpass(allpassBankB[8], sanitize(xL), (610.0f + a * 8.0f * s3) * r,
+                                             kNaveAllpassGain, classicLinesReady);
+    const float y9 = VeloraLineBank::allpass(allpassBankB[9], sanitize(xR), (987.0f + a2 * 8.0f * s3) * r,
+                                             kNaveAllpassGain, classicLinesReady);
     earlyL = 0.75f * y8;
     earlyR = 0.75f * y9;
 
@@ -75,8 +80,10 @@ VELORA_TANK_BODY void chartresBody(VeloraReverbDSP& e, float inL, float inR, flo
     if (v == 4)
     {
         // The vault crosses sides: the left feed takes the line fed from the right signal and vice versa.
-        const float y10 = allpassBankB[10].process(sanitize(y9), (463.0f + 11.0f * a2) * r, kVaultAllpassGain);
-        const float y11 = allpassBankB[11].process(sanitize(y8), (587.0f + 11.0f * a) * r, -kVaultAllpassGain);
+        const float y10 = VeloraLineBank::allpass(allpassBankB[10], sanitize(y9), (463.0f + 11.0f * a2) * r,
+                                                  kVaultAllpassGain, classicLinesReady);
+        const float y11 = VeloraLineBank::allpass(allpassBankB[11], sanitize(y8), (587.0f + 11.0f * a) * r,
+                                                  -kVaultAllpassGain, classicLinesReady);
         const float bassL = kPedalGain * resonators[5].process(y8, kPedalHz, kPedalQ, sr);
         const float bassR = kPedalGain * resonators[13].process(y9, kPedalRightHz, kPedalQ, sr);
         feedL += s3 * (kVaultMix * y10 + bassL);

@@ -34,6 +34,7 @@ VELORA_TANK_BODY void conchShellBody(VeloraReverbDSP& e, float inL, float inR, f
                                      float& lateL, float& lateR)
 {
     const VeloraReverbDSP::BlockConstants& blk = e.blk;
+    const bool classicLinesReady = e.classicLinesReady;
     VeloraReverbDSP::ConchShellState& conchShell = e.conchShell;
     const float modSinA = e.modSinA;
     const float modCosA = e.modCosA;
@@ -81,11 +82,11 @@ VELORA_TANK_BODY void conchShellBody(VeloraReverbDSP& e, float inL, float inR, f
 
     const float h = std::clamp(0.382f * blk.scaledMacro2, 0.15f, 0.68f);
     float xL = sanitize(0.5f * inL + 0.85f * earlyL);
-    xL = allpassBankB[0].process(xL, (173.0f + 2.5f * a) * r, h);
-    xL = allpassBankB[2].process(sanitize(xL), (347.0f + 3.0f * b) * r, h);
+    xL = VeloraLineBank::allpass(allpassBankB[0], xL, (173.0f + 2.5f * a) * r, h, classicLinesReady);
+    xL = VeloraLineBank::allpass(allpassBankB[2], sanitize(xL), (347.0f + 3.0f * b) * r, h, classicLinesReady);
     float xR = sanitize(0.5f * inR + 0.85f * earlyR);
-    xR = allpassBankB[1].process(xR, (229.0f + 2.5f * a2) * r, h);
-    xR = allpassBankB[3].process(sanitize(xR), (419.0f - 3.0f * b) * r, h);
+    xR = VeloraLineBank::allpass(allpassBankB[1], xR, (229.0f + 2.5f * a2) * r, h, classicLinesReady);
+    xR = VeloraLineBank::allpass(allpassBankB[3], sanitize(xR), (419.0f - 3.0f * b) * r, h, classicLinesReady);
 
     e.processVeloraFDN(xL, xR, lateL, lateR, geometry, kLoopGainTrim[v] * blk.feedbackGain, kNetworkAirTrim[v] * airHz,
                        2.4f * r * blk.scaledMacro2, a, a2);

@@ -9,6 +9,7 @@
 //   fdnLines, fdnDamping, fdnDcBlock, fdnLastFeed   the shared eight-line network (processVeloraFDN): the late tail
 
 #include "dsp/reverb/VeloraReverbDSP.h"
+#include "dsp/reverb/VeloraLineBank.h"
 #include "dsp/reverb/VeloraTables.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@ VELORA_TANK_BODY void edfuSanctumBody(VeloraReverbDSP& e, float inL, float inR, 
                                       float& lateL, float& lateR)
 {
     const VeloraReverbDSP::BlockConstants& blk = e.blk;
+    const bool classicLinesReady = e.classicLinesReady;
     const float modSinA = e.modSinA;
     const float modCosA = e.modCosA;
     VeloraAllpass* const allpassBankB = e.allpassBankB;
@@ -49,8 +51,9 @@ VELORA_TANK_BODY void edfuSanctumBody(VeloraReverbDSP& e, float inL, float inR, 
     for (int k = 0; k < 4; ++k)
     {
         const float delay = VeloraTables::powPhi[k] * stage;
-        xL = allpassBankB[k].process(sanitize(xL), delay, kStoneAllpassGain);
-        xR = allpassBankB[4 + k].process(sanitize(xR), kRightStretch * delay, kStoneAllpassGain);
+        xL = VeloraLineBank::allpass(allpassBankB[k], sanitize(xL), delay, kStoneAllpassGain, classicLinesReady);
+        xR = VeloraLineBank::allpass(allpassBankB[4 + k], sanitize(xR), kRightStretch * delay, kStoneAllpassGain,
+                                     classicLinesReady);
     }
     earlyL = 0.8f * xL;
     earlyR = 0.8f * xR;

@@ -148,8 +148,10 @@ VELORA_TANK_BODY void mobiusCascadeBody(VeloraReverbDSP& e, float inL, float inR
             sumR += g * xR;
         }
     }
-    earlyL = allpassBankB[0].process(sanitize(0.28f * sumL), (137.0f + 6.0f * sin1) * r, 0.5f * t);
-    earlyR = allpassBankB[1].process(sanitize(0.28f * sumR), (223.0f + 6.0f * sin2) * r, -0.5f * t);
+    earlyL = VeloraLineBank::allpass(allpassBankB[0], sanitize(0.28f * sumL), (137.0f + 6.0f * sin1) * r, 0.5f * t,
+                                     classicLinesReady);
+    earlyR = VeloraLineBank::allpass(allpassBankB[1], sanitize(0.28f * sumR), (223.0f + 6.0f * sin2) * r, -0.5f * t,
+                                     classicLinesReady);
 
     const float jL = 0.34f * (0.45f * earlyL + inL);
     const float jR = 0.34f * (0.45f * earlyR + inR);
