@@ -348,11 +348,16 @@ template <class LineAt> VELORA_LINE_BANK_AVX2 inline __m256 interpolate8(LineAt 
     const VeloraDelayLine* l[8];
     for (int k = 0; k < 8; ++k)
         l[k] = &line(k);
-    const __m256i sizes = _mm256_set_epi32(l[7]->size, l[6]->size, l[5]->size, l[4]->size, l[3]->size, l[2]->size,
-                                           l[1]->size, l[0]->size);
-    const __m256i writeIndices = _mm256_set_epi32(l[7]->writeIndex, l[6]->writeIndex, l[5]->writeIndex,
-                                                  l[4]->writeIndex, l[3]->writeIndex, l[2]->writeIndex,
-                                                  l[1]->writeIndex, l[0]->writeIndex);
+    // Each line's size and write index side by side in one 64-bit load, then sorted into one vector of each.
+    static_assert(offsetof(VeloraDelayLine, writeIndex) == offsetof(VeloraDelayLine, size) + sizeof(int),
+                  "a line's size and write index are read as one pair");
+    const auto pairOf = [&l](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&l[k]->size)); };
+    const __m256 low = _mm256_castsi256_ps(_mm256_setr_m128i(_mm_unpacklo_epi64(pairOf(0), pairOf(1)),
+                                                             _mm_unpacklo_epi64(pairOf(4), pairOf(5))));
+    const __m256 high = _mm256_castsi256_ps(_mm256_setr_m128i(_mm_unpacklo_epi64(pairOf(2), pairOf(3)),
+                                                              _mm_unpacklo_epi64(pairOf(6), pairOf(7))));
+    const __m256i sizes = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256i writeIndices = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
     const __m256i zero = _mm256_setzero_si256();
     const __m256 dc = _mm256_min_ps(_mm256_loadu_ps(delay),
                                     _mm256_cvtepi32_ps(_mm256_sub_epi32(sizes, _mm256_set1_epi32(4))));
