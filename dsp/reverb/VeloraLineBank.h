@@ -63,9 +63,18 @@ inline __m128 interpolate4(LineAt line, const float* delay) noexcept
     const VeloraDelayLine& l1 = line(1);
     const VeloraDelayLine& l2 = line(2);
     const VeloraDelayLine& l3 = line(3);
-    // Built in registers rather than stored and reloaded, which would stall on the store.
-    const __m128i sizes = _mm_set_epi32(l3.size, l2.size, l1.size, l0.size);
-    const __m128i writeIndices = _mm_set_epi32(l3.writeIndex, l2.writeIndex, l1.writeIndex, l0.writeIndex);
+    // Built in registers rather than stored and reloaded, which would stall on the store: each line's size and write
+    // index side by side in one 64-bit load, then sorted into one vector of each.
+    static_assert(offsetof(VeloraDelayLine, writeIndex) == offsetof(VeloraDelayLine, size) + sizeof(int),
+                  "a line's size and write index are read as one pair");
+    const __m128 low = _mm_castsi128_ps(
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&l0.size)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&l1.size))));
+    const __m128 high = _mm_castsi128_ps(
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&l2.size)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&l3.size))));
+    const __m128i sizes = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i writeIndices = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
     const __m128i zero = _mm_setzero_si128();
     const __m128 dc = _mm_min_ps(_mm_loadu_ps(delay), _mm_cvtepi32_ps(_mm_sub_epi32(sizes, _mm_set1_epi32(4))));
     const __m128i whole = _mm_cvttps_epi32(dc);
