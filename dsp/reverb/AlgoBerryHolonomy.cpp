@@ -309,30 +309,11 @@ VELORA_TANK_BODY void berryHolonomyBody(VeloraReverbDSP& e, float inL, float inR
     lateR = 0.45f * modalR + MR - delta;
 }
 
-#if VELORA_TANK_WIDE
-VELORA_TANK_AVX2 void berryHolonomyBodyWide(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
-                                            float& lateL, float& lateR)
-{
-    berryHolonomyBody<true>(e, inL, inR, earlyL, earlyR, lateL, lateR);
-}
-#endif
-
-VELORA_TANK_BASE void berryHolonomyBodyBase(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
-                                            float& lateL, float& lateR)
-{
-    berryHolonomyBody<false>(e, inL, inR, earlyL, earlyR, lateL, lateR);
-}
 } // namespace
 
 void VeloraReverbDSP::processBerryHolonomy(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
                                            float& lateR)
 {
-#if VELORA_TANK_WIDE
-    if (wideTanks)
-    {
-        berryHolonomyBodyWide(*this, inL, inR, earlyL, earlyR, lateL, lateR);
-        return;
-    }
-#endif
-    berryHolonomyBodyBase(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+    VeloraTankCopies::run<berryHolonomyBody<true>, berryHolonomyBody<false>>(wideTanks, *this, inL, inR, earlyL, earlyR,
+                                                                             lateL, lateR);
 }

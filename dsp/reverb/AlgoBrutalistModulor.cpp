@@ -66,30 +66,11 @@ VELORA_TANK_BODY void brutalistModulorBody(VeloraReverbDSP& e, float inL, float 
                        blk.feedbackGain, dampHz, modDepth, modSinA, modCosA);
 }
 
-#if VELORA_TANK_WIDE
-VELORA_TANK_AVX2 void brutalistModulorBodyWide(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
-                                               float& lateL, float& lateR)
-{
-    brutalistModulorBody<true>(e, inL, inR, earlyL, earlyR, lateL, lateR);
-}
-#endif
-
-VELORA_TANK_BASE void brutalistModulorBodyBase(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
-                                               float& lateL, float& lateR)
-{
-    brutalistModulorBody<false>(e, inL, inR, earlyL, earlyR, lateL, lateR);
-}
 } // namespace
 
 void VeloraReverbDSP::processBrutalistModulor(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
                                               float& lateR)
 {
-#if VELORA_TANK_WIDE
-    if (wideTanks)
-    {
-        brutalistModulorBodyWide(*this, inL, inR, earlyL, earlyR, lateL, lateR);
-        return;
-    }
-#endif
-    brutalistModulorBodyBase(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+    VeloraTankCopies::run<brutalistModulorBody<true>, brutalistModulorBody<false>>(wideTanks, *this, inL, inR, earlyL,
+                                                                                   earlyR, lateL, lateR);
 }

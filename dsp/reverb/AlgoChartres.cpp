@@ -96,29 +96,10 @@ VELORA_TANK_BODY void chartresBody(VeloraReverbDSP& e, float inL, float inR, flo
     e.processVeloraFDN(feedL, feedR, lateL, lateR, sizeScale, feedback, dampHz, 2.618f * r * s3, a, a2);
 }
 
-#if VELORA_TANK_WIDE
-VELORA_TANK_AVX2 void chartresBodyWide(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
-                                       float& lateL, float& lateR)
-{
-    chartresBody<true>(e, inL, inR, earlyL, earlyR, lateL, lateR);
-}
-#endif
-
-VELORA_TANK_BASE void chartresBodyBase(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
-                                       float& lateL, float& lateR)
-{
-    chartresBody<false>(e, inL, inR, earlyL, earlyR, lateL, lateR);
-}
 } // namespace
 
 void VeloraReverbDSP::processChartres(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR)
 {
-#if VELORA_TANK_WIDE
-    if (wideTanks)
-    {
-        chartresBodyWide(*this, inL, inR, earlyL, earlyR, lateL, lateR);
-        return;
-    }
-#endif
-    chartresBodyBase(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+    VeloraTankCopies::run<chartresBody<true>, chartresBody<false>>(wideTanks, *this, inL, inR, earlyL, earlyR, lateL,
+                                                                   lateR);
 }

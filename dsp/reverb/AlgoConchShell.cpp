@@ -92,29 +92,10 @@ VELORA_TANK_BODY void conchShellBody(VeloraReverbDSP& e, float inL, float inR, f
                        2.4f * r * blk.scaledMacro2, a, a2);
 }
 
-#if VELORA_TANK_WIDE
-VELORA_TANK_AVX2 void conchShellBodyWide(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
-                                         float& lateL, float& lateR)
-{
-    conchShellBody<true>(e, inL, inR, earlyL, earlyR, lateL, lateR);
-}
-#endif
-
-VELORA_TANK_BASE void conchShellBodyBase(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
-                                         float& lateL, float& lateR)
-{
-    conchShellBody<false>(e, inL, inR, earlyL, earlyR, lateL, lateR);
-}
 } // namespace
 
 void VeloraReverbDSP::processConchShell(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR)
 {
-#if VELORA_TANK_WIDE
-    if (wideTanks)
-    {
-        conchShellBodyWide(*this, inL, inR, earlyL, earlyR, lateL, lateR);
-        return;
-    }
-#endif
-    conchShellBodyBase(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+    VeloraTankCopies::run<conchShellBody<true>, conchShellBody<false>>(wideTanks, *this, inL, inR, earlyL, earlyR,
+                                                                       lateL, lateR);
 }

@@ -63,29 +63,10 @@ VELORA_TANK_BODY void edfuSanctumBody(VeloraReverbDSP& e, float inL, float inR, 
                        0.45f * r, modSinA, modCosA);
 }
 
-#if VELORA_TANK_WIDE
-VELORA_TANK_AVX2 void edfuSanctumBodyWide(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
-                                          float& lateL, float& lateR)
-{
-    edfuSanctumBody<true>(e, inL, inR, earlyL, earlyR, lateL, lateR);
-}
-#endif
-
-VELORA_TANK_BASE void edfuSanctumBodyBase(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
-                                          float& lateL, float& lateR)
-{
-    edfuSanctumBody<false>(e, inL, inR, earlyL, earlyR, lateL, lateR);
-}
 } // namespace
 
 void VeloraReverbDSP::processEdfuSanctum(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR)
 {
-#if VELORA_TANK_WIDE
-    if (wideTanks)
-    {
-        edfuSanctumBodyWide(*this, inL, inR, earlyL, earlyR, lateL, lateR);
-        return;
-    }
-#endif
-    edfuSanctumBodyBase(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+    VeloraTankCopies::run<edfuSanctumBody<true>, edfuSanctumBody<false>>(wideTanks, *this, inL, inR, earlyL, earlyR,
+                                                                         lateL, lateR);
 }

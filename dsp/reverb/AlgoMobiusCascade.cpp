@@ -287,30 +287,11 @@ VELORA_TANK_BODY void mobiusCascadeBody(VeloraReverbDSP& e, float inL, float inR
     lateR = 0.84f * (mid - side);
 }
 
-#if VELORA_TANK_WIDE
-VELORA_TANK_AVX2 void mobiusCascadeBodyWide(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
-                                            float& lateL, float& lateR)
-{
-    mobiusCascadeBody<true>(e, inL, inR, earlyL, earlyR, lateL, lateR);
-}
-#endif
-
-VELORA_TANK_BASE void mobiusCascadeBodyBase(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
-                                            float& lateL, float& lateR)
-{
-    mobiusCascadeBody<false>(e, inL, inR, earlyL, earlyR, lateL, lateR);
-}
 } // namespace
 
 void VeloraReverbDSP::processMobiusCascade(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
                                            float& lateR)
 {
-#if VELORA_TANK_WIDE
-    if (wideTanks)
-    {
-        mobiusCascadeBodyWide(*this, inL, inR, earlyL, earlyR, lateL, lateR);
-        return;
-    }
-#endif
-    mobiusCascadeBodyBase(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+    VeloraTankCopies::run<mobiusCascadeBody<true>, mobiusCascadeBody<false>>(wideTanks, *this, inL, inR, earlyL, earlyR,
+                                                                             lateL, lateR);
 }

@@ -271,30 +271,11 @@ VELORA_TANK_BODY void penroseHyperbolicBody(VeloraReverbDSP& engine, float inL, 
     lateR = 0.62f * (P[1] - 0.78f * P[3] - 0.618f * P[0] + 0.382f * P[2]);
 }
 
-#if VELORA_TANK_WIDE
-VELORA_TANK_AVX2 void penroseHyperbolicBodyWide(VeloraReverbDSP& engine, float inL, float inR, float& earlyL,
-                                                float& earlyR, float& lateL, float& lateR)
-{
-    penroseHyperbolicBody<true>(engine, inL, inR, earlyL, earlyR, lateL, lateR);
-}
-#endif
-
-VELORA_TANK_BASE void penroseHyperbolicBodyBase(VeloraReverbDSP& engine, float inL, float inR, float& earlyL,
-                                                float& earlyR, float& lateL, float& lateR)
-{
-    penroseHyperbolicBody<false>(engine, inL, inR, earlyL, earlyR, lateL, lateR);
-}
 } // namespace
 
 void VeloraReverbDSP::processPenroseHyperbolic(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
                                                float& lateR)
 {
-#if VELORA_TANK_WIDE
-    if (wideTanks)
-    {
-        penroseHyperbolicBodyWide(*this, inL, inR, earlyL, earlyR, lateL, lateR);
-        return;
-    }
-#endif
-    penroseHyperbolicBodyBase(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+    VeloraTankCopies::run<penroseHyperbolicBody<true>, penroseHyperbolicBody<false>>(wideTanks, *this, inL, inR, earlyL,
+                                                                                     earlyR, lateL, lateR);
 }

@@ -56,8 +56,8 @@ constexpr float kReferenceOverMeanEdge[5] = { 1.24f, 1.38f, 1.52f, 1.56f, 1.6f }
 constexpr float kDampingLift[5] = { 1.06f, 1.13f, 1.2f, 1.15f, 1.1f };
 
 template <bool kWide>
-VELORA_TANK_BODY void pineCone(VeloraReverbDSP& engine, float inL, float inR, float& earlyL, float& earlyR,
-                               float& lateL, float& lateR)
+VELORA_TANK_BODY void pineConeBody(VeloraReverbDSP& engine, float inL, float inR, float& earlyL, float& earlyR,
+                                   float& lateL, float& lateR)
 {
     const VeloraReverbDSP::BlockConstants& blk = engine.blk;
     VeloraReverbDSP::PineConeState& pineCone = engine.pineCone;
@@ -297,29 +297,10 @@ VELORA_TANK_BODY void pineCone(VeloraReverbDSP& engine, float inL, float inR, fl
             + 0.16f * focus * causticR + 0.42f * torusR;
 }
 
-#if VELORA_TANK_WIDE
-VELORA_TANK_AVX2 void pineConeWide(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR, float& lateL,
-                                   float& lateR)
-{
-    pineCone<true>(e, inL, inR, earlyL, earlyR, lateL, lateR);
-}
-#endif
-
-VELORA_TANK_BASE void pineConeBase(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR, float& lateL,
-                                   float& lateR)
-{
-    pineCone<false>(e, inL, inR, earlyL, earlyR, lateL, lateR);
-}
 } // namespace
 
 void VeloraReverbDSP::processPineCone(float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR)
 {
-#if VELORA_TANK_WIDE
-    if (wideTanks)
-    {
-        pineConeWide(*this, inL, inR, earlyL, earlyR, lateL, lateR);
-        return;
-    }
-#endif
-    pineConeBase(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+    VeloraTankCopies::run<pineConeBody<true>, pineConeBody<false>>(wideTanks, *this, inL, inR, earlyL, earlyR, lateL,
+                                                                   lateR);
 }

@@ -79,30 +79,11 @@ VELORA_TANK_BODY void spiralSpringBody(VeloraReverbDSP& e, float inL, float inR,
     lateR = 0.85f * o1;
 }
 
-#if VELORA_TANK_WIDE
-VELORA_TANK_AVX2 void spiralSpringBodyWide(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
-                                           float& lateL, float& lateR)
-{
-    spiralSpringBody<true>(e, inL, inR, earlyL, earlyR, lateL, lateR);
-}
-#endif
-
-VELORA_TANK_BASE void spiralSpringBodyBase(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
-                                           float& lateL, float& lateR)
-{
-    spiralSpringBody<false>(e, inL, inR, earlyL, earlyR, lateL, lateR);
-}
 } // namespace
 
 void VeloraReverbDSP::processSpiralSpring(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
                                           float& lateR)
 {
-#if VELORA_TANK_WIDE
-    if (wideTanks)
-    {
-        spiralSpringBodyWide(*this, inL, inR, earlyL, earlyR, lateL, lateR);
-        return;
-    }
-#endif
-    spiralSpringBodyBase(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+    VeloraTankCopies::run<spiralSpringBody<true>, spiralSpringBody<false>>(wideTanks, *this, inL, inR, earlyL, earlyR,
+                                                                           lateL, lateR);
 }

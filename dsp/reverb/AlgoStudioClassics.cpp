@@ -378,30 +378,11 @@ VELORA_TANK_BODY void studioClassicsBody(VeloraReverbDSP& e, float inL, float in
         processHall<false, kWide>(e, inL, inR, earlyL, earlyR, lateL, lateR);
 }
 
-#if VELORA_TANK_WIDE
-VELORA_TANK_AVX2 void studioClassicsWide(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
-                                         float& lateL, float& lateR)
-{
-    studioClassicsBody<true>(e, inL, inR, earlyL, earlyR, lateL, lateR);
-}
-#endif
-
-VELORA_TANK_BASE void studioClassicsBase(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
-                                         float& lateL, float& lateR)
-{
-    studioClassicsBody<false>(e, inL, inR, earlyL, earlyR, lateL, lateR);
-}
 } // namespace
 
 void VeloraReverbDSP::processStudioClassics(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
                                             float& lateR)
 {
-#if VELORA_TANK_WIDE
-    if (wideTanks)
-    {
-        studioClassicsWide(*this, inL, inR, earlyL, earlyR, lateL, lateR);
-        return;
-    }
-#endif
-    studioClassicsBase(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+    VeloraTankCopies::run<studioClassicsBody<true>, studioClassicsBody<false>>(wideTanks, *this, inL, inR, earlyL,
+                                                                               earlyR, lateL, lateR);
 }

@@ -94,30 +94,11 @@ VELORA_TANK_BODY void sunflowerGalaxyBody(VeloraReverbDSP& e, float inL, float i
                        (2.5f + 2.2f * v) * blk.scaledMacro2 * r, modSinA, modCosA);
 }
 
-#if VELORA_TANK_WIDE
-VELORA_TANK_AVX2 void sunflowerGalaxyBodyWide(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
-                                              float& lateL, float& lateR)
-{
-    sunflowerGalaxyBody<true>(e, inL, inR, earlyL, earlyR, lateL, lateR);
-}
-#endif
-
-VELORA_TANK_BASE void sunflowerGalaxyBodyBase(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
-                                              float& lateL, float& lateR)
-{
-    sunflowerGalaxyBody<false>(e, inL, inR, earlyL, earlyR, lateL, lateR);
-}
 } // namespace
 
 void VeloraReverbDSP::processSunflowerGalaxy(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
                                              float& lateR)
 {
-#if VELORA_TANK_WIDE
-    if (wideTanks)
-    {
-        sunflowerGalaxyBodyWide(*this, inL, inR, earlyL, earlyR, lateL, lateR);
-        return;
-    }
-#endif
-    sunflowerGalaxyBodyBase(*this, inL, inR, earlyL, earlyR, lateL, lateR);
+    VeloraTankCopies::run<sunflowerGalaxyBody<true>, sunflowerGalaxyBody<false>>(wideTanks, *this, inL, inR, earlyL,
+                                                                                 earlyR, lateL, lateR);
 }

@@ -6,9 +6,9 @@
 // order and give the same bits; the engine picks a copy per call from its `wideTanks` flag, set where the CPU runs
 // AVX2 (tests clear it to hear the baseline copy on the same machine).
 //
-// A body is a function template `body<kWide>(VeloraReverbDSP&, ...)` marked VELORA_TANK_BODY, so it is compiled inside
-// each of the two plain functions that call it: one marked VELORA_TANK_AVX2, one without. Defining VELORA_TANK_WIDE as
-// 0 leaves the baseline copy only.
+// A body is a function template `body<kWide>(VeloraReverbDSP&, ...)` marked VELORA_TANK_BODY, run through
+// VeloraTankCopies::run<body<true>, body<false>>(wide, ...), so it is compiled inside each of the two functions that
+// call it: one for AVX2, one without. Defining VELORA_TANK_WIDE as 0 leaves the baseline copy only.
 
 #include "dsp/reverb/FastMath.h"
 
@@ -46,3 +46,29 @@ inline bool wideAvailable() noexcept { return false; }
 #endif
 
 #define VELORA_TANK_BASE __attribute__((noinline))
+
+namespace VeloraTankCopies
+{
+namespace Detail
+{
+#if VELORA_TANK_WIDE
+template <auto kBody, class... Args> VELORA_TANK_AVX2 void runWide(Args... args) noexcept { kBody(args...); }
+#endif
+
+template <auto kBody, class... Args> VELORA_TANK_BASE void runBase(Args... args) noexcept { kBody(args...); }
+} // namespace Detail
+
+// Calls kWideBody (a body's <true> copy) on the AVX2 copy where `wide` is set and the build has one, else kBaseBody
+// (its <false> copy).
+template <auto kWideBody, auto kBaseBody, class... Args> inline void run(bool wide, Args&&... args) noexcept
+{
+#if VELORA_TANK_WIDE
+    if (wide)
+    {
+        Detail::runWide<kWideBody, Args&&...>(args...);
+        return;
+    }
+#endif
+    Detail::runBase<kBaseBody, Args&&...>(args...);
+}
+} // namespace VeloraTankCopies

@@ -107,32 +107,11 @@ VELORA_TANK_BODY void veloraNetworkBody(VeloraReverbDSP& e, float inL, float inR
     outR = (y[5] * 0.618f + (y[1] - y[3] * 0.78f) - y[7] * 0.5f) * 0.55f;
 }
 
-#if VELORA_TANK_WIDE
-VELORA_TANK_AVX2 void veloraNetworkBodyWide(VeloraReverbDSP& e, float inL, float inR, float& outL, float& outR,
-                                            float sizeScale, float feedback, float dampingHz, float modDepth,
-                                            float modOdd, float modEven)
-{
-    veloraNetworkBody<true>(e, inL, inR, outL, outR, sizeScale, feedback, dampingHz, modDepth, modOdd, modEven);
-}
-#endif
-
-VELORA_TANK_BASE void veloraNetworkBodyBase(VeloraReverbDSP& e, float inL, float inR, float& outL, float& outR,
-                                            float sizeScale, float feedback, float dampingHz, float modDepth,
-                                            float modOdd, float modEven)
-{
-    veloraNetworkBody<false>(e, inL, inR, outL, outR, sizeScale, feedback, dampingHz, modDepth, modOdd, modEven);
-}
 } // namespace
 
 void VeloraReverbDSP::processVeloraFDN(float inL, float inR, float& outL, float& outR, float sizeScale, float feedback,
                                        float dampingHz, float modDepth, float modOdd, float modEven)
 {
-#if VELORA_TANK_WIDE
-    if (wideTanks)
-    {
-        veloraNetworkBodyWide(*this, inL, inR, outL, outR, sizeScale, feedback, dampingHz, modDepth, modOdd, modEven);
-        return;
-    }
-#endif
-    veloraNetworkBodyBase(*this, inL, inR, outL, outR, sizeScale, feedback, dampingHz, modDepth, modOdd, modEven);
+    VeloraTankCopies::run<veloraNetworkBody<true>, veloraNetworkBody<false>>(
+        wideTanks, *this, inL, inR, outL, outR, sizeScale, feedback, dampingHz, modDepth, modOdd, modEven);
 }
