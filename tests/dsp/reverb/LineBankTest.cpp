@@ -44,9 +44,12 @@ const float kDelays[][kLanes] = {
     { 4.5f, 5.25f, 6.0f, 9.75f, 10.5f, 11.0f, 13.25f, 2.5f },
     { 0.0f, 1.5f, -3.0f, 2.5f, kNaN, 4.0f, 0.001f, 8.0f },
 };
-} // namespace
 
-TEST(VeloraLineBank, ReadsAllpassesAndOnePolesMatchTheSingleLineCallsBitForBit)
+// One form of the eight-lane reads, twelve-tap pair reads and allpasses (read8(lines, delay, out),
+// readPair(first, second, delay, out), allpass8(aps, x, delay, g)) against the single-line calls, for every row of
+// delays at several write positions.
+template <class Read8, class ReadPair, class Allpass8>
+void expectSingleLineBits(Read8 read8, ReadPair readPair, Allpass8 allpass8)
 {
     for (int offset : { 0, 3, 36, 100 })
     {
@@ -56,10 +59,19 @@ TEST(VeloraLineBank, ReadsAllpassesAndOnePolesMatchTheSingleLineCallsBitForBit)
             fill(lines, offset);
             fill(reference, offset);
             float out[kLanes];
-            VeloraLineBank::read8(lines, delay, out);
+            read8(lines, delay, out);
             for (int i = 0; i < kLanes; ++i)
                 EXPECT_TRUE(sameBits(out[i], reference[i].readReady(delay[i])))
                     << "lane " << i << " offset " << offset << " delay " << delay[i];
+
+            // Twelve taps of two lines: an eight-lane (or two four-lane) and a four-lane group.
+            float pairDelay[12], pairOut[12];
+            for (int i = 0; i < 12; ++i)
+                pairDelay[i] = delay[(i * 5) % kLanes];
+            readPair(lines[2], lines[7], pairDelay, pairOut);
+            for (int i = 0; i < 12; ++i)
+                EXPECT_TRUE(sameBits(pairOut[i], reference[i < 6 ? 2 : 7].readReady(pairDelay[i])))
+                    << "tap " << i << " offset " << offset << " delay " << pairDelay[i];
 
             VeloraAllpass aps[kLanes], apsReference[kLanes];
             fill(aps, offset);
@@ -67,12 +79,12 @@ TEST(VeloraLineBank, ReadsAllpassesAndOnePolesMatchTheSingleLineCallsBitForBit)
             float x[kLanes], g[kLanes];
             for (int i = 0; i < kLanes; ++i)
             {
-                x[i] = (i == 3) ? 20.0f : 0.3f * static_cast<float>(i) - 1.0f;
+                x[i] = (i == 3) ? 20.0f : (i == 5 ? kNaN : 0.3f * static_cast<float>(i) - 1.0f);
                 g[i] = (i & 1) ? -0.6f : 0.52f;
             }
             float y[kLanes];
             std::memcpy(y, x, sizeof(x));
-            VeloraLineBank::allpass8(aps, y, delay, g);
+            allpass8(aps, y, delay, g);
             for (int i = 0; i < kLanes; ++i)
             {
                 EXPECT_TRUE(sameBits(y[i], apsReference[i].processReady(x[i], delay[i], g[i]))) << "lane " << i;
@@ -81,6 +93,17 @@ TEST(VeloraLineBank, ReadsAllpassesAndOnePolesMatchTheSingleLineCallsBitForBit)
             }
         }
     }
+}
+} // namespace
+
+TEST(VeloraLineBank, ReadsAllpassesAndOnePolesMatchTheSingleLineCallsBitForBit)
+{
+    expectSingleLineBits([](const VeloraDelayLine* lines, const float(&delay)[kLanes],
+                            float(&out)[kLanes]) { VeloraLineBank::read8(lines, delay, out); },
+                         [](const VeloraDelayLine& first, const VeloraDelayLine& second, const float(&delay)[12],
+                            float(&out)[12]) { VeloraLineBank::readPairChecked(first, second, delay, out); },
+                         [](VeloraAllpass* aps, float(&x)[kLanes], const float(&delay)[kLanes],
+                            const float(&g)[kLanes]) { VeloraLineBank::allpass8(aps, x, delay, g); });
 
     // One-poles: hostile inputs, and a cutoff change between calls that every lane's cached coefficient must follow.
     OnePole6dB low[kLanes], high[kLanes], lowReference[kLanes], highReference[kLanes];
@@ -144,48 +167,12 @@ TEST(VeloraLineBank, EightLaneAvxReadsAndAllpassesMatchTheSingleLineCallsBitForB
 {
     if (!VeloraTankCopies::wideAvailable())
         GTEST_SKIP() << "this CPU has no AVX2";
-    for (int offset : { 0, 3, 36, 100 })
-    {
-        for (const auto& delay : kDelays)
-        {
-            VeloraDelayLine lines[kLanes], reference[kLanes];
-            fill(lines, offset);
-            fill(reference, offset);
-            float out[kLanes];
-            VeloraLineBank::read8Wide(lines, delay, out);
-            for (int i = 0; i < kLanes; ++i)
-                EXPECT_TRUE(sameBits(out[i], reference[i].readReady(delay[i])))
-                    << "lane " << i << " offset " << offset << " delay " << delay[i];
-
-            // Twelve taps of two lines: one eight-lane and one four-lane group.
-            float pairDelay[12], pairOut[12];
-            for (int i = 0; i < 12; ++i)
-                pairDelay[i] = delay[(i * 5) % kLanes];
-            VeloraLineBank::readPairCheckedWide(lines[2], lines[7], pairDelay, pairOut);
-            for (int i = 0; i < 12; ++i)
-                EXPECT_TRUE(sameBits(pairOut[i], reference[i < 6 ? 2 : 7].readReady(pairDelay[i])))
-                    << "tap " << i << " offset " << offset << " delay " << pairDelay[i];
-
-            VeloraAllpass aps[kLanes], apsReference[kLanes];
-            fill(aps, offset);
-            fill(apsReference, offset);
-            float x[kLanes], g[kLanes];
-            for (int i = 0; i < kLanes; ++i)
-            {
-                x[i] = (i == 3) ? 20.0f : (i == 5 ? kNaN : 0.3f * static_cast<float>(i) - 1.0f);
-                g[i] = (i & 1) ? -0.6f : 0.52f;
-            }
-            float y[kLanes];
-            std::memcpy(y, x, sizeof(x));
-            VeloraLineBank::allpass8Wide(aps, y, delay, g);
-            for (int i = 0; i < kLanes; ++i)
-            {
-                EXPECT_TRUE(sameBits(y[i], apsReference[i].processReady(x[i], delay[i], g[i]))) << "lane " << i;
-                EXPECT_TRUE(sameBits(aps[i].newest(), apsReference[i].newest())) << "lane " << i;
-                EXPECT_EQ(aps[i].writeIndex, apsReference[i].writeIndex);
-            }
-        }
-    }
+    expectSingleLineBits([](const VeloraDelayLine* lines, const float(&delay)[kLanes],
+                            float(&out)[kLanes]) { VeloraLineBank::read8Wide(lines, delay, out); },
+                         [](const VeloraDelayLine& first, const VeloraDelayLine& second, const float(&delay)[12],
+                            float(&out)[12]) { VeloraLineBank::readPairCheckedWide(first, second, delay, out); },
+                         [](VeloraAllpass* aps, float(&x)[kLanes], const float(&delay)[kLanes],
+                            const float(&g)[kLanes]) { VeloraLineBank::allpass8Wide(aps, x, delay, g); });
 }
 #endif
 
