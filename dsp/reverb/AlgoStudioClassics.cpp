@@ -208,8 +208,8 @@ VELORA_TANK_BODY void processHall(VeloraReverbDSP& e, float inL, float inR, floa
 }
 
 template <bool kWide>
-VELORA_TANK_BODY void studioClassicsBody(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
-                                         float& lateL, float& lateR)
+VELORA_TANK_BODY void gateAndPlateBody(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
+                                       float& lateL, float& lateR)
 {
     const VeloraReverbDSP::BlockConstants& blk = e.blk;
     VeloraReverbDSP::StudioClassicsState& studioClassics = e.studioClassics;
@@ -370,12 +370,6 @@ VELORA_TANK_BODY void studioClassicsBody(VeloraReverbDSP& e, float inL, float in
         lateR = 0.62f * (out[1] - 0.82f * out[3] + 0.618f * out[5] - 0.52f * out[7]);
         return;
     }
-
-    // ---- random hall ----
-    if (classicLinesReady || hallLinesReady(e))
-        processHall<true, kWide>(e, inL, inR, earlyL, earlyR, lateL, lateR);
-    else
-        processHall<false, kWide>(e, inL, inR, earlyL, earlyR, lateL, lateR);
 }
 
 } // namespace
@@ -383,6 +377,14 @@ VELORA_TANK_BODY void studioClassicsBody(VeloraReverbDSP& e, float inL, float in
 void VeloraReverbDSP::processStudioClassics(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
                                             float& lateR)
 {
-    VeloraTankCopies::run<studioClassicsBody<true>, studioClassicsBody<false>>(wideTanks, *this, inL, inR, earlyL,
+    // Each topology has copies of its own, so the compiler weighs the inlining inside each on its own.
+    if (blk.position == 0 || blk.position == 1)
+        VeloraTankCopies::run<gateAndPlateBody<true>, gateAndPlateBody<false>>(wideTanks, *this, inL, inR, earlyL,
                                                                                earlyR, lateL, lateR);
+    else if (classicLinesReady || hallLinesReady(*this))
+        VeloraTankCopies::run<processHall<true, true>, processHall<true, false>>(wideTanks, *this, inL, inR, earlyL,
+                                                                                 earlyR, lateL, lateR);
+    else
+        VeloraTankCopies::run<processHall<false, true>, processHall<false, false>>(wideTanks, *this, inL, inR, earlyL,
+                                                                                   earlyR, lateL, lateR);
 }
