@@ -377,10 +377,10 @@ VELORA_TANK_BODY void gateAndPlateBody(VeloraReverbDSP& e, float inL, float inR,
 void VeloraReverbDSP::processStudioClassics(float inL, float inR, float& earlyL, float& earlyR, float& lateL,
                                             float& lateR)
 {
-    // Each topology has copies of its own, so the compiler weighs the inlining inside each on its own.
+    // Each topology has copies of its own, so the compiler weighs the inlining inside each on its own. The gate and
+    // the plate run their baseline copy everywhere: their AVX2 copy measured slower (about 1.2 x the time on the plate).
     if (blk.position == 0 || blk.position == 1)
-        VeloraTankCopies::run<gateAndPlateBody<true>, gateAndPlateBody<false>>(wideTanks, *this, inL, inR, earlyL,
-                                                                               earlyR, lateL, lateR);
+        gateAndPlateBody<false>(*this, inL, inR, earlyL, earlyR, lateL, lateR);
     else if (classicLinesReady || hallLinesReady(*this))
         VeloraTankCopies::run<processHall<true, true>, processHall<true, false>>(wideTanks, *this, inL, inR, earlyL,
                                                                                  earlyR, lateL, lateR);
