@@ -8,10 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-#include <memory>
-#include <vector>
-
 namespace
 {
 void BM_ClassicAlgorithm(benchmark::State& state)
@@ -34,37 +30,7 @@ void BM_ClassicAlgorithmCopy(benchmark::State& state)
     VeloraReverbDSP::BlockParams params;
     params.uiAlgo = static_cast<int>(state.range(0));
     params.position = static_cast<int>(state.range(1));
-    auto dsp = std::make_unique<VeloraReverbDSP>();
-    dsp->prepare(48000.0);
-    dsp->setRunningRate(48000.0);
-    dsp->wideTanks = state.range(2) != 0 && VeloraTankCopies::wideAvailable();
-    if (state.range(2) != 0 && !dsp->wideTanks)
-        state.SkipWithError("this CPU runs the baseline copies only");
-
-    constexpr int kBlock = 512;
-    std::vector<float> left(kBlock), right(kBlock);
-    uint32_t seed = 777u;
-    auto refill = [&] {
-        for (int i = 0; i < kBlock; ++i)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            left[static_cast<size_t>(i)] = 0.25f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
-            seed = seed * 1664525u + 1013904223u;
-            right[static_cast<size_t>(i)] = 0.25f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
-        }
-    };
-    for (int k = 0; k < 100; ++k) // let the tank fill before measuring
-    {
-        refill();
-        dsp->render(left.data(), right.data(), kBlock, params);
-    }
-    for (auto _ : state)
-    {
-        refill();
-        dsp->render(left.data(), right.data(), kBlock, params);
-        benchmark::DoNotOptimize(left.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kBlock);
+    renderEngine(state, params, 1, state.range(2) != 0);
 }
 
 void copyArguments(benchmark::internal::Benchmark* b)

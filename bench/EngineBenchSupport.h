@@ -10,12 +10,17 @@
 #include <memory>
 #include <vector>
 
-// The engine with the given settings.
-inline void renderEngine(benchmark::State& state, const VeloraReverbDSP::BlockParams& params, int oversampling)
+// The engine with the given settings; `wideTanks` picks the tanks' AVX2 copies (where the CPU has them) or their
+// baseline copies.
+inline void renderEngine(benchmark::State& state, const VeloraReverbDSP::BlockParams& params, int oversampling,
+                         bool wideTanks = VeloraTankCopies::wideAvailable())
 {
     auto dsp = std::make_unique<VeloraReverbDSP>();
     dsp->prepare(48000.0);
     dsp->setRunningRate(48000.0 * oversampling);
+    dsp->wideTanks = wideTanks && VeloraTankCopies::wideAvailable();
+    if (wideTanks && !dsp->wideTanks)
+        state.SkipWithError("this CPU runs the baseline copies only");
 
     const int block = 512 * oversampling;
     std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
