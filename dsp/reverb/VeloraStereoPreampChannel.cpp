@@ -167,6 +167,7 @@ void VeloraStereoPreampChannel::processStereoBlock(VeloraStereoPreampChannel& le
         const float rr = std::clamp(44100.0f / sr, 0.005f, 4.0f);
         const float norm = std::sqrt(1.0f + 1.8f * d);
         const bool shaper = isShaperModel(model);
+        const float dcPole = 1.0f - kDcCornerRadians / sr;
         left.postBody.updateCoefficients(145.0f * left.freqScale, 1.15f, sr);
         left.postAir.updateCoefficients(8200.0f * left.freqScale, 1.1f, sr);
         right.postBody.updateCoefficients(145.0f * right.freqScale, 1.15f, sr);
@@ -215,46 +216,100 @@ void VeloraStereoPreampChannel::processStereoBlock(VeloraStereoPreampChannel& le
                 }
             }
 
-            // The band filters and level followers run sample by sample; the saturations that follow them have no
-            // memory, so they run four samples of a side at a time (the same steps lane by lane), then the DC blockers.
-            alignas(16) float y[2][kRun], q[2][kRun], body[2][kRun], air[2][kRun];
+            // Only the recursions run sample by sample: the band filters, the level followers' envelopes and the DC
+            // blockers. Everything between them has no memory, so it runs four samples of a side at a time (the same
+            // steps lane by lane).
+            alignas(16) float y[2][kRun], env[2][kRun], z[2][kRun];
+            alignas(16) float lp[kRun][4], bp[kRun][4], hp[kRun][4]; // lanes: body L, air L, body R, air R
+            float envL = left.envelope, envR = right.envelope;
             for (int i = 0; i < m; ++i)
             {
                 const float yL = g[2 * i] / norm;
                 const float yR = g[2 * i + 1] / norm;
                 y[0][i] = yL;
                 y[1][i] = yR;
-                q[0][i] = left.followLevel(yL, rr);
-                q[1][i] = right.followLevel(yR, rr);
+                envL += (std::fabs(yL) - envL) * 0.004f * rr;
+                envR += (std::fabs(yR) - envR) * 0.004f * rr;
+                env[0][i] = envL;
+                env[1][i] = envR;
                 __m128 lpv, bpv, hpv;
                 lanes.step(_mm_setr_ps(yL, yL, yR, yR), lpv, bpv, hpv);
-                alignas(16) float lp[4], bp[4], hp[4];
-                _mm_store_ps(lp, lpv);
-                _mm_store_ps(bp, bpv);
-                _mm_store_ps(hp, hpv);
-                body[0][i] = 2.09f * (lp[0] + 0.65f * bp[0]);
-                body[1][i] = 2.09f * (lp[2] + 0.65f * bp[2]);
-                air[0][i] = (1.0f + 0.75f * std::fabs(hp[1])) * (bp[1] + hp[1]);
-                air[1][i] = (1.0f + 0.75f * std::fabs(hp[3])) * (bp[3] + hp[3]);
+                _mm_store_ps(lp[i], lpv);
+                _mm_store_ps(bp[i], bpv);
+                _mm_store_ps(hp[i], hpv);
             }
-            for (int i = m; i < (m + 3) / 4 * 4; ++i)
-                for (int c = 0; c < 2; ++c)
-                    y[c][i] = q[c][i] = body[c][i] = air[c][i] = 0.0f;
-            alignas(16) float z[2][kRun];
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < m; i += 4)
-                {
-                    const __m128 a = veloraTanhLanes(_mm_load_ps(body[c] + i));
-                    const __m128 mix = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.48f), a),
-                                                             _mm_mul_ps(_mm_set1_ps(0.34f), _mm_load_ps(q[c] + i))),
-                                                  _mm_mul_ps(_mm_set1_ps(0.42f), _mm_load_ps(air[c] + i)));
-                    _mm_store_ps(z[c] + i, veloraTanhLanes(_mm_add_ps(_mm_load_ps(y[c] + i),
-                                                                      _mm_mul_ps(_mm_set1_ps(0.252f), mix))));
-                }
-            for (int i = 0; i < m; ++i)
+            left.envelope = envL;
+            right.envelope = envR;
+            const int padded = (m + 3) / 4 * 4;
+            for (int i = m; i < padded; ++i)
             {
-                outL[start + i] = left.blockDc(z[0][i], sr);
-                outR[start + i] = right.blockDc(z[1][i], sr);
+                for (int c = 0; c < 2; ++c)
+                    y[c][i] = env[c][i] = 0.0f;
+                for (int lane = 0; lane < 4; ++lane)
+                    lp[i][lane] = bp[i][lane] = hp[i][lane] = 0.0f;
+            }
+            const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+            for (int i = 0; i < padded; i += 4)
+            {
+                // Four samples of the four bands, turned so each register holds one band's four samples.
+                __m128 lp0 = _mm_load_ps(lp[i]), lp1 = _mm_load_ps(lp[i + 1]), lp2 = _mm_load_ps(lp[i + 2]),
+                       lp3 = _mm_load_ps(lp[i + 3]);
+                __m128 bp0 = _mm_load_ps(bp[i]), bp1 = _mm_load_ps(bp[i + 1]), bp2 = _mm_load_ps(bp[i + 2]),
+                       bp3 = _mm_load_ps(bp[i + 3]);
+                __m128 hp0 = _mm_load_ps(hp[i]), hp1 = _mm_load_ps(hp[i + 1]), hp2 = _mm_load_ps(hp[i + 2]),
+                       hp3 = _mm_load_ps(hp[i + 3]);
+                _MM_TRANSPOSE4_PS(lp0, lp1, lp2, lp3);
+                _MM_TRANSPOSE4_PS(bp0, bp1, bp2, bp3);
+                _MM_TRANSPOSE4_PS(hp0, hp1, hp2, hp3);
+                const __m128 bodyLp[2] = { lp0, lp2 }, bodyBp[2] = { bp0, bp2 };
+                const __m128 airBp[2] = { bp1, bp3 }, airHp[2] = { hp1, hp3 };
+                for (int c = 0; c < 2; ++c)
+                {
+                    const __m128 yv = _mm_load_ps(y[c] + i);
+                    // The level-following even-harmonic term.
+                    const __m128 ev = _mm_max_ps(_mm_set1_ps(0.015f), _mm_load_ps(env[c] + i));
+                    const __m128 o = _mm_min_ps(_mm_set1_ps(1.5f),
+                                                _mm_max_ps(_mm_set1_ps(-1.5f),
+                                                           _mm_div_ps(yv, _mm_mul_ps(_mm_set1_ps(2.2f), ev))));
+                    const __m128 q = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(o, o), _mm_set1_ps(0.18f)), ev),
+                                                _mm_set1_ps(1.35f));
+                    const __m128 body = _mm_mul_ps(_mm_set1_ps(2.09f),
+                                                   _mm_add_ps(bodyLp[c], _mm_mul_ps(_mm_set1_ps(0.65f), bodyBp[c])));
+                    const __m128 air = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(1.0f),
+                                                             _mm_mul_ps(_mm_set1_ps(0.75f), _mm_and_ps(airHp[c], absMask))),
+                                                  _mm_add_ps(airBp[c], airHp[c]));
+                    const __m128 a = veloraTanhLanes(body);
+                    const __m128 mix = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.48f), a),
+                                                             _mm_mul_ps(_mm_set1_ps(0.34f), q)),
+                                                  _mm_mul_ps(_mm_set1_ps(0.42f), air));
+                    _mm_store_ps(z[c] + i, veloraTanhLanes(_mm_add_ps(yv, _mm_mul_ps(_mm_set1_ps(0.252f), mix))));
+                }
+            }
+            // The DC blockers: the recursion alone runs sample by sample, the limits four samples at a time.
+            alignas(16) float w[2][kRun];
+            for (int c = 0; c < 2; ++c)
+            {
+                VeloraStereoPreampChannel& ch = c == 0 ? left : right;
+                float prevIn = ch.dcPrevIn, state = ch.dcState;
+                for (int i = 0; i < m; ++i)
+                {
+                    state = (z[c][i] - prevIn) + dcPole * state;
+                    prevIn = z[c][i];
+                    w[c][i] = state;
+                }
+                ch.dcPrevIn = prevIn;
+                ch.dcState = state;
+                for (int i = m; i < padded; ++i)
+                    w[c][i] = 0.0f;
+                float* const out = c == 0 ? outL : outR;
+                for (int i = 0; i < padded; i += 4)
+                {
+                    const __m128 limited = _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_set1_ps(-1.0f),
+                                                                                     sanitizeLanes(_mm_load_ps(w[c] + i))));
+                    _mm_store_ps(w[c] + i, limited);
+                }
+                for (int i = 0; i < m; ++i)
+                    out[start + i] = w[c][i];
             }
         }
         lanes.store(bands);
