@@ -1,5 +1,6 @@
 #include "dsp/reverb/Spatialiser3D.h"
 #include "dsp/reverb/FastMath.h"
+#include "dsp/reverb/ResonantBandpassLanes.h"
 
 #include <cmath>
 
@@ -217,13 +218,18 @@ void VeloraReverb3DSpatializer::processSample(float& left, float& right, float x
         dir.pz = pz;
         const float ax = std::fabs(px);
         dir.theta = std::atan2(ax, (1.0f - 0.85f * ax) * (0.15f + 0.85f * std::fabs(py)));
-        dir.s = veloraSin(dir.theta);
-        dir.cz = veloraCos(0.85f * pz);
         dir.elevationHz = kElevationBaseHz * std::pow(kElevationRatio, pz);
         const float signedTheta = px >= 0.0f ? dir.theta : -dir.theta;
         const float panAngle = (signedTheta / kHalfPiF * 0.5f + 0.5f) * kHalfPiF;
-        dir.gL = kSqrt2F * veloraCos(panAngle);
-        dir.gR = kSqrt2F * veloraSin(panAngle);
+        // The four sines and cosines side by side (each lane the value of the scalar function).
+        const float args[4] = { dir.theta, 0.85f * pz, panAngle, panAngle };
+        const bool cosLanes[4] = { false, true, true, false };
+        float sc[4];
+        veloraSinCos4(args, cosLanes, sc);
+        dir.s = sc[0];
+        dir.cz = sc[1];
+        dir.gL = kSqrt2F * sc[2];
+        dir.gR = kSqrt2F * sc[3];
         dir.valid = true;
     }
     const float theta = direction.theta, s = direction.s, cz = direction.cz, elevationHz = direction.elevationHz;
@@ -251,7 +257,13 @@ void VeloraReverb3DSpatializer::processSample(float& left, float& right, float x
         rearNotch[ch].updateCoefficients(4200.0f, 0.9f, sr);
         rearBody[ch].updateCoefficients(1100.0f, 1.0f, sr);
         frontPresence[ch].updateCoefficients(presenceHz[ch], 1.6f, sr);
-        elevationBand[ch].updateCoefficients(elevationBandHz[ch], 2.4f, sr);
+    }
+    {
+        // The elevation bands follow the height every sample the source moves: both ears' coefficients at once.
+        ResonantBandpass* const bands[4] = { &elevationBand[0], &elevationBand[1], nullptr, nullptr };
+        const float hz[4] = { elevationBandHz[0], elevationBandHz[1], elevationBandHz[0], elevationBandHz[1] };
+        const float q[4] = { 2.4f, 2.4f, 2.4f, 2.4f };
+        VeloraResonatorLanes::updateResonantBandpass4(bands, hz, q, sr);
     }
 
     float a6[2];
