@@ -220,7 +220,16 @@ bool sameClock(const FxLfoState& s, const FxLfoClockAhead::Step& t)
 void advanceFxLfoClockAhead(VeloraStereo3DFXEngine& engine, FxLfoClockAhead& ahead, bool sync, int division, int wave,
                             double tempoBpm)
 {
-    const ClockStep c = clockStepFor(sync, division, wave, tempoBpm);
+    // The settings hold for the helper's life, so the step's rates are worked out once.
+    if (!ahead.settingsReady)
+    {
+        const ClockStep first = clockStepFor(sync, division, wave, tempoBpm);
+        ahead.wave = first.wave;
+        ahead.rate = first.rate;
+        ahead.beatRate = first.beatRate;
+        ahead.settingsReady = true;
+    }
+    const ClockStep c { ahead.wave, ahead.rate, ahead.beatRate };
     beginClock(engine, sync, c.rate, tempoBpm);
     FxLfoState& s = engine.lfoState;
     if (ahead.next > 0 && ahead.next < ahead.count && sameClock(s, ahead.steps[ahead.next - 1]))

@@ -21,6 +21,12 @@ struct FxLfoClockAhead
     Step steps[kSteps];
     int count = 0; // steps worked out
     int next = 0;  // the next one to hand out
+
+    // What every step of the block needs from the settings (wave, rate, beat rate), worked out on the first call.
+    bool settingsReady = false;
+    int wave = 0;
+    float rate = 0.0f;
+    double beatRate = 0.0;
 };
 
 // One call of engine.advanceLfoClock(sync, division, wave, tempoBpm), with the same results, the steps worked out
