@@ -28,14 +28,21 @@ alignas(32) constexpr float kPhaseLag[8] = { 0.0f, 0.04f, 0.15f, 0.28f, 0.42f, 0
 
 inline float clampf(float v, float lo, float hi) { return std::min(hi, std::max(lo, v)); }
 
-// veloraTanh of two values in one go (two lanes of the four-lane form where there is one; the same bits).
+// veloraTanh of two values in one go (two lanes of the four-lane form where there is one; the same bits). The lanes
+// are built from the two scalars in registers: two floats stored and read back as one vector would stall the load.
 inline void tanhPair(const float* in, float* out)
 {
+#if VELORA_FX_SIMD
+    const __m128 t = FxSimd::tanh4(_mm_setr_ps(in[0], in[1], 0.0f, 0.0f));
+    out[0] = _mm_cvtss_f32(t);
+    out[1] = _mm_cvtss_f32(_mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 1, 1, 1)));
+#else
     const float four[4] = { in[0], in[1], 0.0f, 0.0f };
     float t[4];
     veloraTanh4(four, t);
     out[0] = t[0];
     out[1] = t[1];
+#endif
 }
 
 // Circle placement of the four voices from `first` on: position x, height y, distance and pan angle from the LFO
