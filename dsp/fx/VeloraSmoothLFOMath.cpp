@@ -5,6 +5,8 @@
 #include "dsp/reverb/FastMath.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cmath>
 
 namespace VeloraSmoothLFOMath
@@ -52,9 +54,12 @@ VELORA_FX_AVX2 void evaluateEightLanes(int wave, const float* phase, float* out)
 #endif
 } // namespace
 
-float evaluate(int wave, float phase, float cycle)
+namespace
 {
-    wave = std::min(kNumWaves - 1, std::max(0, wave));
+// evaluate() for a wave already clamped to 0..19. Inlined where the wave is a constant, so a run of values of one
+// wave asks which wave it is once (valuesOf) instead of once a value.
+VELORA_FX_INLINE float valueOf(int wave, float phase, float cycle)
+{
     float p = phase - veloraFloor(phase);
     // A phase a hair below an integer rounds to exactly 1.0 here; that is the start of the next cycle.
     if (!(p >= 0.0f && p < 1.0f))
@@ -134,6 +139,30 @@ float evaluate(int wave, float phase, float cycle)
     }
 }
 
+// out[k] = evaluate(W, phase[k], cycle[k]) for k < n.
+template <int W>
+void valuesOf(const float* phase, const float* cycle, float* out, int n)
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = valueOf(W, phase[k], cycle[k]);
+}
+
+using ValuesOf = void (*)(const float*, const float*, float*, int);
+
+template <int... W>
+constexpr std::array<ValuesOf, sizeof...(W)> valuesOfTable(std::integer_sequence<int, W...>)
+{
+    return { &valuesOf<W>... };
+}
+
+constexpr std::array<ValuesOf, kNumWaves> kValuesOf = valuesOfTable(std::make_integer_sequence<int, kNumWaves> {});
+} // namespace
+
+float evaluate(int wave, float phase, float cycle)
+{
+    return valueOf(std::min(kNumWaves - 1, std::max(0, wave)), phase, cycle);
+}
+
 void evaluateFour(int wave, const float* phase, const float* cycle, float* out)
 {
     wave = std::min(kNumWaves - 1, std::max(0, wave));
@@ -144,8 +173,7 @@ void evaluateFour(int wave, const float* phase, const float* cycle, float* out)
         return;
     }
 #endif
-    for (int k = 0; k < 4; ++k)
-        out[k] = evaluate(wave, phase[k], cycle[k]);
+    kValuesOf[static_cast<size_t>(wave)](phase, cycle, out, 4);
 }
 } // namespace VeloraSmoothLFOMath
 
@@ -161,7 +189,14 @@ void evaluateEight(int wave, const float* phase, const float* cycle, float* out)
         return;
     }
 #endif
-    evaluateFour(wave, phase, cycle, out);
-    evaluateFour(wave, phase + 4, cycle + 4, out + 4);
+#if VELORA_FX_SIMD
+    if (runsInLanes(wave))
+    {
+        evaluateFour(wave, phase, cycle, out);
+        evaluateFour(wave, phase + 4, cycle + 4, out + 4);
+        return;
+    }
+#endif
+    kValuesOf[static_cast<size_t>(wave)](phase, cycle, out, 8);
 }
 } // namespace VeloraSmoothLFOMath
