@@ -4,6 +4,7 @@
 
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
 #include "dsp/fx/FxKnobLaws.h"
+#include "dsp/fx/FxLfoWaveLanes.h"
 #include "dsp/fx/FxSimdMath.h"
 #include "dsp/fx/FxSimdMath8.h"
 #include "dsp/fx/FxTapRead.h"
@@ -28,14 +29,21 @@ alignas(32) constexpr float kPhaseLag[8] = { 0.0f, 0.04f, 0.15f, 0.28f, 0.42f, 0
 
 inline float clampf(float v, float lo, float hi) { return std::min(hi, std::max(lo, v)); }
 
-// veloraTanh of two values in one go (two lanes of the four-lane form where there is one; the same bits).
+// veloraTanh of two values in one go (two lanes of the four-lane form where there is one; the same bits). The lanes
+// are built from the two scalars in registers: two floats stored and read back as one vector would stall the load.
 inline void tanhPair(const float* in, float* out)
 {
+#if VELORA_FX_SIMD
+    const __m128 t = FxSimd::tanh4(_mm_setr_ps(in[0], in[1], 0.0f, 0.0f));
+    out[0] = _mm_cvtss_f32(t);
+    out[1] = _mm_cvtss_f32(_mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 1, 1, 1)));
+#else
     const float four[4] = { in[0], in[1], 0.0f, 0.0f };
     float t[4];
     veloraTanh4(four, t);
     out[0] = t[0];
     out[1] = t[1];
+#endif
 }
 
 // Circle placement of the four voices from `first` on: position x, height y, distance and pan angle from the LFO
@@ -100,7 +108,7 @@ VELORA_FX_AVX2 VortexSums vortexVoicesEight(VeloraStereo3DFXEngine& e, int wave,
 {
     using namespace FxSimd8;
     const float rate = static_cast<float>(e.sampleRate);
-    alignas(32) float readL[8], readR[8], a[8] = {}, b[8] = {}, x[8], y[8], dist[8], pL[8], pR[8];
+    alignas(32) float readL[8], readR[8], x[8], y[8], dist[8], pL[8], pR[8];
 
     const __m256 ms = _mm256_min_ps(
         _mm256_max_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(kBaseDelayMs), splat(e.tuneRatio)),
@@ -111,27 +119,42 @@ VELORA_FX_AVX2 VortexSums vortexVoicesEight(VeloraStereo3DFXEngine& e, int wave,
     _mm256_store_ps(readL, FxTap::readEight(e.delayL, d));
     _mm256_store_ps(readR, FxTap::readEight(e.delayR, _mm256_mul_ps(splat(1.012f), d)));
 
+    __m256 av = _mm256_setzero_ps(), bv = _mm256_setzero_ps();
     if (e.lfoState.active)
     {
         // The twelve values as eight and four lanes: a0..a5 b0 b1, then b2..b5.
-        alignas(32) float phase[16], cycle[16], v[16] = {};
         const __m256 pa = _mm256_sub_ps(splat(e.lfoState.phase), _mm256_load_ps(kPhaseLag));
         const __m256 pb = _mm256_sub_ps(pa, splat(0.25f));
-        const __m256 ca = splat(e.lfoState.cycle), cb = splat(e.lfoState.cycle + 0.618034f);
-        _mm256_store_ps(phase, _mm256_blend_ps(pa, _mm256_permutevar8x32_ps(pb, _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, 1)), 0xC0));
-        _mm256_store_ps(phase + 8, _mm256_permutevar8x32_ps(pb, _mm256_setr_epi32(2, 3, 4, 5, 6, 7, 6, 7)));
-        _mm256_store_ps(cycle, _mm256_blend_ps(ca, cb, 0xC0));
-        _mm256_store_ps(cycle + 8, cb);
-        VeloraSmoothLFOMath::evaluateEight(wave, phase, cycle, v);
-        VeloraSmoothLFOMath::evaluateFour(wave, phase + 8, cycle + 8, v + 8);
-        _mm256_store_ps(a, _mm256_load_ps(v));
-        _mm256_store_ps(b, _mm256_loadu_ps(v + 6)); // the two idle lanes read the zeros past b5
+        const __m256 phase8 = _mm256_blend_ps(pa, _mm256_permutevar8x32_ps(pb, _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, 1)), 0xC0);
+        const __m256 rest = _mm256_permutevar8x32_ps(pb, _mm256_setr_epi32(2, 3, 4, 5, 6, 7, 6, 7));
+        wave = FxLfoWaveLanes::clampWave(wave);
+        if (FxLfoWaveLanes::runsInLanes(wave))
+        {
+            // The smooth waves straight in registers: b is b0 b1 from the eight lanes, b2..b5 from the four, then
+            // the two idle lanes at zero.
+            av = FxLfoWaveLanes::eight(wave, phase8);
+            const __m256 four = _mm256_insertf128_ps(_mm256_setzero_ps(), FxLfoWaveLanes::four(wave, _mm256_castps256_ps128(rest)), 0);
+            bv = _mm256_blend_ps(_mm256_permutevar8x32_ps(av, _mm256_setr_epi32(6, 7, 0, 0, 0, 0, 0, 0)),
+                                 _mm256_permutevar8x32_ps(four, _mm256_setr_epi32(0, 0, 0, 1, 2, 3, 4, 4)), 0xFC);
+        }
+        else
+        {
+            alignas(32) float phase[16], cycle[16], v[16] = {};
+            const __m256 ca = splat(e.lfoState.cycle), cb = splat(e.lfoState.cycle + 0.618034f);
+            _mm256_store_ps(phase, phase8);
+            _mm256_store_ps(phase + 8, rest);
+            _mm256_store_ps(cycle, _mm256_blend_ps(ca, cb, 0xC0));
+            _mm256_store_ps(cycle + 8, cb);
+            VeloraSmoothLFOMath::evaluateEight(wave, phase, cycle, v);
+            VeloraSmoothLFOMath::evaluateFour(wave, phase + 8, cycle + 8, v + 8);
+            av = _mm256_load_ps(v);
+            bv = _mm256_loadu_ps(v + 6); // the two idle lanes read the zeros past b5
+        }
     }
 
     // Circle placement (placeFour on eight lanes) and the pan law.
     const __m256 radius = _mm256_load_ps(kCircleRadius);
-    const __m256 av = _mm256_load_ps(a);
-    const __m256 ev = clampv(_mm256_add_ps(splat(0.5f), _mm256_mul_ps(splat(0.5f * modDrive), _mm256_load_ps(b))), 0.0f, 1.0f);
+    const __m256 ev = clampv(_mm256_add_ps(splat(0.5f), _mm256_mul_ps(splat(0.5f * modDrive), bv)), 0.0f, 1.0f);
     const __m256 m = _mm256_sub_ps(_mm256_mul_ps(splat(2.0f), ev), splat(1.0f));
     __m256 sv = _mm256_mul_ps(
         splat(0.35f), _mm256_sqrt_ps(_mm256_max_ps(_mm256_sub_ps(splat(1.0f), _mm256_mul_ps(m, m)), _mm256_setzero_ps())));

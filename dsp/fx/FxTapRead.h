@@ -161,6 +161,33 @@ VELORA_FX_INLINE8 __m256 catmullRom8(__m256 xm1, __m256 x0, __m256 x1, __m256 x2
                          x0);
 }
 
+// Whether no tap of `s` wraps round its ring: then lane k's four samples lie side by side from slot xm1 on (x2 is
+// three slots past xm1 exactly when none of the neighbours wrapped).
+VELORA_FX_INLINE8 bool noneWrap(const Slots8& s) noexcept
+{
+    const __m256i span = _mm256_sub_epi32(s.x2, s.xm1);
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi32(span, _mm256_set1_epi32(3))) == -1;
+}
+
+// The four samples of eight taps whose samples lie side by side from at[k] on: four loads of lane pairs (k, k + 4)
+// turned into the four columns xm1, x0, x1, x2 (the same floats the gathers would fetch, without them: a gather is
+// slow on some CPUs).
+VELORA_FX_INLINE8 void sideBySide(const float* const* at, __m256& xm1, __m256& x0, __m256& x1, __m256& x2) noexcept
+{
+    const __m256 r0 = _mm256_loadu2_m128(at[4], at[0]);
+    const __m256 r1 = _mm256_loadu2_m128(at[5], at[1]);
+    const __m256 r2 = _mm256_loadu2_m128(at[6], at[2]);
+    const __m256 r3 = _mm256_loadu2_m128(at[7], at[3]);
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1);
+    const __m256 t1 = _mm256_unpacklo_ps(r2, r3);
+    const __m256 t2 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t3 = _mm256_unpackhi_ps(r2, r3);
+    xm1 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+    x0 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+    x1 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    x2 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
 // Eight floats, lane k at slot[k] of the ring that starts ring[k] bytes past base (lanes 0..3 in ringLo).
 VELORA_FX_INLINE8 __m256 gatherRings(const float* base, __m256i ringLo, __m256i ringHi, __m256i slot) noexcept
 {
@@ -176,6 +203,16 @@ VELORA_FX_INLINE8 __m256 readEight(const VeloraDelayLine& line, __m256 delays) n
 {
     const Detail::Slots8 s = Detail::slots8(_mm256_set1_epi32(line.size), _mm256_set1_epi32(line.writeIndex), delays);
     const float* b = line.buffer.data();
+    if (Detail::noneWrap(s))
+    {
+        alignas(32) int first[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(first), s.xm1);
+        const float* const at[8] = { b + first[0], b + first[1], b + first[2], b + first[3],
+                                     b + first[4], b + first[5], b + first[6], b + first[7] };
+        __m256 xm1, x0, x1, x2;
+        Detail::sideBySide(at, xm1, x0, x1, x2);
+        return Detail::catmullRom8(xm1, x0, x1, x2, s.f);
+    }
     return Detail::catmullRom8(_mm256_i32gather_ps(b, s.xm1, 4), _mm256_i32gather_ps(b, s.x0, 4),
                                _mm256_i32gather_ps(b, s.x1, 4), _mm256_i32gather_ps(b, s.x2, 4), s.f);
 }
@@ -189,6 +226,23 @@ VELORA_FX_INLINE8 __m256 readEightRings(const VeloraDelayLine* const* lines, con
                                                  lines[3]->writeIndex, lines[4]->writeIndex, lines[5]->writeIndex,
                                                  lines[6]->writeIndex, lines[7]->writeIndex);
     const Detail::Slots8 s = Detail::slots8(size, writeIndex, delays);
+    if (Detail::noneWrap(s))
+    {
+        // Each lane's first sample: its ring's byte offset plus four bytes a slot.
+        const __m256i xm1 = s.xm1;
+        alignas(32) long long byteAt[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(byteAt),
+                           _mm256_add_epi64(ringLo, _mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(xm1)), 2)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(byteAt + 4),
+                           _mm256_add_epi64(ringHi, _mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm256_extracti128_si256(xm1, 1)), 2)));
+        const char* const b = reinterpret_cast<const char*>(base);
+        const float* at[8];
+        for (int k = 0; k < 8; ++k)
+            at[k] = reinterpret_cast<const float*>(b + byteAt[k]);
+        __m256 x0m, x0, x1, x2;
+        Detail::sideBySide(at, x0m, x0, x1, x2);
+        return Detail::catmullRom8(x0m, x0, x1, x2, s.f);
+    }
     return Detail::catmullRom8(Detail::gatherRings(base, ringLo, ringHi, s.xm1), Detail::gatherRings(base, ringLo, ringHi, s.x0),
                                Detail::gatherRings(base, ringLo, ringHi, s.x1), Detail::gatherRings(base, ringLo, ringHi, s.x2),
                                s.f);

@@ -1,9 +1,12 @@
 #include "dsp/fx/VeloraSmoothLFOMath.h"
+#include "dsp/fx/FxLfoWaveLanes.h"
 #include "dsp/fx/FxSimdMath.h"
 #include "dsp/fx/FxSimdMath8.h"
 #include "dsp/reverb/FastMath.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cmath>
 
 namespace VeloraSmoothLFOMath
@@ -41,61 +44,22 @@ inline double continuousTime(float p, float cycle)
     return static_cast<double>(p) + static_cast<double>(std::lround(cycle / kPhiInv));
 }
 
-// The waves evaluateFour runs in lanes: the smooth ones, built from sines of the phase alone.
-inline bool runsInLanes(int wave) { return wave == 0 || wave == 1 || wave == 4 || wave == 8 || wave >= 17; }
+using FxLfoWaveLanes::runsInLanes;
 
 #if VELORA_FX_EIGHT
-// evaluateFour's lane arithmetic on eight lanes, for a wave that runsInLanes.
 VELORA_FX_AVX2 void evaluateEightLanes(int wave, const float* phase, float* out)
 {
-    using namespace FxSimd8;
-    const __m256 x = _mm256_loadu_ps(phase);
-    __m256 p = _mm256_sub_ps(x, floor8(x));
-    p = _mm256_and_ps(_mm256_and_ps(ge(p, _mm256_setzero_ps()), lt(p, splat(1.0f))), p);
-    const __m256 one = splat(1.0f);
-    const __m256 s1 = sin8(_mm256_mul_ps(splat(kTwoPi), p));
-    __m256 v;
-    switch (wave)
-    {
-        case 0: v = s1; break;
-        case 1: v = _mm256_sub_ps(one, _mm256_mul_ps(splat(4.0f), absv(_mm256_sub_ps(p, splat(0.5f))))); break;
-        case 4: v = tanh8(_mm256_mul_ps(splat(18.0f), s1)); break;
-        case 8: v = _mm256_div_ps(tanh8(_mm256_mul_ps(splat(2.35f), s1)), splat(0.98198f)); break;
-        case 17:
-        {
-            const __m256 q = _mm256_sub_ps(p, _mm256_mul_ps(splat(0.145f), s1));
-            const __m256 a = sin8(_mm256_mul_ps(splat(kTwoPi), q));
-            const __m256 b = sin8(_mm256_sub_ps(_mm256_mul_ps(splat(2.0f * kTwoPi), q), splat(kPhiInv)));
-            const __m256 r = _mm256_mul_ps(splat(0.89f), _mm256_add_ps(a, _mm256_mul_ps(splat(0.236068f), b)));
-            v = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(splat(kPhiInvSq), r), splat(-kPhiInvSq)), splat(kPhiInvSq));
-            break;
-        }
-        case 18:
-        {
-            const __m256 s2 = sin8(_mm256_mul_ps(splat(2.0f * kTwoPi), p));
-            const __m256 c1 = cos8(_mm256_mul_ps(splat(kTwoPi), p));
-            v = _mm256_mul_ps(_mm256_mul_ps(splat(1.05f), s2),
-                              _mm256_add_ps(splat(kPhiInv), _mm256_mul_ps(splat(kPhiInvSq), c1)));
-            v = _mm256_min_ps(_mm256_max_ps(v, splat(-1.0f)), one);
-            break;
-        }
-        default:
-        {
-            const __m256 s3 = sin8(_mm256_mul_ps(splat(3.0f * kTwoPi), p));
-            v = _mm256_mul_ps(splat(1.08f),
-                              _mm256_add_ps(_mm256_mul_ps(splat(0.68f), s1), _mm256_mul_ps(splat(0.32f), s3)));
-            v = _mm256_min_ps(_mm256_max_ps(v, splat(-1.0f)), one);
-            break;
-        }
-    }
-    _mm256_storeu_ps(out, v);
+    _mm256_storeu_ps(out, FxLfoWaveLanes::eight(wave, _mm256_loadu_ps(phase)));
 }
 #endif
 } // namespace
 
-float evaluate(int wave, float phase, float cycle)
+namespace
 {
-    wave = std::min(kNumWaves - 1, std::max(0, wave));
+// evaluate() for a wave already clamped to 0..19. Inlined where the wave is a constant, so a run of values of one
+// wave asks which wave it is once (valuesOf) instead of once a value.
+VELORA_FX_INLINE float valueOf(int wave, float phase, float cycle)
+{
     float p = phase - veloraFloor(phase);
     // A phase a hair below an integer rounds to exactly 1.0 here; that is the start of the next cycle.
     if (!(p >= 0.0f && p < 1.0f))
@@ -175,56 +139,41 @@ float evaluate(int wave, float phase, float cycle)
     }
 }
 
+// out[k] = evaluate(W, phase[k], cycle[k]) for k < n.
+template <int W>
+void valuesOf(const float* phase, const float* cycle, float* out, int n)
+{
+    for (int k = 0; k < n; ++k)
+        out[k] = valueOf(W, phase[k], cycle[k]);
+}
+
+using ValuesOf = void (*)(const float*, const float*, float*, int);
+
+template <int... W>
+constexpr std::array<ValuesOf, sizeof...(W)> valuesOfTable(std::integer_sequence<int, W...>)
+{
+    return { &valuesOf<W>... };
+}
+
+constexpr std::array<ValuesOf, kNumWaves> kValuesOf = valuesOfTable(std::make_integer_sequence<int, kNumWaves> {});
+} // namespace
+
+float evaluate(int wave, float phase, float cycle)
+{
+    return valueOf(std::min(kNumWaves - 1, std::max(0, wave)), phase, cycle);
+}
+
 void evaluateFour(int wave, const float* phase, const float* cycle, float* out)
 {
     wave = std::min(kNumWaves - 1, std::max(0, wave));
 #if VELORA_FX_SIMD
-    using namespace FxSimd;
     if (runsInLanes(wave))
     {
-        const __m128 x = _mm_loadu_ps(phase);
-        __m128 p = _mm_sub_ps(x, floor4(x));
-        p = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(p, _mm_setzero_ps()), _mm_cmplt_ps(p, splat(1.0f))), p);
-        const __m128 one = splat(1.0f);
-        const __m128 s1 = sin4(_mm_mul_ps(splat(kTwoPi), p));
-        __m128 v;
-        switch (wave)
-        {
-            case 0: v = s1; break;
-            case 1: v = _mm_sub_ps(one, _mm_mul_ps(splat(4.0f), absv(_mm_sub_ps(p, splat(0.5f))))); break;
-            case 4: v = tanh4(_mm_mul_ps(splat(18.0f), s1)); break;
-            case 8: v = _mm_div_ps(tanh4(_mm_mul_ps(splat(2.35f), s1)), splat(0.98198f)); break;
-            case 17:
-            {
-                const __m128 q = _mm_sub_ps(p, _mm_mul_ps(splat(0.145f), s1));
-                const __m128 a = sin4(_mm_mul_ps(splat(kTwoPi), q));
-                const __m128 b = sin4(_mm_sub_ps(_mm_mul_ps(splat(2.0f * kTwoPi), q), splat(kPhiInv)));
-                const __m128 r = _mm_mul_ps(splat(0.89f), _mm_add_ps(a, _mm_mul_ps(splat(0.236068f), b)));
-                v = _mm_min_ps(_mm_max_ps(_mm_mul_ps(splat(kPhiInvSq), r), splat(-kPhiInvSq)), splat(kPhiInvSq));
-                break;
-            }
-            case 18:
-            {
-                const __m128 s2 = sin4(_mm_mul_ps(splat(2.0f * kTwoPi), p));
-                const __m128 c1 = cos4(_mm_mul_ps(splat(kTwoPi), p));
-                v = _mm_mul_ps(_mm_mul_ps(splat(1.05f), s2), _mm_add_ps(splat(kPhiInv), _mm_mul_ps(splat(kPhiInvSq), c1)));
-                v = _mm_min_ps(_mm_max_ps(v, splat(-1.0f)), one);
-                break;
-            }
-            default:
-            {
-                const __m128 s3 = sin4(_mm_mul_ps(splat(3.0f * kTwoPi), p));
-                v = _mm_mul_ps(splat(1.08f), _mm_add_ps(_mm_mul_ps(splat(0.68f), s1), _mm_mul_ps(splat(0.32f), s3)));
-                v = _mm_min_ps(_mm_max_ps(v, splat(-1.0f)), one);
-                break;
-            }
-        }
-        _mm_storeu_ps(out, v);
+        _mm_storeu_ps(out, FxLfoWaveLanes::four(wave, _mm_loadu_ps(phase)));
         return;
     }
 #endif
-    for (int k = 0; k < 4; ++k)
-        out[k] = evaluate(wave, phase[k], cycle[k]);
+    kValuesOf[static_cast<size_t>(wave)](phase, cycle, out, 4);
 }
 } // namespace VeloraSmoothLFOMath
 
@@ -240,7 +189,14 @@ void evaluateEight(int wave, const float* phase, const float* cycle, float* out)
         return;
     }
 #endif
-    evaluateFour(wave, phase, cycle, out);
-    evaluateFour(wave, phase + 4, cycle + 4, out + 4);
+#if VELORA_FX_SIMD
+    if (runsInLanes(wave))
+    {
+        evaluateFour(wave, phase, cycle, out);
+        evaluateFour(wave, phase + 4, cycle + 4, out + 4);
+        return;
+    }
+#endif
+    kValuesOf[static_cast<size_t>(wave)](phase, cycle, out, 8);
 }
 } // namespace VeloraSmoothLFOMath

@@ -285,7 +285,8 @@ TEST(FxLanes, VortexEightLaneVoicesMatchTheFourLanePath)
     };
     const Case cases[] = { { 44100.0, false, 0, 0 },  { 48000.0, true, 0, 17 }, { 48000.0, true, 3, 0 },
                            { 96000.0, true, 1, 4 },   { 48000.0, true, 0, 2 },  { 44100.0, true, 2, 15 },
-                           { 192000.0, true, 0, 19 }, { 48000.0, true, 0, 8 },  { 48000.0, true, 0, 13 } };
+                           { 192000.0, true, 0, 19 }, { 48000.0, true, 0, 8 },  { 48000.0, true, 0, 13 },
+                           { 48000.0, true, 1, 1 },   { 96000.0, true, 2, 18 } };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const Case& c : cases)
     {
