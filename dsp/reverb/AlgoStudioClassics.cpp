@@ -74,6 +74,54 @@ inline void hadamard8(float (&x)[8]) noexcept
     x[7] = (b3 - b7) * kInvSqrt8;
 }
 
+// What the hall's tank line i is fed: the injection and the mixed tank, sanitised and soft-clipped above 2.4.
+VELORA_ALWAYS_INLINE float hallTankClip(float v) noexcept
+{
+    if (std::fabs(v) > 2.4f)
+        v = 2.4f * veloraTanh(v / 2.4f);
+    return v;
+}
+
+VELORA_ALWAYS_INLINE float hallTankFeed(int i, float mixed, float injL, float injR, float loopGain) noexcept
+{
+    float inj = (i & 1) ? injR : injL;
+    if (i >= 4)
+        inj *= kInjectionPhi;
+    return hallTankClip(sanitize(0.35f * inj + loopGain * mixed));
+}
+
+// hallTankFeed() of all eight ready lines, written. The feeds are worked out four lanes at a time (the same operations
+// per lane, so the same bits); only a lane above the clip level takes the scalar soft clip, which a loud input reaches
+// now and then. The clipped value is within the sanitise limit, so it is stored as it is.
+VELORA_ALWAYS_INLINE void writeHallTank(VeloraDelayLine* lines, const float (&mixed)[8], float injL, float injR,
+                                        float loopGain) noexcept
+{
+#if VELORA_HAS_SSE2
+    static_assert(kSanitizeLimit >= 2.4f, "a soft-clipped feed needs no second sanitise");
+    const __m128 inj = _mm_setr_ps(injL, injR, injL, injR);
+    const __m128 gain = _mm_set1_ps(loopGain);
+    const __m128 share = _mm_set1_ps(0.35f);
+    const __m128 front = sanitizeLanes(_mm_add_ps(_mm_mul_ps(share, inj), _mm_mul_ps(gain, _mm_loadu_ps(mixed))));
+    const __m128 back = sanitizeLanes(_mm_add_ps(_mm_mul_ps(share, _mm_mul_ps(inj, _mm_set1_ps(kInjectionPhi))),
+                                                 _mm_mul_ps(gain, _mm_loadu_ps(mixed + 4))));
+    alignas(16) float v[8];
+    _mm_store_ps(v, front);
+    _mm_store_ps(v + 4, back);
+    const __m128 clip = _mm_set1_ps(2.4f);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const int loud = _mm_movemask_ps(_mm_cmpgt_ps(_mm_and_ps(front, magnitude), clip))
+                     | (_mm_movemask_ps(_mm_cmpgt_ps(_mm_and_ps(back, magnitude), clip)) << 4);
+    if (loud != 0)
+        for (int i = 0; i < 8; ++i)
+            v[i] = hallTankClip(v[i]);
+    for (int i = 0; i < 8; ++i)
+        lines[i].writeSanitised(v[i]);
+#else
+    for (int i = 0; i < 8; ++i)
+        lines[i].writeReady(hallTankFeed(i, mixed[i], injL, injR, loopGain));
+#endif
+}
+
 bool hallLinesReady(const VeloraReverbDSP& e) noexcept
 {
     bool ready = e.allpassBankA[0].isReady() && e.allpassBankA[1].isReady();
@@ -192,16 +240,11 @@ VELORA_TANK_BODY void processHall(VeloraReverbDSP& e, float inL, float inR, floa
     float mixed[8] = { out[0], out[1], out[2], out[3], out[4], out[5], out[6], out[7] };
     hadamard8(mixed);
     const float loopGain = kHallLossPerPass * G;
-    for (int i = 0; i < 8; ++i)
-    {
-        float inj = (i & 1) ? injR : injL;
-        if (i >= 4)
-            inj *= kInjectionPhi;
-        float v = sanitize(0.35f * inj + loopGain * mixed[i]);
-        if (std::fabs(v) > 2.4f)
-            v = 2.4f * veloraTanh(v / 2.4f);
-        VeloraLineBank::write(e.fdnLines[i], v, ready);
-    }
+    if (ready)
+        writeHallTank(e.fdnLines, mixed, injL, injR, loopGain);
+    else
+        for (int i = 0; i < 8; ++i)
+            e.fdnLines[i].write(hallTankFeed(i, mixed[i], injL, injR, loopGain));
 
     lateL = 0.58f * (0.9f * out[0] - 0.76f * out[2] + 0.68f * out[4] - 0.54f * out[6] + 0.32f * out[3]);
     lateR = 0.58f * (0.9f * out[1] - 0.76f * out[3] + 0.68f * out[5] - 0.54f * out[7] + 0.32f * out[2]);
