@@ -177,10 +177,22 @@ VELORA_TANK_BODY void processHall(VeloraReverbDSP& e, float inL, float inR, floa
     float w[4];
     e.studioClassics.wander.advance(previousPhase, phase, step, w);
 
-    const float yA = VeloraLineBank::allpass(bankB[0], sanitize(inL), (149.0f + D * w[0]) * r, g1, ready);
-    const float yB = VeloraLineBank::allpass(bankB[1], sanitize(inR), (197.0f + D * w[1]) * r, -g1, ready);
-    const float yC = VeloraLineBank::allpass(bankB[2], sanitize(yA), (313.0f + D * w[2]) * r, g2, ready);
-    const float yD = VeloraLineBank::allpass(bankB[3], sanitize(yB), (439.0f + D * w[3]) * r, -g2, ready);
+    float yC, yD;
+    if (ready)
+    {
+        // Left and right side by side through each stage: the same values as the calls below.
+        yC = inL;
+        yD = inR;
+        VeloraLineBank::allpass2(bankB[0], bankB[1], yC, yD, (149.0f + D * w[0]) * r, (197.0f + D * w[1]) * r, g1, -g1);
+        VeloraLineBank::allpass2(bankB[2], bankB[3], yC, yD, (313.0f + D * w[2]) * r, (439.0f + D * w[3]) * r, g2, -g2);
+    }
+    else
+    {
+        const float yA = bankB[0].process(sanitize(inL), (149.0f + D * w[0]) * r, g1);
+        const float yB = bankB[1].process(sanitize(inR), (197.0f + D * w[1]) * r, -g1);
+        yC = bankB[2].process(sanitize(yA), (313.0f + D * w[2]) * r, g2);
+        yD = bankB[3].process(sanitize(yB), (439.0f + D * w[3]) * r, -g2);
+    }
 
     VeloraLineBank::write(lineA, yC, ready);
     VeloraLineBank::write(lineB, yD, ready);

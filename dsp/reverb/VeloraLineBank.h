@@ -57,7 +57,7 @@ namespace Detail
 // with the index arithmetic on four lanes at once and the four taps of a lane fetched as one vector, when no lane's
 // taps wrap round its ring (the usual case); otherwise the lanes fetch their taps one by one.
 template <class LineAt>
-inline __m128 interpolate4(LineAt line, const float* delay) noexcept
+VELORA_ALWAYS_INLINE __m128 interpolate4Inline(LineAt line, const float* delay) noexcept
 {
     const VeloraDelayLine& l0 = line(0);
     const VeloraDelayLine& l1 = line(1);
@@ -112,6 +112,13 @@ inline __m128 interpolate4(LineAt line, const float* delay) noexcept
         x2 = _mm_load_ps(d);
     }
     return catmullRom4(xm1, x0, x1, x2, f);
+}
+
+// The same, left for the compiler to call or inline.
+template <class LineAt>
+inline __m128 interpolate4(LineAt line, const float* delay) noexcept
+{
+    return interpolate4Inline(line, delay);
 }
 #endif
 
@@ -214,6 +221,41 @@ VELORA_ALWAYS_INLINE void write(VeloraDelayLine& line, float x, bool ready) noex
 VELORA_ALWAYS_INLINE float allpass(VeloraAllpass& ap, float x, float delaySamples, float g, bool ready) noexcept
 {
     return ready ? ap.processReady(x, delaySamples, g) : ap.process(x, delaySamples, g);
+}
+
+// x0 = first.processReady(sanitize(x0), delay0, g0) and x1 = second.processReady(sanitize(x1), delay1, g1): two
+// allpasses side by side (each line's taps are fetched twice, in lanes 2 and 3 too, and those lanes are not used).
+// Inlined whole, so the AVX2 copies run it in their own instruction set.
+VELORA_ALWAYS_INLINE void allpass2(VeloraAllpass& first, VeloraAllpass& second, float& x0, float& x1, float delay0,
+                                   float delay1, float g0, float g1) noexcept
+{
+#if VELORA_LINE_BANK_SSE
+    const auto interpolates = [](float d) { return d > VeloraDelayLine::kMinInterpolatedDelay && d <= FLT_MAX; };
+    __m128 dv;
+    if (interpolates(delay0) && interpolates(delay1))
+    {
+        alignas(16) const float delay[4] = { delay0, delay1, delay0, delay1 };
+        dv = Detail::interpolate4Inline(
+            [&first, &second](int i) -> const VeloraDelayLine& { return (i & 1) ? second : first; }, delay);
+    }
+    else
+    {
+        const float d0 = first.readReady(delay0), d1 = second.readReady(delay1);
+        dv = _mm_setr_ps(d0, d1, d0, d1);
+    }
+    const __m128 gv = _mm_setr_ps(g0, g1, g0, g1);
+    const __m128 v = sanitizeLanes(_mm_sub_ps(sanitizeLanes(_mm_setr_ps(x0, x1, x0, x1)), _mm_mul_ps(gv, dv)));
+    alignas(16) float stored[4], out[4];
+    _mm_store_ps(stored, v);
+    _mm_store_ps(out, _mm_add_ps(dv, _mm_mul_ps(gv, v)));
+    first.writeSanitised(stored[0]);
+    second.writeSanitised(stored[1]);
+    x0 = out[0];
+    x1 = out[1];
+#else
+    x0 = first.processReady(sanitize(x0), delay0, g0);
+    x1 = second.processReady(sanitize(x1), delay1, g1);
+#endif
 }
 
 // x[i] = aps[i]->processReady(x[i], delay[i], g[i]) for four different allpasses anywhere.

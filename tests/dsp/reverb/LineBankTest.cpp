@@ -126,6 +126,38 @@ TEST(VeloraLineBank, ReadsAllpassesAndOnePolesMatchTheSingleLineCallsBitForBit)
     }
 }
 
+TEST(VeloraLineBank, AllpassPairMatchesTwoSingleAllpassesBitForBit)
+{
+    // Pairs of lanes from the delay rows (wrap, below one sample, newest-sample lanes, NaN) with in-range, loud,
+    // NaN and infinite inputs, chained over several samples so the written values feed later reads.
+    const float inputs[] = { 0.4f, -0.7f, 20.0f, kNaN, std::numeric_limits<float>::infinity(), -3.0e38f, 1.0e-3f };
+    for (int offset : { 0, 3, 36, 100 })
+        for (const auto& delay : kDelays)
+            for (int lane = 0; lane < kLanes; lane += 2)
+            {
+                VeloraAllpass aps[kLanes], reference[kLanes];
+                fill(aps, offset);
+                fill(reference, offset);
+                VeloraAllpass& first = aps[lane];
+                VeloraAllpass& second = aps[(lane + 5) % kLanes];
+                VeloraAllpass& firstReference = reference[lane];
+                VeloraAllpass& secondReference = reference[(lane + 5) % kLanes];
+                for (int n = 0; n < 12; ++n)
+                {
+                    float x0 = inputs[(n + lane) % 7], x1 = inputs[(n + 3) % 7];
+                    const float expected0 = firstReference.processReady(sanitize(x0), delay[lane], 0.618f);
+                    const float expected1 = secondReference.processReady(sanitize(x1), delay[lane + 1], -0.55f);
+                    VeloraLineBank::allpass2(first, second, x0, x1, delay[lane], delay[lane + 1], 0.618f, -0.55f);
+                    EXPECT_TRUE(sameBits(x0, expected0)) << "offset " << offset << " lane " << lane << " sample " << n;
+                    EXPECT_TRUE(sameBits(x1, expected1)) << "offset " << offset << " lane " << lane << " sample " << n;
+                    EXPECT_TRUE(sameBits(first.newest(), firstReference.newest()));
+                    EXPECT_TRUE(sameBits(second.newest(), secondReference.newest()));
+                    EXPECT_EQ(first.writeIndex, firstReference.writeIndex);
+                    EXPECT_EQ(second.writeIndex, secondReference.writeIndex);
+                }
+            }
+}
+
 TEST(VeloraLineBank, OnePoleCoefficientsFollowHostileAndPartlyMovingCutoffsBitForBit)
 {
     // Rows of cutoffs played in turn: lanes that keep their cutoff beside lanes that move, cutoffs below the slowest
