@@ -209,6 +209,22 @@ TEST(ClassicAlgorithms, HallWanderKeepsMovingAtFourTimesOversamplingNearTheEndOf
     EXPECT_NEAR(rig.dsp->studioClassics.wanderPhase, 53.5 * step, 1e-9);
 }
 
+TEST(ClassicAlgorithms, ClassicsHallSoftClipsWhatItFeedsItsTankUnderHotInput)
+{
+    // A hot input at the longest decay drives the tank feeds past the clip level: every sample any tank line holds
+    // stays within it, and the clip was actually reached.
+    AlgoRig rig;
+    setWetOnly(rig, { "Studio Classics hall", 9, 2 }, 30.0f);
+    auto l = noise(24000, 211u, 40.0f), r = noise(24000, 212u, 40.0f);
+    rig.render(l, r);
+    float loudest = 0.0f;
+    for (const VeloraDelayLine& line : rig.dsp->fdnLines)
+        for (int k = 0; k < line.size; ++k)
+            loudest = std::max(loudest, std::fabs(line.buffer[static_cast<size_t>(k)]));
+    EXPECT_LE(loudest, 2.4f);
+    EXPECT_GT(loudest, 2.0f);
+}
+
 TEST(ClassicAlgorithms, ClassicsGateStaysShutForInputBelowItsThreshold)
 {
     AlgoRig rig;
