@@ -1102,11 +1102,6 @@ struct OutputRun
 };
 } // namespace
 
-void VeloraReverbDSP::advanceFxLfoClock(int slot, bool synced, int wave, int division, double bpm)
-{
-    fxEngine[slot].advanceLfoClock(synced, division, wave, bpm);
-}
-
 void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const BlockParams& p, SwitchState mode)
 {
     const float sr = blk.sr;

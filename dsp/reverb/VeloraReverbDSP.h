@@ -208,9 +208,6 @@ public:
     // Runs the classic algorithm of internal index 0..10.
     void processClassic(int internal, float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR);
 
-    // ---- FX LFO clock and orbit (output chain) ----
-    void advanceFxLfoClock(int slot, bool synced, int wave, int division, double bpm);
-
     // ---- members (declaration order follows the signal path's ownership; all start values as constructed) ----
     int32_t requestedFxPlace[2] = { FxPlace::Reverb, FxPlace::Reverb };
     int32_t activeFxPlace[2] = { FxPlace::Reverb, FxPlace::Reverb };
