@@ -10,7 +10,16 @@ for tool in jackd jalv lv2ls jack_lsp; do
 done
 work=$(mktemp -d)
 server="velora_ci_$$"
-cleanup() { kill ${jalv_pid:-} ${jack_pid:-} 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"; }
+# A JACK client or server that hangs must fail the test, never stall it: every JACK call has a time limit, and the
+# host and server are killed outright when they do not stop within two seconds.
+cleanup()
+{
+  kill ${jalv_pid:-} ${jack_pid:-} 2>/dev/null || true
+  for _ in $(seq 20); do kill -0 ${jalv_pid:-} ${jack_pid:-} 2>/dev/null || break; sleep 0.1; done
+  kill -9 ${jalv_pid:-} ${jack_pid:-} 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
 trap cleanup EXIT
 
 # lv2ls needs an absolute LV2_PATH (a relative one crashes it).
@@ -20,18 +29,18 @@ lv2ls | grep -qx "$uri" || { echo "FAIL: lv2ls does not list $uri"; exit 1; }
 export JACK_DEFAULT_SERVER=$server JACK_NO_AUDIO_RESERVATION=1
 jackd --no-realtime -n "$server" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
 jack_pid=$!
-for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.2; done
+for _ in $(seq 50); do timeout 5 jack_lsp >/dev/null 2>&1 && break; sleep 0.2; done
 
 mkfifo "$work/stdin"
 jalv -x -n velora -c "decay=3.5" "$uri" <"$work/stdin" >"$work/jalv.log" 2>&1 &
 jalv_pid=$!
 exec 3>"$work/stdin"      # keeps jalv's console open
-for _ in $(seq 100); do jack_lsp 2>/dev/null | grep -q '^velora:' && break; sleep 0.2; done
-ports=$(jack_lsp 2>/dev/null | grep -c '^velora:' || true)
+for _ in $(seq 100); do timeout 5 jack_lsp 2>/dev/null | grep -q '^velora:' && break; sleep 0.2; done
+ports=$(timeout 5 jack_lsp 2>/dev/null | grep -c '^velora:' || true)
 if [ "$ports" -lt 4 ]; then
   echo "FAIL: expected at least 4 velora ports, got $ports"; cat "$work/jalv.log"; exit 1
 fi
-jack_connect system:capture_1 velora:in_1 2>/dev/null || true
+timeout 5 jack_connect system:capture_1 velora:in_1 2>/dev/null || true
 sleep 2
 kill -0 $jalv_pid || { echo "FAIL: jalv exited"; cat "$work/jalv.log"; exit 1; }
 echo "PASS: jalv runs $uri with $ports ports"
