@@ -5,6 +5,7 @@
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/FastMath.h"
+#include "dsp/reverb/VeloraLineBank.h"
 
 #include "dsp/fx/FxLfoClockAhead.h"
 #include "dsp/fx/VeloraSmoothLFOMath.h"
@@ -355,22 +356,13 @@ struct PreDelayBlock
             int j = 0;
 #if VELORA_HAS_SSE2
             const __m128 fv = _mm_set1_ps(f);
-            const __m128 half = _mm_set1_ps(0.5f);
             for (; j + 4 <= n; j += 4)
             {
                 const __m128 xm1 = _mm_loadu_ps(b + j - 1);
                 const __m128 x0 = _mm_loadu_ps(b + j);
                 const __m128 x1 = _mm_loadu_ps(b + j + 1);
                 const __m128 x2 = _mm_loadu_ps(b + j + 2);
-                const __m128 c1 = _mm_mul_ps(half, _mm_sub_ps(x1, xm1));
-                const __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(xm1, _mm_mul_ps(_mm_set1_ps(2.5f), x0)),
-                                                        _mm_mul_ps(_mm_set1_ps(2.0f), x1)),
-                                             _mm_mul_ps(half, x2));
-                const __m128 c3 = _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(x2, xm1)),
-                                             _mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(x0, x1)));
-                const __m128 y = _mm_add_ps(
-                    _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, fv), c2), fv), c1), fv), x0);
-                _mm_storeu_ps(out + j, y);
+                _mm_storeu_ps(out + j, VeloraLineBank::catmullRom4(xm1, x0, x1, x2, fv));
             }
 #endif
             for (; j < n; ++j)
