@@ -381,6 +381,16 @@ bool writeEditorSnapshot (juce::AudioPluginInstance& plugin, const juce::File& o
     return true;
 }
 
+// The host's one process call per block. It stays out of line and nothing inside a plug-in calls it, so an instruction
+// count collected on it alone (callgrind --toggle-collect='*hostProcessCall*') holds everything the plug-in does for a
+// block and counts it once: the plug-in's own processBlock functions nest (the format wrapper's, the processor's, the
+// engine's), and collection toggled on a name they share switches off inside the inner ones.
+__attribute__((noinline)) void hostProcessCall (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer,
+                                                juce::MidiBuffer& midi)
+{
+    plugin.processBlock (buffer, midi);
+}
+
 void fillInput (juce::AudioBuffer<float>& in, const Options& o, double rate)
 {
     in.clear();
@@ -618,7 +628,7 @@ int main (int argc, char** argv)
         }
         midi.clear();
         const double t0 = threadCpuSeconds();
-        plugin->processBlock (work, midi);
+        hostProcessCall (*plugin, work, midi);
         cpu += threadCpuSeconds() - t0;
         ++blocks;
         for (int ch = 0; ch < output.getNumChannels(); ++ch)
