@@ -59,17 +59,6 @@ namespace PresetDna
     // Inflates a zlib stream in bounded chunks. False when the result would exceed maxBytes.
     bool inflateBounded (const void* data, size_t size, size_t maxBytes, juce::MemoryBlock& out);
 
-    // Deepest element nesting an untrusted document may have. Real documents nest two levels; the framework's
-    // parser recurses once per level, so a few ten thousand levels would overflow the stack.
-    inline constexpr int kMaxXmlNesting = 32;
-
-    // Parses untrusted XML text: refuses document type / entity declarations, nesting deeper than kMaxXmlNesting,
-    // text cut off inside a tag, and anything the parser rejects.
-    std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
-
-    // True when no element of the text is nested deeper than maxDepth (a scan that never recurses).
-    bool xmlNestingWithin (const juce::String& text, int maxDepth);
-
     // The UTF-8 bytes up to the first zero byte (or all of them) as text; false when they are not valid UTF-8.
     bool utf8TextUpToZero (const juce::MemoryBlock& bytes, juce::String& text);
 

@@ -1,6 +1,5 @@
 // The preset library on disk: folders, factory files and stamp, the user preset list, preset file save and load.
 #include "presets/PresetLibrary.h"
-#include "presets/PresetDna.h"
 #include "core/UntrustedXml.h"
 #include "core/ParameterOnlyProcessor.h"
 
@@ -90,11 +89,6 @@ bool readBoundedRegularFile (const juce::File& file, juce::int64 maxBytes, juce:
 
     ::close (fd);
     return ok;
-}
-
-bool declaresDtd (const juce::String& text)
-{
-    return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
 }
 
 juce::String twoDigits (int n)
@@ -209,14 +203,7 @@ std::unique_ptr<juce::XmlElement> PresetLibrary::readPresetXml (const juce::File
     if (! utf16 && ! UntrustedXml::isStrictUtf8 (static_cast<const char*> (data.getData()), data.getSize()))
         return nullptr;
 
-    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
-    // The framework's parser recurses per element: a file of a few hundred kilobytes of nested tags would overflow
-    // the stack while the user presets are scanned at start-up. Our files are two levels deep.
-    if (declaresDtd (text) || ! PresetDna::xmlNestingWithin (text, PresetDna::kMaxXmlNesting)
-        || ! UntrustedXml::processingInstructionsOnlyBeforeRoot (text))   // one inside the root hangs the parser
-        return nullptr;
-
-    return juce::parseXML (text);
+    return UntrustedXml::parse (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
 }
 
 juce::ValueTree PresetLibrary::readPresetTree (const juce::File& file, bool exactRootOnly)

@@ -1,6 +1,7 @@
 // The preset DNA text on its own: encoder format, short forms, and refusal of hostile texts.
 #include <gtest/gtest.h>
 #include "presets/PresetDna.h"
+#include "core/UntrustedXml.h"
 
 namespace
 {
@@ -312,11 +313,11 @@ TEST (UntrustedXml, NestingDepthIsCountedOutsideQuotesCommentsAndSections)
              + juce::String::repeatedString ("</e>", levels);
     };
 
-    EXPECT_TRUE (PresetDna::xmlNestingWithin (nested (32, "<leaf/>"), 32)) << "a self-closed element adds no level";
-    EXPECT_FALSE (PresetDna::xmlNestingWithin (nested (33, ""), 32)) << "\"/>\" inside a value closes nothing";
-    EXPECT_TRUE (PresetDna::xmlNestingWithin (nested (30, "<!-- <a><a><a><a> --><![CDATA[<b><b><b>]]>"), 32));
-    EXPECT_TRUE (PresetDna::xmlNestingWithin (juce::String::repeatedString ("<a></a>", 1000), 1));
+    EXPECT_TRUE (UntrustedXml::nestingWithin (nested (32, "<leaf/>"), 32)) << "a self-closed element adds no level";
+    EXPECT_FALSE (UntrustedXml::nestingWithin (nested (33, ""), 32)) << "\"/>\" inside a value closes nothing";
+    EXPECT_TRUE (UntrustedXml::nestingWithin (nested (30, "<!-- <a><a><a><a> --><![CDATA[<b><b><b>]]>"), 32));
+    EXPECT_TRUE (UntrustedXml::nestingWithin (juce::String::repeatedString ("<a></a>", 1000), 1));
 
-    EXPECT_NE (PresetDna::parseUntrustedXml ("<r>" + nested (31, "") + "</r>"), nullptr);
-    EXPECT_EQ (PresetDna::parseUntrustedXml ("<r>" + nested (32, "") + "</r>"), nullptr);
+    EXPECT_NE (UntrustedXml::parse ("<r>" + nested (31, "") + "</r>"), nullptr);
+    EXPECT_EQ (UntrustedXml::parse ("<r>" + nested (32, "") + "</r>"), nullptr);
 }
