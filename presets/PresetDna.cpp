@@ -142,15 +142,15 @@ juce::String encodeState (const juce::ValueTree& state, const juce::String& pres
 
 Decoded decode (const juce::String& rawText)
 {
-    // Clipboard text reaches us unchecked and may hold broken UTF-8, which the framework's string functions read past
-    // the end of; check the bytes (up to the first zero byte) before any of them runs.
+    // Clipboard text reaches us unchecked, of any length, and may hold broken UTF-8, which the framework's string
+    // functions read past the end of: its length and then its bytes are checked before anything else reads it.
     const auto rawBytes = std::strlen (rawText.toRawUTF8());
-    if (rawBytes > (size_t) kMaxTextChars * 4 || ! UntrustedXml::isStrictUtf8 (rawText.toRawUTF8(), rawBytes))
+    if (rawBytes > kMaxTextBytes || ! UntrustedXml::isStrictUtf8 (rawText.toRawUTF8(), rawBytes))
         return {};
 
     const auto text = rawText.trim();
 
-    if (! text.startsWithIgnoreCase (kPrefix) || text.length() > kMaxTextChars)
+    if (! text.startsWithIgnoreCase (kPrefix))
         return {};
 
     const int d1 = text.indexOfChar ('-');

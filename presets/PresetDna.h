@@ -12,7 +12,10 @@ namespace PresetDna
     inline constexpr const char* kPrefix = "QUARN-VR1-";
     inline constexpr const char* kStateType = "VELORA_REVERB_PARAMETERS";
     inline constexpr const char* kPresetNameAttribute = "presetName";
-    inline constexpr int kMaxTextChars = 100000;
+    // The longest text the decoder reads, in bytes. The longest full form the product writes is about 1500
+    // characters (every parameter at a value with all its digits, a name of 64 four-byte characters); the limit leaves
+    // ten times that, and a longer clipboard text is refused before any of it is decoded.
+    inline constexpr size_t kMaxTextBytes = 16384;
     inline constexpr size_t kMaxInflatedBytes = 262144;
     inline constexpr int kInflateChunkBytes = 4096;
 
@@ -51,6 +54,8 @@ namespace PresetDna
         juce::String displayName() const;
     };
 
+    // Reads a full or short form (surrounding white space allowed); invalid for a text longer than kMaxTextBytes,
+    // which is refused before any other check reads it.
     Decoded decode (const juce::String& text);
 
     // Strict RFC 4648 Base64 (standard alphabet, '=' padding, no whitespace). False on any deviation.

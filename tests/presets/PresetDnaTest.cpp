@@ -237,12 +237,12 @@ TEST (PresetDnaDecoder, InflatedSizeLimitIsInclusive)
     EXPECT_FALSE (PresetDna::decode (dnaOfText (xmlOfInflatedSize (PresetDna::kMaxInflatedBytes + 1))).isValid());
 }
 
-TEST (PresetDnaDecoder, TextLengthLimitIs100000Characters)
+TEST (PresetDnaDecoder, TextLengthLimitIs16384Bytes)
 {
     // A stored (level 0) stream grows byte for byte with its padding, so the text can be sized exactly:
-    // 20 characters of prefix and header, then 99980 Base64 characters = 74985 bytes.
+    // 20 characters of prefix and header, then 16364 Base64 characters = 12273 bytes.
     const juce::String prefixAndHeader = "QUARN-VR1-A01P00F00-";
-    const size_t wantedBytes = (size_t) (PresetDna::kMaxTextChars - prefixAndHeader.length()) / 4 * 3;
+    const size_t wantedBytes = (PresetDna::kMaxTextBytes - (size_t) prefixAndHeader.length()) / 4 * 3;
 
     juce::MemoryBlock z;
     for (size_t pad = wantedBytes - 200; pad < wantedBytes; ++pad)
@@ -258,8 +258,8 @@ TEST (PresetDnaDecoder, TextLengthLimitIs100000Characters)
     const auto atLimit = prefixAndHeader + payload;
     const auto overLimit = "QUARN-VR1-A001P00F00-" + payload;   // one more header character
 
-    ASSERT_EQ (atLimit.length(), 100000);
-    ASSERT_EQ (overLimit.length(), 100001);
+    ASSERT_EQ (atLimit.length(), 16384);
+    ASSERT_EQ (overLimit.length(), 16385);
     EXPECT_TRUE (PresetDna::decode (atLimit).isValid());
     EXPECT_FALSE (PresetDna::decode (overLimit).isValid());
 }
