@@ -109,17 +109,11 @@ TEST_F (HostileXml, HostStateWithAnInstructionInsideTheRootIsRefusedPromptly)
 {
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (stateXml), block);
-    // Same framing as the processor writes, around the hostile text.
-    const auto utf8 = hostile.toStdString();
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) utf8.size() + 1);
-    out.write (utf8.data(), utf8.size());
-    out.writeByte (0);
+    const auto out = stateBlockOf (hostile);
 
     auto& p = *processor;
     EXPECT_TRUE (returnsPromptly ("setStateInformation", [&] {
-        p.setStateInformation (out.getData(), (int) out.getDataSize());
+        p.setStateInformation (out.getData(), (int) out.getSize());
         return true;
     }));
     EXPECT_EQ (p.presetGeneration.load(), generation);
