@@ -403,13 +403,17 @@ std::vector<FactoryFile> factoryFiles (const juce::File& factoryFolder)
     return files;
 }
 
+juce::MemoryBlock stampBytes()
+{
+    const auto text = PresetLibrary::stampText();
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
 // The stamp claims the library only with its exact text; an empty or cut stamp is a write that did not finish.
 bool stampClaimsTheLibrary (const juce::File& stamp)
 {
-    const auto text = PresetLibrary::stampText();
     juce::MemoryBlock bytes;
-    return readBoundedRegularFile (stamp, 4096, bytes)
-           && bytes.matches (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return readBoundedRegularFile (stamp, 4096, bytes) && bytes == stampBytes();
 }
 } // namespace
 
@@ -460,8 +464,7 @@ void VeloraReverbAudioProcessor::ensureFactoryPresetsOnDisk()
     }
 
     if (whole)
-        writeWholeFile (stamp, juce::MemoryBlock (PresetLibrary::stampText().toRawUTF8(),
-                                                  PresetLibrary::stampText().getNumBytesAsUTF8()));
+        writeWholeFile (stamp, stampBytes());
 }
 
 void VeloraReverbAudioProcessor::refreshUserPresetsFromDisk()
