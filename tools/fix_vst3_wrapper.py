@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Writes JUCE 7.0.5's VST3 wrapper with host values that stand over older changes of the plug-in.
+
+The wrapper queues every parameter change the plug-in makes away from its message thread (a host selecting a program
+from its own thread) and sends the queue to the host at the next process call, as "the plug-in changed these". A host
+value set in between (an edit, a restored state) does not replace the queued value, so the host receives the older
+value afterwards and writes it back: after "program, then edits" or "program, then restored session" the program's
+values return. In the copy written here
+  - a value the host sets on the controller replaces the queued value of that parameter;
+  - a restored state replaces every queued value with the restored one.
+Nothing is sent that would not have been sent before; only what is sent is the newer value. Values that arrive in a
+process call are left as they were: a host that adds the plug-in with a program can send its own earlier values there
+before it has heard of the program's (Ardour does), and the program must stand over those.
+
+usage: fix_vst3_wrapper.py JUCE_MODULES_DIR OUTPUT_CPP
+"""
+import pathlib, sys
+
+EDITS = [
+    (
+        """    void setParameterValue (Steinberg::int32 paramIndex, float value)
+    {
+        cachedParamValues.set (paramIndex, value);
+    }
+""",
+        """    void setParameterValue (Steinberg::int32 paramIndex, float value)
+    {
+        cachedParamValues.set (paramIndex, value);
+    }
+
+    // A value from the host (or a restored state) replaces a change of the same parameter that the plug-in made
+    // away from the message thread and that has not been sent to the host yet.
+    void setParameterValueFromHost (Steinberg::int32 paramIndex, float value)
+    {
+        if (isPositiveAndBelow (paramIndex, (Steinberg::int32) cachedParamValues.size()))
+            cachedParamValues.setWithoutNotifying (paramIndex, value);
+    }
+""",
+    ),
+    (
+        """            v = jlimit (0.0, 1.0, v);
+
+            if (v != valueNormalized)
+            {
+                valueNormalized = v;
+
+                // Only update the AudioProcessor here if we're not playing,
+                // otherwise we get parallel streams of parameter value updates
+                // during playback
+                if (! owner.vst3IsPlaying)
+                    setValueAndNotifyIfChanged (param, (float) v);
+
+                changed();
+                return true;
+            }
+
+            return false;
+""",
+        """            v = jlimit (0.0, 1.0, v);
+
+            if (v != valueNormalized)
+            {
+                valueNormalized = v;
+
+                // Only update the AudioProcessor here if we're not playing,
+                // otherwise we get parallel streams of parameter value updates
+                // during playback
+                if (! owner.vst3IsPlaying)
+                    setValueAndNotifyIfChanged (param, (float) v);
+
+                if (owner.audioProcessor != nullptr)
+                    owner.audioProcessor->setParameterValueFromHost (owner.audioProcessor->findCacheIndexForParamID (info.id),
+                                                                     (float) v);
+
+                changed();
+                return true;
+            }
+
+            return false;
+""",
+    ),
+    (
+        """        if (size > 0)
+            pluginInstance->setStateInformation (data, static_cast<int> (size));
+    }
+""",
+        """        if (size > 0)
+            pluginInstance->setStateInformation (data, static_cast<int> (size));
+
+        const auto& paramIDs = comPluginInstance->getParamIDs();
+
+        for (int i = 0; i < paramIDs.size(); ++i)
+            if (auto* param = comPluginInstance->getParamForVSTParamID (paramIDs[i]))
+                comPluginInstance->setParameterValueFromHost (i, param->getValue());
+    }
+""",
+    ),
+]
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    client = pathlib.Path(sys.argv[1]) / "juce_audio_plugin_client"
+    source = client / "VST3" / "juce_VST3_Wrapper.cpp"
+    text = source.read_text().replace("\r\n", "\n")
+    for old, new in EDITS:
+        if text.count(old) != 1:
+            sys.exit(f"{source}: the wrapper differs from JUCE 7.0.5's; cannot apply:\n{old}")
+        text = text.replace(old, new)
+    # The copy lives outside the module: its relative includes point back into the module.
+    text = text.replace('#include "../utility/', f'#include "{client}/utility/')
+    out = pathlib.Path(sys.argv[2])
+    out.parent.mkdir(parents=True, exist_ok=True)
+    if not out.exists() or out.read_text() != text:
+        out.write_text(text)
+
+
+if __name__ == "__main__":
+    main()
