@@ -16,18 +16,11 @@ usage: fix_vst3_wrapper.py JUCE_MODULES_DIR OUTPUT_CPP
 """
 import pathlib, sys
 
-EDITS = [
+# Each insertion follows a line that occurs once in the wrapper.
+INSERTIONS = [
     (
-        """    void setParameterValue (Steinberg::int32 paramIndex, float value)
-    {
-        cachedParamValues.set (paramIndex, value);
-    }
-""",
-        """    void setParameterValue (Steinberg::int32 paramIndex, float value)
-    {
-        cachedParamValues.set (paramIndex, value);
-    }
-
+        "        cachedParamValues.set (paramIndex, value);\n    }\n",
+        """
     // A value from the host (or a restored state) replaces a change of the same parameter that the plug-in made
     // away from the message thread and that has not been sent to the host yet.
     void setParameterValueFromHost (Steinberg::int32 paramIndex, float value)
@@ -38,61 +31,23 @@ EDITS = [
 """,
     ),
     (
-        """            v = jlimit (0.0, 1.0, v);
-
-            if (v != valueNormalized)
-            {
-                valueNormalized = v;
-
-                // Only update the AudioProcessor here if we're not playing,
-                // otherwise we get parallel streams of parameter value updates
-                // during playback
-                if (! owner.vst3IsPlaying)
-                    setValueAndNotifyIfChanged (param, (float) v);
-
-                changed();
-                return true;
-            }
-
-            return false;
-""",
-        """            v = jlimit (0.0, 1.0, v);
-
-            if (v != valueNormalized)
-            {
-                valueNormalized = v;
-
-                // Only update the AudioProcessor here if we're not playing,
-                // otherwise we get parallel streams of parameter value updates
-                // during playback
-                if (! owner.vst3IsPlaying)
-                    setValueAndNotifyIfChanged (param, (float) v);
-
+        # Param::setNormalized, where the host's controller value has changed
+        "                    setValueAndNotifyIfChanged (param, (float) v);\n",
+        """
                 if (owner.audioProcessor != nullptr)
                     owner.audioProcessor->setParameterValueFromHost (owner.audioProcessor->findCacheIndexForParamID (info.id),
                                                                      (float) v);
-
-                changed();
-                return true;
-            }
-
-            return false;
 """,
     ),
     (
-        """        if (size > 0)
-            pluginInstance->setStateInformation (data, static_cast<int> (size));
-    }
-""",
-        """        if (size > 0)
-            pluginInstance->setStateInformation (data, static_cast<int> (size));
-
+        # the component's setStateInformation, after the processor restored the state
+        "            pluginInstance->setStateInformation (data, static_cast<int> (size));\n",
+        """
         const auto& paramIDs = comPluginInstance->getParamIDs();
 
         for (int i = 0; i < paramIDs.size(); ++i)
             if (auto* param = comPluginInstance->getParamForVSTParamID (paramIDs[i]))
                 comPluginInstance->setParameterValueFromHost (i, param->getValue());
-    }
 """,
     ),
 ]
@@ -104,16 +59,15 @@ def main():
     client = pathlib.Path(sys.argv[1]) / "juce_audio_plugin_client"
     source = client / "VST3" / "juce_VST3_Wrapper.cpp"
     text = source.read_text().replace("\r\n", "\n")
-    for old, new in EDITS:
-        if text.count(old) != 1:
-            sys.exit(f"{source}: the wrapper differs from JUCE 7.0.5's; cannot apply:\n{old}")
-        text = text.replace(old, new)
+    for anchor, insertion in INSERTIONS:
+        if text.count(anchor) != 1:
+            sys.exit(f"{source}: the wrapper differs from JUCE 7.0.5's; cannot find:\n{anchor}")
+        text = text.replace(anchor, anchor + insertion)
     # The copy lives outside the module: its relative includes point back into the module.
     text = text.replace('#include "../utility/', f'#include "{client}/utility/')
     out = pathlib.Path(sys.argv[2])
     out.parent.mkdir(parents=True, exist_ok=True)
-    if not out.exists() or out.read_text() != text:
-        out.write_text(text)
+    out.write_text(text)
 
 
 if __name__ == "__main__":
