@@ -5,7 +5,9 @@
 #            value is Cathedral's;
 #   session  program "Cathedral", then a saved state restored (a host reopening a session that was saved with that
 #            program selected), render, save: reopened, every value is the restored state's;
-#   program  a state restored, then program "Cathedral": every value is Cathedral's (a program asked for last wins).
+#   program  a state restored, then program "Cathedral": every value is Cathedral's (a program asked for last wins);
+#   shown    right after the host selects "Cathedral" (once its message thread has run), the host shows Cathedral's
+#            values, not the ones from before.
 # Every parameter is compared (the host's Program entry aside: the program number is not part of the state).
 # usage: vst3_program_then_later_values.sh RENDER_TOOL VST3_BUNDLE
 set -euo pipefail
@@ -48,5 +50,9 @@ run --state-in "$work/session.state" --program $cathedral "${play[@]}" --state-o
 values "$work/program.state" >"$work/got.txt"
 same "program $cathedral selected after a restore did not apply" "$work/cathedral.txt" "$work/got.txt"
 
-[ $fail -eq 0 ] && echo "PASS: edits and a restored state after a program stand; a program after a restore applies"
+# What the host shows right after selecting the program.
+"$render" --plugin "$bundle" --preset Cathedral --list-params | awk -F'\t' '$3 != "Program"' >"$work/got.txt"
+same "after selecting program $cathedral the host does not show its values" "$work/cathedral.txt" "$work/got.txt"
+
+[ $fail -eq 0 ] && echo "PASS: edits and a restored state after a program stand; a program after a restore applies and shows"
 exit $fail

@@ -513,6 +513,24 @@ int main (int argc, char** argv)
             plugin->setCurrentProgram (o.program);
         }
     }
+    if (o.listParams && (o.soundOrder.contains ("program") || o.soundOrder.contains ("preset")))
+    {
+        // A host shows the values after its message thread has run: wait (up to 5 s) until the plug-in's request to
+        // read every value again after the program has been handled, so that the list shows what a host shows.
+        struct DisplayUpdate final : juce::AudioProcessorListener
+        {
+            bool seen = false;
+            void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+            void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+            {
+                seen = seen || details.parameterInfoChanged;
+            }
+        } update;
+        plugin->addListener (&update);
+        for (int wait = 0; wait < 250 && ! update.seen; ++wait)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        plugin->removeListener (&update);
+    }
     std::vector<std::pair<juce::AudioProcessorParameter*, float>> sets;
     for (auto& key : o.sets.getAllKeys())
     {
