@@ -2,6 +2,14 @@
 # The main job on a fresh machine: installs dependencies, builds every format, installs the VST3 and LV2 bundles into
 # ~/.vst3 and ~/.lv2, and renders the demo signal through factory preset 0 ("Velora Hall") into velora-hall-demo.wav.
 set -euo pipefail
+usage="usage: tools/build-and-render.sh   (no options)
+Installs the dependencies, builds every format, installs the VST3 and LV2 bundles into ~/.vst3 and ~/.lv2 and renders
+the demo signal through factory preset 0 into velora-hall-demo.wav."
+case "${1:-}" in
+  "") ;;
+  -h|--help) echo "$usage"; exit 0 ;;
+  *) echo "unknown option $1" >&2; echo "$usage" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}

@@ -2,8 +2,14 @@
 # Developer build into build-<name>/ (one folder per developer so parallel builds never collide).
 # usage: tools/dev/build.sh <name> [ninja targets...] [-- extra cmake args]
 set -euo pipefail
+usage="usage: tools/dev/build.sh <name> [ninja targets...] [-- extra cmake args]
+Builds into build-<name>/ with ccache and a scratch HOME inside that folder."
+case "${1:-}" in
+  -h|--help) echo "$usage"; exit 0 ;;
+  ""|-*) [ -n "${1:-}" ] && echo "unknown option $1" >&2; echo "$usage" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/../.."
-name=${1:?usage: tools/dev/build.sh <name> [targets...]}
+name=$1
 shift
 targets=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do targets+=("$1"); shift; done

@@ -45,13 +45,13 @@ struct Options
     std::vector<Move> moves;
     double sineHz = 220.0, levelDb = -12.0;
     int bits = 24;
-    bool listParams = false, listPrograms = false, quiet = false, randomBlocks = false, stress = false;
+    bool listParams = false, listPrograms = false, quiet = false, randomBlocks = false, stress = false, help = false;
     unsigned seed = 1;
 };
 
-void usage()
+void usage (std::ostream& out)
 {
-    std::cout <<
+    out <<
 R"(usage: velora_render --plugin PATH_OR_URI [options]
   --plugin P          VST3 bundle path, or an LV2 plug-in URI
   --in FILE.wav       input file (default: a built-in demo signal)
@@ -134,7 +134,7 @@ bool parseArgs (const juce::StringArray& args, Options& o)
         else if (a == "--list-params") o.listParams = true;
         else if (a == "--list-programs") o.listPrograms = true;
         else if (a == "--quiet") o.quiet = true;
-        else if (a == "--help" || a == "-h") return false;
+        else if (a == "--help" || a == "-h") { o.help = true; return true; }
         else { std::cerr << "unknown option " << a << "\n"; return false; }
     }
     return o.plugin.isNotEmpty() && o.block > 0 && o.rate >= 1000.0 && (o.bits == 16 || o.bits == 24 || o.bits == 32);
@@ -452,14 +452,16 @@ void fillInput (juce::AudioBuffer<float>& in, const Options& o, double rate)
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON);
-    _MM_SET_DENORMALS_ZERO_MODE (_MM_DENORMALS_ZERO_ON);
-
+    // The arguments first: --help and a refused option start nothing and write nothing.
     juce::StringArray args;
     for (int i = 0; i < argc; ++i) args.add (juce::String::fromUTF8 (argv[i]));
     Options o;
-    if (! parseArgs (args, o)) { usage(); return 2; }
+    if (! parseArgs (args, o)) { usage (std::cerr); return 2; }
+    if (o.help) { usage (std::cout); return 0; }
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON);
+    _MM_SET_DENORMALS_ZERO_MODE (_MM_DENORMALS_ZERO_ON);
 
     juce::AudioBuffer<float> input;
     double rate = o.rate;
@@ -495,9 +497,24 @@ int main (int argc, char** argv)
     {
         if (step == "state" && o.stateIn.isNotEmpty())
         {
+            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (o.stateIn);
             juce::MemoryBlock mb;
-            if (! juce::File::getCurrentWorkingDirectory().getChildFile (o.stateIn).loadFileAsData (mb)) { std::cerr << "cannot read state\n"; return 1; }
+            if (! file.existsAsFile() || ! file.loadFileAsData (mb))
+            {
+                std::cerr << "error: cannot read the state file " << file.getFullPathName() << "\n";
+                return 1;
+            }
+            // A host learns nothing from a restore the plug-in refuses: a file that differs from the plug-in's own
+            // state and yet leaves that state as it was is one the plug-in could not read.
+            juce::MemoryBlock before, after;
+            plugin->getStateInformation (before);
             plugin->setStateInformation (mb.getData(), (int) mb.getSize());
+            plugin->getStateInformation (after);
+            if (mb.isEmpty() || (after == before && mb != before))
+            {
+                std::cerr << "error: the plug-in could not restore the state in " << file.getFullPathName() << "\n";
+                return 1;
+            }
         }
         else if (step == "preset" && o.presetName.isNotEmpty())
         {
