@@ -38,8 +38,11 @@ def compare(kind, before, after, tolerance=0.0):
 
 
 def main():
-    if len(sys.argv) not in (2, 4):
-        sys.exit(__doc__)
+    if sys.argv[1:] in (["-h"], ["--help"]):
+        print(__doc__.strip())
+        return
+    if len(sys.argv) not in (2, 4) or any(a.startswith("-") for a in sys.argv[1:]):
+        sys.exit(__doc__.strip())
     folder = pathlib.Path(sys.argv[1])
     names = sys.argv[2:] or ["vr.ardour", "reloaded.ardour"]
     shown0, state0 = plugin_values(folder / names[0])

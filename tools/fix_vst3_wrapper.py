@@ -110,8 +110,11 @@ INSERTIONS = [
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
+    if sys.argv[1:] in (["-h"], ["--help"]):
+        print(__doc__.strip())
+        return
+    if len(sys.argv) != 3 or any(a.startswith("-") for a in sys.argv[1:]):
+        sys.exit(__doc__.strip())
     client = pathlib.Path(sys.argv[1]) / "juce_audio_plugin_client"
     source = client / "VST3" / "juce_VST3_Wrapper.cpp"
     text = source.read_text().replace("\r\n", "\n")
