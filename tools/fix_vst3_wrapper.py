@@ -65,9 +65,10 @@ INSERTIONS = [
     (
         "    static constexpr auto pluginShouldBeMarkedDirtyFlag = 1 << 16;\n",
         """
-    // After a program the host selected, the controller takes the program's values at once and asks the host (from the
-    // message thread: a host may not take the request inside its own program call) to read them again. A program applied away from the message thread would reach the controller only with the next
-    // process call, and a host that keeps its own copy of the values (JUCE's hosting) would go on showing the old ones.
+    // After a program the host selected, the controller takes the program's values at once and asks the host to read
+    // them again, from the message thread (a host may not take that request inside its own program call). A program
+    // applied away from the message thread would reach the controller only with the next process call, and a host
+    // that keeps its own copy of the values (JUCE's hosting) would go on showing the old ones.
     void takeProgramValuesFromProcessor()
     {
         for (int32 i = 0; i < parameters.getParameterCount(); ++i)
