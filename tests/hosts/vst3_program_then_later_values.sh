@@ -54,5 +54,5 @@ same "program $cathedral selected after a restore did not apply" "$work/cathedra
 "$render" --plugin "$bundle" --preset Cathedral --list-params | awk -F'\t' '$3 != "Program"' >"$work/got.txt"
 same "after selecting program $cathedral the host does not show its values" "$work/cathedral.txt" "$work/got.txt"
 
-[ $fail -eq 0 ] && echo "PASS: edits and a restored state after a program stand; a program after a restore applies and shows"
+[ $fail -eq 0 ] && echo "PASS: edits and a state after a program stand; a program after a restore applies and shows"
 exit $fail
