@@ -69,7 +69,7 @@ void SmoothWaveShapeButton::paintButton (juce::Graphics& g, bool highlighted, bo
 
     const int wave = shownWave();
     const float bh = h - 1.6f;
-    const juce::Rectangle<float> scope (7.8f, 4.8f, 38.0f, bh - 8.0f);
+    const auto scope = scopeArea();
     g.setColour (Colour (0xff0b0e14));
     g.fillRoundedRectangle (scope, 2.5f);
     g.setColour (accent.withAlpha ((juce::uint8) 0x47));
@@ -92,6 +92,9 @@ void SmoothWaveShapeButton::paintButton (juce::Graphics& g, bool highlighted, bo
         circle (g, { 9.8f + 34.0f * p, y0 - a * lfoValue (wave, p, liveCycle) }, 5.2f, Colour (0xffffea00));
     }
 
+    // The name and the chevron, unless only the small scope is being repainted.
+    if (! g.clipRegionIntersects (juce::Rectangle<float> (51.0f, 0.0f, jmax (w - 51.0f, 0.0f), h).getSmallestIntegerContainer()))
+        return;
     drawWrappedText (g, nameCache, FxTables::lfoWaveName (wave), { 51.0f, 1.0f, w - 71.0f, h - 2.0f },
                      VeloraText::bold (10.0f), Colour (0xffffffff).withAlpha ((juce::uint8) (isEnabled() ? 0xf2 : 0xbf)),
                      juce::Justification::centredLeft, 2, VeloraText::kSmallestText, true);
@@ -105,23 +108,38 @@ void SmoothWaveShapeButton::paintButton (juce::Graphics& g, bool highlighted, bo
     g.strokePath (chevron, juce::PathStrokeType (1.6f));
 }
 
+juce::Rectangle<float> SmoothWaveShapeButton::scopeArea() const
+{
+    return { 7.8f, 4.8f, 38.0f, jmax ((float) getHeight() - 9.6f, 0.0f) };
+}
+
 bool SmoothWaveShapeButton::setLivePhase (float phase, float cycle)
 {
     const bool enabled = slotEnabled();
-    bool changed;
-
-    if (enabled != lastEnabled)
-        changed = true;
-    else
-        changed = (enabled && cycle == liveCycle && phase != livePhase) || cycle != liveCycle;
+    const bool wholeButton = enabled != lastEnabled || cycle != liveCycle;
+    const bool dotOnly = ! wholeButton && enabled && phase != livePhase;
 
     livePhase = phase;
     liveCycle = cycle;
     lastEnabled = enabled;
 
-    if (changed)
+    if (wholeButton)
         repaint();
-    return changed;
+    else if (dotOnly)
+        repaint (scopeArea().expanded (3.0f).getSmallestIntegerContainer());   // the dot reaches a little past it
+    return wholeButton || dotOnly;
+}
+
+bool SmoothWaveShapeButton::followParameters()
+{
+    const int wave = shownWave();
+    const bool enabled = slotEnabled();
+    if (wave == drawnWave && enabled == drawnEnabled)
+        return false;
+    drawnWave = wave;
+    drawnEnabled = enabled;
+    repaint();
+    return true;
 }
 
 void SmoothWaveShapeButton::clicked()

@@ -20,16 +20,27 @@ public:
     // The wave menu's result handler: writes the wave of item r (IDs start at 1); nothing once the button is gone.
     std::function<void (int)> makeMenuCallback();
 
-    // The editor timer's live phase; returns whether the button asked for a repaint.
+    // The editor timer's live phase; returns whether the button asked for a repaint. While only the dot moved, only
+    // the small scope repaints.
     bool setLivePhase (float phase, float cycle);
+
+    // Repaints when the wave or the slot's on state differs from the ones last drawn. The editor's refresh calls it
+    // on every tick, so a wave changed by anything shows within one refresh, also while the slot is off and its dot
+    // stands still. Returns whether it asked for a repaint.
+    bool followParameters();
 
     // The wave the button shows: the chosen wave while the BPM LFO is on, the free-running phi wave otherwise.
     int shownWave() const;
     bool slotEnabled() const;
 
+    // The small scope at the left (the only part that moves with the phase).
+    juce::Rectangle<float> scopeArea() const;
+
     juce::AudioProcessorValueTreeState& state;
     bool isFx2 = false;
     bool lastEnabled = false;
+    int drawnWave = -1;
+    bool drawnEnabled = false;
     float livePhase = 0.0f, liveCycle = 0.0f;
     WrappedTextCache nameCache;
 };

@@ -473,7 +473,8 @@ void VeloraReverbAudioProcessorEditor::updateOnOffBoxes (const SlotStates& slots
     setTextIfChanged (fxOnOff[1], slots[1].on ? "FX 2: ON" : "FX 2: OFF");
 }
 
-// 16 to 19. Per slot: dimming while off, the BPM LFO buttons, division boxes and wave button, the type tooltip.
+// 16 to 19. Per slot: dimming while off, the BPM LFO buttons, division boxes and wave button, the type, style and
+//           wave the selectors and the wave button draw, the type tooltip.
 void VeloraReverbAudioProcessorEditor::updateSlotControls (const SlotStates& slots)
 {
     for (int s = 0; s < 2; ++s)
@@ -499,6 +500,11 @@ void VeloraReverbAudioProcessorEditor::updateSlotControls (const SlotStates& slo
         }
         setEnabledIfChanged (waveButtons[s], e);
         setAlphaBuffered (waveButtons[s], r.alpha * (e ? 1.0f : 0.6f), 0.001f);
+
+        // What the type and style selectors and the wave button draw (they read it themselves when they paint).
+        fxTypeSelectors[s].followParameters();
+        fxStyleSelectors[s].followParameters();
+        waveButtons[s].followParameters();
 
         if (lastTypeTooltipKey[s][0] != r.T || lastTypeTooltipKey[s][1] != r.div)
         {
@@ -616,47 +622,38 @@ void VeloraReverbAudioProcessorEditor::followGateMeters()
         gateMeterShown[s] = std::max (processor.fxGateOpening[s].load(), 0.72f * gateMeterShown[s]);
 }
 
-// 24. LED and the wave button's live phase, for the active slot.
+// 24. LED and the wave button's live phase, for the active slot. The LED draws only what it was last given with a
+//     repaint, so a value too close to the shown one to repaint is not drawn either.
 void VeloraReverbAudioProcessorEditor::updateLfoLight (const SlotStates& slots)
 {
     const int A = activeFxSlot == 1 ? 1 : 0;
     const auto& r = slots[(size_t) A];
     const auto& m = lfoMirror[A];
-    lfoLed.slot = A;
-    if (r.t >= GateExpander)
+    const bool gate = r.t >= GateExpander;
+    const float lfoX = juce::jlimit (-1.0f, 1.0f, lfoTaps[A][0]);
+    const float value = ! r.on ? -1.0f : (gate ? juce::jlimit (0.0f, 1.0f, gateMeterShown[A])
+                                               : std::pow ((lfoX + 1.0f) / 2.0f, 1.35f));
+    if (lfoLed.slot != A || lfoLed.gateMode != gate || lfoLed.shownOn != r.on
+        || std::abs (value - lfoLed.shownValue) > 0.004f)
     {
-        const float value = r.on ? juce::jlimit (0.0f, 1.0f, gateMeterShown[A]) : -1.0f;
-        if (! lfoLed.gateMode || lfoLed.shownOn != r.on || std::abs (value - lfoLed.shownValue) > 0.004f)
-        {
-            lfoLed.shownValue = value;
-            lfoLed.gateMode = true;
-            lfoLed.repaint();
-        }
+        lfoLed.slot = A;
+        lfoLed.gateMode = gate;
+        lfoLed.slotOn = r.on;
+        lfoLed.shownOn = r.on;
+        lfoLed.shownValue = value;
         lfoLed.gateOpening = gateMeterShown[A];
-        lfoLed.slotOn = r.on;
-        lfoLed.shownOn = r.on;
+        lfoLed.lfoX = lfoX;
+        lfoLed.repaint();
     }
-    else
+    else if (! r.on)
     {
-        if (lfoLed.gateMode)
-        {
-            lfoLed.gateMode = false;
-            lfoLed.shownValue = -2.0f;
-        }
-        lfoLed.slotOn = r.on;
-        lfoLed.shownWave = mirrorWave[A];
-        lfoLed.shownPhase = fraction (m.phase);
-        lfoLed.shownBeatPhase = fraction (m.beatPhase);
-        lfoLed.lfoX = juce::jlimit (-1.0f, 1.0f, lfoTaps[A][0]);
-        lfoLed.shownCycle = m.cycle;
-        const float value = r.on ? std::pow ((lfoLed.lfoX + 1.0f) / 2.0f, 1.35f) : -1.0f;
-        if (lfoLed.shownOn != r.on || std::abs (value - lfoLed.shownValue) > 0.004f)
-        {
-            lfoLed.shownValue = value;
-            lfoLed.repaint();
-        }
-        lfoLed.shownOn = r.on;
+        lfoLed.lfoX = lfoX;                          // not drawn while the slot is off
+        lfoLed.gateOpening = gateMeterShown[A];
     }
+    lfoLed.shownWave = mirrorWave[A];
+    lfoLed.shownPhase = fraction (m.phase);
+    lfoLed.shownBeatPhase = fraction (m.beatPhase);
+    lfoLed.shownCycle = m.cycle;
     waveButtons[A].setLivePhase (m.phase, m.cycle);
 }
 
