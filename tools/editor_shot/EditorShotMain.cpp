@@ -3,8 +3,9 @@
 //   (default)   the standard scenes at 100 % and 200 %, headless
 //   --all       every view and FX type (editor_shot::allScenes) at the chosen scales (default all five)
 //   --popups    also every menu and alert opened over the window (needs a display), and the FX type callouts
-//   --bench     the painting benchmark at the chosen scales (needs a display; no pictures): the tick and paint after
-//               one knob move, and the CPU of a continuous knob drag above idle
+//   --bench     the painting benchmark at the chosen scales (needs a display; no pictures): the CPU of the window at
+//               rest in the main view and the FX view, then the tick and paint after one knob move and the CPU of a
+//               continuous knob drag above idle (--idle-only: the first table alone)
 #include <cstdlib>
 #include <dlfcn.h>
 #include <iostream>
@@ -27,14 +28,15 @@ int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::cerr << "usage: editor_shot <output folder> [--all] [--scales 0,1,2,3,4] [--popups] [--bench [--seconds S]]\n";
+        std::cerr << "usage: editor_shot <output folder> [--all] [--scales 0,1,2,3,4] [--popups] [--bench "
+                     "[--idle-only] [--seconds S]]\n";
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI gui;
     ignoreXErrors();
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
 
-    bool all = false, popups = false, bench = false;
+    bool all = false, popups = false, bench = false, idleOnly = false;
     double benchSeconds = 6.0;
     std::vector<int> scales { 0, 1, 2, 3, 4 };
     for (int i = 2; i < argc; ++i)
@@ -46,6 +48,8 @@ int main (int argc, char** argv)
             popups = true;
         else if (arg == "--bench")
             bench = true;
+        else if (arg == "--idle-only")
+            idleOnly = true;
         else if (arg == "--seconds" && i + 1 < argc)
             benchSeconds = juce::String (argv[++i]).getDoubleValue();
         else if (arg == "--scales" && i + 1 < argc)
@@ -58,17 +62,43 @@ int main (int argc, char** argv)
 
     if (bench)
     {
-        std::cout << "| knob | scale | tick ms | paint ms (median) | paint ms (max) | idle CPU % | drag CPU % | above idle % |\n"
+        auto percent = [] (int scaleIndex)
+        {
+            return juce::roundToInt (100.0f * VeloraReverbAudioProcessorEditor::kScales[scaleIndex]);
+        };
+        std::cout << "| view at rest, FX 1 on | scale | tick ms | paint ms | idle CPU % |\n|---|---|---|---|---|\n";
+        struct IdleView
+        {
+            const char* name;
+            bool fxView;
+            int fxType;
+        };
+        for (const auto& view :
+             { IdleView { "main view, FX 1 chorus", false, Chorus },
+               IdleView { "main view, FX 1 Vortex (orbits the panner)", false, VortexPingPong },
+               IdleView { "FX view, chorus", true, Chorus }, IdleView { "FX view, Vortex", true, VortexPingPong },
+               IdleView { "FX view, gate", true, GateExpander } })
+            for (int scaleIndex : scales)
+            {
+                const auto r = editor_shot::bench::idle (view.fxView, scaleIndex, benchSeconds, view.fxType);
+                std::cout << "| " << view.name << " | " << percent (scaleIndex) << " % | " << juce::String (r.tickMs, 2)
+                          << " | " << juce::String (r.paintMs, 2) << " | " << juce::String (r.cpu, 1) << " |"
+                          << std::endl;
+            }
+        if (idleOnly)
+            return 0;
+
+        std::cout << "\n| knob | scale | tick ms | paint ms (median) | paint ms (max) | idle CPU % | drag CPU % | "
+                     "above idle % |\n"
                      "|---|---|---|---|---|---|---|---|\n";
         for (const auto& knob : editor_shot::bench::knobs())
             for (int scaleIndex : scales)
             {
                 const auto r = editor_shot::bench::run (knob, scaleIndex, benchSeconds);
-                std::cout << "| " << knob.name << " | " << juce::roundToInt (100.0f * VeloraReverbAudioProcessorEditor::kScales[scaleIndex])
-                          << " % | " << juce::String (r.tickMs, 2) << " | " << juce::String (r.paintMs, 2) << " | "
-                          << juce::String (r.paintMaxMs, 2) << " | " << juce::String (r.idleCpu, 1) << " | "
-                          << juce::String (r.dragCpu, 1) << " | " << juce::String (r.dragCpu - r.idleCpu, 1) << " |"
-                          << std::endl;
+                std::cout << "| " << knob.name << " | " << percent (scaleIndex) << " % | " << juce::String (r.tickMs, 2)
+                          << " | " << juce::String (r.paintMs, 2) << " | " << juce::String (r.paintMaxMs, 2) << " | "
+                          << juce::String (r.idleCpu, 1) << " | " << juce::String (r.dragCpu, 1) << " | "
+                          << juce::String (r.dragCpu - r.idleCpu, 1) << " |" << std::endl;
             }
         return 0;
     }

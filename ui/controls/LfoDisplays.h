@@ -6,6 +6,33 @@
 #include <functional>
 #include <vector>
 
+// One cycle of an LFO wave drawn as a curve about a middle line: its stroked outline and the area between it and the
+// line, built again only when the wave, its cycle or the place changed (the LFO displays repaint many times a
+// second while only their dot moves).
+class WaveCurve
+{
+public:
+    struct Shape
+    {
+        int wave = -1;
+        float cycle = 0.0f;
+        float left = 0.0f, width = 0.0f, middle = 0.0f, amplitude = 0.0f; // y = middle - amplitude * value
+        int segments = 32;
+        float thickness = 1.5f;
+        bool clampToUnit = false; // values limited to -1..1
+        float pixelScale = 1.0f;  // the screen pixels per unit
+        bool operator== (const Shape&) const;
+    };
+
+    // The shape's paths, built if it differs from the last one asked for.
+    const WaveCurve& of (const Shape& shape);
+
+    juce::Path outline, area;
+
+private:
+    Shape built;
+};
+
 class SmoothWaveShapeButton : public juce::Button
 {
 public:
@@ -43,6 +70,7 @@ public:
     bool drawnEnabled = false;
     float livePhase = 0.0f, liveCycle = 0.0f;
     WrappedTextCache nameCache;
+    WaveCurve waveCurve;
 };
 
 class WaveShapeMenuItemComponent : public juce::PopupMenu::CustomComponent
@@ -80,6 +108,11 @@ public:
     // The points of the gate view's curve for the current size and settings.
     std::vector<juce::Point<float>> gateCurvePoints() const;
 
+    // The strip of the LFO view that the live dot and its line cover at `phase`, and the gate view's opening meter:
+    // the only parts that move while the settings stay (the refresh repaints just them).
+    juce::Rectangle<int> liveDotArea (float phase) const;
+    juce::Rectangle<int> gateMeterArea() const;
+
     std::function<void()> onClick;
     bool gateMode = false;
     bool gateOn = false;
@@ -102,6 +135,7 @@ public:
     static const char* const kStyleNames[4];
 
 private:
+    WaveCurve waveCurve;
     void paintLfo (juce::Graphics&);
     void paintGate (juce::Graphics&);
 };

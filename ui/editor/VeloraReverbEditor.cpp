@@ -123,8 +123,19 @@ VeloraReverbAudioProcessorEditor::VeloraCanvas::~VeloraCanvas() = default;
 
 void VeloraReverbAudioProcessorEditor::VeloraCanvas::paint (juce::Graphics& g)
 {
-    if (paintCallback)
-        paintCallback (g);
+    background.paint (g, *this, paintCallback);
+}
+
+void VeloraReverbAudioProcessorEditor::VeloraCanvas::repaintBackground (juce::Rectangle<int> area)
+{
+    background.forget (area);
+    repaint (area);
+}
+
+void VeloraReverbAudioProcessorEditor::VeloraCanvas::repaintBackground()
+{
+    background.forget();
+    repaint();
 }
 
 //======================================================================================================================
@@ -910,7 +921,10 @@ int VeloraReverbAudioProcessorEditor::fittedScaleIndex (int chosenIndex, juce::R
 juce::Rectangle<int> VeloraReverbAudioProcessorEditor::displayAreaForEditor() const
 {
     const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto* display = isShowing() ? displays.getDisplayForRect (getScreenBounds()) : displays.getPrimaryDisplay();
+    // Whether it has a window, not isShowing(): that asks the window system every time (the refresh calls this on
+    // every tick).
+    const auto* display = getPeer() != nullptr ? displays.getDisplayForRect (getScreenBounds())
+                                               : displays.getPrimaryDisplay();
     return display != nullptr ? display->userArea : juce::Rectangle<int>();
 }
 
@@ -924,7 +938,7 @@ void VeloraReverbAudioProcessorEditor::refreshCanvas()
     for (auto* child : canvas.getChildren())
         if (child->getCachedComponentImage() != nullptr)
             child->getCachedComponentImage()->invalidateAll();
-    canvas.repaint();
+    canvas.repaintBackground();
 }
 
 //======================================================================================================================

@@ -24,6 +24,7 @@
 #include "ui/controls/DiceControls.h"
 #include "ui/controls/FxButtons.h"
 #include "ui/controls/FxSignalPathComponent.h"
+#include "ui/controls/KeptPicture.h"
 #include "ui/controls/LfoDisplays.h"
 #include "ui/controls/MainPageControls.h"
 #include "ui/controls/VeloraText.h"
@@ -67,6 +68,9 @@ class VeloraReverbAudioProcessorEditor : public juce::AudioProcessorEditor,
 public:
     //==================================================================================================================
     // The editor's only child: every control lives on it, in fixed design units; the GUI scale is its transform.
+    // What paintCallback draws (the background of both views) is kept as a picture at the screen's pixel scale and
+    // drawn again only where repaintBackground says it changed: a control animating over it (the LFO light, the
+    // scope, the orbit) then costs a copy of the pixels under it, not the panels and gradients drawn anew.
     class VeloraCanvas : public juce::Component
     {
     public:
@@ -74,7 +78,15 @@ public:
         ~VeloraCanvas() override;
         void paint (juce::Graphics& g) override;
 
+        // The background changed in `area` (design units): drawn anew there and repainted.
+        void repaintBackground (juce::Rectangle<int> area);
+        // The whole background changed (a skin, the view): drawn anew everywhere and repainted.
+        void repaintBackground();
+
         std::function<void (juce::Graphics&)> paintCallback;
+
+    private:
+        KeptPicture background { true }; // the background covers the whole canvas
     };
 
     static constexpr int kDesignWidth = 1160;
@@ -441,9 +453,11 @@ public:
     bool slotWasOn[2] = { false, false };
     bool anySlotWasOn = false;
     float fxAttentionPulse = 0.0f;
-    juce::uint64 panHash = 0;
+    juce::uint64 panHash = 0, orbitHash = 0;
     int lastTypeTooltipKey[2][2] = { { -1, -1 }, { -1, -1 } };   // (type, division) per slot
     int lastTooltipAlgo = -1;
+    std::array<int, 8> readoutKeyShown { -1, -1, -1, -1, -1, -1, -1, -1 }; // what stage 7 last wrote the readouts for
+
     int lastFxTooltipKey[2] = { -1, -1 };
     int lastGuiScaleIndex = -1;           // the chosen size (the `guiScale` choice)
     int shownGuiScaleIndex = -1;          // the size shown: the chosen one, or the largest that fits the display

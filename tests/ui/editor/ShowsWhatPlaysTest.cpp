@@ -98,6 +98,7 @@ protected:
     {
         const auto kept = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         invalidateEveryCachedImage (*editor);
+        editor->canvas.repaintBackground();
         const auto fresh = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
 
         juce::StringArray parts;
