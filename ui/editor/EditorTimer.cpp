@@ -224,11 +224,13 @@ void VeloraReverbAudioProcessorEditor::refresh (bool clockTick)
 }
 
 //======================================================================================================================
-// 1. GUI scale: the chosen size, or the largest that fits the display the window is on now.
+// 1. GUI scale: the chosen size, or the largest that fits the display the window is on now (with what the window
+//    adds around the editor); the SIZE box names the size shown.
 void VeloraReverbAudioProcessorEditor::followGuiScale()
 {
-    const int chosen = juce::jlimit (0, 4, (int) param (ParamId::guiScale, 1.0f));
-    if (chosen != lastGuiScaleIndex || fittedScaleIndex (chosen, displayAreaForEditor()) != shownGuiScaleIndex)
+    const int chosen = chosenGuiScaleIndex();
+    if (chosen != lastGuiScaleIndex || displayAreaForEditor() != lastDisplayArea || frameAroundEditor() != lastFrame
+        || guiSizeBox.getSelectedItemIndex() != shownGuiScaleIndex)
         applyGuiScale();
 }
 

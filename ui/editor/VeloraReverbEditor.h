@@ -121,12 +121,30 @@ public:
     // Window model (VeloraReverbEditor.cpp)
     void applyGuiScale();
     void layoutBaseCanvas();
+    int chosenGuiScaleIndex() const; // the `guiScale` choice
 
-    // The GUI size shown: the chosen `guiScale` index, or the largest smaller one whose window fits `userArea` (the
-    // usable area of the display the window is on) with room for a host's frame around it. An empty area fits all.
-    static int fittedScaleIndex (int chosenIndex, juce::Rectangle<int> userArea);
+    // Room for what a host puts around the editor when the editor cannot see it: the host's window frame and title
+    // bar, and often a bar of its own above.
+    static inline const juce::BorderSize<int> kHostFrame { 60, 20, 20, 20 };
+
+    // Whether the window of GUI size `index` fits `userArea` (the usable area of the display the window is on) with
+    // `frame` around the editor. An empty area fits every size.
+    static bool scaleFits (int index, juce::Rectangle<int> userArea, juce::BorderSize<int> frame);
+    // The GUI size shown: the chosen `guiScale` index, or the largest smaller one that fits (75 % at least).
+    static int fittedScaleIndex (int chosenIndex, juce::Rectangle<int> userArea,
+                                 juce::BorderSize<int> frame = kHostFrame);
     // The usable area of the display the editor is on (the main display while it is not on screen); empty headless.
+    // displayAreaSource replaces it when set.
     juce::Rectangle<int> displayAreaForEditor() const;
+    std::function<juce::Rectangle<int>()> displayAreaSource;
+    // What the window adds around the editor: measured when the editor sits in a window of its own (the Standalone's:
+    // its title bar, the notice above the editor, the window system's frame where it tells), kHostFrame otherwise.
+    juce::BorderSize<int> frameAroundEditor() const;
+    // The SIZE box names the size shown; its menu greys the sizes that do not fit and names the chosen one that does
+    // not.
+    void showGuiSizeChoices (juce::Rectangle<int> userArea, juce::BorderSize<int> frame);
+    // A window of the editor's own that grew past the display moves back onto it (a host's window is the host's).
+    void keepWindowOnDisplay (juce::Rectangle<int> userArea);
 
     // Invalidates the cached image of every canvas child that holds one, then repaints the whole canvas (after a
     // skin reload; everything else repaints only what changed).
@@ -461,6 +479,8 @@ public:
     int lastFxTooltipKey[2] = { -1, -1 };
     int lastGuiScaleIndex = -1;           // the chosen size (the `guiScale` choice)
     int shownGuiScaleIndex = -1;          // the size shown: the chosen one, or the largest that fits the display
+    juce::Rectangle<int> lastDisplayArea; // the display area and frame the size was last fitted to
+    juce::BorderSize<int> lastFrame;
     double lastTickMs = 0.0;
     LfoMirror lfoMirror[2];
     float lfoTaps[2][3] = {};             // the LFO taps x, y, z of each slot at the last tick
