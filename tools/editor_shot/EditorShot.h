@@ -266,8 +266,8 @@ inline juce::Array<juce::File> writeStandardShots (const juce::File& folder)
 }
 
 //======================================================================================================================
-// Pop-ups on a real display: the editor goes on the desktop, a menu or alert is opened the way a click opens it,
-// and the windows are composed into one picture at their places on the screen.
+// Pop-ups on a real display: the editor goes on the desktop, a menu, alert or file dialog is opened the way a click
+// opens it, and the windows are composed into one picture at their places on the screen.
 namespace popups
 {
 inline juce::Image snapshotOnScreen (juce::Component& c)
@@ -337,6 +337,14 @@ inline std::vector<Popup> allPopups()
           {
               juce::SystemClipboard::copyTextToClipboard ("QUARN-VR1-not a preset");
               e.pastePresetDnaFromClipboard();
+          } },
+        { "dialog-preset-save", [] (auto& e) { e.openPresetFileChooser (true); } },
+        { "dialog-preset-load", [] (auto& e) { e.openPresetFileChooser (false); } },
+        { "dialog-fx-save", [] (auto& e)
+          {
+              e.fxViewOpen = true;
+              e.timerCallback();
+              e.saveFxPresetAs();
           } },
     };
 }

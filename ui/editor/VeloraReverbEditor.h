@@ -22,6 +22,7 @@
 
 #include "core/VeloraReverb.h"
 #include "ui/controls/DiceControls.h"
+#include "ui/controls/FileDialogWindow.h"
 #include "ui/controls/FxButtons.h"
 #include "ui/controls/FxSignalPathComponent.h"
 #include "ui/controls/KeptPicture.h"
@@ -361,6 +362,10 @@ public:
 
     void openPresetFileChooser (bool save);
     void saveFxPresetAs();
+    // Opens a file dialog in the editor's look over the editor; onChosen runs (only while the editor exists) with the
+    // file chosen, not when it is cancelled. It asks before saving over an existing file (replaceFileQuestion).
+    void showFileDialog (const juce::String& title, const juce::File& start, const juce::String& filePatterns, bool save,
+                         std::function<void (VeloraReverbAudioProcessorEditor&, const juce::File&)> onChosen);
     void copyPresetDnaToClipboard();
     void pastePresetDnaFromClipboard();
     void sharePresetOnline();
@@ -386,7 +391,7 @@ public:
     juce::Image faceplateImage;
     juce::Image algoBannerImages[kNumAlgorithms];
     std::map<juce::String, juce::Image> skinTitleImages;
-    std::unique_ptr<juce::FileChooser> activeFileChooser;
+    std::unique_ptr<FileDialogWindow> activeFileDialog;   // the file dialog open now (Load, Save, FX Save)
     std::vector<std::unique_ptr<juce::AlertWindow>> ownedAlerts;
 
     // --- the controls -------------------------------------------------------------------------------------------------
