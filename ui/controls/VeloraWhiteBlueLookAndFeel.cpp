@@ -882,6 +882,20 @@ juce::Button* VeloraWhiteBlueLookAndFeel::createFileBrowserGoUpButton()
     return button;
 }
 
+// As the framework lays the browser out, with the file-name box moved right far enough that its "file:" label lines up
+// with the folder box above instead of reaching into the margin.
+void VeloraWhiteBlueLookAndFeel::layoutFileBrowserComponent (juce::FileBrowserComponent& browser,
+                                                             juce::DirectoryContentsDisplayComponent* list,
+                                                             juce::FilePreviewComponent* preview,
+                                                             juce::ComboBox* currentPathBox,
+                                                             juce::TextEditor* filenameBox, juce::Button* goUpButton)
+{
+    LookAndFeel_V4::layoutFileBrowserComponent (browser, list, preview, currentPathBox, filenameBox, goUpButton);
+    const int labelWidth = 36;
+    const int left = currentPathBox->getX() + labelWidth;
+    filenameBox->setBounds (filenameBox->getBounds().withLeft (left));
+}
+
 void VeloraWhiteBlueLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File&,
                                                      const juce::String& filename, juce::Image* icon,
                                                      const juce::String& fileSizeDescription,
