@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/VeloraReverb.h"
+#include "presets/Platform.h"
 #include "ui/editor/VeloraReverbEditor.h"
 
 #ifndef VELORA_DISPATCH_NEXT_MESSAGE_DECLARED
@@ -21,6 +22,14 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace editor_test
 {
+// A clipboard of the test's own (install it with setClipboardAccessForTesting).
+struct TestClipboard : ClipboardAccess
+{
+    void copyText (const juce::String& t) override { text = t; }
+    juce::String pasteText() override { return text; }
+    juce::String text;
+};
+
 // A bare X server lacks the window manager's atoms, and X's default error handler ends the process on the first
 // BadAtom: ignore X errors for the windows the tests open. False without a display (the test then skips).
 inline bool prepareDisplayForWindows()

@@ -12,16 +12,10 @@
 #include "presets/Platform.h"
 
 using editor_test::EditorFixture;
+using editor_test::TestClipboard;
 
 namespace
 {
-struct TestClipboard : ClipboardAccess
-{
-    void copyText (const juce::String& t) override { text = t; }
-    juce::String pasteText() override { return text; }
-    juce::String text;
-};
-
 void invalidateEveryCachedImage (juce::Component& c)
 {
     if (auto* cached = c.getCachedComponentImage())
