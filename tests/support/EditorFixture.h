@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <memory>
+#include <vector>
 
 #include "core/VeloraReverb.h"
 #include "presets/Platform.h"
@@ -68,6 +69,17 @@ protected:
     {
         auto* p = processor->parameterTree.getParameter (id);
         p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
+    }
+
+    // Every parameter a host can move while the window is open (the window's own size aside).
+    std::vector<juce::RangedAudioParameter*> hostParameters() const
+    {
+        std::vector<juce::RangedAudioParameter*> list;
+        for (auto* p : processor->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+                if (ranged->getParameterID() != "guiScale")
+                    list.push_back (ranged);
+        return list;
     }
 
     // The canvas alone (the background of both views, without the controls on it) at design size.

@@ -172,11 +172,8 @@ TEST_F (RepaintTest, ChangedPixelsLieInsideTheRepaintedAreasForEveryParameter)
         settle (view.fxView, view.fxType);
         editor->algoLabOpen = view.lab;
 
-        for (auto* p : processor->getParameters())
+        for (auto* ranged : hostParameters())
         {
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-            if (ranged == nullptr || ranged->getParameterID() == "guiScale")
-                continue;
             SCOPED_TRACE (ranged->getParameterID());
             const float start = ranged->getValue();
             auto stateBefore = editor->readCanvasState();

@@ -171,11 +171,8 @@ TEST_F (ShowsWhatPlaysTest, HostAutomationOfAnyParameterLeavesNothingStale)
         editor->timerCallback();
         staleParts();
 
-        for (auto* p : processor->getParameters())
+        for (auto* ranged : hostParameters())
         {
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-            if (ranged == nullptr || ranged->getParameterID() == "guiScale")
-                continue;
             SCOPED_TRACE (ranged->getParameterID());
             const float start = ranged->getValue();
             for (const float normalised : { start < 0.5f ? 1.0f : 0.0f, start })
