@@ -7,11 +7,10 @@
 # Needs DISPLAY (a private Xvfb of at least 2560x1600), xdotool, xprop and pidstat (sysstat).
 set -euo pipefail
 app=${1:?usage: editor_drag.sh STANDALONE_BINARY [100|200] [seconds] [knob]}
-scale=${2:-100}
+size=${2:-100}
 seconds=${3:-10}
 knob=${4:-width}
-[ -n "${DISPLAY:-}" ] || { echo "no DISPLAY"; exit 2; }
-for tool in xdotool pidstat xprop; do command -v $tool >/dev/null || { echo "$tool is missing"; exit 2; }; done
+source "$(dirname "$0")/standalone_window.sh"
 
 # Knob centres in design units (the editor's 1160 x 652 canvas).
 case $knob in
@@ -21,45 +20,14 @@ case $knob in
   *) echo "unknown knob $knob"; exit 2 ;;
 esac
 
-home=$(mktemp -d)
-xprop -root -f _NET_SUPPORTED 32a -set _NET_SUPPORTED _NET_WM_NAME >/dev/null 2>&1 || true
-HOME=$home XDG_DOCUMENTS_DIR=$home/Documents "$app" >"$home/log" 2>&1 &
-pid=$!
-trap 'xdotool mouseup 1 2>/dev/null || true; kill $pid 2>/dev/null || true; rm -rf "$home"' EXIT
-
-win=""
-for _ in $(seq 60); do
-  win=$(xdotool search --name '^Velora Reverb$' 2>/dev/null | head -1 || true)
-  [ -n "$win" ] && break
-  sleep 0.5
-done
-[ -n "$win" ] || { echo "no window"; exit 1; }
-sleep 3
-
-# The editor sits below the Standalone's title bar and its "audio input is muted" notice.
-origin() {
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  ox=$((X + 1)); oy=$((Y + 57))
-}
-origin
-
-if [ "$scale" = 200 ]; then
-  # SIZE box at design (934, 66): open it and pick the last entry.
-  xdotool mousemove $((ox + 934)) $((oy + 66)) click 1
-  sleep 0.7
-  xdotool key Down Down Down Return
-  sleep 2
-  origin
-fi
-s=$(awk "BEGIN { print $scale / 100 }")
-cx=$(awk "BEGIN { printf \"%d\", $ox + $kx * $s }")
-cy=$(awk "BEGIN { printf \"%d\", $oy + $ky * $s }")
-
-cpu() { pidstat -p "$pid" 1 "$seconds" | awk '/^Average/ { print $8 }'; }
+standalone_open "$app"
+standalone_size "$size"
+cx=$(awk "BEGIN { printf \"%d\", $ox + $kx * $scale }")
+cy=$(awk "BEGIN { printf \"%d\", $oy + $ky * $scale }")
 
 xdotool mousemove $((cx + 400)) $((cy + 300))
 sleep 1
-idle=$(cpu)
+idle=$(cpu "$seconds")
 
 xdotool mousemove "$cx" "$cy" mousedown 1
 (
@@ -74,8 +42,8 @@ xdotool mousemove "$cx" "$cy" mousedown 1
 ) &
 mover=$!
 sleep 1
-drag=$(cpu)
+drag=$(cpu "$seconds")
 wait $mover || true
 xdotool mouseup 1
 
-echo "| Standalone, $knob knob | $scale % | idle $idle % | drag $drag % | above idle $(awk "BEGIN { print $drag - $idle }") % |"
+echo "| Standalone, $knob knob | $size % | idle $idle % | drag $drag % | above idle $(awk "BEGIN { print $drag - $idle }") % |"

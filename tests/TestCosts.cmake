@@ -5,6 +5,7 @@ foreach(entry
     ClassicAlgorithmTable.TailSinksBelowMinus90dBWithinThreeTimesTheLongestReadoutDecay:29
     ClassicLateTail.EveryPositionEndsAsAWashNotARingingTone:24
     RepaintTest.ChangedPixelsLieInsideTheRepaintedAreasForEveryParameter:20
+    ShowsWhatPlaysTest.HostAutomationOfAnyParameterLeavesNothingStale:16
     ClassicAlgorithmTable.EveryPositionDecaysAndDecaysLongerAsTheKnobRises:18
     ClassicAlgorithmTable.TailSinksBelowMinus90dBAtFourTimesOversampling:16
     TankCopies.AvxAndBaselineCopiesGiveTheSameBitsForEveryClassicAlgorithm:15

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <memory>
+#include <vector>
 
 #include "core/VeloraReverb.h"
+#include "presets/Platform.h"
 #include "ui/editor/VeloraReverbEditor.h"
 
 #ifndef VELORA_DISPATCH_NEXT_MESSAGE_DECLARED
@@ -21,6 +23,14 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace editor_test
 {
+// A clipboard of the test's own (install it with setClipboardAccessForTesting).
+struct TestClipboard : ClipboardAccess
+{
+    void copyText (const juce::String& t) override { text = t; }
+    juce::String pasteText() override { return text; }
+    juce::String text;
+};
+
 // A bare X server lacks the window manager's atoms, and X's default error handler ends the process on the first
 // BadAtom: ignore X errors for the windows the tests open. False without a display (the test then skips).
 inline bool prepareDisplayForWindows()
@@ -59,6 +69,17 @@ protected:
     {
         auto* p = processor->parameterTree.getParameter (id);
         p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
+    }
+
+    // Every parameter a host can move while the window is open (the window's own size aside).
+    std::vector<juce::RangedAudioParameter*> hostParameters() const
+    {
+        std::vector<juce::RangedAudioParameter*> list;
+        for (auto* p : processor->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+                if (ranged->getParameterID() != "guiScale")
+                    list.push_back (ranged);
+        return list;
     }
 
     // The canvas alone (the background of both views, without the controls on it) at design size.

@@ -266,8 +266,8 @@ inline juce::Array<juce::File> writeStandardShots (const juce::File& folder)
 }
 
 //======================================================================================================================
-// Pop-ups on a real display: the editor goes on the desktop, a menu or alert is opened the way a click opens it,
-// and the windows are composed into one picture at their places on the screen.
+// Pop-ups on a real display: the editor goes on the desktop, a menu, alert or file dialog is opened the way a click
+// opens it, and the windows are composed into one picture at their places on the screen.
 namespace popups
 {
 inline juce::Image snapshotOnScreen (juce::Component& c)
@@ -337,6 +337,14 @@ inline std::vector<Popup> allPopups()
           {
               juce::SystemClipboard::copyTextToClipboard ("QUARN-VR1-not a preset");
               e.pastePresetDnaFromClipboard();
+          } },
+        { "dialog-preset-save", [] (auto& e) { e.openPresetFileChooser (true); } },
+        { "dialog-preset-load", [] (auto& e) { e.openPresetFileChooser (false); } },
+        { "dialog-fx-save", [] (auto& e)
+          {
+              e.fxViewOpen = true;
+              e.timerCallback();
+              e.saveFxPresetAs();
           } },
     };
 }
@@ -446,20 +454,105 @@ struct Mover
     }
 };
 
-inline Result run (const Knob& knob, int scaleIndex, double seconds)
+// The window on the desktop at one GUI scale with FX 1 on, in the main view or the FX view, after its first picture.
+inline std::unique_ptr<VeloraReverbAudioProcessorEditor> openOnDesktop (VeloraReverbAudioProcessor& processor,
+                                                                        bool fxView, int scaleIndex)
 {
-    Result result;
-    VeloraReverbAudioProcessor processor;
     setParam (processor, ParamId::guiScale, (float) scaleIndex);
     setParam (processor, ParamId::fxEnabled, 1.0f);
     auto editor = std::make_unique<VeloraReverbAudioProcessorEditor> (processor);
-    editor->fxViewOpen = knob.fxView;
+    editor->fxViewOpen = fxView;
     editor->setTopLeftPosition (0, 0);
     editor->addToDesktop (0);
     editor->setVisible (true);
     editor->toFront (true);
     editor->timerCallback();
     pump (500);
+    return editor;
+}
+
+// The process's CPU (percent of one core) while the message loop runs in real time for `seconds`, calling `each16ms`
+// (when given) every 16 ms.
+inline double cpuWhileRunning (double seconds, const std::function<void()>& each16ms = {})
+{
+    pump (300);
+    const double cpu0 = processCpuSeconds(), wall0 = juce::Time::getMillisecondCounterHiRes();
+    double next = wall0;
+    while (juce::Time::getMillisecondCounterHiRes() - wall0 < seconds * 1000.0)
+    {
+        const double now = juce::Time::getMillisecondCounterHiRes();
+        if (each16ms && now >= next)
+        {
+            each16ms();
+            next += 16.0;
+        }
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) / 1000.0;
+    return 100.0 * (processCpuSeconds() - cpu0) / wall;
+}
+
+// Paints everything the window was asked to repaint and returns how long that took in milliseconds (X transfer
+// included). The window paints only once the X server has taken the previous picture: until then the call returns
+// at once and is tried again.
+inline double paintPendingNow (juce::ComponentPeer& peer)
+{
+    double paint = 0.0;
+    for (int attempt = 0; attempt < 200 && paint < 0.02; ++attempt)
+    {
+        const double p0 = juce::Time::getMillisecondCounterHiRes();
+        peer.performAnyPendingRepaintsNow();
+        paint = juce::Time::getMillisecondCounterHiRes() - p0;
+        if (paint < 0.02)
+            pump (1);
+    }
+    return paint;
+}
+
+struct IdleResult
+{
+    double tickMs = 0, paintMs = 0; // medians over the frames
+    double cpu = 0;                 // percent of one core
+};
+
+// Idle: the window open with FX 1 on and nothing touched, no audio running (the editor's own LFOs animate the LFO
+// light, the wave button, the chips, the scope and, for a 3D FX, the panner's orbit), after the sparkle of switching
+// FX 1 on has faded. The refresh tick and the paint that follows it, frame by frame, then the process's CPU in real
+// time.
+inline IdleResult idle (bool fxView, int scaleIndex, double seconds, int fxType)
+{
+    IdleResult result;
+    VeloraReverbAudioProcessor processor;
+    setParam (processor, ParamId::fxType, (float) fxType);
+    auto editor = openOnDesktop (processor, fxView, scaleIndex);
+    auto* peer = editor->getPeer();
+    if (peer == nullptr)
+        return result;
+    pump (2500);
+
+    std::vector<double> ticks, paints;
+    for (int i = 0; i < 60; ++i)
+    {
+        const double t0 = juce::Time::getMillisecondCounterHiRes();
+        editor->timerCallback();
+        ticks.push_back (juce::Time::getMillisecondCounterHiRes() - t0);
+        paints.push_back (paintPendingNow (*peer));
+        pump (33);
+    }
+    result.tickMs = median (ticks);
+    result.paintMs = median (paints);
+    result.cpu = cpuWhileRunning (seconds);
+    editor.reset();
+    pump (50);
+    return result;
+}
+
+inline Result run (const Knob& knob, int scaleIndex, double seconds)
+{
+    Result result;
+    VeloraReverbAudioProcessor processor;
+    auto editor = openOnDesktop (processor, knob.fxView, scaleIndex);
     auto* peer = editor->getPeer();
     if (peer == nullptr)
         return result;
@@ -474,17 +567,7 @@ inline Result run (const Knob& knob, int scaleIndex, double seconds)
         const double t0 = juce::Time::getMillisecondCounterHiRes();
         editor->timerCallback();
         const double t1 = juce::Time::getMillisecondCounterHiRes();
-        // The window paints only once the X server has taken the previous picture: until then the call returns at
-        // once and is tried again.
-        double paint = 0.0;
-        for (int attempt = 0; attempt < 200 && paint < 0.02; ++attempt)
-        {
-            const double p0 = juce::Time::getMillisecondCounterHiRes();
-            peer->performAnyPendingRepaintsNow();
-            paint = juce::Time::getMillisecondCounterHiRes() - p0;
-            if (paint < 0.02)
-                pump (1);
-        }
+        const double paint = paintPendingNow (*peer);
         if (i >= 10)
         {
             ticks.push_back (t1 - t0);
@@ -497,27 +580,8 @@ inline Result run (const Knob& knob, int scaleIndex, double seconds)
     result.paintMaxMs = *std::max_element (paints.begin(), paints.end());
 
     // Real time: the editor's own timer and repaints run as in a host, the knob moves every 16 ms.
-    auto runFor = [&] (bool moving)
-    {
-        pump (300);
-        const double cpu0 = processCpuSeconds(), wall0 = juce::Time::getMillisecondCounterHiRes();
-        double nextMove = wall0;
-        while (juce::Time::getMillisecondCounterHiRes() - wall0 < seconds * 1000.0)
-        {
-            const double now = juce::Time::getMillisecondCounterHiRes();
-            if (moving && now >= nextMove)
-            {
-                mover.move();
-                nextMove += 16.0;
-            }
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-        }
-        const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) / 1000.0;
-        return 100.0 * (processCpuSeconds() - cpu0) / wall;
-    };
-    result.idleCpu = runFor (false);
-    result.dragCpu = runFor (true);
+    result.idleCpu = cpuWhileRunning (seconds);
+    result.dragCpu = cpuWhileRunning (seconds, [&mover] { mover.move(); });
 
     editor.reset();
     pump (50);

@@ -1,10 +1,12 @@
 // editor_shot: renders the editor's views to PNG files.
-// usage: editor_shot <output folder> [--all] [--scales 0,1,2,3,4] [--popups] [--bench [--seconds S]]
+// usage: editor_shot <output folder> [--all] [--scales 0,1,2,3,4] [--popups] [--bench [--idle-only] [--seconds S]]
 //   (default)   the standard scenes at 100 % and 200 %, headless
 //   --all       every view and FX type (editor_shot::allScenes) at the chosen scales (default all five)
-//   --popups    also every menu and alert opened over the window (needs a display), and the FX type callouts
-//   --bench     the painting benchmark at the chosen scales (needs a display; no pictures): the tick and paint after
-//               one knob move, and the CPU of a continuous knob drag above idle
+//   --popups    also every menu, alert and file dialog opened over the window (needs a display), and the FX type
+//               callouts
+//   --bench     the painting benchmark at the chosen scales (needs a display; no pictures): the CPU of the window at
+//               rest in the main view and the FX view, then the tick and paint after one knob move and the CPU of a
+//               continuous knob drag above idle (--idle-only: the first table alone)
 #include <cstdlib>
 #include <dlfcn.h>
 #include <iostream>
@@ -26,11 +28,14 @@ static void ignoreXErrors()
 namespace
 {
 constexpr const char* kUsage =
-    "usage: editor_shot <output folder> [--all] [--scales 0,1,2,3,4] [--popups] [--bench [--seconds S]]\n"
+    "usage: editor_shot <output folder> [--all] [--scales 0,1,2,3,4] [--popups] [--bench [--idle-only] [--seconds S]]\n"
     "  (default)   the standard scenes at 100 % and 200 %, headless\n"
     "  --all       every view and FX type at the chosen scales (default all five)\n"
-    "  --popups    also every menu and alert opened over the window (needs a display), and the FX type callouts\n"
-    "  --bench     the painting benchmark at the chosen scales (needs a display; no pictures)\n";
+    "  --popups    also every menu, alert and file dialog opened over the window (needs a display), and the FX\n"
+    "              type callouts\n"
+    "  --bench     the painting benchmark at the chosen scales (needs a display; no pictures): the CPU of the\n"
+    "              window at rest in both views, then the paint after a knob move and the CPU of a knob drag\n"
+    "  --idle-only with --bench: the window at rest alone\n";
 
 // Prints the usage on stdout for --help (status 0), on stderr for a refused command line (status 2).
 int usage (bool asked = false)
@@ -50,7 +55,7 @@ int main (int argc, char** argv)
         return usage();
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
 
-    bool all = false, popups = false, bench = false;
+    bool all = false, popups = false, bench = false, idleOnly = false;
     double benchSeconds = 6.0;
     std::vector<int> scales { 0, 1, 2, 3, 4 };
     for (int i = 2; i < argc; ++i)
@@ -62,6 +67,8 @@ int main (int argc, char** argv)
             popups = true;
         else if (arg == "--bench")
             bench = true;
+        else if (arg == "--idle-only")
+            idleOnly = true;
         else if (arg == "--seconds" && i + 1 < argc)
             benchSeconds = juce::String (argv[++i]).getDoubleValue();
         else if (arg == "--scales" && i + 1 < argc)
@@ -82,17 +89,43 @@ int main (int argc, char** argv)
 
     if (bench)
     {
-        std::cout << "| knob | scale | tick ms | paint ms (median) | paint ms (max) | idle CPU % | drag CPU % | above idle % |\n"
+        auto percent = [] (int scaleIndex)
+        {
+            return juce::roundToInt (100.0f * VeloraReverbAudioProcessorEditor::kScales[scaleIndex]);
+        };
+        std::cout << "| view at rest, FX 1 on | scale | tick ms | paint ms | idle CPU % |\n|---|---|---|---|---|\n";
+        struct IdleView
+        {
+            const char* name;
+            bool fxView;
+            int fxType;
+        };
+        for (const auto& view :
+             { IdleView { "main view, FX 1 chorus", false, Chorus },
+               IdleView { "main view, FX 1 Vortex (orbits the panner)", false, VortexPingPong },
+               IdleView { "FX view, chorus", true, Chorus }, IdleView { "FX view, Vortex", true, VortexPingPong },
+               IdleView { "FX view, gate", true, GateExpander } })
+            for (int scaleIndex : scales)
+            {
+                const auto r = editor_shot::bench::idle (view.fxView, scaleIndex, benchSeconds, view.fxType);
+                std::cout << "| " << view.name << " | " << percent (scaleIndex) << " % | " << juce::String (r.tickMs, 2)
+                          << " | " << juce::String (r.paintMs, 2) << " | " << juce::String (r.cpu, 1) << " |"
+                          << std::endl;
+            }
+        if (idleOnly)
+            return 0;
+
+        std::cout << "\n| knob | scale | tick ms | paint ms (median) | paint ms (max) | idle CPU % | drag CPU % | "
+                     "above idle % |\n"
                      "|---|---|---|---|---|---|---|---|\n";
         for (const auto& knob : editor_shot::bench::knobs())
             for (int scaleIndex : scales)
             {
                 const auto r = editor_shot::bench::run (knob, scaleIndex, benchSeconds);
-                std::cout << "| " << knob.name << " | " << juce::roundToInt (100.0f * VeloraReverbAudioProcessorEditor::kScales[scaleIndex])
-                          << " % | " << juce::String (r.tickMs, 2) << " | " << juce::String (r.paintMs, 2) << " | "
-                          << juce::String (r.paintMaxMs, 2) << " | " << juce::String (r.idleCpu, 1) << " | "
-                          << juce::String (r.dragCpu, 1) << " | " << juce::String (r.dragCpu - r.idleCpu, 1) << " |"
-                          << std::endl;
+                std::cout << "| " << knob.name << " | " << percent (scaleIndex) << " % | " << juce::String (r.tickMs, 2)
+                          << " | " << juce::String (r.paintMs, 2) << " | " << juce::String (r.paintMaxMs, 2) << " | "
+                          << juce::String (r.idleCpu, 1) << " | " << juce::String (r.dragCpu, 1) << " | "
+                          << juce::String (r.dragCpu - r.idleCpu, 1) << " |" << std::endl;
             }
         return 0;
     }

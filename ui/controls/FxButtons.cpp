@@ -316,7 +316,7 @@ void FxTypeSelectorButton::paintButton (juce::Graphics& g, bool highlighted, boo
     g.fillRoundedRectangle (r, 4.0f);
     outline (g, r, Colour (highlighted ? 0xffffe57f : (isFx2 ? 0xff2e6b6b : 0xff5a6578)), 4.0f, 1.2f);
 
-    const int type = juce::jlimit (0, kNumFxTypes - 1, slotType (state, isFx2));
+    const int type = shownType();
     g.setFont (VeloraText::bold (11.5f));
     g.setColour (Colour (0xffffffff));
     g.drawText (FxTables::stereoFxName (type),
@@ -329,6 +329,21 @@ void FxTypeSelectorButton::paintButton (juce::Graphics& g, bool highlighted, boo
     tri.addTriangle (R - 13.3f, m - 2.2f, R - 5.7f, m - 2.2f, R - 9.5f, m + 3.0f);
     g.setColour (Colour (isFx2 ? 0xff2dd4bf : 0xffffd700));
     g.fillPath (tri);
+}
+
+int FxTypeSelectorButton::shownType() const
+{
+    return juce::jlimit (0, kNumFxTypes - 1, slotType (state, isFx2));
+}
+
+bool FxTypeSelectorButton::followParameters()
+{
+    const int type = shownType();
+    if (type == drawnType)
+        return false;
+    drawnType = type;
+    repaint();
+    return true;
 }
 
 std::function<void (int)> FxTypeSelectorButton::makeMenuCallback()
@@ -364,7 +379,7 @@ std::function<void (int)> FxTypeSelectorButton::makeMenuCallback()
 
 void FxTypeSelectorButton::clicked()
 {
-    const int current = juce::jlimit (0, kNumFxTypes - 1, slotType (state, isFx2));
+    const int current = shownType();
     juce::PopupMenu menu;
 
     for (int i = 0; i < kNumFxTypes; ++i)
@@ -577,8 +592,7 @@ void FxStyleSelectorButton::paintButton (juce::Graphics& g, bool highlighted, bo
     g.fillRoundedRectangle (r, 3.0f);
     outline (g, r, Colour (highlighted ? 0xffffe57f : 0xffb89a2e), 3.0f, 1.0f);
 
-    const int count = FxTables::styleCount (family);
-    const int s = juce::jlimit (0, count - 1, (int) ParamAccess::raw (state, FxTables::styleParamId (isFx2, family)));
+    const int s = currentStyle();
     g.setFont (VeloraText::bold (11.5f));
     g.setColour (Colour (0xffffffff));
     g.drawFittedText ("Style: " + FxTables::styleName (family, s), 6, 0, jmax (getWidth() - 30, 0), getHeight(),
@@ -590,6 +604,26 @@ void FxStyleSelectorButton::paintButton (juce::Graphics& g, bool highlighted, bo
     chevron.lineTo (w - 10.0f, h / 2.0f - 2.0f);
     g.setColour (Colour (0xe6ffd700));
     g.strokePath (chevron, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+int FxStyleSelectorButton::currentStyle() const
+{
+    const int family = currentFamily();
+    if (family < 0)
+        return 0;
+    return juce::jlimit (0, FxTables::styleCount (family) - 1,
+                         (int) ParamAccess::raw (state, FxTables::styleParamId (isFx2, family)));
+}
+
+bool FxStyleSelectorButton::followParameters()
+{
+    const int family = currentFamily(), style = currentStyle();
+    if (family == drawnFamily && style == drawnStyle)
+        return false;
+    drawnFamily = family;
+    drawnStyle = style;
+    repaint();
+    return true;
 }
 
 std::function<void (int)> FxStyleSelectorButton::makeMenuCallback (int family)
@@ -616,7 +650,7 @@ void FxStyleSelectorButton::clicked()
         return;
 
     const int count = FxTables::styleCount (family);
-    const int current = juce::jlimit (0, count - 1, (int) ParamAccess::raw (state, FxTables::styleParamId (isFx2, family)));
+    const int current = currentStyle();
 
     juce::PopupMenu menu;
     const auto typeName = FxTables::stereoFxName (kFxStyleTypes[family]).fromFirstOccurrenceOf (". ", false, false);

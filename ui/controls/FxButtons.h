@@ -83,8 +83,16 @@ public:
     // The menu's result handler: does nothing for a dismissed menu or once this button is gone.
     std::function<void (int)> makeMenuCallback();
 
+    // The type it draws: the slot's type, within the table.
+    int shownType() const;
+    // Repaints when the slot's type differs from the one last drawn. The editor's refresh calls it on every tick,
+    // so a type changed by anything (a roll, an undo, a memory slot, preset DNA, the host) shows within one refresh.
+    // Returns whether it asked for a repaint.
+    bool followParameters();
+
     juce::AudioProcessorValueTreeState& state;
     bool isFx2 = false;
+    int drawnType = -1;
 };
 
 // One row of the type menu; while highlighted it shows a callout card with the type's description beside the menu.
@@ -143,9 +151,16 @@ public:
 
     // The slot's current style family (-1 when its type has no styles).
     int currentFamily() const;
+    // The style it draws within that family (0 without a family).
+    int currentStyle() const;
     // The menu's result handler for a menu opened for `family`: writes only while the slot still has that family.
     std::function<void (int)> makeMenuCallback (int family);
 
+    // Repaints when the family or style differs from the ones last drawn (called by the editor's refresh on every
+    // tick, like the type selector's). Returns whether it asked for a repaint.
+    bool followParameters();
+
     juce::AudioProcessorValueTreeState& state;
     int isFx2 = 0;
+    int drawnFamily = -2, drawnStyle = -1;
 };

@@ -33,6 +33,46 @@ int roundi (float v) { return (int) std::lround (v); }
 } // namespace
 
 //======================================================================================================================
+bool WaveCurve::Shape::operator== (const Shape& o) const
+{
+    return wave == o.wave && cycle == o.cycle && left == o.left && width == o.width && middle == o.middle
+           && amplitude == o.amplitude && segments == o.segments && thickness == o.thickness
+           && clampToUnit == o.clampToUnit && pixelScale == o.pixelScale;
+}
+
+const WaveCurve& WaveCurve::of (const Shape& shape)
+{
+    if (shape == built)
+        return *this;
+    built = shape;
+
+    juce::Path curve;
+    area.clear();
+    area.startNewSubPath (shape.left, shape.middle);
+    for (int i = 0; i <= shape.segments; ++i)
+    {
+        const float p = (float) i / (float) shape.segments;
+        float v = lfoValue (shape.wave, p, shape.cycle);
+        if (shape.clampToUnit)
+            v = juce::jlimit (-1.0f, 1.0f, v);
+        const juce::Point<float> pt (shape.left + p * shape.width, shape.middle - shape.amplitude * v);
+        if (i == 0)
+            curve.startNewSubPath (pt);
+        else
+            curve.lineTo (pt);
+        area.lineTo (pt);
+    }
+    area.lineTo (shape.left + shape.width, shape.middle);
+    area.closeSubPath();
+
+    outline.clear();
+    // Joints and ends as fine as strokePath would make them on this screen.
+    juce::PathStrokeType (shape.thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (outline, curve, {}, shape.pixelScale);
+    return *this;
+}
+
+//======================================================================================================================
 SmoothWaveShapeButton::SmoothWaveShapeButton (juce::AudioProcessorValueTreeState& s, bool fx2)
     : juce::Button (fx2 ? "SmoothWaveShapeBtn2" : "SmoothWaveShapeBtn"), state (s), isFx2 (fx2)
 {
@@ -69,7 +109,7 @@ void SmoothWaveShapeButton::paintButton (juce::Graphics& g, bool highlighted, bo
 
     const int wave = shownWave();
     const float bh = h - 1.6f;
-    const juce::Rectangle<float> scope (7.8f, 4.8f, 38.0f, bh - 8.0f);
+    const auto scope = scopeArea();
     g.setColour (Colour (0xff0b0e14));
     g.fillRoundedRectangle (scope, 2.5f);
     g.setColour (accent.withAlpha ((juce::uint8) 0x47));
@@ -77,14 +117,9 @@ void SmoothWaveShapeButton::paintButton (juce::Graphics& g, bool highlighted, bo
 
     const float y0 = 4.8f + (bh - 8.0f) / 2.0f;
     const float a = 0.38f * (bh - 8.0f);
-    juce::Path curve;
-    for (int i = 0; i <= 32; ++i)
-    {
-        const juce::Point<float> p (9.8f + 34.0f * (float) i / 32.0f, y0 - a * lfoValue (wave, (float) i / 32.0f, liveCycle));
-        if (i == 0) curve.startNewSubPath (p); else curve.lineTo (p);
-    }
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     g.setColour (enabled ? accent : Colour (0xff64748b));
-    g.strokePath (curve, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.fillPath (waveCurve.of ({ wave, liveCycle, 9.8f, 34.0f, y0, a, 32, 1.5f, false, pixelScale }).outline);
 
     if (enabled)
     {
@@ -92,6 +127,9 @@ void SmoothWaveShapeButton::paintButton (juce::Graphics& g, bool highlighted, bo
         circle (g, { 9.8f + 34.0f * p, y0 - a * lfoValue (wave, p, liveCycle) }, 5.2f, Colour (0xffffea00));
     }
 
+    // The name and the chevron, unless only the small scope is being repainted.
+    if (! g.clipRegionIntersects (juce::Rectangle<float> (51.0f, 0.0f, jmax (w - 51.0f, 0.0f), h).getSmallestIntegerContainer()))
+        return;
     drawWrappedText (g, nameCache, FxTables::lfoWaveName (wave), { 51.0f, 1.0f, w - 71.0f, h - 2.0f },
                      VeloraText::bold (10.0f), Colour (0xffffffff).withAlpha ((juce::uint8) (isEnabled() ? 0xf2 : 0xbf)),
                      juce::Justification::centredLeft, 2, VeloraText::kSmallestText, true);
@@ -105,23 +143,38 @@ void SmoothWaveShapeButton::paintButton (juce::Graphics& g, bool highlighted, bo
     g.strokePath (chevron, juce::PathStrokeType (1.6f));
 }
 
+juce::Rectangle<float> SmoothWaveShapeButton::scopeArea() const
+{
+    return { 7.8f, 4.8f, 38.0f, jmax ((float) getHeight() - 9.6f, 0.0f) };
+}
+
 bool SmoothWaveShapeButton::setLivePhase (float phase, float cycle)
 {
     const bool enabled = slotEnabled();
-    bool changed;
-
-    if (enabled != lastEnabled)
-        changed = true;
-    else
-        changed = (enabled && cycle == liveCycle && phase != livePhase) || cycle != liveCycle;
+    const bool wholeButton = enabled != lastEnabled || cycle != liveCycle;
+    const bool dotOnly = ! wholeButton && enabled && phase != livePhase;
 
     livePhase = phase;
     liveCycle = cycle;
     lastEnabled = enabled;
 
-    if (changed)
+    if (wholeButton)
         repaint();
-    return changed;
+    else if (dotOnly)
+        repaint (scopeArea().expanded (3.0f).getSmallestIntegerContainer());   // the dot reaches a little past it
+    return wholeButton || dotOnly;
+}
+
+bool SmoothWaveShapeButton::followParameters()
+{
+    const int wave = shownWave();
+    const bool enabled = slotEnabled();
+    if (wave == drawnWave && enabled == drawnEnabled)
+        return false;
+    drawnWave = wave;
+    drawnEnabled = enabled;
+    repaint();
+    return true;
 }
 
 void SmoothWaveShapeButton::clicked()
@@ -273,22 +326,12 @@ void LfoScopeComponent::paintLfo (juce::Graphics& g)
         g.fillRect (10.5f, (float) (int) y0, pw, 1.0f);
 
     const int n = jmax (48, (int) (pw / 2.0f));
-    juce::Path curve, area;
-    area.startNewSubPath (10.5f, y0);
-    for (int i = 0; i <= n; ++i)
-    {
-        const float p = (float) i / (float) n;
-        const float v = juce::jlimit (-1.0f, 1.0f, lfoValue (wave, p, liveCycle));
-        const juce::Point<float> pt (10.5f + p * pw, y0 - 0.46f * ph * v);
-        if (i == 0) curve.startNewSubPath (pt); else curve.lineTo (pt);
-        area.lineTo (pt);
-    }
-    area.lineTo (10.5f + pw, y0);
-    area.closeSubPath();
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto& paths = waveCurve.of ({ wave, liveCycle, 10.5f, pw, y0, 0.46f * ph, n, 2.0f, true, pixelScale });
     g.setColour (accent.withAlpha ((juce::uint8) (slotOn ? 0x1f : 0x0d)));
-    g.fillPath (area);
+    g.fillPath (paths.area);
     g.setColour (slotOn ? accent : accent.withAlpha ((juce::uint8) 0x59));
-    g.strokePath (curve, kCurveStroke);
+    g.fillPath (paths.outline);
 
     if (slotOn)
     {
@@ -324,6 +367,27 @@ void LfoScopeComponent::paintLfo (juce::Graphics& g)
         g.setColour (Colour (0x44d4af37));
         g.drawRoundedRectangle (0.5f, 0.5f, W, H, 6.0f, 1.0f);
     }
+}
+
+juce::Rectangle<int> LfoScopeComponent::liveDotArea (float phase) const
+{
+    // The line spans the plot; the dot's glow (13 units across, centred within 0.46 of the plot's height of its
+    // middle) may reach a little above and below it.
+    const float W = (float) getWidth() - 1.0f, H = (float) getHeight() - 1.0f;
+    const float pw = W - 20.0f, ph = jmax (H - 34.0f, 0.0f);
+    const float x = 10.5f + juce::jlimit (0.0f, 1.0f, phase) * pw;
+    const float top = jmin (24.5f, 24.5f + 0.04f * ph - 7.5f),
+                bottom = jmax (24.5f + ph, 24.5f + 0.96f * ph + 7.5f) + 1.0f;
+    return juce::Rectangle<float> (x - 8.0f, top, 16.0f, bottom - top)
+        .getSmallestIntegerContainer()
+        .getIntersection (getLocalBounds());
+}
+
+juce::Rectangle<int> LfoScopeComponent::gateMeterArea() const
+{
+    const float W = (float) getWidth() - 1.0f, H = (float) getHeight() - 1.0f;
+    return juce::Rectangle<float> (W - 19.0f, 23.5f, 10.0f, jmax (H - 34.0f, 0.0f) + 2.0f)
+        .getSmallestIntegerContainer();
 }
 
 float LfoScopeComponent::transferGainDb (float inDb, float thresholdDb, float floorDb, int style)

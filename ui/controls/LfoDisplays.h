@@ -6,6 +6,33 @@
 #include <functional>
 #include <vector>
 
+// One cycle of an LFO wave drawn as a curve about a middle line: its stroked outline and the area between it and the
+// line, built again only when the wave, its cycle or the place changed (the LFO displays repaint many times a
+// second while only their dot moves).
+class WaveCurve
+{
+public:
+    struct Shape
+    {
+        int wave = -1;
+        float cycle = 0.0f;
+        float left = 0.0f, width = 0.0f, middle = 0.0f, amplitude = 0.0f; // y = middle - amplitude * value
+        int segments = 32;
+        float thickness = 1.5f;
+        bool clampToUnit = false; // values limited to -1..1
+        float pixelScale = 1.0f;  // the screen pixels per unit
+        bool operator== (const Shape&) const;
+    };
+
+    // The shape's paths, built if it differs from the last one asked for.
+    const WaveCurve& of (const Shape& shape);
+
+    juce::Path outline, area;
+
+private:
+    Shape built;
+};
+
 class SmoothWaveShapeButton : public juce::Button
 {
 public:
@@ -20,18 +47,30 @@ public:
     // The wave menu's result handler: writes the wave of item r (IDs start at 1); nothing once the button is gone.
     std::function<void (int)> makeMenuCallback();
 
-    // The editor timer's live phase; returns whether the button asked for a repaint.
+    // The editor timer's live phase; returns whether the button asked for a repaint. While only the dot moved, only
+    // the small scope repaints.
     bool setLivePhase (float phase, float cycle);
+
+    // Repaints when the wave or the slot's on state differs from the ones last drawn. The editor's refresh calls it
+    // on every tick, so a wave changed by anything shows within one refresh, also while the slot is off and its dot
+    // stands still. Returns whether it asked for a repaint.
+    bool followParameters();
 
     // The wave the button shows: the chosen wave while the BPM LFO is on, the free-running phi wave otherwise.
     int shownWave() const;
     bool slotEnabled() const;
 
+    // The small scope at the left (the only part that moves with the phase).
+    juce::Rectangle<float> scopeArea() const;
+
     juce::AudioProcessorValueTreeState& state;
     bool isFx2 = false;
     bool lastEnabled = false;
+    int drawnWave = -1;
+    bool drawnEnabled = false;
     float livePhase = 0.0f, liveCycle = 0.0f;
     WrappedTextCache nameCache;
+    WaveCurve waveCurve;
 };
 
 class WaveShapeMenuItemComponent : public juce::PopupMenu::CustomComponent
@@ -69,6 +108,11 @@ public:
     // The points of the gate view's curve for the current size and settings.
     std::vector<juce::Point<float>> gateCurvePoints() const;
 
+    // The strip of the LFO view that the live dot and its line cover at `phase`, and the gate view's opening meter:
+    // the only parts that move while the settings stay (the refresh repaints just them).
+    juce::Rectangle<int> liveDotArea (float phase) const;
+    juce::Rectangle<int> gateMeterArea() const;
+
     std::function<void()> onClick;
     bool gateMode = false;
     bool gateOn = false;
@@ -91,6 +135,7 @@ public:
     static const char* const kStyleNames[4];
 
 private:
+    WaveCurve waveCurve;
     void paintLfo (juce::Graphics&);
     void paintGate (juce::Graphics&);
 };

@@ -201,32 +201,15 @@ void Velora3DPannerWidget::paintTrail (juce::Graphics& g, bool side, Colour trai
     g.drawEllipse (ring.x - 3.5f, ring.y - 3.5f, 7.0f, 7.0f, 1.0f);
 }
 
-void Velora3DPannerWidget::paint (juce::Graphics& g)
+void Velora3DPannerWidget::paintStill (juce::Graphics& g)
 {
     const auto card = getLocalBounds().toFloat().reduced (0.8f);
     g.setColour (Colour (0xeb0a0d12));
     g.fillRoundedRectangle (card, 7.0f);
-    const bool hot = isMouseOverOrDragging();
-    g.setColour (Colour (hot ? 0xffffea00 : (orbitActive ? 0xff38bdf8 : 0xcca6892c)));
-    g.drawRoundedRectangle (card, 7.0f, 1.4f);
 
     g.setFont (VeloraText::bold (11.0f));
     g.setColour (Colour (0xfff5e6c4));
     g.drawText ("3D PAN:", 10, 3, 50, 15, juce::Justification::centredLeft, false);
-
-    const auto pos = displayedPosition();
-    Colour dotColour, tint;
-    if (pos.z >= 0.0f)
-    {
-        dotColour = Colour (0xffffd700).interpolatedWith (Colour (0xff38bdf8), 0.7f * pos.z);
-        tint = Colour (0xbf38bdf8);
-    }
-    else
-    {
-        dotColour = Colour (0xffffd700).interpolatedWith (Colour (0xfff97316), 0.7f * -pos.z);
-        tint = Colour (0xbff59e0b);
-    }
-    const Colour trailColour (orbitSource == 2 ? 0xff2dd4bf : 0xff38bdf8);
 
     // TOP view.
     g.setFont (VeloraText::bold (VeloraText::kSmallestText));
@@ -254,20 +237,6 @@ void Velora3DPannerWidget::paint (juce::Graphics& g)
     juce::Path nose;
     nose.addTriangle (55.8f, 68.4f, 60.2f, 68.4f, 58.0f, 65.2f);
     g.fillPath (nose);
-
-    if (orbitActive)
-        paintTrail (g, false, trailColour);
-
-    {
-        const auto c = topPoint (pos.x, pos.y);
-        const float r = juce::jlimit (3.6f, 7.6f, 5.2f + 1.6f * pos.z);
-        g.setColour (dotColour.withAlpha ((juce::uint8) 0x5c));
-        fillCircle (g, c, 3.7f * r / 2.0f);
-        g.setGradientFill (juce::ColourGradient (Colour (0xffffffff), c.x - 0.3f * r, c.y - 0.3f * r, dotColour, c.x + r, c.y + r, true));
-        fillCircle (g, c, r);
-        g.setColour (Colour (0xff0a0d12));
-        g.drawEllipse (c.x - r, c.y - r, 2.0f * r, 2.0f * r, 1.0f);
-    }
 
     // SIDE view.
     g.setGradientFill (juce::ColourGradient (Colour (0xff162033), 119.0f, 25.0f, Colour (0xff06080d), 119.0f, 119.0f, false));
@@ -299,9 +268,104 @@ void Velora3DPannerWidget::paint (juce::Graphics& g)
     g.setColour (Colour (0xff0a0d12));
     g.fillEllipse (163.8f, 70.6f, 2.8f, 2.8f);
 
+    // The readout column's labels.
+    const char* labels[3] = { "LEFT / RIGHT", "FRONT / BACK", "UP / DOWN" };
+    g.setFont (VeloraText::bold (VeloraText::kSmallestText));
+    g.setColour (Colour (0xff94a3b8));
+    for (int i = 0; i < 3; ++i)
+        g.drawText (labels[i], 224, kReadoutTop + i * kReadoutStep, readoutWidth(), 11,
+                    juce::Justification::centredLeft, true);
+}
+
+int Velora3DPannerWidget::readoutWidth() const
+{
+    return jmax (0, (int) getLocalBounds().toFloat().reduced (0.8f).getRight() - 228);
+}
+
+std::array<juce::Rectangle<int>, 3> Velora3DPannerWidget::orbitParts() const
+{
+    const auto base = basePosition();
+    const auto pos = displayedPosition();
+
+    // Each view: the dot with its glow (3.7 times the dot's radius across in TOP, 18.5 in SIDE, with the height line
+    // and shadow to the middle), the ring at the base position and the points of the trail.
+    const float topGlow = 3.7f * juce::jlimit (3.6f, 7.6f, 5.2f + 1.6f * pos.z) / 2.0f;
+    auto top = juce::Rectangle<float> (topGlow * 2.0f, topGlow * 2.0f).withCentre (topPoint (pos.x, pos.y));
+    const auto sideDot = sidePoint (pos.y, pos.z);
+    auto side = juce::Rectangle<float> (18.5f, 18.5f)
+                    .withCentre (sideDot)
+                    .getUnion (juce::Rectangle<float> (sideDot.x - 3.6f, jmin (sideDot.y, 70.2f), 7.2f,
+                                                       std::abs (sideDot.y - 72.0f) + 3.6f));
+    if (orbitActive)
+    {
+        top = top.getUnion (juce::Rectangle<float> (8.0f, 8.0f).withCentre (topPoint (base.x, base.y)));
+        side = side.getUnion (juce::Rectangle<float> (8.0f, 8.0f).withCentre (sidePoint (base.y, base.z)));
+        for (int k = 0; k < trailCount; ++k)
+        {
+            const auto& entry = orbitTrail[((trailHead - trailCount + k) % 28 + 28) % 28];
+            const float ex = juce::jlimit (-1.0f, 1.0f, entry[0] + base.x);
+            const float ey = juce::jlimit (-1.0f, 1.0f, entry[1] + base.y);
+            const float ez = juce::jlimit (-1.0f, 1.0f, entry[2] + base.z);
+            top = top.getUnion (juce::Rectangle<float> (2.0f, 2.0f).withCentre (topPoint (ex, ey)));
+            side = side.getUnion (juce::Rectangle<float> (2.0f, 2.0f).withCentre (sidePoint (ey, ez)));
+        }
+    }
+    const juce::Rectangle<int> values (224, kReadoutTop + 11, readoutWidth(), 2 * kReadoutStep + 15);
+    return { top.expanded (2.0f).getSmallestIntegerContainer(), side.expanded (2.0f).getSmallestIntegerContainer(),
+             values };
+}
+
+void Velora3DPannerWidget::repaintOrbit (bool whole)
+{
+    const auto parts = orbitParts();
+    if (! whole)
+        for (size_t i = 0; i < parts.size(); ++i)
+            repaint (parts[i].getUnion (orbitPartsDrawn[i]));
+    orbitPartsDrawn = parts;
+}
+
+void Velora3DPannerWidget::paint (juce::Graphics& g)
+{
+    // The cards, views and labels never change: they come from the kept picture.
+    still.paint (g, *this, [this] (juce::Graphics& picture) { paintStill (picture); });
+
+    const auto card = getLocalBounds().toFloat().reduced (0.8f);
+    const bool hot = isMouseOverOrDragging();
+    g.setColour (Colour (hot ? 0xffffea00 : (orbitActive ? 0xff38bdf8 : 0xcca6892c)));
+    g.drawRoundedRectangle (card, 7.0f, 1.4f);
+
+    const auto pos = displayedPosition();
+    Colour dotColour, tint;
+    if (pos.z >= 0.0f)
+    {
+        dotColour = Colour (0xffffd700).interpolatedWith (Colour (0xff38bdf8), 0.7f * pos.z);
+        tint = Colour (0xbf38bdf8);
+    }
+    else
+    {
+        dotColour = Colour (0xffffd700).interpolatedWith (Colour (0xfff97316), 0.7f * -pos.z);
+        tint = Colour (0xbff59e0b);
+    }
+    const Colour trailColour (orbitSource == 2 ? 0xff2dd4bf : 0xff38bdf8);
+
+    // TOP view: the trail and the dot.
+    if (orbitActive)
+        paintTrail (g, false, trailColour);
+    {
+        const auto c = topPoint (pos.x, pos.y);
+        const float r = juce::jlimit (3.6f, 7.6f, 5.2f + 1.6f * pos.z);
+        g.setColour (dotColour.withAlpha ((juce::uint8) 0x5c));
+        fillCircle (g, c, 3.7f * r / 2.0f);
+        g.setGradientFill (juce::ColourGradient (Colour (0xffffffff), c.x - 0.3f * r, c.y - 0.3f * r, dotColour,
+                                                 c.x + r, c.y + r, true));
+        fillCircle (g, c, r);
+        g.setColour (Colour (0xff0a0d12));
+        g.drawEllipse (c.x - r, c.y - r, 2.0f * r, 2.0f * r, 1.0f);
+    }
+
+    // SIDE view: the trail and the dot.
     if (orbitActive)
         paintTrail (g, true, trailColour);
-
     {
         const auto P = sidePoint (pos.y, pos.z);
         if (std::abs (pos.z) > 0.03f)
@@ -319,29 +383,21 @@ void Velora3DPannerWidget::paint (juce::Graphics& g)
         g.drawEllipse (P.x - 5.0f, P.y - 5.0f, 10.0f, 10.0f, 1.0f);
     }
 
-    // Readout column.
-    const int right = (int) card.getRight();
-    const int colW = jmax (0, right - 228);
-    int y = 23;
-    const int bottom = 23 + 98;
-    const char* labels[3] = { "LEFT / RIGHT", "FRONT / BACK", "UP / DOWN" };
+    // The readout column's values.
+    const int colW = readoutWidth();
     const float values[3] = { pos.x, pos.y, pos.z };
-
     for (int i = 0; i < 3; ++i)
     {
-        g.setFont (VeloraText::bold (VeloraText::kSmallestText));
-        g.setColour (Colour (0xff94a3b8));
-        g.drawText (labels[i], 224, y, colW, 11, juce::Justification::centredLeft, true);
-        y += 11;
         const auto r = readoutFor (i, values[i]);
         g.setFont (VeloraText::bold (10.5f));
         g.setColour (r.colour);
-        g.drawFittedText (r.text, 224, y, colW, 15, juce::Justification::centredLeft, 1, 0.85f);
-        y += 15 + 3;
+        g.drawFittedText (r.text, 224, kReadoutTop + i * kReadoutStep + 11, colW, 15, juce::Justification::centredLeft,
+                          1, 0.85f);
     }
 
     if (orbitActive && orbitSource != 0)
     {
+        const int y = kReadoutTop + 3 * kReadoutStep, bottom = 23 + 98;
         const int bh = jmin (15, bottom - y);
         const juce::Rectangle<float> badge (224.0f, (float) y, (float) jmin (72, colW), (float) bh);
         g.setColour (trailColour.withAlpha ((juce::uint8) 0x2e));

@@ -4,6 +4,10 @@
 // stops, the bank switch and the algorithm knob with a clickable numeral ring.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+
+#include "ui/controls/KeptPicture.h"
+
 // A pan position, each axis -1..1 (x left/right, y front/back, z up/down).
 struct PanPosition
 {
@@ -37,6 +41,13 @@ public:
     // The displayed position (-1..1 per axis): the parameters plus the orbit while a 3D FX moves it.
     PanPosition displayedPosition() const;
 
+    // What an orbit moves: in the TOP view and in the SIDE view the dot with its glow and the trail, and the values
+    // of the readout column.
+    std::array<juce::Rectangle<int>, 3> orbitParts() const;
+    // Repaints only where the orbit moved since it was last drawn (the editor calls it while only the orbit moved;
+    // after a repaint of the whole panner, with `whole` true).
+    void repaintOrbit (bool whole);
+
     juce::AudioProcessorValueTreeState& state;
     int dragMode = 0;   // 0 none, 1 TOP, 2 SIDE, 3 height
     float lastDragY = 0.0f;
@@ -48,6 +59,12 @@ public:
     int trailCount = 0;
 
 private:
+    static constexpr int kReadoutTop = 23, kReadoutStep = 29; // each readout: a label of 11, a value of 15, a gap of 3
+    KeptPicture still { false };                              // the cards, views and labels (the card is translucent)
+    std::array<juce::Rectangle<int>, 3> orbitPartsDrawn;      // orbitParts() when the orbit was last repainted
+
+    void paintStill (juce::Graphics&);
+    int readoutWidth() const;
     void applyTop (juce::Point<float> p);
     void applySide (juce::Point<float> p);
     void nudgeHeight (float delta);

@@ -70,6 +70,32 @@ VeloraWhiteBlueLookAndFeel::VeloraWhiteBlueLookAndFeel()
     setColour (AlertWindow::backgroundColourId, Colour (0xff141820));
     setColour (AlertWindow::textColourId, Colour (0xffffffff));
     setColour (AlertWindow::outlineColourId, Colour (0xffd4af37));
+
+    // The file dialogs: the list on the scopes' near-black with a gold selection, the boxes like the window's boxes,
+    // a gold caret and focus edge.
+    const std::pair<int, uint32> fileDialog[] = {
+        { FileBrowserComponent::currentPathBoxBackgroundColourId, 0xff1e222a },
+        { FileBrowserComponent::currentPathBoxTextColourId, 0xffffffff },
+        { FileBrowserComponent::currentPathBoxArrowColourId, 0xffffd700 },
+        { FileBrowserComponent::filenameBoxBackgroundColourId, 0xff12151c },
+        { FileBrowserComponent::filenameBoxTextColourId, 0xffffffff },
+        { DirectoryContentsDisplayComponent::highlightColourId, 0xffd4af37 },
+        { DirectoryContentsDisplayComponent::textColourId, 0xffe2e8f0 },
+        { DirectoryContentsDisplayComponent::highlightedTextColourId, 0xff0a1018 },
+        { ListBox::backgroundColourId, 0xff0b0e14 },
+        { ListBox::outlineColourId, 0x66d4af37 },
+        { TextEditor::backgroundColourId, 0xff12151c },
+        { TextEditor::textColourId, 0xffffffff },
+        { TextEditor::highlightColourId, 0x66d4af37 },
+        { TextEditor::highlightedTextColourId, 0xffffffff },
+        { TextEditor::outlineColourId, 0xff5a6578 },
+        { TextEditor::focusedOutlineColourId, 0xffffd700 },
+        { CaretComponent::caretColourId, 0xffffd700 },
+        { ScrollBar::thumbColourId, 0x99d4af37 },
+        { ResizableWindow::backgroundColourId, 0xff141820 },
+    };
+    for (auto& c : fileDialog)
+        setColour (c.first, Colour (c.second));
 }
 
 VeloraWhiteBlueLookAndFeel::~VeloraWhiteBlueLookAndFeel() = default;
@@ -775,4 +801,142 @@ void VeloraWhiteBlueLookAndFeel::drawSparkles (juce::Graphics& g, juce::Rectangl
     g.fillPath (star (o + juce::Point<float> (0.40f * s, 0.58f * s), 0.40f * s));
     g.fillPath (star (o + juce::Point<float> (0.80f * s, 0.22f * s), 0.20f * s));
     g.fillPath (star (o + juce::Point<float> (0.84f * s, 0.80f * s), 0.14f * s));
+}
+
+//======================================================================================================================
+// The file dialogs' browser.
+namespace
+{
+std::unique_ptr<juce::Drawable> makeIcon (const juce::Path& shape, juce::Colour fill, juce::Colour edge)
+{
+    auto icon = std::make_unique<juce::DrawablePath>();
+    icon->setPath (shape);
+    icon->setFill (fill);
+    icon->setStrokeFill (edge);
+    icon->setStrokeType (juce::PathStrokeType (1.2f));
+    return icon;
+}
+} // namespace
+
+const juce::Drawable* VeloraWhiteBlueLookAndFeel::fileIcon (bool folder, bool onSelection)
+{
+    auto& icon = fileIcons[(folder ? 2 : 0) + (onSelection ? 1 : 0)];
+    if (icon != nullptr)
+        return icon.get();
+
+    juce::Path shape;
+    if (folder)
+    {
+        // A folder with its tab.
+        shape.startNewSubPath (2.0f, 5.0f);
+        shape.lineTo (9.0f, 5.0f);
+        shape.lineTo (11.0f, 7.5f);
+        shape.lineTo (22.0f, 7.5f);
+        shape.lineTo (22.0f, 19.0f);
+        shape.lineTo (2.0f, 19.0f);
+        shape.closeSubPath();
+    }
+    else
+    {
+        // A page with a folded corner.
+        shape.startNewSubPath (5.0f, 2.0f);
+        shape.lineTo (15.0f, 2.0f);
+        shape.lineTo (20.0f, 7.0f);
+        shape.lineTo (20.0f, 22.0f);
+        shape.lineTo (5.0f, 22.0f);
+        shape.closeSubPath();
+        shape.startNewSubPath (15.0f, 2.0f);
+        shape.lineTo (15.0f, 7.0f);
+        shape.lineTo (20.0f, 7.0f);
+    }
+    // Folders in the window's gold, files in the FX slot's blue; dark on the gold of a selected row.
+    if (onSelection)
+        icon = makeIcon (shape, Colour (0x330a1018), Colour (0xff0a1018));
+    else
+        icon = folder ? makeIcon (shape, Colour (0x99d4af37), Colour (0xffffd700))
+                      : makeIcon (shape, Colour (0x3338bdf8), Colour (0xff38bdf8));
+    return icon.get();
+}
+
+const juce::Drawable* VeloraWhiteBlueLookAndFeel::getDefaultFolderImage()
+{
+    return fileIcon (true, false);
+}
+
+const juce::Drawable* VeloraWhiteBlueLookAndFeel::getDefaultDocumentFileImage()
+{
+    return fileIcon (false, false);
+}
+
+juce::Button* VeloraWhiteBlueLookAndFeel::createFileBrowserGoUpButton()
+{
+    // Up one folder: a gold arrow on the window's button.
+    auto* button = new juce::DrawableButton ("up", juce::DrawableButton::ImageOnButtonBackground);
+    juce::Path arrow;
+    arrow.addArrow ({ 50.0f, 100.0f, 50.0f, 0.0f }, 40.0f, 100.0f, 50.0f);
+    juce::DrawablePath image;
+    image.setFill (Colour (0xffffd700));
+    image.setPath (arrow);
+    button->setImages (&image);
+    button->setTooltip ("Up one folder");
+    return button;
+}
+
+// As the framework lays the browser out, with the file-name box moved right far enough that its "file:" label lines up
+// with the folder box above instead of reaching into the margin.
+void VeloraWhiteBlueLookAndFeel::layoutFileBrowserComponent (juce::FileBrowserComponent& browser,
+                                                             juce::DirectoryContentsDisplayComponent* list,
+                                                             juce::FilePreviewComponent* preview,
+                                                             juce::ComboBox* currentPathBox,
+                                                             juce::TextEditor* filenameBox, juce::Button* goUpButton)
+{
+    LookAndFeel_V4::layoutFileBrowserComponent (browser, list, preview, currentPathBox, filenameBox, goUpButton);
+    const int labelWidth = 36;
+    const int left = currentPathBox->getX() + labelWidth;
+    filenameBox->setBounds (filenameBox->getBounds().withLeft (left));
+}
+
+void VeloraWhiteBlueLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File&,
+                                                     const juce::String& filename, juce::Image* icon,
+                                                     const juce::String& fileSizeDescription,
+                                                     const juce::String& fileTimeDescription, bool isDirectory,
+                                                     bool isItemSelected, int,
+                                                     juce::DirectoryContentsDisplayComponent& list)
+{
+    auto* listComponent = dynamic_cast<juce::Component*> (&list);
+    auto colourOf = [this, listComponent] (int id)
+    {
+        return listComponent != nullptr ? listComponent->findColour (id) : findColour (id);
+    };
+
+    if (isItemSelected)
+    {
+        g.setColour (colourOf (juce::DirectoryContentsDisplayComponent::highlightColourId));
+        g.fillRoundedRectangle (1.0f, 1.0f, (float) jmax (width - 2, 0), (float) jmax (height - 2, 0), 3.0f);
+    }
+
+    constexpr int x = 32;
+    const juce::Rectangle<float> iconArea (6.0f, 3.0f, (float) x - 10.0f, (float) height - 6.0f);
+    if (icon != nullptr && icon->isValid())
+        g.drawImageWithin (*icon, (int) iconArea.getX(), (int) iconArea.getY(), (int) iconArea.getWidth(),
+                           (int) iconArea.getHeight(), juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
+    else
+        fileIcon (isDirectory, isItemSelected)->drawWithin (g, iconArea, juce::RectanglePlacement::centred, 1.0f);
+
+    const auto textColour = colourOf (isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
+                                                     : juce::DirectoryContentsDisplayComponent::textColourId);
+    const bool columns = width > 450 && ! isDirectory;
+    const int sizeX = juce::roundToInt ((float) width * 0.62f), dateX = juce::roundToInt ((float) width * 0.74f);
+
+    g.setColour (textColour);
+    g.setFont (VeloraText::bold (jmin (12.5f, (float) height * 0.6f)));
+    g.drawFittedText (filename, x, 0, (columns ? sizeX : width - 8) - x, height, juce::Justification::centredLeft, 1, 0.85f);
+
+    if (columns)
+    {
+        g.setFont (VeloraText::plain (jmin (11.0f, (float) height * 0.5f)));
+        g.setColour (isItemSelected ? textColour : Colour (VeloraText::kQuietText));
+        g.drawFittedText (fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height, juce::Justification::centredRight, 1);
+        g.drawFittedText (fileTimeDescription, dateX, 0, width - 8 - dateX, height, juce::Justification::centredRight, 1);
+    }
 }

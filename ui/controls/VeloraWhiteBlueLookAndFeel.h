@@ -31,6 +31,18 @@ public:
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
                        juce::TextLayout&) override;
 
+    // The file dialogs' browser: its rows, icons and up button.
+    const juce::Drawable* getDefaultFolderImage() override;
+    const juce::Drawable* getDefaultDocumentFileImage() override;
+    juce::Button* createFileBrowserGoUpButton() override;
+    void layoutFileBrowserComponent (juce::FileBrowserComponent&, juce::DirectoryContentsDisplayComponent*,
+                                     juce::FilePreviewComponent*, juce::ComboBox* currentPathBox,
+                                     juce::TextEditor* filenameBox, juce::Button* goUpButton) override;
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File&, const juce::String& filename,
+                             juce::Image* icon, const juce::String& fileSizeDescription,
+                             const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
+                             int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
+
     // The sparkles sign as three gold stars inside `area` (no font at hand has its glyph).
     static void drawSparkles (juce::Graphics&, juce::Rectangle<float> area, juce::Colour colour);
 
@@ -61,6 +73,10 @@ public:
 
 private:
     int comboExtra (const juce::ComboBox& box) const;
+
+    // The file dialogs' icons: a file or a folder, on a plain row or on the selection.
+    const juce::Drawable* fileIcon (bool folder, bool onSelection);
+    std::unique_ptr<juce::Drawable> fileIcons[4];
 
     std::map<juce::String, float> textWidthCache;
 };

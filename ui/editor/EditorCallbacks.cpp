@@ -1,6 +1,7 @@
 // What the editor does when its controls are operated: view switching, slot selection, FX placement, pan targets,
 // tempo-sync resets, program and FX preset stepping, and the dice click.
 #include "ui/editor/VeloraReverbEditor.h"
+#include "ui/editor/SetIfChanged.h"
 
 #include "core/FxTables.h"
 #include "presets/FxPresets.h"
@@ -11,21 +12,6 @@ namespace
 {
 constexpr int kFreeLfoDivision = 12;    // "1.618 Bars (Phi)"
 constexpr int kFreeLfoWave = 17;        // "18. PHI Rounded Golden Ratio (1.618)"
-
-// Alpha with buffering: a dimmed control is drawn from a cached image while it is not fully opaque.
-void setAlphaBuffered (juce::Component& c, float alpha, float bufferBelow = 0.999f, float bufferAbove = -1.0f)
-{
-    c.setAlpha (alpha);
-    const bool buffer = alpha < bufferBelow && alpha > bufferAbove;
-    if (buffer != (c.getCachedComponentImage() != nullptr))
-        c.setBufferedToImage (buffer);
-}
-
-void setVisibleIfChanged (juce::Component& c, bool visible)
-{
-    if (c.isVisible() != visible)
-        c.setVisible (visible);
-}
 } // namespace
 
 //======================================================================================================================
@@ -51,37 +37,37 @@ void VeloraReverbAudioProcessorEditor::updateViewVisibility()
              &algoKnob, &bankSwitch, &duckerGear, &algoLabGear, &charSlider, &dryLevelKnob, &reverbLevelKnob,
              &duckingKnob, &decayKnob, &decaySyncToggle, &decayDivBox, &panner, &panTargets[0], &panTargets[1],
              &panTargets[2], &gainKnob, &gainMatchButton })
-        setVisibleIfChanged (*c, ! F);
+        SetIfChanged::visible (*c, ! F);
 
-    setVisibleIfChanged (egg5Button, ! F && globalAlgorithmIndex() == 10);
+    SetIfChanged::visible (egg5Button, ! F && globalAlgorithmIndex() == 10);
 
     for (auto* c : std::initializer_list<juce::Component*> { &preDelayKnob, &preDelaySyncToggle, &preDelayDivBox,
                                                              &earlyKnob, &lateKnob })
-        setVisibleIfChanged (*c, N);
+        SetIfChanged::visible (*c, N);
     for (auto* c : { &duckThreshKnob, &duckRangeKnob, &duckReleaseKnob })
-        setVisibleIfChanged (*c, D);
+        SetIfChanged::visible (*c, D);
     for (auto& m : macroKnobs)
-        setVisibleIfChanged (m, L);
+        SetIfChanged::visible (m, L);
 
     for (int s = 0; s < 2; ++s)
     {
         const bool active = s == A;
-        setVisibleIfChanged (fxOnOff[s], active);
-        setVisibleIfChanged (fxTypeSelectors[s], active);
-        setVisibleIfChanged (waveButtons[s], active);
-        setVisibleIfChanged (fxStripLevel[s], active);
-        setVisibleIfChanged (stripSyncButtons[s], active);
-        setVisibleIfChanged (stripDivisionBoxes[s], active);
+        SetIfChanged::visible (fxOnOff[s], active);
+        SetIfChanged::visible (fxTypeSelectors[s], active);
+        SetIfChanged::visible (waveButtons[s], active);
+        SetIfChanged::visible (fxStripLevel[s], active);
+        SetIfChanged::visible (stripSyncButtons[s], active);
+        SetIfChanged::visible (stripDivisionBoxes[s], active);
 
-        setVisibleIfChanged (fxViewLevel[s], F && active);
-        setVisibleIfChanged (viewSyncButtons[s], F && active);
-        setVisibleIfChanged (viewDivisionBoxes[s], F && active);
+        SetIfChanged::visible (fxViewLevel[s], F && active);
+        SetIfChanged::visible (viewSyncButtons[s], F && active);
+        SetIfChanged::visible (viewDivisionBoxes[s], F && active);
     }
 
     for (auto* c : std::initializer_list<juce::Component*> {
              &signalPath, &lfoScope, &placeButtons[0], &placeButtons[1], &placeButtons[2], &fxPresetPrevButton,
              &fxPresetNameButton, &fxPresetNextButton, &fxPresetSaveButton, &fxBackPill, &viewTabs[0], &viewTabs[1] })
-        setVisibleIfChanged (*c, F);
+        SetIfChanged::visible (*c, F);
 
     for (int s = 0; s < 2; ++s)
     {
@@ -93,8 +79,8 @@ void VeloraReverbAudioProcessorEditor::updateViewVisibility()
 
         for (auto& knob : fxKnobs[s])
         {
-            setVisibleIfChanged (knob, S);
-            setAlphaBuffered (knob, alpha);
+            SetIfChanged::visible (knob, S);
+            SetIfChanged::alphaBuffered (knob, alpha);
         }
 
         int style = 0;
@@ -107,21 +93,21 @@ void VeloraReverbAudioProcessorEditor::updateViewVisibility()
         auto& key = ringCombos[s * 4 + 1];
         auto& glide = ringCombos[s * 4 + 2];
         auto& bloomBox = ringCombos[s * 4 + 3];
-        setVisibleIfChanged (pitch, pitchRow);
-        setVisibleIfChanged (key, pitchRow);
-        setVisibleIfChanged (glide, pitchRow);
-        setVisibleIfChanged (bloomBox, bloom);
+        SetIfChanged::visible (pitch, pitchRow);
+        SetIfChanged::visible (key, pitchRow);
+        SetIfChanged::visible (glide, pitchRow);
+        SetIfChanged::visible (bloomBox, bloom);
 
         const int mode = pitch.getSelectedItemIndex();
         const bool keyUsed = mode == 1 || mode == 2 || mode == 4;
-        setAlphaBuffered (pitch, alpha);
-        setAlphaBuffered (key, alpha * (keyUsed ? 1.0f : 0.38f), 0.999f, 0.001f);
-        setAlphaBuffered (glide, alpha);
-        setAlphaBuffered (bloomBox, alpha);
+        SetIfChanged::alphaBuffered (pitch, alpha);
+        SetIfChanged::alphaBuffered (key, alpha * (keyUsed ? 1.0f : 0.38f), 0.001f);
+        SetIfChanged::alphaBuffered (glide, alpha);
+        SetIfChanged::alphaBuffered (bloomBox, alpha);
 
         const bool styled = S && fxStyleFamilyOf (T) >= 0;
-        setVisibleIfChanged (fxStyleSelectors[s], styled);
-        setAlphaBuffered (fxStyleSelectors[s], alpha);
+        SetIfChanged::visible (fxStyleSelectors[s], styled);
+        SetIfChanged::alphaBuffered (fxStyleSelectors[s], alpha);
     }
 }
 

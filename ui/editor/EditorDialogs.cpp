@@ -4,13 +4,14 @@
 
 #include "presets/FxPresets.h"
 #include "presets/Platform.h"
+#include "presets/PresetDna.h"
 #include "presets/PresetDnaSharing.h"
 #include "presets/PresetLibrary.h"
 
 namespace
 {
-    // Asks before replacing a file the chooser never warned about: the user typed one name, the file written has
-    // another (its extension was added or swapped), and that other file already exists.
+    // Asks before replacing a file: the dialog's choice of an existing file, or a file the user typed under another
+    // name (its extension was added or swapped) that already exists.
     std::unique_ptr<juce::AlertWindow> makeReplaceQuestion (VeloraReverbAudioProcessorEditor& editor,
                                                             const juce::File& existing)
     {
@@ -24,61 +25,96 @@ namespace
         return window;
     }
 
+    // `answer` hears whether the user agrees (only while the editor still exists).
+    void askWhetherToReplace (VeloraReverbAudioProcessorEditor& editor, const juce::File& existing,
+                              std::function<void (bool)> answer)
+    {
+        if (editor.replaceFileQuestion)
+        {
+            editor.replaceFileQuestion (existing, std::move (answer));
+            return;
+        }
+        editor.showOwnedAlert (makeReplaceQuestion (editor, existing),
+                               [answer] (VeloraReverbAudioProcessorEditor&, int r) { answer (r == 1); });
+    }
+
     // Runs `replace` on the editor only when the user agrees (and the editor still exists by then).
     void askToReplace (VeloraReverbAudioProcessorEditor& editor, const juce::File& existing,
                        std::function<void (VeloraReverbAudioProcessorEditor&)> replace)
     {
-        if (editor.replaceFileQuestion)
+        juce::Component::SafePointer<VeloraReverbAudioProcessorEditor> safe (&editor);
+        askWhetherToReplace (editor, existing, [safe, replace] (bool agreed)
         {
-            juce::Component::SafePointer<VeloraReverbAudioProcessorEditor> safe (&editor);
-            editor.replaceFileQuestion (existing, [safe, replace] (bool agreed)
-            {
-                if (agreed)
-                    if (auto* e = safe.getComponent())
-                        replace (*e);
-            });
-            return;
-        }
-
-        editor.showOwnedAlert (makeReplaceQuestion (editor, existing), [replace] (VeloraReverbAudioProcessorEditor& e, int r)
-        {
-            if (r == 1)
-                replace (e);
+            if (agreed)
+                if (auto* e = safe.getComponent())
+                    replace (*e);
         });
     }
 
-    template <typename Handler>
-    void launchChooser (VeloraReverbAudioProcessorEditor& editor, std::unique_ptr<juce::FileChooser> chooser,
-                        int flags, Handler handler)
+    // The name the preset Save dialog suggests: the sound's name without the words the product puts in front of it,
+    // as a file name; "My Preset" for a sound without one.
+    juce::String suggestedPresetName (const juce::String& currentName)
     {
-        // A new chooser replaces (and closes) the previous one; the result only reaches a living editor.
-        editor.activeFileChooser = std::move (chooser);
-        juce::Component::SafePointer<VeloraReverbAudioProcessorEditor> safe (&editor);
-        editor.activeFileChooser->launchAsync (flags, [safe, handler] (const juce::FileChooser& fc)
-        {
-            if (auto* e = safe.getComponent())
-                handler (*e, fc.getResult());
-        });
+        auto name = PresetDna::cleanedPresetName (currentName).replace ("Undo: ", "", true).trim();
+        name = juce::File::createLegalFileName (name).trim();
+        return name.isEmpty() ? juce::String ("My Preset") : name;
     }
 } // namespace
 
 //======================================================================================================================
+void VeloraReverbAudioProcessorEditor::showFileDialog (const juce::String& title, const juce::File& start,
+                                                       const juce::String& filePatterns, bool save,
+                                                       std::function<void (VeloraReverbAudioProcessorEditor&, const juce::File&)> onChosen)
+{
+    auto dialog = std::make_unique<FileDialogWindow> (title, start, filePatterns, save);
+    auto* raw = dialog.get();
+    raw->setLookAndFeel (&lookAndFeel);
+    raw->confirmReplace = [this] (const juce::File& existing, std::function<void (bool)> answer)
+    {
+        askWhetherToReplace (*this, existing, std::move (answer));
+    };
+    juce::Component::SafePointer<VeloraReverbAudioProcessorEditor> safe (this);
+    raw->onFinished = [safe, raw, onChosen] (const juce::File& file)
+    {
+        auto* editor = safe.getComponent();
+        if (editor == nullptr)
+            return;
+        // The window goes after its button has finished with it.
+        juce::MessageManager::callAsync ([safe, raw]
+        {
+            if (auto* e = safe.getComponent())
+                if (e->activeFileDialog.get() == raw)
+                    e->activeFileDialog.reset();
+        });
+        if (file != juce::File())
+            onChosen (*editor, file);
+    };
+
+    // A new dialog replaces (and closes) the previous one; like the alerts it is a window of its own over the editor.
+    activeFileDialog = std::move (dialog);
+    raw->addToDesktop();
+    raw->centreAroundComponent (this, raw->getWidth(), raw->getHeight());
+    // Above the other windows when any of the process's is kept on top (as alerts are): a host's floating window.
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c != raw && c->isAlwaysOnTop())
+            raw->setAlwaysOnTop (true);
+    raw->setVisible (true);
+    raw->enterModalState (true, nullptr, false);
+}
+
 void VeloraReverbAudioProcessorEditor::openPresetFileChooser (bool save)
 {
     processor.ensureFactoryPresetsOnDisk();
 
-    const auto start = save ? VeloraConstants::getUserPresetsFolder() : VeloraConstants::getRootPresetsFolder();
-    auto chooser = std::make_unique<juce::FileChooser> (save ? PresetLibrary::kSaveDialogTitle
-                                                             : PresetLibrary::kLoadDialogTitle,
-                                                        start, PresetLibrary::kPresetFilePattern);
-    const int chooserFlags = save ? (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                              | juce::FileBrowserComponent::warnAboutOverwriting)
-                           : (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
+    // Save suggests the sound's name in the user presets folder; Load starts in the presets folder.
+    auto start = save ? VeloraConstants::getUserPresetsFolder() : VeloraConstants::getRootPresetsFolder();
+    if (save && start.getFullPathName().isNotEmpty())
+        start = start.getChildFile (suggestedPresetName (processor.currentPresetName.get()) + PresetLibrary::kPresetFileExtension);
 
-    launchChooser (*this, std::move (chooser), chooserFlags, [save] (VeloraReverbAudioProcessorEditor& e, const juce::File& f)
-    {
-        e.handlePresetFileChosen (save, f);
-    });
+    showFileDialog (save ? PresetLibrary::kSaveDialogTitle : PresetLibrary::kLoadDialogTitle, start,
+                    PresetLibrary::kPresetFilePattern, save,
+                    [save] (VeloraReverbAudioProcessorEditor& e, const juce::File& f) { e.handlePresetFileChosen (save, f); });
 }
 
 void VeloraReverbAudioProcessorEditor::handlePresetFileChosen (bool save, const juce::File& chosen)
@@ -124,16 +160,9 @@ void VeloraReverbAudioProcessorEditor::savePresetFileConfirmed (const juce::File
 void VeloraReverbAudioProcessorEditor::saveFxPresetAs()
 {
     const int slot = activeFxSlot > 0 ? 1 : 0;
-    auto chooser = std::make_unique<juce::FileChooser> (FxPresets::saveDialogTitle (slot),
-                                                        FxPresets::suggestedSaveFile (processor, slot),
-                                                        kFxPresetFilePattern);
-    const int chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                    | juce::FileBrowserComponent::warnAboutOverwriting;
-
-    launchChooser (*this, std::move (chooser), chooserFlags, [slot] (VeloraReverbAudioProcessorEditor& e, const juce::File& f)
-    {
-        e.handleFxPresetFileChosen (slot, f);
-    });
+    showFileDialog (FxPresets::saveDialogTitle (slot), FxPresets::suggestedSaveFile (processor, slot),
+                    kFxPresetFilePattern, true,
+                    [slot] (VeloraReverbAudioProcessorEditor& e, const juce::File& f) { e.handleFxPresetFileChosen (slot, f); });
 }
 
 void VeloraReverbAudioProcessorEditor::handleFxPresetFileChosen (int slot, const juce::File& chosen)

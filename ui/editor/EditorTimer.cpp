@@ -4,6 +4,7 @@
 // running at 120 BPM while no audio is processed, and repaints only the areas of the canvas whose drawing changed
 // (CanvasState.cpp decides which). Each stage is a function of its own, called in order by refresh().
 #include "ui/editor/VeloraReverbEditor.h"
+#include "ui/editor/SetIfChanged.h"
 
 #include "core/AlgorithmTables.h"
 #include "core/FxTables.h"
@@ -171,48 +172,6 @@ double hostTempoForSync (float publishedBpm)
     return std::isfinite (publishedBpm) ? std::max ((double) publishedBpm, 20.0) : 120.0;
 }
 
-// Alpha through the component's setter (which repaints only on change), buffered to an image while dimmed so a
-// translucent control is not redrawn from scratch on every repaint.
-void setAlphaBuffered (juce::Component& c, float alpha, float bufferAbove = 0.0f)
-{
-    // The component keeps its alpha in 8 bits: compare in that resolution so an unchanged alpha is not set again.
-    if (juce::roundToInt (c.getAlpha() * 255.0f) != juce::roundToInt (alpha * 255.0f))
-        c.setAlpha (alpha);
-    const bool buffer = alpha > bufferAbove && alpha < 0.999f;
-    if ((c.getCachedComponentImage() != nullptr) != buffer)
-        c.setBufferedToImage (buffer);
-}
-
-void setEnabledIfChanged (juce::Component& c, bool enabled)
-{
-    if (c.isEnabled() != enabled)
-        c.setEnabled (enabled);
-}
-
-void setVisibleIfChanged (juce::Component& c, bool visible)
-{
-    if (c.isVisible() != visible)
-        c.setVisible (visible);
-}
-
-void setTextIfChanged (juce::Button& b, const juce::String& text)
-{
-    if (b.getButtonText() != text)
-    {
-        b.setButtonText (text);
-        b.repaint();
-    }
-}
-
-void setToggleIfChanged (juce::Button& b, bool state)
-{
-    if (b.getToggleState() != state)
-    {
-        b.setToggleState (state, juce::dontSendNotification);
-        b.repaint();
-    }
-}
-
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 } // namespace
 
@@ -265,11 +224,13 @@ void VeloraReverbAudioProcessorEditor::refresh (bool clockTick)
 }
 
 //======================================================================================================================
-// 1. GUI scale: the chosen size, or the largest that fits the display the window is on now.
+// 1. GUI scale: the chosen size, or the largest that fits the display the window is on now (with what the window
+//    adds around the editor); the SIZE box names the size shown.
 void VeloraReverbAudioProcessorEditor::followGuiScale()
 {
-    const int chosen = juce::jlimit (0, 4, (int) param (ParamId::guiScale, 1.0f));
-    if (chosen != lastGuiScaleIndex || fittedScaleIndex (chosen, displayAreaForEditor()) != shownGuiScaleIndex)
+    const int chosen = chosenGuiScaleIndex();
+    if (chosen != lastGuiScaleIndex || displayAreaForEditor() != lastDisplayArea || frameAroundEditor() != lastFrame
+        || guiSizeBox.getSelectedItemIndex() != shownGuiScaleIndex)
         applyGuiScale();
 }
 
@@ -279,7 +240,7 @@ void VeloraReverbAudioProcessorEditor::followAutoLevel()
     const bool autoLevel = processor.autoGainMatch.load();
     if (autoLevel)
         processor.applyGainMatchNow (false);
-    setToggleIfChanged (gainMatchButton, autoLevel);
+    SetIfChanged::toggle (gainMatchButton, autoLevel);
 }
 
 // 4. Algorithm: the numbers around the algorithm knob follow the bank.
@@ -330,33 +291,47 @@ void VeloraReverbAudioProcessorEditor::dimSyncedControls()
 {
     const bool preDelaySynced = param (ParamId::syncPreDelay) > 0.5f;
     const bool decaySynced = param (ParamId::syncDecay) > 0.5f;
-    setEnabledIfChanged (preDelayKnob, ! preDelaySynced);
-    setAlphaBuffered (preDelayKnob, preDelaySynced ? kSyncedKnobAlpha : 1.0f);
-    setEnabledIfChanged (preDelayDivBox, preDelaySynced);
-    setAlphaBuffered (preDelayDivBox, preDelaySynced ? 1.0f : kDimmedAlpha);
-    setEnabledIfChanged (decayKnob, ! decaySynced);
-    setAlphaBuffered (decayKnob, decaySynced ? kSyncedKnobAlpha : 1.0f);
-    setEnabledIfChanged (decayDivBox, decaySynced);
-    setAlphaBuffered (decayDivBox, decaySynced ? 1.0f : kDimmedAlpha);
+    SetIfChanged::enabled (preDelayKnob, ! preDelaySynced);
+    SetIfChanged::alphaBuffered (preDelayKnob, preDelaySynced ? kSyncedKnobAlpha : 1.0f);
+    SetIfChanged::enabled (preDelayDivBox, preDelaySynced);
+    SetIfChanged::alphaBuffered (preDelayDivBox, preDelaySynced ? 1.0f : kDimmedAlpha);
+    SetIfChanged::enabled (decayKnob, ! decaySynced);
+    SetIfChanged::alphaBuffered (decayKnob, decaySynced ? kSyncedKnobAlpha : 1.0f);
+    SetIfChanged::enabled (decayDivBox, decaySynced);
+    SetIfChanged::alphaBuffered (decayDivBox, decaySynced ? 1.0f : kDimmedAlpha);
 }
 
-// 7. Readouts that depend on tempo, type and style (not while the knob is being dragged).
+// 7. Readouts that depend on more than their own value: the decay's on the algorithm and position, the FX knobs' on
+//    their slot's type, style and sync. Written again when one of those moved (not while the knob is being dragged:
+//    it is written on a later tick).
 void VeloraReverbAudioProcessorEditor::refreshKnobReadouts()
 {
+    const std::array<int, 8> key { globalAlgorithmIndex(), characterPositionIndex(), fxTypeOf (0),
+                                   fxStyleOf (0),          fxSyncedOf (0) ? 1 : 0,   fxTypeOf (1),
+                                   fxStyleOf (1),          fxSyncedOf (1) ? 1 : 0 };
+    if (key == readoutKeyShown)
+        return;
+    bool allWritten = true;
     for (auto* knob : { &decayKnob, &preDelayKnob, &fxKnobs[0][0], &fxKnobs[0][1], &fxKnobs[0][2], &fxKnobs[0][3],
                         &fxKnobs[1][0], &fxKnobs[1][1], &fxKnobs[1][2], &fxKnobs[1][3] })
-        if (! knob->isMouseButtonDown())
+    {
+        if (knob->isMouseButtonDown())
+            allWritten = false;
+        else
             knob->updateText();
+    }
+    if (allWritten)
+        readoutKeyShown = key;
 }
 
 // 8. Preamp: drive and dual mono mean nothing without a preamp model.
 void VeloraReverbAudioProcessorEditor::dimPreampControls()
 {
     const bool preamp = (int) param (ParamId::preampModel) > 0;
-    setEnabledIfChanged (preampDriveSlider, preamp);
-    setAlphaBuffered (preampDriveSlider, preamp ? 1.0f : kDimmedAlpha);
-    setEnabledIfChanged (dualMonoToggle, preamp);
-    setAlphaBuffered (dualMonoToggle, preamp ? 1.0f : kDimmedAlpha);
+    SetIfChanged::enabled (preampDriveSlider, preamp);
+    SetIfChanged::alphaBuffered (preampDriveSlider, preamp ? 1.0f : kDimmedAlpha);
+    SetIfChanged::enabled (dualMonoToggle, preamp);
+    SetIfChanged::alphaBuffered (dualMonoToggle, preamp ? 1.0f : kDimmedAlpha);
 }
 
 // 9. FX reads.
@@ -469,36 +444,42 @@ void VeloraReverbAudioProcessorEditor::updateSlotTabs (const SlotStates& slots)
 // 14. On/off boxes.
 void VeloraReverbAudioProcessorEditor::updateOnOffBoxes (const SlotStates& slots)
 {
-    setTextIfChanged (fxOnOff[0], slots[0].on ? "FX 1: ON" : "FX 1: OFF");
-    setTextIfChanged (fxOnOff[1], slots[1].on ? "FX 2: ON" : "FX 2: OFF");
+    SetIfChanged::text (fxOnOff[0], slots[0].on ? "FX 1: ON" : "FX 1: OFF");
+    SetIfChanged::text (fxOnOff[1], slots[1].on ? "FX 2: ON" : "FX 2: OFF");
 }
 
-// 16 to 19. Per slot: dimming while off, the BPM LFO buttons, division boxes and wave button, the type tooltip.
+// 16 to 19. Per slot: dimming while off, the BPM LFO buttons, division boxes and wave button, the type, style and
+//           wave the selectors and the wave button draw, the type tooltip.
 void VeloraReverbAudioProcessorEditor::updateSlotControls (const SlotStates& slots)
 {
     for (int s = 0; s < 2; ++s)
     {
         const auto& r = slots[(size_t) s];
 
-        setAlphaBuffered (fxTypeSelectors[s], r.alpha);
-        setAlphaBuffered (fxStripLevel[s], r.alpha);
-        setAlphaBuffered (fxViewLevel[s], r.alpha);
+        SetIfChanged::alphaBuffered (fxTypeSelectors[s], r.alpha);
+        SetIfChanged::alphaBuffered (fxStripLevel[s], r.alpha);
+        SetIfChanged::alphaBuffered (fxViewLevel[s], r.alpha);
 
         for (auto* b : { &viewSyncButtons[s], &stripSyncButtons[s] })
         {
-            setTextIfChanged (*b, r.sync ? "BPM LFO: ON" : "BPM LFO: PHI");
-            setAlphaBuffered (*b, r.alpha);
+            SetIfChanged::text (*b, r.sync ? "BPM LFO: ON" : "BPM LFO: PHI");
+            SetIfChanged::alphaBuffered (*b, r.alpha);
         }
 
         // Only a synced LFO of a non-gate type has a division and a wave.
         const bool e = r.sync && r.t < GateExpander;
         for (auto* box : { &viewDivisionBoxes[s], &stripDivisionBoxes[s] })
         {
-            setEnabledIfChanged (*box, e);
-            setAlphaBuffered (*box, e ? r.alpha : kDimmedAlpha);
+            SetIfChanged::enabled (*box, e);
+            SetIfChanged::alphaBuffered (*box, e ? r.alpha : kDimmedAlpha);
         }
-        setEnabledIfChanged (waveButtons[s], e);
-        setAlphaBuffered (waveButtons[s], r.alpha * (e ? 1.0f : 0.6f), 0.001f);
+        SetIfChanged::enabled (waveButtons[s], e);
+        SetIfChanged::alphaBuffered (waveButtons[s], r.alpha * (e ? 1.0f : 0.6f), 0.001f);
+
+        // What the type and style selectors and the wave button draw (they read it themselves when they paint).
+        fxTypeSelectors[s].followParameters();
+        fxStyleSelectors[s].followParameters();
+        waveButtons[s].followParameters();
 
         if (lastTypeTooltipKey[s][0] != r.T || lastTypeTooltipKey[s][1] != r.div)
         {
@@ -616,52 +597,43 @@ void VeloraReverbAudioProcessorEditor::followGateMeters()
         gateMeterShown[s] = std::max (processor.fxGateOpening[s].load(), 0.72f * gateMeterShown[s]);
 }
 
-// 24. LED and the wave button's live phase, for the active slot.
+// 24. LED and the wave button's live phase, for the active slot. The LED draws only what it was last given with a
+//     repaint, so a value too close to the shown one to repaint is not drawn either.
 void VeloraReverbAudioProcessorEditor::updateLfoLight (const SlotStates& slots)
 {
     const int A = activeFxSlot == 1 ? 1 : 0;
     const auto& r = slots[(size_t) A];
     const auto& m = lfoMirror[A];
-    lfoLed.slot = A;
-    if (r.t >= GateExpander)
+    const bool gate = r.t >= GateExpander;
+    const float lfoX = juce::jlimit (-1.0f, 1.0f, lfoTaps[A][0]);
+    const float value = ! r.on ? -1.0f : (gate ? juce::jlimit (0.0f, 1.0f, gateMeterShown[A])
+                                               : std::pow ((lfoX + 1.0f) / 2.0f, 1.35f));
+    if (lfoLed.slot != A || lfoLed.gateMode != gate || lfoLed.shownOn != r.on
+        || std::abs (value - lfoLed.shownValue) > 0.004f)
     {
-        const float value = r.on ? juce::jlimit (0.0f, 1.0f, gateMeterShown[A]) : -1.0f;
-        if (! lfoLed.gateMode || lfoLed.shownOn != r.on || std::abs (value - lfoLed.shownValue) > 0.004f)
-        {
-            lfoLed.shownValue = value;
-            lfoLed.gateMode = true;
-            lfoLed.repaint();
-        }
+        lfoLed.slot = A;
+        lfoLed.gateMode = gate;
+        lfoLed.slotOn = r.on;
+        lfoLed.shownOn = r.on;
+        lfoLed.shownValue = value;
         lfoLed.gateOpening = gateMeterShown[A];
-        lfoLed.slotOn = r.on;
-        lfoLed.shownOn = r.on;
+        lfoLed.lfoX = lfoX;
+        lfoLed.repaint();
     }
-    else
+    else if (! r.on)
     {
-        if (lfoLed.gateMode)
-        {
-            lfoLed.gateMode = false;
-            lfoLed.shownValue = -2.0f;
-        }
-        lfoLed.slotOn = r.on;
-        lfoLed.shownWave = mirrorWave[A];
-        lfoLed.shownPhase = fraction (m.phase);
-        lfoLed.shownBeatPhase = fraction (m.beatPhase);
-        lfoLed.lfoX = juce::jlimit (-1.0f, 1.0f, lfoTaps[A][0]);
-        lfoLed.shownCycle = m.cycle;
-        const float value = r.on ? std::pow ((lfoLed.lfoX + 1.0f) / 2.0f, 1.35f) : -1.0f;
-        if (lfoLed.shownOn != r.on || std::abs (value - lfoLed.shownValue) > 0.004f)
-        {
-            lfoLed.shownValue = value;
-            lfoLed.repaint();
-        }
-        lfoLed.shownOn = r.on;
+        lfoLed.lfoX = lfoX;                          // not drawn while the slot is off
+        lfoLed.gateOpening = gateMeterShown[A];
     }
+    lfoLed.shownWave = mirrorWave[A];
+    lfoLed.shownPhase = fraction (m.phase);
+    lfoLed.shownBeatPhase = fraction (m.beatPhase);
+    lfoLed.shownCycle = m.cycle;
     waveButtons[A].setLivePhase (m.phase, m.cycle);
 }
 
 // 25. Signal-path chips (left alone while a chip is being dragged); a chip whose light alone moved repaints only
-//     its own rectangle.
+//     its light.
 void VeloraReverbAudioProcessorEditor::updateSignalPath (const SlotStates& slots)
 {
     using P = VeloraReverbAudioProcessor;
@@ -694,7 +666,9 @@ void VeloraReverbAudioProcessorEditor::updateSignalPath (const SlotStates& slots
             if (chips[s].on && std::abs (chips[s].lfoLevel - signalPath.chips[s].lfoLevel) > 0.004f)
             {
                 signalPath.chips[s] = chips[s];
-                signalPath.repaint (signalPath.chipRect (s).getSmallestIntegerContainer());
+                const auto light = signalPath.lightCentre (s); // its glow is 14 units across
+                signalPath.repaint (juce::Rectangle<float> (light.x - 8.0f, light.y - 8.0f, 16.0f, 16.0f)
+                                        .getSmallestIntegerContainer());
             }
         }
         return;
@@ -706,7 +680,8 @@ void VeloraReverbAudioProcessorEditor::updateSignalPath (const SlotStates& slots
     signalPath.repaint();
 }
 
-// 26, 27. The scope: the active slot's LFO, or the gate's envelope or transfer curve with its opening.
+// 26, 27. The scope: the active slot's LFO, or the gate's envelope or transfer curve with its opening. While only the
+//         LFO's dot or the gate's opening moves, only that strip repaints.
 void VeloraReverbAudioProcessorEditor::updateScope (const SlotStates& slots)
 {
     const int A = activeFxSlot == 1 ? 1 : 0;
@@ -715,12 +690,12 @@ void VeloraReverbAudioProcessorEditor::updateScope (const SlotStates& slots)
     const int wave = r.sync ? std::min (r.wave, 19) : VeloraSmoothLFOMath::kPhiWave;
     const float livePhase = fraction (lfoMirror[A].phase);
     const float liveCycle = lfoMirror[A].cycle;
-    bool repaintScope = sc.wave != wave || sc.slotOn != r.on || sc.lfoSynced != r.sync || sc.slot != A
-                     || sc.liveCycle != liveCycle || (r.on && std::abs (sc.livePhase - livePhase) > 0.0001f);
+    bool wholeScope = sc.wave != wave || sc.slotOn != r.on || sc.lfoSynced != r.sync || sc.slot != A
+                      || sc.liveCycle != liveCycle;
     if (sc.lfoSynced != r.sync)
         sc.setMouseCursor (r.sync ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    const float dotWasAt = sc.livePhase;
     sc.wave = wave;
-    sc.livePhase = livePhase;
     sc.liveCycle = liveCycle;
     sc.slotOn = r.on;
     sc.lfoSynced = r.sync;
@@ -757,11 +732,14 @@ void VeloraReverbAudioProcessorEditor::updateScope (const SlotStates& slots)
               "shows how open it is now."
             : "The LFO of this FX over one cycle, with where it is now.\nClick to choose its wave shape (with BPM LFO on).");
 
-    repaintScope = repaintScope || sc.gateMode != gateMode || sc.gateOn != gateOn || sc.gateSynced != gateSynced
-                || sc.gateStyle != gateStyle || sc.gateLabel != label
-                || std::abs (sc.gateHoldSeconds - hold) >= 0.0001f || std::abs (sc.gateReleaseSeconds - release) >= 0.0001f
-                || std::abs (sc.gateThresholdDb - threshold) >= 0.01f || std::abs (sc.gateFloorDb - floorDb) >= 0.01f
-                || (gateMode && std::abs (sc.gateOpening - opening) > 0.004f);
+    wholeScope = wholeScope || sc.gateMode != gateMode || sc.gateOn != gateOn || sc.gateSynced != gateSynced
+                 || sc.gateStyle != gateStyle || sc.gateLabel != label
+                 || std::abs (sc.gateHoldSeconds - hold) >= 0.0001f
+                 || std::abs (sc.gateReleaseSeconds - release) >= 0.0001f
+                 || std::abs (sc.gateThresholdDb - threshold) >= 0.01f || std::abs (sc.gateFloorDb - floorDb) >= 0.01f;
+    // The dot is drawn only in the LFO view of a slot that is on; the opening only in the gate view.
+    const bool dotMoved = ! gateMode && r.on && std::abs (dotWasAt - livePhase) > 0.0001f;
+    const bool openingMoved = gateMode && std::abs (sc.gateOpening - opening) > 0.004f;
     sc.gateMode = gateMode;
     sc.gateOn = gateOn;
     sc.gateSynced = gateSynced;
@@ -770,10 +748,21 @@ void VeloraReverbAudioProcessorEditor::updateScope (const SlotStates& slots)
     sc.gateReleaseSeconds = release;
     sc.gateThresholdDb = threshold;
     sc.gateFloorDb = floorDb;
-    sc.gateOpening = opening;
     sc.gateLabel = label;
-    if (repaintScope)
+    if (wholeScope || dotMoved || ! r.on || gateMode)
+        sc.livePhase = livePhase; // drawn only as far as it was repainted
+    if (wholeScope || openingMoved)
+        sc.gateOpening = opening;
+
+    if (wholeScope)
         sc.repaint();
+    else if (dotMoved)
+    {
+        sc.repaint (sc.liveDotArea (dotWasAt));
+        sc.repaint (sc.liveDotArea (livePhase));
+    }
+    else if (openingMoved)
+        sc.repaint (sc.gateMeterArea());
 }
 
 // 28. Place buttons: the active slot's place, in its accent.
@@ -798,7 +787,8 @@ void VeloraReverbAudioProcessorEditor::updatePlaceButtons()
 void VeloraReverbAudioProcessorEditor::updateFxPresetName()
 {
     const int A = activeFxSlot == 1 ? 1 : 0;
-    setTextIfChanged (fxPresetNameButton, "FX " + juce::String (A + 1) + ":  " + processor.getFxPresetDisplayName (A));
+    SetIfChanged::text (fxPresetNameButton,
+                        "FX " + juce::String (A + 1) + ":  " + processor.getFxPresetDisplayName (A));
 }
 
 // 31. Badge: shown while padlocks show or any is closed; counts the closed ones (the gain padlock aside).
@@ -815,7 +805,7 @@ void VeloraReverbAudioProcessorEditor::updateBadge()
                   + " currently locked during Dice Rolls.\nLeft-Click: Show Padlocks  |  Right-Click: Unlock All");
         padlockBadge.repaint();
     }
-    setVisibleIfChanged (padlockBadge, lockedCount > 0 || padlocksShown);
+    SetIfChanged::visible (padlockBadge, lockedCount > 0 || padlocksShown);
 }
 
 // 32. Padlocks: each follows its flag; which show depends on the view.
@@ -828,7 +818,7 @@ void VeloraReverbAudioProcessorEditor::updatePadlocks()
         auto* lock = padlocks[i].get();
         if (lock == nullptr)
             continue;
-        setToggleIfChanged (*lock, processor.padlockFlags[i].load());
+        SetIfChanged::toggle (*lock, processor.padlockFlags[i].load());
 
         bool visible = padlocksShown;
         if (i == P::LockGain)
@@ -841,14 +831,14 @@ void VeloraReverbAudioProcessorEditor::updatePadlocks()
             visible = false;
         else if ((i == 4 || i == 5 || i == 6 || i == 12) && (duckerSetupOpen || algoLabOpen))
             visible = false;
-        setVisibleIfChanged (*lock, visible);
+        SetIfChanged::visible (*lock, visible);
     }
     for (int s = 0; s < 2; ++s)
     {
         if (auto* lock = fxViewPadlocks[s].get())
         {
-            setToggleIfChanged (*lock, processor.padlockFlags[s == 0 ? P::LockFx1 : P::LockFx2].load());
-            setVisibleIfChanged (*lock, fxViewOpen && A == s);
+            SetIfChanged::toggle (*lock, processor.padlockFlags[s == 0 ? P::LockFx1 : P::LockFx2].load());
+            SetIfChanged::visible (*lock, fxViewOpen && A == s);
         }
     }
 }
@@ -872,22 +862,31 @@ void VeloraReverbAudioProcessorEditor::updateMemorySlots()
     }
 }
 
-// 34. Panner: repainted when its position, orbit or hover changed.
+// 34. Panner: repainted when its position, orbit source or hover changed; while only the orbit moved, only the part
+//     the orbit moves.
 void VeloraReverbAudioProcessorEditor::repaintPannerIfMoved()
 {
-    ViewHasher ph;
-    ph.addFloat (param (ParamId::panX));
-    ph.addFloat (param (ParamId::panY));
-    ph.addFloat (param (ParamId::panZ));
-    ph.addInt (panner.orbitSource);
+    ViewHasher whole;
+    whole.addFloat (param (ParamId::panX));
+    whole.addFloat (param (ParamId::panY));
+    whole.addFloat (param (ParamId::panZ));
+    whole.addInt (panner.orbitSource);
+    whole.addBool (panner.isMouseOverOrDragging());
+    ViewHasher orbit;
     for (float o : panner.orbitOffset)
-        ph.addFloat (o);
-    ph.addBool (panner.isMouseOverOrDragging());
-    if (ph.h != panHash)
+        orbit.addFloat (o);
+    orbit.addInt (panner.trailHead);
+    orbit.addInt (panner.trailCount);
+
+    if (whole.h != panHash)
     {
-        panHash = ph.h;
         panner.repaint();
+        panner.repaintOrbit (true);
     }
+    else if (orbit.h != orbitHash)
+        panner.repaintOrbit (false);
+    panHash = whole.h;
+    orbitHash = orbit.h;
 }
 
 // 35. The canvas: only the areas whose drawing changed since they were last shown.
@@ -906,5 +905,5 @@ void VeloraReverbAudioProcessorEditor::repaintChangedCanvasAreas()
         return;
     ++viewRefreshCount;
     for (auto area : lastRepaintedAreas)
-        canvas.repaint (boundsOf (area));
+        canvas.repaintBackground (boundsOf (area));
 }

@@ -123,8 +123,19 @@ VeloraReverbAudioProcessorEditor::VeloraCanvas::~VeloraCanvas() = default;
 
 void VeloraReverbAudioProcessorEditor::VeloraCanvas::paint (juce::Graphics& g)
 {
-    if (paintCallback)
-        paintCallback (g);
+    background.paint (g, *this, paintCallback);
+}
+
+void VeloraReverbAudioProcessorEditor::VeloraCanvas::repaintBackground (juce::Rectangle<int> area)
+{
+    background.forget (area);
+    repaint (area);
+}
+
+void VeloraReverbAudioProcessorEditor::VeloraCanvas::repaintBackground()
+{
+    background.forget();
+    repaint();
 }
 
 //======================================================================================================================
@@ -225,6 +236,12 @@ void VeloraReverbAudioProcessorEditor::buildHeader()
     oversamplingBox.addItemList ({ "1x (Off)", "2x", "4x (Max)" }, 1);
     canvas.addAndMakeVisible (oversamplingBox);
     guiSizeBox.addItemList ({ "75%", "100%", "125%", "150%", "200%" }, 1);
+    guiSizeBox.getProperties().set ("shortClosedText", true); // a size too large is named so in the menu only
+    // A size chosen here or by the host shows at once: the box and the window follow within the same call.
+    guiSizeBox.onChange = [this]
+    {
+        followGuiScale();
+    };
     canvas.addAndMakeVisible (guiSizeBox);
 
     skinReloadButton.setAlpha (0.0f);
@@ -881,37 +898,108 @@ VeloraReverbAudioProcessorEditor::~VeloraReverbAudioProcessorEditor()
 void VeloraReverbAudioProcessorEditor::resized() {}
 
 //======================================================================================================================
+int VeloraReverbAudioProcessorEditor::chosenGuiScaleIndex() const
+{
+    // From the parameter itself: its listeners (the SIZE box's attachment among them) hear of a change before the
+    // value the other reads go through does.
+    if (auto* p = processor.parameterTree.getParameter (ParamId::guiScale))
+        return juce::jlimit (0, 4, juce::roundToInt (p->convertFrom0to1 (p->getValue())));
+    return 1;
+}
+
 void VeloraReverbAudioProcessorEditor::applyGuiScale()
 {
-    const int chosen = juce::jlimit (0, 4, (int) param (ParamId::guiScale, 1.0f));
+    const int chosen = chosenGuiScaleIndex();
+    const auto area = displayAreaForEditor();
+    const auto frame = frameAroundEditor();
     lastGuiScaleIndex = chosen;
-    shownGuiScaleIndex = fittedScaleIndex (chosen, displayAreaForEditor());
+    lastDisplayArea = area;
+    lastFrame = frame;
+    shownGuiScaleIndex = fittedScaleIndex (chosen, area, frame);
     const float s = kScales[shownGuiScaleIndex];
     canvas.setTransform (juce::AffineTransform::scale (s));
     setSize ((int) std::lround (kDesignWidth * s), (int) std::lround (kDesignHeight * s));
+    showGuiSizeChoices (area, frame);
+    keepWindowOnDisplay (area);
 }
 
-int VeloraReverbAudioProcessorEditor::fittedScaleIndex (int chosenIndex, juce::Rectangle<int> userArea)
+bool VeloraReverbAudioProcessorEditor::scaleFits (int index, juce::Rectangle<int> userArea, juce::BorderSize<int> frame)
 {
-    // Room for what a host puts around the editor: its window frame and title, and often a bar of its own above.
-    constexpr int kHostWidth = 40, kHostHeight = 120;
-    int i = juce::jlimit (0, 4, chosenIndex);
     if (userArea.isEmpty())
-        return i;
-    for (; i > 0; --i)
-    {
-        const auto w = std::lround (kDesignWidth * kScales[i]), h = std::lround (kDesignHeight * kScales[i]);
-        if (w + kHostWidth <= userArea.getWidth() && h + kHostHeight <= userArea.getHeight())
-            break;
-    }
+        return true;
+    const auto s = kScales[juce::jlimit (0, 4, index)];
+    const auto w = std::lround (kDesignWidth * s), h = std::lround (kDesignHeight * s);
+    return w + frame.getLeftAndRight() <= userArea.getWidth() && h + frame.getTopAndBottom() <= userArea.getHeight();
+}
+
+int VeloraReverbAudioProcessorEditor::fittedScaleIndex (int chosenIndex, juce::Rectangle<int> userArea,
+                                                        juce::BorderSize<int> frame)
+{
+    int i = juce::jlimit (0, 4, chosenIndex);
+    while (i > 0 && ! scaleFits (i, userArea, frame))
+        --i;
     return i;
 }
 
 juce::Rectangle<int> VeloraReverbAudioProcessorEditor::displayAreaForEditor() const
 {
+    if (displayAreaSource)
+        return displayAreaSource();
     const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto* display = isShowing() ? displays.getDisplayForRect (getScreenBounds()) : displays.getPrimaryDisplay();
+    // Whether it has a window, not isShowing(): that asks the window system every time (the refresh calls this on
+    // every tick).
+    const auto* display = getPeer() != nullptr ? displays.getDisplayForRect (getScreenBounds())
+                                               : displays.getPrimaryDisplay();
     return display != nullptr ? display->userArea : juce::Rectangle<int>();
+}
+
+juce::BorderSize<int> VeloraReverbAudioProcessorEditor::frameAroundEditor() const
+{
+    auto* window = dynamic_cast<juce::TopLevelWindow*> (getTopLevelComponent());
+    if (window == nullptr)
+        return kHostFrame;
+
+    const auto inWindow = window->getLocalArea (this, getLocalBounds());
+    if (! window->getLocalBounds().contains (inWindow))
+        return kHostFrame; // the window has not been laid out around the editor yet
+    juce::BorderSize<int> around (inWindow.getY(), inWindow.getX(), window->getHeight() - inWindow.getBottom(),
+                                  window->getWidth() - inWindow.getRight());
+    if (auto* peer = window->getPeer())
+        if (const auto systemFrame = peer->getFrameSizeIfPresent())
+            around = around.addedTo (*systemFrame);
+    return around;
+}
+
+void VeloraReverbAudioProcessorEditor::showGuiSizeChoices (juce::Rectangle<int> userArea, juce::BorderSize<int> frame)
+{
+    static const char* const kSizeNames[5] = { "75%", "100%", "125%", "150%", "200%" };
+    for (int i = 0; i < 5; ++i)
+    {
+        const bool fits = i == 0 || scaleFits (i, userArea, frame);
+        const juce::String text = juce::String (kSizeNames[i])
+                                  + (i == lastGuiScaleIndex && ! fits ? " (too large for this screen)" : "");
+        if (guiSizeBox.getItemText (i) != text)
+            guiSizeBox.changeItemText (i + 1, text);
+        if (guiSizeBox.isItemEnabled (i + 1) != fits)
+            guiSizeBox.setItemEnabled (i + 1, fits);
+    }
+    if (guiSizeBox.getSelectedItemIndex() != shownGuiScaleIndex)
+        guiSizeBox.setSelectedItemIndex (shownGuiScaleIndex, juce::dontSendNotification);
+}
+
+void VeloraReverbAudioProcessorEditor::keepWindowOnDisplay (juce::Rectangle<int> userArea)
+{
+    auto* window = dynamic_cast<juce::TopLevelWindow*> (getTopLevelComponent());
+    if (window == nullptr || userArea.isEmpty())
+        return;
+    // The window with the system's frame, in screen coordinates.
+    auto outer = window->getScreenBounds();
+    if (auto* peer = window->getPeer())
+        if (const auto systemFrame = peer->getFrameSizeIfPresent())
+            outer = systemFrame->addedTo (outer);
+    const auto inside = outer.constrainedWithin (userArea);
+    if (inside.getPosition() != outer.getPosition())
+        window->setTopLeftPosition (window->getPosition() + (inside.getPosition() - outer.getPosition()));
 }
 
 void VeloraReverbAudioProcessorEditor::layoutBaseCanvas()
@@ -924,7 +1012,7 @@ void VeloraReverbAudioProcessorEditor::refreshCanvas()
     for (auto* child : canvas.getChildren())
         if (child->getCachedComponentImage() != nullptr)
             child->getCachedComponentImage()->invalidateAll();
-    canvas.repaint();
+    canvas.repaintBackground();
 }
 
 //======================================================================================================================

@@ -22,8 +22,10 @@
 
 #include "core/VeloraReverb.h"
 #include "ui/controls/DiceControls.h"
+#include "ui/controls/FileDialogWindow.h"
 #include "ui/controls/FxButtons.h"
 #include "ui/controls/FxSignalPathComponent.h"
+#include "ui/controls/KeptPicture.h"
 #include "ui/controls/LfoDisplays.h"
 #include "ui/controls/MainPageControls.h"
 #include "ui/controls/VeloraText.h"
@@ -67,6 +69,9 @@ class VeloraReverbAudioProcessorEditor : public juce::AudioProcessorEditor,
 public:
     //==================================================================================================================
     // The editor's only child: every control lives on it, in fixed design units; the GUI scale is its transform.
+    // What paintCallback draws (the background of both views) is kept as a picture at the screen's pixel scale and
+    // drawn again only where repaintBackground says it changed: a control animating over it (the LFO light, the
+    // scope, the orbit) then costs a copy of the pixels under it, not the panels and gradients drawn anew.
     class VeloraCanvas : public juce::Component
     {
     public:
@@ -74,7 +79,15 @@ public:
         ~VeloraCanvas() override;
         void paint (juce::Graphics& g) override;
 
+        // The background changed in `area` (design units): drawn anew there and repainted.
+        void repaintBackground (juce::Rectangle<int> area);
+        // The whole background changed (a skin, the view): drawn anew everywhere and repainted.
+        void repaintBackground();
+
         std::function<void (juce::Graphics&)> paintCallback;
+
+    private:
+        KeptPicture background { true }; // the background covers the whole canvas
     };
 
     static constexpr int kDesignWidth = 1160;
@@ -109,12 +122,30 @@ public:
     // Window model (VeloraReverbEditor.cpp)
     void applyGuiScale();
     void layoutBaseCanvas();
+    int chosenGuiScaleIndex() const; // the `guiScale` choice
 
-    // The GUI size shown: the chosen `guiScale` index, or the largest smaller one whose window fits `userArea` (the
-    // usable area of the display the window is on) with room for a host's frame around it. An empty area fits all.
-    static int fittedScaleIndex (int chosenIndex, juce::Rectangle<int> userArea);
+    // Room for what a host puts around the editor when the editor cannot see it: the host's window frame and title
+    // bar, and often a bar of its own above.
+    static inline const juce::BorderSize<int> kHostFrame { 60, 20, 20, 20 };
+
+    // Whether the window of GUI size `index` fits `userArea` (the usable area of the display the window is on) with
+    // `frame` around the editor. An empty area fits every size.
+    static bool scaleFits (int index, juce::Rectangle<int> userArea, juce::BorderSize<int> frame);
+    // The GUI size shown: the chosen `guiScale` index, or the largest smaller one that fits (75 % at least).
+    static int fittedScaleIndex (int chosenIndex, juce::Rectangle<int> userArea,
+                                 juce::BorderSize<int> frame = kHostFrame);
     // The usable area of the display the editor is on (the main display while it is not on screen); empty headless.
+    // displayAreaSource replaces it when set.
     juce::Rectangle<int> displayAreaForEditor() const;
+    std::function<juce::Rectangle<int>()> displayAreaSource;
+    // What the window adds around the editor: measured when the editor sits in a window of its own (the Standalone's:
+    // its title bar, the notice above the editor, the window system's frame where it tells), kHostFrame otherwise.
+    juce::BorderSize<int> frameAroundEditor() const;
+    // The SIZE box names the size shown; its menu greys the sizes that do not fit and names the chosen one that does
+    // not.
+    void showGuiSizeChoices (juce::Rectangle<int> userArea, juce::BorderSize<int> frame);
+    // A window of the editor's own that grew past the display moves back onto it (a host's window is the host's).
+    void keepWindowOnDisplay (juce::Rectangle<int> userArea);
 
     // Invalidates the cached image of every canvas child that holds one, then repaints the whole canvas (after a
     // skin reload; everything else repaints only what changed).
@@ -331,6 +362,10 @@ public:
 
     void openPresetFileChooser (bool save);
     void saveFxPresetAs();
+    // Opens a file dialog in the editor's look over the editor; onChosen runs (only while the editor exists) with the
+    // file chosen, not when it is cancelled. It asks before saving over an existing file (replaceFileQuestion).
+    void showFileDialog (const juce::String& title, const juce::File& start, const juce::String& filePatterns, bool save,
+                         std::function<void (VeloraReverbAudioProcessorEditor&, const juce::File&)> onChosen);
     void copyPresetDnaToClipboard();
     void pastePresetDnaFromClipboard();
     void sharePresetOnline();
@@ -356,7 +391,7 @@ public:
     juce::Image faceplateImage;
     juce::Image algoBannerImages[kNumAlgorithms];
     std::map<juce::String, juce::Image> skinTitleImages;
-    std::unique_ptr<juce::FileChooser> activeFileChooser;
+    std::unique_ptr<FileDialogWindow> activeFileDialog;   // the file dialog open now (Load, Save, FX Save)
     std::vector<std::unique_ptr<juce::AlertWindow>> ownedAlerts;
 
     // --- the controls -------------------------------------------------------------------------------------------------
@@ -441,12 +476,16 @@ public:
     bool slotWasOn[2] = { false, false };
     bool anySlotWasOn = false;
     float fxAttentionPulse = 0.0f;
-    juce::uint64 panHash = 0;
+    juce::uint64 panHash = 0, orbitHash = 0;
     int lastTypeTooltipKey[2][2] = { { -1, -1 }, { -1, -1 } };   // (type, division) per slot
     int lastTooltipAlgo = -1;
+    std::array<int, 8> readoutKeyShown { -1, -1, -1, -1, -1, -1, -1, -1 }; // what stage 7 last wrote the readouts for
+
     int lastFxTooltipKey[2] = { -1, -1 };
     int lastGuiScaleIndex = -1;           // the chosen size (the `guiScale` choice)
     int shownGuiScaleIndex = -1;          // the size shown: the chosen one, or the largest that fits the display
+    juce::Rectangle<int> lastDisplayArea; // the display area and frame the size was last fitted to
+    juce::BorderSize<int> lastFrame;
     double lastTickMs = 0.0;
     LfoMirror lfoMirror[2];
     float lfoTaps[2][3] = {};             // the LFO taps x, y, z of each slot at the last tick

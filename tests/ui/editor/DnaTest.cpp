@@ -6,16 +6,10 @@
 #include "presets/PresetDna.h"
 
 using editor_test::EditorFixture;
+using editor_test::TestClipboard;
 
 namespace
 {
-struct TestClipboard : ClipboardAccess
-{
-    void copyText (const juce::String& t) override { text = t; }
-    juce::String pasteText() override { return text; }
-    juce::String text;
-};
-
 struct RecordingBrowser : BrowserOpener
 {
     bool open (const juce::String& address) override

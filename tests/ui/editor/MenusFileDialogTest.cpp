@@ -4,6 +4,7 @@
 
 #include "presets/FxPresets.h"
 #include "presets/PresetLibrary.h"
+#include "tests/ui/editor/DisplayTestSupport.h"
 
 using editor_test::EditorFixture;
 using P = VeloraReverbAudioProcessor;
@@ -33,6 +34,33 @@ protected:
         for (auto* folder : { &userFolder, &fxFolder })
             for (const auto& f : folder->findChildFiles (juce::File::findFiles, false, "*"))
                 f.deleteFile();
+    }
+
+    // The visible window of the process named `title` (the dialogs appear asynchronously on a busy machine).
+    static juce::Component* windowNamed (const juce::String& title)
+    {
+        for (int attempt = 0; attempt < 60; ++attempt)
+        {
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible() && c->getName() == title)
+                    return c;
+            pump (50);
+        }
+        return nullptr;
+    }
+
+    template <typename Type>
+    static Type* findChild (juce::Component& root, const std::function<bool (Type&)>& wanted)
+    {
+        for (auto* child : root.getChildren())
+        {
+            if (auto* t = dynamic_cast<Type*> (child); t != nullptr && wanted (*t))
+                return t;
+            if (auto* found = findChild<Type> (*child, wanted))
+                return found;
+        }
+        return nullptr;
     }
 
     juce::File userFolder, fxFolder;
@@ -119,4 +147,77 @@ TEST_F (FileDialogTest, FxPresetSaveAsksBeforeReplacingTheFileItWouldBecome)
     editor->handleFxPresetFileChosen (0, fxFolder.getChildFile ("Brand New.vfxpreset"));
     EXPECT_TRUE (fxFolder.getChildFile ("Brand New.vfxpreset").existsAsFile());
     EXPECT_EQ (asked.size(), 1);
+}
+
+// Load, Save and FX Save open in the editor's look (its dark panel, not the framework's grey one), and both saves
+// suggest a file name: the sound's name for a preset, the FX preset's for an FX.
+TEST_F (FileDialogTest, DialogsOpenInTheEditorsLookAndSavesSuggestAName)
+{
+    if (! display_test::haveDisplay())
+        GTEST_SKIP() << "the dialogs are windows of their own";
+    display_test::tolerateMissingWindowManager();
+    processor->currentPresetName = juce::String ("User: Night Drive");
+
+    struct DialogCase { const char* title; std::function<void()> open; const char* suggested; };
+    const DialogCase dialogs[] = {
+        { PresetLibrary::kSaveDialogTitle, [this] { editor->openPresetFileChooser (true); }, "Night Drive.vprpreset" },
+        { PresetLibrary::kLoadDialogTitle, [this] { editor->openPresetFileChooser (false); }, "" },
+        { "Save FX 1 as an FX preset", [this] { editor->saveFxPresetAs(); }, "My FX.vfxpreset" },
+    };
+    const auto panel = editor->lookAndFeel.findColour (juce::AlertWindow::backgroundColourId);
+    for (const auto& d : dialogs)
+    {
+        SCOPED_TRACE (d.title);
+        d.open();
+        auto* window = windowNamed (d.title);
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (&window->getLookAndFeel(), &editor->lookAndFeel);
+        const auto picture = window->createComponentSnapshot (window->getLocalBounds());
+        display_test::saveShot (picture, juce::File::createLegalFileName (d.title) + ".png");
+        EXPECT_EQ (picture.getPixelAt (6, window->getHeight() - 6).getARGB(), panel.getARGB());
+
+        auto* nameBox = findChild<juce::TextEditor> (*window, [] (juce::TextEditor&) { return true; });
+        ASSERT_NE (nameBox, nullptr);
+        EXPECT_EQ (nameBox->getText(), juce::String (d.suggested));
+
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        pump (100);
+    }
+}
+
+// Saving under the suggested name writes the preset at once; saving again asks before replacing it.
+TEST_F (FileDialogTest, SaveDialogWritesTheSuggestedFileAndAsksBeforeReplacingIt)
+{
+    if (! display_test::haveDisplay())
+        GTEST_SKIP() << "the dialogs are windows of their own";
+    display_test::tolerateMissingWindowManager();
+    processor->currentPresetName = juce::String ("Night Drive");
+    const auto file = userFolder.getChildFile ("Night Drive.vprpreset");
+
+    auto pressSave = [this]
+    {
+        auto* window = windowNamed (PresetLibrary::kSaveDialogTitle);
+        ASSERT_NE (window, nullptr);
+        auto* save = findChild<juce::TextButton> (*window, [] (juce::TextButton& b) { return b.getButtonText() == "Save"; });
+        ASSERT_NE (save, nullptr);
+        save->triggerClick();
+        pump (200);
+    };
+
+    editor->openPresetFileChooser (true);
+    pressSave();
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (asked.isEmpty());
+    EXPECT_EQ (editor->presetNameButton.getButtonText(), "Night Drive");
+
+    ASSERT_TRUE (file.replaceWithText ("precious"));
+    editor->openPresetFileChooser (true);
+    pressSave();
+    ASSERT_EQ (asked.joinIntoString (","), "Night Drive.vprpreset");
+    EXPECT_EQ (file.loadFileAsString(), "precious");
+    pendingAnswer (true);
+    pump (200);
+    EXPECT_TRUE (PresetLibrary::readPresetTree (file, true).isValid());
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)   // the dialog closed after saving
+        EXPECT_NE (juce::Desktop::getInstance().getComponent (i)->getName(), juce::String (PresetLibrary::kSaveDialogTitle));
 }

@@ -172,11 +172,8 @@ TEST_F (RepaintTest, ChangedPixelsLieInsideTheRepaintedAreasForEveryParameter)
         settle (view.fxView, view.fxType);
         editor->algoLabOpen = view.lab;
 
-        for (auto* p : processor->getParameters())
+        for (auto* ranged : hostParameters())
         {
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-            if (ranged == nullptr || ranged->getParameterID() == "guiScale")
-                continue;
             SCOPED_TRACE (ranged->getParameterID());
             const float start = ranged->getValue();
             auto stateBefore = editor->readCanvasState();
@@ -192,5 +189,75 @@ TEST_F (RepaintTest, ChangedPixelsLieInsideTheRepaintedAreasForEveryParameter)
                 before = after;
             }
         }
+    }
+}
+
+// At rest (FX 1 on, nothing touched, no audio: the editor's own LFOs run) only the parts that move repaint, and only
+// the strips of them that move: the LFO light, the wave button's small scope, the scope's dot, the chips' lights and
+// a 3D FX's orbit on the panner (before, each of them repainted whole: about 6 % of the window per refresh).
+TEST_F (RepaintTest, AtRestOnlyTheStripsThatMoveRepaint)
+{
+    // Records what the canvas is asked to repaint, per refresh (it paints as without an image).
+    struct RepaintRecorder : juce::CachedComponentImage
+    {
+        explicit RepaintRecorder (juce::Component& c)
+            : owner (c)
+        {}
+        void paint (juce::Graphics& g) override { owner.paintEntireComponent (g, true); }
+        bool invalidateAll() override { return invalidate (owner.getLocalBounds()); }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            asked.add (area);
+            return true;
+        }
+        void releaseResources() override {}
+        juce::Component& owner;
+        juce::RectangleList<int> asked;
+    };
+
+    struct View
+    {
+        const char* name;
+        bool fxView;
+        int fxType;
+        float mostPercent;
+    };
+    const View views[] = {
+        { "main view, chorus", false, Chorus, 0.5f },
+        { "main view, Vortex orbiting the panner", false, VortexPingPong, 2.0f },
+        { "FX view, chorus", true, Chorus, 1.0f },
+        { "FX view, gate", true, GateExpander, 0.4f },
+    };
+    for (const auto& view : views)
+    {
+        SCOPED_TRACE (view.name);
+        closeEditor();
+        processor = std::make_unique<VeloraReverbAudioProcessor>();
+        openEditor();
+        set ("fxEnabled", 1.0f);
+        set ("fxType", (float) view.fxType);
+        editor->fxViewOpen = view.fxView;
+        processor->lastProcessMs = juce::Time::getMillisecondCounter() - 1000; // no audio: the editor's LFOs run
+        auto tickAfter33ms = [this]
+        {
+            editor->lastTickMs -= 33.0;
+            editor->timerCallback();
+        };
+        for (int i = 0; i < 100; ++i) // the sparkle of switching FX 1 on fades
+            tickAfter33ms();
+
+        auto* recorder = new RepaintRecorder (editor->canvas);
+        editor->canvas.setCachedComponentImage (recorder);
+        double area = 0.0;
+        constexpr int kTicks = 30;
+        for (int i = 0; i < kTicks; ++i)
+        {
+            recorder->asked.clear();
+            tickAfter33ms();
+            for (const auto& r : recorder->asked)
+                area += (double) r.getWidth() * r.getHeight();
+        }
+        const double percent = 100.0 * area / kTicks / (1160.0 * 652.0);
+        EXPECT_LT (percent, view.mostPercent) << "of the window repainted per refresh";
     }
 }

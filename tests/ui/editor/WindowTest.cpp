@@ -125,20 +125,23 @@ TEST_F (WindowTest, RealWindowOpensAtTheScaledSizeAndClosesCleanly)
 }
 
 // A size that does not fit the display the window is on gives way to the largest that does, with room for a host
-// around it; the parameter keeps the chosen size, so the same project opens large on a large screen.
+// around it (80 px in height, 40 in width); the parameter keeps the chosen size, so the same project opens large on
+// a large screen. A size that fits is not refused.
 TEST_F (WindowTest, ChosenSizeThatDoesNotFitTheDisplayShowsTheLargestThatFits)
 {
     using E = VeloraReverbAudioProcessorEditor;
     struct Case { int chosen; int displayWidth, displayHeight; int shown; };
     const Case cases[] = {
-        { 4, 1920, 1080, 2 },    // 200 % and 150 % leave no room for a host on a 1080p screen
-        { 3, 1920, 1080, 2 },
+        { 4, 1920, 1080, 3 },    // 200 % is too wide for a 1080p screen; 150 % (1740 x 978) fits with a host frame
+        { 3, 1920, 1080, 3 },
         { 2, 1920, 1080, 2 },
-        { 4, 1920, 1040, 2 },    // with a task bar
+        { 4, 1920, 1040, 2 },    // with a task bar 150 % leaves no room for the host's bars
         { 4, 2560, 1440, 4 },
-        { 4, 2560, 1400, 3 },
-        { 3, 1366, 768, 0 },     // a small laptop: 75 %
-        { 1, 1366, 768, 0 },
+        { 4, 2560, 1400, 4 },
+        { 4, 2560, 1380, 3 },
+        { 3, 1366, 768, 1 },     // a small laptop: 100 %
+        { 1, 1366, 768, 1 },
+        { 1, 1366, 728, 0 },     // with a task bar: 75 %
         { 0, 800, 600, 0 },      // never below the smallest size
         { 4, 0, 0, 4 },          // no display known: the chosen size
     };
@@ -154,4 +157,88 @@ TEST_F (WindowTest, ChosenSizeThatDoesNotFitTheDisplayShowsTheLargestThatFits)
     EXPECT_EQ (editor->getWidth(), (int) std::lround (1160 * E::kScales[shown]));
     EXPECT_FLOAT_EQ (raw ("guiScale"), 4.0f);
     EXPECT_EQ (editor->lastGuiScaleIndex, 4);
+}
+
+// On a 1920 x 1080 display, whatever size is chosen (in the box or by the host), the SIZE box names the size the
+// window has, at once; the menu greys the sizes that do not fit and names the chosen one that does not. In a window of
+// its own (the Standalone's: a title bar and a notice above the editor) the window grows to the size and stays on the
+// display; in a host the editor leaves room for the host's frame.
+TEST_F (WindowTest, SizeBoxAndWindowAgreeAtEverySizeOnA1080pDisplay)
+{
+    using E = VeloraReverbAudioProcessorEditor;
+    const juce::Rectangle<int> display (0, 0, 1920, 1080);
+    const char* const names[5] = { "75%", "100%", "125%", "150%", "200%" };
+    const int shownFor[5] = { 0, 1, 2, 3, 3 }; // 200 % (2320 px wide) cannot fit; 150 % does
+
+    // The Standalone's window: a title bar, and a notice of 30 px above the editor.
+    struct WindowContent : juce::Component
+    {
+        explicit WindowContent (juce::Component& e)
+            : editor (e)
+        {
+            addAndMakeVisible (editor);
+        }
+        void childBoundsChanged (juce::Component*) override { setSize (editor.getWidth(), editor.getHeight() + 30); }
+        void resized() override { editor.setTopLeftPosition (0, 30); }
+        juce::Component& editor;
+    };
+
+    for (const bool ownWindow : { false, true })
+    {
+        SCOPED_TRACE (ownWindow ? "in a window of its own" : "in a host");
+        closeEditor();
+        set ("guiScale", 1.0f);
+        openEditor();
+        editor->displayAreaSource = [display]
+        {
+            return display;
+        };
+        std::unique_ptr<WindowContent> content;
+        std::unique_ptr<juce::DocumentWindow> window;
+        if (ownWindow)
+        {
+            content = std::make_unique<WindowContent> (*editor);
+            window = std::make_unique<juce::DocumentWindow> ("Velora Reverb", juce::Colours::black,
+                                                             juce::DocumentWindow::closeButton, false);
+            window->setContentNonOwned (content.get(), true);
+            window->setTopLeftPosition (700, 400); // where a 100 % window opens in the middle of the display
+        }
+        editor->timerCallback();
+
+        for (const bool byHost : { true, false })
+            for (int chosen : { 4, 0, 3, 1, 2, 4, 3 })
+            {
+                SCOPED_TRACE (juce::String (byHost ? "host chose " : "box chose ") + names[chosen]);
+                if (! byHost && ! editor->guiSizeBox.isItemEnabled (chosen + 1))
+                    continue; // a greyed size cannot be chosen in the box
+                if (byHost)
+                    set ("guiScale", (float) chosen);
+                else
+                    editor->guiSizeBox.setSelectedItemIndex (chosen, juce::sendNotificationSync);
+
+                // The box and the window at once; the menu's marks by the next refresh.
+                const int shown = shownFor[chosen];
+                EXPECT_FLOAT_EQ (raw ("guiScale"), (float) chosen); // the parameter keeps the choice
+                EXPECT_EQ (editor->guiSizeBox.getText(), juce::String (names[shown]));
+                EXPECT_EQ (editor->getWidth(), (int) std::lround (1160 * E::kScales[shown]));
+                EXPECT_EQ (editor->getHeight(), (int) std::lround (652 * E::kScales[shown]));
+                editor->timerCallback();
+                for (int i = 0; i < 5; ++i)
+                {
+                    EXPECT_EQ (editor->guiSizeBox.isItemEnabled (i + 1), i <= 3) << names[i];
+                    EXPECT_EQ (editor->guiSizeBox.getItemText (i).contains ("too large"), i == chosen && i != shown)
+                        << editor->guiSizeBox.getItemText (i);
+                }
+                if (window != nullptr)
+                {
+                    EXPECT_EQ (window->getWidth() - editor->getWidth(), editor->frameAroundEditor().getLeftAndRight());
+                    EXPECT_TRUE (display.contains (window->getBounds())) << window->getBounds().toString();
+                }
+                EXPECT_EQ (editor->guiSizeBox.getText(), juce::String (names[shown])); // and so they stay
+                EXPECT_EQ (editor->getWidth(), (int) std::lround (1160 * E::kScales[shown]));
+            }
+        editor->displayAreaSource = nullptr;
+        window.reset();
+        content.reset();
+    }
 }

@@ -1,0 +1,168 @@
+#include "ui/controls/FileDialogWindow.h"
+
+#include "ui/controls/VeloraText.h"
+
+namespace
+{
+int browserFlags (bool save)
+{
+    using B = juce::FileBrowserComponent;
+    // The dialog asks before replacing a file itself (confirmReplace), in the window's look.
+    return (save ? B::saveMode : B::openMode) | B::canSelectFiles;
+}
+} // namespace
+
+FileDialogWindow::FileDialogWindow (const juce::String& dialogTitle, const juce::File& start,
+                                    const juce::String& filePatterns, bool save)
+    : juce::TopLevelWindow (dialogTitle, false),
+      title (dialogTitle),
+      saving (save),
+      filter (filePatterns, {}, {}),
+      browser (browserFlags (save), start, &filter, nullptr),
+      actionButton (save ? "Save" : "Open"),
+      cancelButton ("Cancel"),
+      newFolderButton ("New Folder")
+{
+    setOpaque (true);
+    setWantsKeyboardFocus (true);
+    addAndMakeVisible (browser);
+    browser.addListener (this);
+
+    actionButton.addShortcut (juce::KeyPress (juce::KeyPress::returnKey));
+    actionButton.onClick = [this] { choose(); };
+    cancelButton.addShortcut (juce::KeyPress (juce::KeyPress::escapeKey));
+    cancelButton.onClick = [this] { cancel(); };
+    newFolderButton.onClick = [this] { askForNewFolder(); };
+    for (auto* b : { &actionButton, &cancelButton })
+        addAndMakeVisible (b);
+    addChildComponent (newFolderButton);
+
+    setSize (kWidth, kHeight);
+    selectionChanged();
+}
+
+FileDialogWindow::~FileDialogWindow()
+{
+    browser.removeListener (this);
+    if (folderNameAlert != nullptr)
+        folderNameAlert->exitModalState (0);
+}
+
+void FileDialogWindow::paint (juce::Graphics& g)
+{
+    // The editor's panel: dark, with a gold edge and the title in gold, like its alerts.
+    const auto r = getLocalBounds().toFloat();
+    g.fillAll (findColour (juce::AlertWindow::backgroundColourId));
+    g.setColour (findColour (juce::AlertWindow::outlineColourId));
+    g.drawRect (r, 1.5f);
+    g.setColour (findColour (juce::AlertWindow::outlineColourId).withAlpha (0.35f));
+    g.fillRect (20.0f, 44.0f, r.getWidth() - 40.0f, 1.0f);
+
+    g.setFont (VeloraText::bold (15.5f));
+    g.setColour (juce::Colour (0xffffd700));
+    g.drawFittedText (title, 20, 12, getWidth() - 40, 26, juce::Justification::centredLeft, 1, 0.8f);
+}
+
+int FileDialogWindow::getDesktopWindowStyleFlags() const
+{
+    return getLookAndFeel().getAlertBoxWindowFlags();
+}
+
+void FileDialogWindow::resized()
+{
+    auto area = getLocalBounds().reduced (20, 0);
+    area.removeFromTop (52);
+    auto buttons = area.removeFromBottom (58).withTrimmedTop (14).withTrimmedBottom (16);
+    browser.setBounds (area.expanded (20, 0));
+
+    actionButton.setBounds (buttons.removeFromRight (96));
+    buttons.removeFromRight (10);
+    cancelButton.setBounds (buttons.removeFromRight (96));
+    newFolderButton.setBounds (buttons.removeFromLeft (110));
+}
+
+void FileDialogWindow::mouseDown (const juce::MouseEvent& e)
+{
+    dragger.startDraggingComponent (this, e);
+}
+
+void FileDialogWindow::mouseDrag (const juce::MouseEvent& e)
+{
+    dragger.dragComponent (this, e, nullptr);
+}
+
+void FileDialogWindow::choose()
+{
+    if (! browser.currentFileIsValid())
+        return;
+    const auto file = browser.getSelectedFile (0);
+    if (saving && file.exists() && confirmReplace)
+    {
+        juce::Component::SafePointer<FileDialogWindow> safe (this);
+        confirmReplace (file, [safe, file] (bool replace)
+        {
+            if (replace && safe != nullptr)
+                safe->finish (file);
+        });
+        return;
+    }
+    finish (file);
+}
+
+void FileDialogWindow::cancel()
+{
+    finish ({});
+}
+
+void FileDialogWindow::finish (const juce::File& file)
+{
+    if (finished)
+        return;
+    finished = true;
+    if (isCurrentlyModal (false))
+        exitModalState (file == juce::File() ? 0 : 1);
+    if (onFinished)
+        onFinished (file);   // may delete this window
+}
+
+void FileDialogWindow::selectionChanged()
+{
+    actionButton.setEnabled (browser.currentFileIsValid());
+    newFolderButton.setVisible (saving && browser.getRoot().isDirectory());
+}
+
+void FileDialogWindow::fileDoubleClicked (const juce::File&)
+{
+    selectionChanged();
+    choose();
+}
+
+void FileDialogWindow::browserRootChanged (const juce::File&)
+{
+    selectionChanged();
+}
+
+void FileDialogWindow::askForNewFolder()
+{
+    const auto parent = browser.getRoot();
+    if (! parent.isDirectory())
+        return;
+
+    folderNameAlert = std::make_unique<juce::AlertWindow> ("New Folder", "The name of the new folder:",
+                                                           juce::MessageBoxIconType::NoIcon);
+    folderNameAlert->setLookAndFeel (&getLookAndFeel());
+    folderNameAlert->addTextEditor ("name", {}, {}, false);
+    folderNameAlert->addButton ("Create Folder", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    folderNameAlert->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    juce::Component::SafePointer<FileDialogWindow> safe (this);
+    folderNameAlert->enterModalState (true, juce::ModalCallbackFunction::create ([safe, parent] (int result)
+    {
+        if (safe == nullptr || safe->folderNameAlert == nullptr)
+            return;
+        const auto name = juce::File::createLegalFileName (safe->folderNameAlert->getTextEditorContents ("name").trim());
+        safe->folderNameAlert.reset();
+        if (result != 0 && name.isNotEmpty() && parent.getChildFile (name).createDirectory())
+            safe->browser.setRoot (parent.getChildFile (name));
+    }), false);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The file dialog of Load, Save and FX Save: the framework's file browser (its folder box, list rows, up button and
+// file-name box drawn by the look-and-feel it is given) in a window of the product's own, with the dialog's title,
+// New Folder when saving, Cancel and the action button. It writes no file: it says which file was chosen, and when
+// saving over an existing file it asks first (through confirmReplace).
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class FileDialogWindow : public juce::TopLevelWindow,
+                         private juce::FileBrowserListener
+{
+public:
+    // `start` is the folder to show or, when saving, the file to suggest (its name stands in the file-name box).
+    FileDialogWindow (const juce::String& title, const juce::File& start, const juce::String& filePatterns, bool save);
+    ~FileDialogWindow() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    int getDesktopWindowStyleFlags() const override;   // an alert's: a drop shadow, no title bar
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+
+    // The action button (also Return in the file-name box, a double click on a file): the file chosen, after
+    // confirmReplace agreed when it would replace one; nothing happens for a name that is not a file.
+    void choose();
+    // Cancel (also Escape): onFinished with no file.
+    void cancel();
+
+    // Called once, with the chosen file or with none when cancelled.
+    std::function<void (const juce::File&)> onFinished;
+    // Asks whether an existing file may be replaced; without it the file is replaced.
+    std::function<void (const juce::File& existing, std::function<void (bool replace)> answer)> confirmReplace;
+
+    const juce::String title;
+    const bool saving;
+    juce::WildcardFileFilter filter;
+    juce::FileBrowserComponent browser;
+    juce::TextButton actionButton, cancelButton, newFolderButton;
+
+    static constexpr int kWidth = 640, kHeight = 470;
+
+private:
+    void selectionChanged() override;
+    void fileClicked (const juce::File&, const juce::MouseEvent&) override {}
+    void fileDoubleClicked (const juce::File&) override;
+    void browserRootChanged (const juce::File&) override;
+    void askForNewFolder();
+    void finish (const juce::File& file);
+
+    juce::ComponentDragger dragger;
+    std::unique_ptr<juce::AlertWindow> folderNameAlert;
+    bool finished = false;
+};
