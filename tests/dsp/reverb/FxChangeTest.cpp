@@ -139,8 +139,8 @@ struct ChangePeaks
 };
 
 // Renders the sine through a fresh engine set to chain[0], moving to chain[i] after kSettleBlocks + (i - 1) x
-// kSpacingBlocks blocks, and returns the peaks of each change. A chain of one setting holds it through the stretches of
-// two changes and returns the louder.
+// kSpacingBlocks blocks, and returns the peaks of each change (for a chain of one setting: around the time its first
+// change would come).
 std::vector<ChangePeaks> chainPeaks(const Case& c, const std::vector<Slot>& chain)
 {
 #if defined(__SSE__) || defined(__x86_64__)
@@ -148,7 +148,7 @@ std::vector<ChangePeaks> chainPeaks(const Case& c, const std::vector<Slot>& chai
 #endif
     EngineRig rig(kRate);
     rig.dsp->activeFxPlace[c.slot] = chain.front().place;
-    const int changes = std::max(2, static_cast<int>(chain.size()) - 1);
+    const int changes = std::max(1, static_cast<int>(chain.size()) - 1);
     const int blocks = kSettleBlocks + (changes - 1) * kSpacingBlocks + static_cast<int>(kAfterSeconds * kRate) / kBlock
                        + 1;
     std::vector<float> left(static_cast<size_t>(blocks * kBlock)), right;
@@ -168,8 +168,6 @@ std::vector<ChangePeaks> chainPeaks(const Case& c, const std::vector<Slot>& chai
         peaks.push_back({ clickPeakDbfs(left, right, kRate, at - kBeforeSeconds, at + kAfterSeconds),
                           clickPeakDbfs(left, right, kRate, at - kBeforeSeconds - 0.1, at - kBeforeSeconds) });
     }
-    if (chain.size() == 1)
-        return { { std::max(peaks[0].around, peaks[1].around), 0.0 } };
     return peaks;
 }
 
@@ -283,7 +281,7 @@ TEST_P(FxChange, NeverClicks)
 {
     const Case& c = GetParam();
 
-    // The peak of every setting of the case held still, over the stretches of two changes.
+    // The peak of every setting of the case held still, over the stretch of a change.
     std::map<Slot::Key, Slot> settings;
     for (const auto& chain : c.chains)
         for (const Slot& s : chain)
