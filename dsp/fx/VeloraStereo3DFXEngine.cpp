@@ -15,18 +15,7 @@ inline float knob01(float v) { return v >= 0.0f ? std::min(v, 1.0f) : 0.0f; } //
 
 inline float oneMinusExp(double rate, double seconds) { return static_cast<float>(1.0 - std::exp(-1.0 / (seconds * rate))); }
 
-inline bool hasStyleFamily(int type) { return type == SweepingFilter || type == Flanger || type == Chorus || type == Phaser; }
-
-inline int familyOf(int type)
-{
-    switch (type)
-    {
-        case SweepingFilter: return FxFamilyFilter;
-        case Flanger: return FxFamilyFlanger;
-        case Chorus: return FxFamilyChorus;
-        default: return FxFamilyPhaser;
-    }
-}
+inline bool hasStyleFamily(int type) { return VeloraStereo3DFXEngine::styleFamilyOf(type) >= 0; }
 
 constexpr int kStyleMax[4] = { 2, 2, 3, 3 };
 } // namespace
@@ -291,7 +280,7 @@ void VeloraStereo3DFXEngine::clampRequestedStyles() noexcept
 
 int VeloraStereo3DFXEngine::styleKey(int type) const
 {
-    return type * 4 + (hasStyleFamily(type) ? requestedStyle[familyOf(type)] : 0);
+    return type * 4 + (hasStyleFamily(type) ? requestedStyle[styleFamilyOf(type)] : 0);
 }
 
 void VeloraStereo3DFXEngine::restartAs(int type)
@@ -450,7 +439,7 @@ void VeloraStereo3DFXEngine::processSample(float inL, float inR, int type, bool 
     lfoDepthScale = kFxLfoWaveDepthScale[wave];
 
     // 6. Style-knob smoother of the non-Classic styles.
-    const bool styled = hasStyleFamily(processType) && currentStyle[familyOf(processType)] != 0;
+    const bool styled = hasStyleFamily(processType) && currentStyle[styleFamilyOf(processType)] != 0;
     bool consumedFresh = false;
     if (styled)
     {

@@ -67,6 +67,20 @@ public:
     static constexpr double kLineReachSeconds = 1.85;
     static constexpr float kGlideSec[5] = { 0.005f, 0.03f, 0.08f, 0.2f, 0.5f };
 
+    // The style family (requestedStyle index) of an FX type, -1 for the types whose styles the engine does not hold
+    // (the gate keeps its own).
+    static constexpr int styleFamilyOf(int type)
+    {
+        switch (type)
+        {
+            case SweepingFilter: return FxFamilyFilter;
+            case Flanger: return FxFamilyFlanger;
+            case Chorus: return FxFamilyChorus;
+            case Phaser: return FxFamilyPhaser;
+            default: return -1;
+        }
+    }
+
     VeloraStereo3DFXEngine();
     ~VeloraStereo3DFXEngine();
     VeloraStereo3DFXEngine(const VeloraStereo3DFXEngine&) = delete;

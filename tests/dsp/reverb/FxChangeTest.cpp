@@ -71,19 +71,6 @@ struct Slot
     }
 };
 
-// The engine's style family of a type, -1 for the gate (its style is the engine's own) and for unstyled types.
-int familyOf(int type)
-{
-    switch (type)
-    {
-        case SweepingFilter: return FxFamilyFilter;
-        case Flanger: return FxFamilyFlanger;
-        case Chorus: return FxFamilyChorus;
-        case Phaser: return FxFamilyPhaser;
-        default: return -1;
-    }
-}
-
 struct Case
 {
     std::string name;
@@ -97,6 +84,18 @@ struct Case
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
+// One slot on or off with a type at a level, its Mod knob at 0 and its other knobs in the middle.
+void setSlot(VeloraReverbDSP::FxSlotParams& fx, bool on, int type, float depth)
+{
+    fx.enabled = on;
+    fx.type = type;
+    fx.depth = depth;
+    fx.feedback = 0.5f;
+    fx.tune = 0.5f;
+    fx.mod = 0.0f;
+    fx.tone = 0.5f;
+}
+
 // The settings of the case and of the changing slot, as the render path writes them before each block.
 void apply(EngineRig& rig, const Case& c, const Slot& s)
 {
@@ -108,26 +107,14 @@ void apply(EngineRig& rig, const Case& c, const Slot& s)
     p.decay = 2.0f;
     p.preDelayMs = 0.0f;
     if (c.otherSlotOn)
-    {
-        VeloraReverbDSP::FxSlotParams& other = p.fx[1 - c.slot];
-        other.enabled = true;
-        other.type = Chorus;
-        other.depth = 0.5f;
-        other.mod = 0.0f;
-    }
+        setSlot(p.fx[1 - c.slot], true, Chorus, 0.5f);
     VeloraReverbDSP::FxSlotParams& fx = p.fx[c.slot];
-    fx.enabled = s.on;
-    fx.type = s.type;
+    setSlot(fx, s.on, s.type, 0.8f);
     fx.lfoSync = s.sync;
     fx.lfoWave = s.wave;
-    fx.depth = 0.8f;
-    fx.feedback = 0.5f;
-    fx.tune = 0.5f;
-    fx.mod = 0.0f;
-    fx.tone = 0.5f;
     rig.dsp->requestedFxPlace[c.slot] = s.place;
-    if (familyOf(s.type) >= 0)
-        rig.dsp->fxEngine[c.slot].requestedStyle[familyOf(s.type)] = s.style;
+    if (VeloraStereo3DFXEngine::styleFamilyOf(s.type) >= 0)
+        rig.dsp->fxEngine[c.slot].requestedStyle[VeloraStereo3DFXEngine::styleFamilyOf(s.type)] = s.style;
     if (s.type == GateExpander)
         rig.dsp->gateStyle[c.slot] = s.style;
 }
