@@ -44,9 +44,10 @@ LFO_MOVES = [((1, 0), (1, 17)), ((1, 17), (1, 3)), ((1, 9), (1, 0)), ((1, 0), (0
 
 def base_sets(algo, slot, dry=0):
     _, u, p = algo
-    sets = survey.NEUTRAL + survey.algo_sets(u, p) + ["decay=5", "dryLevel=%d" % dry]
     ids = SLOT_IDS[slot]
-    return [s for s in sets if not s.startswith(ids["on"] + "=")] + ["%s=%d" % (ids["level"], FX_LEVEL)]
+    ours = ["dryLevel=%d" % dry, "decay=5", "%s=%d" % (ids["level"], FX_LEVEL)]
+    replaced = {s.split("=")[0] for s in ours} | {ids["on"]}
+    return [s for s in survey.NEUTRAL if s.split("=")[0] not in replaced] + survey.algo_sets(u, p) + ours
 
 
 def slot_sets(slot, on, fx_type, place):
@@ -110,12 +111,9 @@ def setting_cases():
 def moves_between(before, after):
     """The --at arguments that turn the `before` settings into the `after` settings at CHANGE_AT."""
     old = dict(s.split("=", 1) for s in before)
-    out = []
-    for s in after:
-        key, value = s.split("=", 1)
-        if old.get(key) != value:
-            out += ["--at", "%.3f" % CHANGE_AT, s]
-    return out
+    new = dict(s.split("=", 1) for s in after)
+    return [arg for key, value in new.items() if old.get(key) != value
+            for arg in ("--at", "%.3f" % CHANGE_AT, "%s=%s" % (key, value))]
 
 
 def program_cases(count):
