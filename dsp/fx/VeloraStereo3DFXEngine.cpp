@@ -100,6 +100,7 @@ void VeloraStereo3DFXEngine::computeSharedCoefficients()
     fadeInStep = static_cast<float>(1.0 / (0.03 * sr));
     holdLength = std::max(1, static_cast<int>(0.08 * sr));
     choirVowelGlide = 1.0f - std::exp(-1.0f / (0.02f * static_cast<float>(sr)));
+    ringRoundGlide = oneMinusExp(sr, 0.005);
     freshLength = static_cast<int>(kLineReachSeconds * sr);
     freshRiseStep = static_cast<float>(1.0 / (0.04 * sr));
 }
@@ -183,6 +184,8 @@ void VeloraStereo3DFXEngine::resetSignalState()
 
     // Ring modulator and choir filters.
     ringPhaseB = 0.0;
+    ringRatio = 0.0f;
+    ringRound = -1.0f;
     ringWarmL.reset();
     ringWarmR.reset();
     ringDcL.reset();

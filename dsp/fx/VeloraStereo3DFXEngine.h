@@ -252,6 +252,9 @@ public:
     int glideCountdown = 0;
     float carrierHz = 110.0f;
     double ringPhaseB = 0.0;
+    float ringRatio = 0.0f;      // the carrier's ratio to the note as it glides to a new Tune step; 0: unset
+    float ringRound = -1.0f;     // share of the rounded carrier (the sub-octave ratios); -1: takes its target at once
+    float ringRoundGlide = 0.0f; // per-sample glide factor of both, 5 ms
     OnePole6dB ringWarmL, ringWarmR, ringDcL, ringDcR;
     ResonantBandpass ringFormL, ringFormR;
 
