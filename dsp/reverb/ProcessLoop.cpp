@@ -288,8 +288,9 @@ struct FxSlotsBlock
     }
 
     // Start of a sample: gate ramps, the slot fades through changes of its setting, and each slot's depth at its
-    // place (d) and whether it plays (run). A fading slot plays all the way down to a depth of 0, and while it is
-    // held silent after a change its engine runs at the new setting, so its lines are full when it is heard again.
+    // place (d) and whether it plays (run). A slot fading out, or switched off or on, plays all the way to and from a
+    // depth of 0, and while it is held silent after a change its engine runs at the new setting, so its lines are
+    // full when it is heard again.
     void startSample(VeloraReverbDSP& e, bool anyGate, float gateRampStep, const FxPlacement::PlaceSteps& placeSteps,
                      float* d, bool* run)
     {
@@ -321,7 +322,7 @@ struct FxSlotsBlock
                 e.fxEngine[k].restartAs(now.type);
             d[k] = s.depth * fadeCurve(e.placeGain[k]);
             const bool fading = e.placeFadeState[k] != FxPlacement::Steady;
-            run[k] = s.runnable && (d[k] > kAudibleDepth || (fading && heard));
+            run[k] = s.runnable && (d[k] > kAudibleDepth || (d[k] > 0.0f && knobsGliding[k]) || (fading && heard));
         }
     }
 
@@ -621,8 +622,10 @@ struct FxRack
         outR = 0.0f;
         const SlotBlock& s = slot[k];
         const float rise = inputRise[k];
-        e.fxEngine[k].processSample(inL * rise, inR * rise, s.playing, s.playsSynced(), s.playsWave(), s.depth,
-                                    s.feedback, s.tune, s.mod, s.tone, outL, outR);
+        // The engine plays in full whenever the rack runs it: the slot's weight in the mix carries its level, down to
+        // 0 on a fade.
+        e.fxEngine[k].processSample(inL * rise, inR * rise, s.playing, s.playsSynced(), s.playsWave(), 1.0f, s.feedback,
+                                    s.tune, s.mod, s.tone, outL, outR);
     }
 
     // The slots at place `place` (Both or Dry) on the pair, mixing their wet outputs back.
