@@ -9,7 +9,8 @@ Each case renders a 220 Hz sine at -12 dBFS, wet only, with the change at 3.0 s,
 20 ms before the change to 250 ms after it. The rise is that peak in dB over the LARGER of the same peak in the render
 held at the old setting and in the render held at the new one (an effect that makes overtones of its own is not a
 click). Prints, per group, the worst rise, how many cases rise by more than 6 and 20 dB, how many click as the engine
-tests count it (above -70 dBFS and more than 6 dB over both held renders), and the worst cases.
+tests count it (above -70 dBFS and more than 6 dB over both held renders), the loudest peak, and the cases with the
+largest rises and with the loudest peaks.
 Run from the repository root after a build (build/ by default); renders go to a scratch folder.
 """
 import argparse
@@ -131,7 +132,6 @@ def main():
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--top", type=int, default=8, help="worst cases listed per group")
     ap.add_argument("--all", action="store_true", help="list every case")
-    ap.add_argument("--by-peak", action="store_true", help="list the loudest peaks first instead of the largest rises")
     args = ap.parse_args()
     tools = survey.Tools(os.path.abspath(args.build))
     groups = args.groups.split(",")
@@ -178,20 +178,23 @@ def main():
 
     for group in groups:
         mine = sorted([r for r in rows if r[0] == group], key=lambda r: r[2] - r[3], reverse=True)
-        listed = sorted(mine, key=lambda r: r[2], reverse=True) if args.by_peak else mine
         if not mine:
             continue
         rises = [moved - still for _, _, moved, still in mine]
         # A click as the engine tests count one: above -70 dBFS and more than 6 dB over both held renders.
         clicks = sum(moved > max(-70.0, still + 6.0) for _, _, moved, still in mine)
         print("\n## %s: %d cases, worst rise %+.1f dB, %d above +6 dB, %d above +20 dB, %d above both -70 dBFS and "
-              "+6 dB\n" % (group, len(mine), rises[0], sum(r > 6.0 for r in rises), sum(r > 20.0 for r in rises),
-                           clicks))
-        print("| change | peak > 3 kHz dBFS | held old/new dBFS | rise dB |")
-        print("|---|---:|---:|---:|")
-        for _, name, moved, still in (listed if args.all else listed[:args.top]):
-            print("| %s | %.1f | %.1f | %+.1f |" % (name, moved, still, moved - still))
-
+              "+6 dB, loudest %.1f dBFS\n" % (group, len(mine), rises[0], sum(r > 6.0 for r in rises),
+                                              sum(r > 20.0 for r in rises), clicks, max(r[2] for r in mine)))
+        loudest = sorted(mine, key=lambda r: r[2], reverse=True)
+        for title, listed in (("largest rises", mine), ("loudest peaks", loudest)):
+            print("| %s | peak > 3 kHz dBFS | held old/new dBFS | rise dB |" % title)
+            print("|---|---:|---:|---:|")
+            for _, name, moved, still in (listed if args.all else listed[:args.top]):
+                print("| %s | %.1f | %.1f | %+.1f |" % (name, moved, still, moved - still))
+            print()
+            if args.all:
+                break
 
 if __name__ == "__main__":
     main()
