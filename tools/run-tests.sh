@@ -9,7 +9,8 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 # ccache keeps rebuilds cheap; it must keep its real folder even though tests run with a scratch HOME.
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}" CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
+# Depend mode and the sloppiness for precompiled headers as in tools/build-and-render.sh.
+export CCACHE_DEPEND=1 CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime,pch_defines
 # Neither the build (the LV2 manifest step runs the processor) nor the tests may write into the real home folder.
 export HOME="$root/build/home" XDG_DOCUMENTS_DIR="$root/build/home/Documents"
 mkdir -p "$HOME"

@@ -38,24 +38,43 @@ double measure(int ui, int position, float knob)
     const double seconds = std::clamp(2.4 * decayReadoutSeconds(knob, ui, position) + 1.0, 2.0, 90.0);
     return EngineDecay::readoutMeasure(ui, position, knob, seconds);
 }
+
+constexpr const char* kUsage = "usage: velora_decay_fit [--algos FIRST[-LAST]] [--threads N]\n"
+                                "  measures the mid-band T30 of every algorithm (or those --algos names) and position at\n"
+                                "  the decay readout's anchor knobs, one thread per core unless --threads says\n"
+                                "  otherwise, and prints the measured table and the readout rows\n";
+
+// Prints the usage on stdout for --help (status 0), on stderr for a refused command line (status 2).
+int usage(bool asked = false)
+{
+    std::fputs(kUsage, asked ? stdout : stderr);
+    return asked ? 0 : 2;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     int first = 0, last = kNumAlgorithms - 1;
     int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    for (int i = 1; i + 1 < argc; i += 2)
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return usage(true);
+    for (int i = 1; i < argc; i += 2)
     {
+        if (i + 1 == argc)
+            return usage();
         if (std::strcmp(argv[i], "--algos") == 0)
         {
             const int read = std::sscanf(argv[i + 1], "%d-%d", &first, &last);
-            if (read < 1 || first < 0 || last >= kNumAlgorithms)
-                return 2;
+            if (read < 1 || first < 0 || last >= kNumAlgorithms || (read == 2 && last < first))
+                return usage();
             if (read == 1)
                 last = first;
         }
-        if (std::strcmp(argv[i], "--threads") == 0)
+        else if (std::strcmp(argv[i], "--threads") == 0)
             threads = std::max(1, std::atoi(argv[i + 1]));
+        else
+            return usage();
     }
 
     struct Job
