@@ -143,6 +143,26 @@ TEST(FxPlacementFade, SilentSlotChangesPlaceAtTheNextSample)
     }
 }
 
+TEST(FxPlacementFade, FirstBlockPlaysAnAudibleSlotAtItsPlaceAtOnce)
+{
+    // The processor writes each block's place after the prepare: a slot stored at Dry or Both is heard from the first
+    // sample, not silent for 72 ms while a place fade from the prepare's place runs.
+    for (const int place : { static_cast<int>(FxPlace::Dry), static_cast<int>(FxPlace::Both) })
+    {
+        SCOPED_TRACE(place);
+        EngineRig rig;
+        rig.params.fx[0].enabled = true;
+        rig.params.fx[0].type = 8; // chorus
+        rig.params.fx[0].depth = 1.0f;
+        rig.dsp->requestedFxPlace[0] = place;
+        auto l = noise(480, 73u), r = noise(480, 74u);
+        rig.render(l, r, 480);
+        EXPECT_EQ(rig.dsp->activeFxPlace[0], place);
+        EXPECT_EQ(rig.dsp->placeGain[0], 1.0f);
+        EXPECT_EQ(rig.dsp->placeFadeState[0], FxPlacement::Steady);
+    }
+}
+
 TEST(FxPlacementFade, RequestDuringTheFadeOutIsAdoptedWhenTheFadeOutEnds)
 {
     EngineRig rig;
