@@ -19,7 +19,12 @@ foreach(entry
     ClassicAlgorithmTable.AnAlgorithmSwitchLeavesNoTrace:7
     ClassicAlgorithms.TailSinksBelowMinus90dBWithinThreeTimesTheLongestReadoutDecay:6
     ClassicAlgorithmTable.SilenceInGivesSilenceOutOnceTheTailHasDied:6
+    TypesPlacesSwitchesWavesAndStyles/FxChange.NeverClicks/Fx1EveryPlacePairAndSwitchBehindStudioClassicsIII:5
+    TypesPlacesSwitchesWavesAndStyles/FxChange.NeverClicks/Fx2BehindAChorusEveryPlacePairAndSwitchBehindJosephsonWellsII:5
     ReferenceRender.EveryAlgorithmAndFxTypeMatchesTheStoredRenderWithin100dB:5
+    TypesPlacesSwitchesWavesAndStyles/FxChange.NeverClicks/Fx1LfoWavesAndStylesBehindConchShellII:4
+    TypesPlacesSwitchesWavesAndStyles/FxChange.NeverClicks/Fx1EveryTypePairBehindBerryHolonomyII:4
+    TypesPlacesSwitchesWavesAndStyles/FxChange.NeverClicks/Fx2EveryTypePairBehindHatMonotileII:3
     ClassicAlgorithms.ImpulseResponseDecaysLongerAsTheDecayKnobRises:5
     ClassicAlgorithmTable.LeftAndRightDecorrelateAtFullWidth:5
     DecaySeconds.TempoSyncedDecayLastsItsBeats:4

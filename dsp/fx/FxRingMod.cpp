@@ -140,17 +140,32 @@ void VeloraStereo3DFXEngine::processRingMod(const FxFrame& f, float& outL, float
     const float l = 0.35f * f.modDrive * lfoState.x;
     const float h = std::min(1.0f, std::max(0.0f, 0.5f + 0.35f * l));
 
+    // The Tune step picks the carrier's ratio to the note; a new ratio glides in, so a step never jumps the carrier.
     const int n = std::min(8, std::max(0, static_cast<int>(std::lround(8.0f * f.tune))));
-    const float fc = std::max(12.0f, std::min({ f0 * kRatio[n], 0.25f * rate, 7000.0f }));
+    if (ringRatio <= 0.0f || std::fabs(kRatio[n] - ringRatio) < 1.0e-5f * kRatio[n])
+        ringRatio = kRatio[n];
+    else
+        ringRatio += (kRatio[n] - ringRatio) * ringRoundGlide;
+    const float fc = std::max(12.0f, std::min({ f0 * ringRatio, 0.25f * rate, 7000.0f }));
 
     const float fA = (1.0f + 0.018f * l) * fc;
     const float fB = std::min(1.618034f * fc * std::pow(1.5f, 0.65f * (h - 0.5f)), 0.35f * rate);
     wobblePhase = wrapPhase(wobblePhase + static_cast<double>(fA) / sampleRate);
     ringPhaseB = wrapPhase(ringPhaseB + static_cast<double>(fB) / sampleRate);
 
+    // A rounder carrier for the sub-octave ratios. Its share glides too, so a Tune step into or out of them never
+    // switches the carrier's shape in the middle of a cycle.
+    const float roundTarget = n <= 2 ? 1.0f : 0.0f;
+    if (ringRound < 0.0f || std::fabs(roundTarget - ringRound) < 1.0e-4f)
+        ringRound = roundTarget;
+    else
+        ringRound += (roundTarget - ringRound) * ringRoundGlide;
     float cA = std::sin(kTwoPi * static_cast<float>(wobblePhase));
-    if (n <= 2)
-        cA = 0.72f * cA + 0.283808f * veloraTanh(2.5f * cA); // rounder carrier for the sub-octave ratios
+    if (ringRound > 0.0f)
+    {
+        const float rounded = 0.72f * cA + 0.283808f * veloraTanh(2.5f * cA);
+        cA = ringRound >= 1.0f ? rounded : cA + ringRound * (rounded - cA);
+    }
 
     const float spread = 0.2f * std::min(1.5f, std::max(0.0f, 1.5f * f.mod));
     const float k = std::min(0.85f, std::max(0.0f, 0.42f * f.modDrive));

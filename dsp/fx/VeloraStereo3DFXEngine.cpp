@@ -2,6 +2,7 @@
 
 #include "dsp/fx/FxKnobLaws.h"
 #include "dsp/fx/VeloraSmoothLFOMath.h"
+#include "dsp/reverb/Glide.h"
 #include "dsp/reverb/Sanitize.h"
 
 #include <algorithm>
@@ -14,22 +15,9 @@ inline float knob01(float v) { return v >= 0.0f ? std::min(v, 1.0f) : 0.0f; } //
 
 inline float oneMinusExp(double rate, double seconds) { return static_cast<float>(1.0 - std::exp(-1.0 / (seconds * rate))); }
 
-inline bool hasStyleFamily(int type) { return type == SweepingFilter || type == Flanger || type == Chorus || type == Phaser; }
-
-inline int familyOf(int type)
-{
-    switch (type)
-    {
-        case SweepingFilter: return FxFamilyFilter;
-        case Flanger: return FxFamilyFlanger;
-        case Chorus: return FxFamilyChorus;
-        default: return FxFamilyPhaser;
-    }
-}
+inline bool hasStyleFamily(int type) { return VeloraStereo3DFXEngine::styleFamilyOf(type) >= 0; }
 
 constexpr int kStyleMax[4] = { 2, 2, 3, 3 };
-
-inline float smoothstep01(float g) { return g * g * (3.0f - 2.0f * g); }
 } // namespace
 
 VeloraStereo3DFXEngine::VeloraStereo3DFXEngine()
@@ -112,7 +100,9 @@ void VeloraStereo3DFXEngine::computeSharedCoefficients()
     fadeInStep = static_cast<float>(1.0 / (0.03 * sr));
     holdLength = std::max(1, static_cast<int>(0.08 * sr));
     choirVowelGlide = 1.0f - std::exp(-1.0f / (0.02f * static_cast<float>(sr)));
-    freshLength = static_cast<int>(0.1 * sr);
+    ringRoundGlide = oneMinusExp(sr, 0.005);
+    freshLength = static_cast<int>(kLineReachSeconds * sr);
+    freshRiseStep = static_cast<float>(1.0 / (0.04 * sr));
 }
 
 void VeloraStereo3DFXEngine::clear()
@@ -138,6 +128,33 @@ void VeloraStereo3DFXEngine::releaseVortexLanes() noexcept
 }
 
 void VeloraStereo3DFXEngine::clearSmallState()
+{
+    resetSignalState();
+
+    // Note tracking starts on A2 (110 Hz).
+    hasNote = false;
+    detectedNote = pendingNote = snappedNote = targetNote = lastTarget = glidedNote = 45.0f;
+    pendingCount = 0;
+    tuningOffset = 0.0f;
+    glideStep = 0.0f;
+    glideCountdown = 0;
+    carrierHz = 110.0f;
+    pitchFollower.reset();
+
+    bloomEnv = bloomPeak = bloomGain = 0.0f;
+
+    fresh = false;
+    freshRise = 1.0f;
+
+    lfoState = FxLfoState{};
+
+    fadeState = FxFadeSteady;
+    holdCounter = 0;
+    activeKey = -1;
+    fadeGain = 1.0f;
+}
+
+void VeloraStereo3DFXEngine::resetSignalState()
 {
     vortexLanesHeld = false; // the voices are cleared below
     for (auto& p : panners)
@@ -167,6 +184,8 @@ void VeloraStereo3DFXEngine::clearSmallState()
 
     // Ring modulator and choir filters.
     ringPhaseB = 0.0;
+    ringRatio = 0.0f;
+    ringRound = -1.0f;
     ringWarmL.reset();
     ringWarmR.reset();
     ringDcL.reset();
@@ -182,27 +201,7 @@ void VeloraStereo3DFXEngine::clearSmallState()
     chOutHpL.reset();
     chOutHpR.reset();
 
-    // Note tracking starts on A2 (110 Hz).
-    hasNote = false;
-    detectedNote = pendingNote = snappedNote = targetNote = lastTarget = glidedNote = 45.0f;
-    pendingCount = 0;
-    tuningOffset = 0.0f;
-    glideStep = 0.0f;
-    glideCountdown = 0;
-    carrierHz = 110.0f;
-    pitchFollower.reset();
-
-    bloomEnv = bloomPeak = bloomGain = 0.0f;
-
     resetTypeState();
-    fresh = false;
-
-    lfoState = FxLfoState{};
-
-    fadeState = FxFadeSteady;
-    holdCounter = 0;
-    activeKey = -1;
-    fadeGain = 1.0f;
 }
 
 void VeloraStereo3DFXEngine::resetTypeState()
@@ -255,11 +254,14 @@ void VeloraStereo3DFXEngine::zeroRecentDelay(VeloraDelayLine& line, int count) n
 void VeloraStereo3DFXEngine::freshStart(int type)
 {
     type = std::min(kNumFxTypes - 1, std::max(0, type));
-    resetTypeState();
+    // The new type starts from silence: every filter and voice it runs its signal through starts at rest, so the
+    // rising input never meets the old type's state (a step that its delay lines would repeat).
+    resetSignalState();
     fresh = true;
+    freshRise = 0.0f;
 
-    // Only the last 100 ms are silenced: the new type starts from quiet lines while older echoes of a
-    // long feedback tail stay where they are.
+    // The main lines are emptied as far back as any type reads them: echoes of what played before would otherwise
+    // reach the new type's taps and its feedback at full level the moment it starts.
     zeroRecentDelay(delayL, freshLength);
     zeroRecentDelay(delayR, freshLength);
 
@@ -271,6 +273,30 @@ void VeloraStereo3DFXEngine::freshStart(int type)
             allpassB[i].clear();
         }
     }
+}
+
+void VeloraStereo3DFXEngine::clampRequestedStyles() noexcept
+{
+    for (int f = 0; f < 4; ++f)
+        requestedStyle[f] = std::min(kStyleMax[f], std::max(0, requestedStyle[f]));
+}
+
+int VeloraStereo3DFXEngine::styleKey(int type) const
+{
+    return type * 4 + (hasStyleFamily(type) ? requestedStyle[styleFamilyOf(type)] : 0);
+}
+
+void VeloraStereo3DFXEngine::restartAs(int type)
+{
+    type = std::min(kNumFxTypes - 1, std::max(0, type));
+    clampRequestedStyles();
+    std::copy(std::begin(requestedStyle), std::end(requestedStyle), std::begin(currentStyle));
+    freshStart(type);
+    activeKey = styleKey(type);
+    activeType = type;
+    fadeState = FxFadeSteady;
+    fadeGain = 1.0f;
+    holdCounter = 0;
 }
 
 float VeloraStereo3DFXEngine::nextRandom() noexcept
@@ -315,9 +341,8 @@ void VeloraStereo3DFXEngine::processSample(float inL, float inR, int type, bool 
     const bool audible = level > kSilentLevel;
 
     // 2. Style key of the request.
-    for (int f = 0; f < 4; ++f)
-        requestedStyle[f] = std::min(kStyleMax[f], std::max(0, requestedStyle[f]));
-    const int key = type * 4 + (hasStyleFamily(type) ? requestedStyle[familyOf(type)] : 0);
+    clampRequestedStyles();
+    const int key = styleKey(type);
 
     auto adoptStyles = [this] { std::copy(std::begin(requestedStyle), std::end(requestedStyle), std::begin(currentStyle)); };
     auto switchTo = [&] {
@@ -417,7 +442,7 @@ void VeloraStereo3DFXEngine::processSample(float inL, float inR, int type, bool 
     lfoDepthScale = kFxLfoWaveDepthScale[wave];
 
     // 6. Style-knob smoother of the non-Classic styles.
-    const bool styled = hasStyleFamily(processType) && currentStyle[familyOf(processType)] != 0;
+    const bool styled = hasStyleFamily(processType) && currentStyle[styleFamilyOf(processType)] != 0;
     bool consumedFresh = false;
     if (styled)
     {
@@ -442,7 +467,7 @@ void VeloraStereo3DFXEngine::processSample(float inL, float inR, int type, bool 
         outR = std::isfinite(inR) ? inR : 0.0f;
         if (audible && fadeState != FxFadeSteady)
         {
-            const float s = smoothstep01(fadeGain);
+            const float s = fadeCurve(fadeGain);
             outL *= kNeutralGain + (1.0f - kNeutralGain) * s;
             outR *= kNeutralGain + (1.0f - kNeutralGain) * s;
         }
@@ -472,6 +497,13 @@ void VeloraStereo3DFXEngine::processSample(float inL, float inR, int type, bool 
     FxFrame frame;
     frame.inL = inL;
     frame.inR = inR;
+    if (freshRise < 1.0f)
+    {
+        freshRise = std::min(freshRise + freshRiseStep, 1.0f);
+        const float rise = fadeCurve(freshRise);
+        frame.inL *= rise;
+        frame.inR *= rise;
+    }
     frame.fbDrive = std::min(1.35f, std::max(0.0f, 2.0f * knobs[0]));
     frame.modDrive = std::min(1.85f, std::max(0.0f, 2.0f * knobs[2]));
     frame.wave = wave;
@@ -514,7 +546,7 @@ void VeloraStereo3DFXEngine::processSample(float inL, float inR, int type, bool 
     // 12. Final crossfade towards the neutral output.
     if (fadeState != FxFadeSteady)
     {
-        const float s = smoothstep01(fadeGain);
+        const float s = fadeCurve(fadeGain);
         outL = outL * s + kNeutralGain * inL * (1.0f - s);
         outR = outR * s + kNeutralGain * inR * (1.0f - s);
     }

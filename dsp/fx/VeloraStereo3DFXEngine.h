@@ -63,7 +63,23 @@ public:
     static constexpr int kNumPanners = 6;
     // Rates are limited to this so that sample counts derived from them always fit in an int.
     static constexpr double kMaxRate = 8.0e6;
+    // How far back any type reads the main lines: 1.8 s, 1.013 x that on the right, and the interpolation's samples.
+    static constexpr double kLineReachSeconds = 1.85;
     static constexpr float kGlideSec[5] = { 0.005f, 0.03f, 0.08f, 0.2f, 0.5f };
+
+    // The style family (requestedStyle index) of an FX type, -1 for the types whose styles the engine does not hold
+    // (the gate keeps its own).
+    static constexpr int styleFamilyOf(int type)
+    {
+        switch (type)
+        {
+            case SweepingFilter: return FxFamilyFilter;
+            case Flanger: return FxFamilyFlanger;
+            case Chorus: return FxFamilyChorus;
+            case Phaser: return FxFamilyPhaser;
+            default: return -1;
+        }
+    }
 
     VeloraStereo3DFXEngine();
     ~VeloraStereo3DFXEngine();
@@ -91,8 +107,14 @@ public:
     // `budget` by the work done. Returns true when every buffer is clean.
     bool clearDelayMemory(int& budget);
 
-    // Restarts the given type from silence: its running state, and the last 100 ms of the main delay lines.
+    // Restarts the given type from silence: every filter and voice state, and the main delay lines as far back as any
+    // type reads them. What the type hears then rises from silence over 40 ms, so the lines fill without a step and a
+    // delayed copy of the restart never enters hard, however late it comes.
     void freshStart(int type);
+
+    // Plays `type` from a fresh start at once, with the requested styles and without a crossfade of its own: the
+    // caller has faded the slot out around the change.
+    void restartAs(int type);
 
     // One sample. `level` is the slot depth 0..1, the four knobs 0..1. Writes the wet sample. The caller writes
     // monoKey first and runs advanceLfoClock earlier in the same sample.
@@ -124,7 +146,9 @@ public:
     int activeType = 0;
     int activeKey = -1;           // -1: nothing has run since construction or clearSmallState
     int holdLength = 3840;        // max(1, int(0.08 x rate))
-    int freshLength = 4800;       // int(0.1 x rate)
+    int freshLength = 88800;      // int(kLineReachSeconds x rate): what a fresh start empties of the main lines
+    float freshRise = 1.0f;       // the input's rise after a fresh start, 0..1 (1: risen)
+    float freshRiseStep = 1.0f / 1920.0f; // 40 ms
     float fadeGain = 1.0f;
     float fadeOutStep = 1.0f / 576.0f;  // 12 ms
     float fadeInStep = 1.0f / 1440.0f;  // 30 ms
@@ -228,6 +252,9 @@ public:
     int glideCountdown = 0;
     float carrierHz = 110.0f;
     double ringPhaseB = 0.0;
+    float ringRatio = 0.0f;      // the carrier's ratio to the note as it glides to a new Tune step; 0: unset
+    float ringRound = -1.0f;     // share of the rounded carrier (the sub-octave ratios); -1: takes its target at once
+    float ringRoundGlide = 0.0f; // per-sample glide factor of both, 5 ms
     OnePole6dB ringWarmL, ringWarmR, ringDcL, ringDcR;
     ResonantBandpass ringFormL, ringFormR;
 
@@ -318,8 +345,13 @@ private:
     float nextRandom() noexcept;        // uniform draw in [0, 1) from randomState
     void applyBloom(float inL, float inR, float& outL, float& outR);
     float updateBloomGain();            // the bloom detector on monoKey; returns bloomGain
-    void resetTypeState();              // the running state a fresh start covers
+    void resetTypeState();              // the running state of the styles and the endless designs
+    // Every filter, envelope, panner voice and type state a signal runs through: a fresh start and a clear. Not the
+    // delay memory, the LFO, the note followed, the bloom or the crossfade.
+    void resetSignalState();
     void zeroRecentDelay(VeloraDelayLine& line, int count) noexcept;
+    void clampRequestedStyles() noexcept;
+    int styleKey(int type) const; // the fade key of a type with its requested style
 
     // Type bodies, one file each.
     void processVortex(const FxFrame& f, float& outL, float& outR);          // FxSpatial.cpp

@@ -66,7 +66,25 @@ inline float reverbSerial(float in, float rev, float d1, float w1, float d2, flo
            + k / (1.0f + 0.35f * d1 * d2) * ((1.0f - kDryKeep * d2) * d1 * w1 + d2 * w2);
 }
 
-// Steps of the place-change fade at the running rate: 12 ms out, 60 ms hold at the new place, 30 ms in.
+// What a slot plays and where: its place, its type, its LFO wave (the synced wave, -1 for the free-running one) and,
+// for the gate, the gate's style. A change of any of them while the slot is heard fades the slot out, is adopted in
+// silence and fades the slot back in, so no new place, type (the gate and the orbit among them), LFO wave or gate
+// style is heard as a step.
+struct SlotSetting
+{
+    int place = FxPlace::Reverb;
+    int type = 0;
+    int lfoWave = -1;
+    int gateStyle = -1; // -1 unless the type is the gate
+
+    bool operator==(const SlotSetting& other) const
+    {
+        return place == other.place && type == other.type && lfoWave == other.lfoWave && gateStyle == other.gateStyle;
+    }
+    bool operator!=(const SlotSetting& other) const { return !(*this == other); }
+};
+
+// Steps of the slot fade at the running rate: 12 ms out, 60 ms hold at the new setting, 30 ms in.
 struct PlaceSteps
 {
     float fadeOut = 0.0f;
@@ -83,10 +101,12 @@ struct PlaceSteps
     }
 };
 
-// One sample of a slot's place fade. Returns true when the fade-out just completed (the caller restarts the slot's
-// FX engine from fresh state at its new place).
-inline bool stepPlaceFade(int& state, int& active, int requested, float& gain, int& holdCount, bool slotOn,
-                          const PlaceSteps& steps)
+// One sample of a slot's fade toward the requested setting (a place, or a SlotSetting). A slot that is not heard
+// (`slotOn` false) takes the request at once. Returns true when the fade-out just completed (the caller restarts the
+// slot's FX engine from fresh state at its new setting).
+template <typename Setting>
+inline bool stepPlaceFade(int& state, Setting& active, const Setting& requested, float& gain, int& holdCount,
+                          bool slotOn, const PlaceSteps& steps)
 {
     if (state == Steady)
     {

@@ -33,3 +33,7 @@ struct TwoPoleGlide
         return value;
     }
 };
+
+// A linear fade position 0..1 through an S-curve (smoothstep): the fade starts and ends without a corner, so it adds
+// far less to the spectrum than the straight line it follows. Exactly 0 at 0 and 1 at 1.
+inline float fadeCurve(float x) { return x * x * (3.0f - 2.0f * x); }

@@ -23,6 +23,8 @@ constexpr float kRightPreDelayRatio = 1.00618005f;
 // however the per-sample steps round.
 constexpr float kFadeEndTolerance = 1.0e-5f;
 constexpr int kFxKnobs = VeloraReverbDSP::kFxKnobs;
+// A slot level at or below this leaves the signal as it is.
+constexpr float kAudibleDepth = VeloraStereo3DFXEngine::kSilentLevel;
 
 float finiteOr(float x, float fallback) { return std::isfinite(x) ? x : fallback; }
 
@@ -85,22 +87,50 @@ struct LevelsBlock
     }
 };
 
+// FX types that play audio through the slot's FX engine (the orbit and the gate act elsewhere), and those that move
+// the 3D position.
+bool playsThroughEngine(int type) { return type < PannerOrbit; }
+bool movesOrbit(int type)
+{
+    return type == VortexPingPong || type == BinauralOrbit || type == ElevationHalo || type == PannerOrbit;
+}
+
+// The LFO wave a slot's settings ask for: the synced wave, -1 for the free-running one (which ignores the wave choice).
+int lfoWaveOf(bool sync, int wave) { return sync ? std::clamp(wave, 0, VeloraSmoothLFOMath::kNumWaves - 1) : -1; }
+
 // Per-block settings of one FX slot.
 struct SlotBlock
 {
     bool on = false;
-    int type = 0;
+    int type = 0; // as requested
     bool sync = false;
     int division = 0;
     int wave = 0;
     float depth = 0.0f;
     float feedback = 0.0f, tune = 0.0f, mod = 0.0f, tone = 0.0f;
+    bool clocked = false; // its LFO clock runs sample by sample (on, or fading out after it was switched off)
+    // What the slot plays: the requested type and LFO wave once a change has faded through (set by play()).
+    int playing = 0;
+    int playingWave = -1;  // the synced wave, -1 free-running
     bool runnable = false; // has audio processing (types below 10)
-    bool slotOn = false;   // audible: a place change fades
     bool gateOn = false;
     bool gateActive = false; // on, or still ramping out
     bool orbitType = false;  // drives the 3D orbit
-    bool clocked = false;    // its LFO clock runs sample by sample (on, or fading out after it was switched off)
+    // What the slot may do within the block, with either the type it plays or the requested one.
+    bool mayRun = false, mayGate = false, mayOrbit = false;
+
+    void play(int t, int lfoWave)
+    {
+        playing = t;
+        playingWave = lfoWave;
+        runnable = clocked && playsThroughEngine(t);
+        gateOn = on && t == GateExpander;
+        orbitType = clocked && movesOrbit(t);
+    }
+
+    // The LFO settings the slot's engine and clock run with.
+    bool playsSynced() const { return playingWave >= 0; }
+    int playsWave() const { return playingWave >= 0 ? playingWave : wave; }
 };
 
 // The two FX slots for one block: their settings (clamped), what each does in this block, and their knobs (level,
@@ -110,21 +140,24 @@ struct SlotBlock
 struct FxSlotsBlock
 {
     SlotBlock slot[2];
+    FxPlacement::SlotSetting requested[2];
     float orbitScale[2] = { 0.0f, 0.0f };
     float knobTargets[2][kFxKnobs] = {};
     bool knobsGliding[2] = { false, false };
     // A slot switched on starts from empty delay lines: its input rises with its level, so what its lines hold starts
     // as gently as what it plays.
     float inputRise[2] = { 1.0f, 1.0f };
+    float rate = 48000.0f;
 
     void begin(VeloraReverbDSP& e, const VeloraReverbDSP::BlockParams& p, float sr, bool glidesJump)
     {
+        rate = sr;
         for (int k = 0; k < 2; ++k)
         {
             const VeloraReverbDSP::FxSlotParams& fx = p.fx[k];
             SlotBlock& s = slot[k];
             s.on = fx.enabled;
-            s.type = fx.type;
+            s.type = std::clamp(fx.type, 0, kNumFxTypes - 1); // the FX engine plays a clamped type too
             s.sync = fx.lfoSync;
             s.division = fx.lfoDiv;
             s.wave = fx.lfoWave;
@@ -133,23 +166,10 @@ struct FxSlotsBlock
             s.tune = clampFinite(fx.tune, 0.0f, 1.0f, 0.5f);
             s.mod = clampFinite(fx.mod, 0.0f, 1.0f, 0.5f);
             s.tone = clampFinite(fx.tone, 0.0f, 1.0f, 0.5f);
-        }
-        for (int k = 0; k < 2; ++k)
-        {
-            SlotBlock& s = slot[k];
-            s.type = std::clamp(s.type, 0, kNumFxTypes - 1); // the FX engine plays a clamped type too
-            s.runnable = s.on && s.type < PannerOrbit;
-            s.slotOn = s.on && s.depth > 0.0005f;
-            s.gateOn = s.on && s.type == GateExpander;
-            s.gateActive = s.gateOn || e.gateAmountRamp[k] > 0.0f;
-            if (s.gateOn && e.gateAmountRamp[k] <= 0.0f)
-                e.gateExpander[k].resetRunState();
-            if (s.gateActive)
-                e.gateExpander[k].setBlock(sr, e.gateStyle[k], s.feedback, s.tune, s.mod, s.tone, s.sync, e.blk.bpm);
-            s.orbitType = s.on
-                          && (s.type == VortexPingPong || s.type == BinauralOrbit || s.type == ElevationHalo
-                              || s.type == PannerOrbit);
             orbitScale[k] = clampFinite(2.0f * s.mod, 0.1f, 1.8f, 0.1f);
+            const int gateStyle = std::clamp(static_cast<int>(e.gateStyle[k]), 0, 3);
+            requested[k] = { std::clamp(static_cast<int>(e.requestedFxPlace[k]), 0, 2), s.type,
+                             lfoWaveOf(s.sync, s.wave), s.type == GateExpander ? gateStyle : -1 };
         }
         for (int k = 0; k < 2; ++k)
         {
@@ -166,24 +186,72 @@ struct FxSlotsBlock
         for (int k = 0; k < 2; ++k)
         {
             SlotBlock& s = slot[k];
-            if (s.on && !e.fxSlotWasOn[k] && !glidesJump)
+            const bool switchedOn = s.on && !e.fxSlotWasOn[k] && !glidesJump;
+            if (switchedOn)
                 e.fxSlotStarting[k] = true;
             e.fxSlotWasOn[k] = s.on;
             if (!s.on || !knobsGliding[k])
                 e.fxSlotStarting[k] = false;
             // A slot fading out after it was switched off still plays (and still moves the 3D position) until its level
             // reaches 0.
-            const bool fading = !s.on && e.fxKnobGlide[k][0].value > 0.0f;
-            s.clocked = s.on || fading;
-            if (fading)
+            s.clocked = s.on || e.fxKnobGlide[k][0].value > 0.0f;
+
+            // The first block after a prepare or a reset takes the requested setting at once (the FX engine, cleared
+            // then, takes its first type at once too). So does a slot switched on from silence, and its engine starts
+            // again from empty lines: what they held from before it was switched off would come back hard. (One
+            // switched on again while still fading out plays on.)
+            const bool fromSilence = switchedOn && !(e.fxKnobGlide[k][0].value > kAudibleDepth);
+            if (glidesJump || e.activeFxType[k] < 0 || fromSilence)
             {
-                s.runnable = s.type < PannerOrbit;
-                s.orbitType = s.type == VortexPingPong || s.type == BinauralOrbit || s.type == ElevationHalo
-                              || s.type == PannerOrbit;
+                e.placeFadeState[k] = FxPlacement::Steady;
+                e.placeGain[k] = 1.0f;
+                e.activeGateStyle[k] = std::clamp(static_cast<int>(e.gateStyle[k]), 0, 3);
+                store(e, k, requested[k]);
+                if (fromSilence)
+                    e.fxEngine[k].restartAs(requested[k].type);
             }
+            play(e, k);
+            s.mayRun = s.clocked && (playsThroughEngine(s.playing) || playsThroughEngine(s.type));
+            s.mayGate = s.gateActive || (s.on && s.type == GateExpander);
+            s.mayOrbit = s.clocked && (movesOrbit(s.playing) || movesOrbit(s.type));
+            if (s.mayGate)
+                setGate(e, k);
             if (knobsGliding[k])
                 applyKnobs(e, k);
         }
+    }
+
+    // The setting slot k plays, and storing a newly adopted one.
+    static FxPlacement::SlotSetting active(const VeloraReverbDSP& e, int k)
+    {
+        const int type = e.activeFxType[k];
+        return { e.activeFxPlace[k], type, e.activeFxLfoWave[k], type == GateExpander ? e.activeGateStyle[k] : -1 };
+    }
+
+    static void store(VeloraReverbDSP& e, int k, const FxPlacement::SlotSetting& setting)
+    {
+        e.activeFxPlace[k] = setting.place;
+        e.activeFxType[k] = setting.type;
+        e.activeFxLfoWave[k] = setting.lfoWave;
+        if (setting.gateStyle >= 0)
+            e.activeGateStyle[k] = setting.gateStyle;
+    }
+
+    // Slot k plays its active setting from here on: what it does, and its gate starting from rest when it comes on
+    // from silence.
+    void play(VeloraReverbDSP& e, int k)
+    {
+        SlotBlock& s = slot[k];
+        s.play(e.activeFxType[k], e.activeFxLfoWave[k]);
+        s.gateActive = s.gateOn || e.gateAmountRamp[k] > 0.0f;
+        if (s.gateOn && e.gateAmountRamp[k] <= 0.0f)
+            e.gateExpander[k].resetRunState();
+    }
+
+    void setGate(VeloraReverbDSP& e, int k) const
+    {
+        const SlotBlock& s = slot[k];
+        e.gateExpander[k].setBlock(rate, e.activeGateStyle[k], s.feedback, s.tune, s.mod, s.tone, s.sync, e.blk.bpm);
     }
 
     // The slot record of slot k takes its glided knob values.
@@ -219,7 +287,10 @@ struct FxSlotsBlock
         }
     }
 
-    // Start of a sample: gate ramps, place fades, and each slot's depth at its place (d) and whether it plays (run).
+    // Start of a sample: gate ramps, the slot fades through changes of its setting, and each slot's depth at its
+    // place (d) and whether it plays (run). A slot fading out, or switched off or on, plays all the way to and from a
+    // depth of 0, and while it is held silent after a change its engine runs at the new setting, so its lines are
+    // full when it is heard again.
     void startSample(VeloraReverbDSP& e, bool anyGate, float gateRampStep, const FxPlacement::PlaceSteps& placeSteps,
                      float* d, bool* run)
     {
@@ -229,11 +300,29 @@ struct FxSlotsBlock
                                                      : std::max(e.gateAmountRamp[k] - gateRampStep, 0.0f);
         for (int k = 0; k < 2; ++k)
         {
-            if (FxPlacement::stepPlaceFade(e.placeFadeState[k], e.activeFxPlace[k], e.requestedFxPlace[k],
-                                           e.placeGain[k], e.placeHoldSamples[k], slot[k].slotOn, placeSteps))
-                e.fxEngine[k].freshStart(e.fxEngine[k].activeType);
-            d[k] = slot[k].depth * e.placeGain[k];
-            run[k] = slot[k].runnable && d[k] > 0.0005f;
+            SlotBlock& s = slot[k];
+            const FxPlacement::SlotSetting before = active(e, k);
+            FxPlacement::SlotSetting now = before;
+            const bool heard = s.clocked && s.depth > kAudibleDepth;
+            const bool restart = FxPlacement::stepPlaceFade(e.placeFadeState[k], now, requested[k], e.placeGain[k],
+                                                            e.placeHoldSamples[k], heard, placeSteps);
+            if (now != before)
+            {
+                store(e, k, now);
+                play(e, k);
+                // A gate of a new style starts from rest too (its level smoothing still remembers the depth it faded
+                // out from, and the old style's state means nothing to the new one).
+                if (now.gateStyle >= 0 && now.gateStyle != before.gateStyle)
+                    e.gateExpander[k].resetRunState();
+                if (s.mayGate)
+                    setGate(e, k);
+                clockAhead[k] = FxLfoClockAhead {}; // its settings hold for a run of steps
+            }
+            if (restart || now.type != before.type || now.lfoWave != before.lfoWave)
+                e.fxEngine[k].restartAs(now.type);
+            d[k] = s.depth * fadeCurve(e.placeGain[k]);
+            const bool fading = e.placeFadeState[k] != FxPlacement::Steady;
+            run[k] = s.runnable && (d[k] > kAudibleDepth || (d[k] > 0.0f && knobsGliding[k]) || (fading && heard));
         }
     }
 
@@ -246,8 +335,8 @@ struct FxSlotsBlock
     {
         for (int k = 0; k < 2; ++k)
             if (slot[k].clocked)
-                advanceFxLfoClockAhead(e.fxEngine[k], clockAhead[k], slot[k].sync, slot[k].division, slot[k].wave,
-                                       e.blk.bpm);
+                advanceFxLfoClockAhead(e.fxEngine[k], clockAhead[k], slot[k].playsSynced(), slot[k].division,
+                                       slot[k].playsWave(), e.blk.bpm);
     }
 };
 
@@ -438,8 +527,10 @@ void spatialisePair(VeloraReverb3DSpatializer& spatializer, float ramp, const fl
                               std::clamp(base[1] + offset[1], -1.0f, 1.0f), std::clamp(base[2] + offset[2], -1.0f, 1.0f));
     if (ramp < 1.0f)
     {
-        l = L + (l - L) * ramp;
-        r = R + (r - R) * ramp;
+        // Through an S-curve: a spatialiser coming on from rest starts with what its short delay still held.
+        const float w = fadeCurve(ramp);
+        l = L + (l - L) * w;
+        r = R + (r - R) * w;
     }
     L = l;
     R = r;
@@ -456,12 +547,12 @@ void spatialiseSample(VeloraReverbDSP& e, const SlotBlock* slot, const float* d,
     bool orbitMovesWet = false, orbitMovesDry = false;
     for (int k = 0; k < 2; ++k)
     {
-        if (!slot[k].orbitType || !(slot[k].depth > 0.0005f))
+        if (!slot[k].orbitType || !(slot[k].depth > kAudibleDepth))
             continue;
         const FxLfoState& lfo = e.fxEngine[k].lfoState;
         const float s = d[k] * orbitScale[k];
         float off[3];
-        if (slot[k].type == ElevationHalo)
+        if (slot[k].playing == ElevationHalo)
         {
             off[0] = 0.75f * lfo.y * s;
             off[1] = 0.35f * lfo.z * s;
@@ -531,8 +622,10 @@ struct FxRack
         outR = 0.0f;
         const SlotBlock& s = slot[k];
         const float rise = inputRise[k];
-        e.fxEngine[k].processSample(inL * rise, inR * rise, s.type, s.sync, s.wave, s.depth, s.feedback, s.tune, s.mod,
-                                    s.tone, outL, outR);
+        // The engine plays in full whenever the rack runs it: the slot's weight in the mix carries its level, down to
+        // 0 on a fade.
+        e.fxEngine[k].processSample(inL * rise, inR * rise, s.playing, s.playsSynced(), s.playsWave(), 1.0f, s.feedback,
+                                    s.tune, s.mod, s.tone, outL, outR);
     }
 
     // The slots at place `place` (Both or Dry) on the pair, mixing their wet outputs back.
@@ -639,7 +732,7 @@ struct FxRack
         {
             if (!slot[k].gateActive || e.activeFxPlace[k] != place)
                 continue;
-            const bool selfKeyed = e.gateStyle[k] == 3; // Tail Tightener listens to the signal it gates
+            const bool selfKeyed = e.activeGateStyle[k] == 3; // Tail Tightener listens to the signal it gates
             const float g = e.gateExpander[k].process(selfKeyed ? L : inL, selfKeyed ? R : inR,
                                                       d[k] * e.gateAmountRamp[k]);
             L *= g;
@@ -1160,8 +1253,8 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     bool run[2] = { false, false };
 
     // Blocks with no runnable slot and no gate skip the per-place hooks outright.
-    const bool anyGate = slot[0].gateActive || slot[1].gateActive;
-    const FxRack rack { *this, slot, fxSlots.inputRise, d, run, routing.value, slot[0].runnable || slot[1].runnable,
+    const bool anyGate = slot[0].mayGate || slot[1].mayGate;
+    const FxRack rack { *this, slot, fxSlots.inputRise, d, run, routing.value, slot[0].mayRun || slot[1].mayRun,
                         anyGate };
 
     // With no FX slot or gate able to reach place Both in this block (a place fade only moves a slot to its
@@ -1169,7 +1262,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     // it runs ahead of the loop over runs of samples (the input samples ahead are not yet overwritten).
     bool inputHooksIdle = true;
     for (int k = 0; k < 2; ++k)
-        if ((slot[k].runnable || slot[k].gateActive)
+        if ((slot[k].mayRun || slot[k].mayGate)
             && (activeFxPlace[k] == FxPlace::Both || requestedFxPlace[k] == FxPlace::Both))
             inputHooksIdle = false;
     preamp.ahead = preamp.on && inputHooksIdle && !preamp.gliding;
@@ -1179,7 +1272,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
         preamp.delayAhead = &preDelay;
 
     // With no slot or gate to play and nothing to move the 3D position, the output stage runs over runs of samples.
-    const bool outputInRuns = !rack.anySlotRuns && !anyGate && !slot[0].orbitType && !slot[1].orbitType;
+    const bool outputInRuns = !rack.anySlotRuns && !anyGate && !slot[0].mayOrbit && !slot[1].mayOrbit;
     OutputRun outputRun;
 
     bool glidesMove = anyGlides(*this, fxSlots, routing, preamp, levels);
@@ -1275,7 +1368,8 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     outputFilters.endBlock();
 
     if (!slot[0].clocked)
-        advanceFxLfoClockSteps(fxEngine[0], slot[0].sync, slot[0].division, slot[0].wave, blk.bpm, numSamples);
+        advanceFxLfoClockSteps(fxEngine[0], slot[0].playsSynced(), slot[0].division, slot[0].playsWave(), blk.bpm,
+                               numSamples);
 
     fadeInGain = fades.in;
     inputFadeGain = fades.input;

@@ -157,6 +157,7 @@ void VeloraReverbDSP::prepare(double baseRate)
         placeFadeState[k] = FxPlacement::Steady;
         placeHoldSamples[k] = 0;
         activeFxPlace[k] = requestedFxPlace[k];
+        activeFxType[k] = -1;
         gateExpander[k].resetRunState();
         gateAmountRamp[k] = 0.0f;
         placeGain[k] = 1.0f;

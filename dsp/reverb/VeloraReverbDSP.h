@@ -209,8 +209,15 @@ public:
     void processClassic(int internal, float inL, float inR, float& earlyL, float& earlyR, float& lateL, float& lateR);
 
     // ---- members (declaration order follows the signal path's ownership; all start values as constructed) ----
+    // Each FX slot's place, type, LFO wave and gate style as requested and as played (FxPlacement::SlotSetting): a
+    // change fades the slot out, is adopted in silence and fades it back in (the place fade below). The requested
+    // type and wave come with each block, the requested gate style is `gateStyle`; a type of -1 takes the first
+    // block's request at once.
     int32_t requestedFxPlace[2] = { FxPlace::Reverb, FxPlace::Reverb };
     int32_t activeFxPlace[2] = { FxPlace::Reverb, FxPlace::Reverb };
+    int32_t activeFxType[2] = { -1, -1 };
+    int32_t activeFxLfoWave[2] = { -1, -1 }; // the synced wave, -1 free-running
+    int32_t activeGateStyle[2] = { 0, 0 };
     int32_t placeFadeState[2] = { FxPlacement::Steady, FxPlacement::Steady };
     int32_t placeHoldSamples[2] = { 0, 0 };
     float placeGain[2] = { 1.0f, 1.0f };

@@ -117,7 +117,7 @@ TEST(FxEngineLifecycle, SampleRateSetsCoefficientsAndGlides)
     EXPECT_EQ(e->ringGlideSamples, 3840);
     EXPECT_EQ(e->ringFiveMsSamples, 240);
     EXPECT_EQ(e->holdLength, 3840);
-    EXPECT_EQ(e->freshLength, 4800);
+    EXPECT_EQ(e->freshLength, 88800);
     e->ringGlideChoice = 4;
     e->updateRingGlideCoeff();
     EXPECT_EQ(e->ringGlideSamples, 24000);
@@ -298,7 +298,7 @@ TEST_F(FxEngineCore, ChangeAtSilentDepthSwitchesAtOnce)
     EXPECT_TRUE(engine->fresh);
 }
 
-TEST_F(FxEngineCore, FreshStartSilencesOnlyTheLast100Milliseconds)
+TEST_F(FxEngineCore, FreshStartEmptiesTheLinesAsFarBackAsAnyTypeReads)
 {
     const int n = engine->delayL.size;
     for (int i = 0; i < n + 1234; ++i)
@@ -313,12 +313,15 @@ TEST_F(FxEngineCore, FreshStartSilencesOnlyTheLast100Milliseconds)
         zerosL += engine->delayL.buffer[static_cast<size_t>(i)] == 0.0f;
         zerosR += engine->delayR.buffer[static_cast<size_t>(i)] == 0.0f;
     }
-    EXPECT_EQ(zerosL, 4800);
-    EXPECT_EQ(zerosR, 4800);
-    // The newest 4800 samples, wrapping behind the write index.
+    // 1.85 s at 48 kHz: the longest tap (1.8 s, 1.013 x that on the right) reads silence. Nothing reads further back,
+    // so nothing older is touched.
+    EXPECT_EQ(zerosL, 88800);
+    EXPECT_EQ(zerosR, 88800);
+    // The newest 88800 samples, wrapping behind the write index.
     EXPECT_EQ(engine->delayL.read(0.0f), 0.0f);
-    EXPECT_EQ(engine->delayL.read(4799.0f), 0.0f);
-    EXPECT_EQ(engine->delayL.read(4802.0f), 1.0f);
+    EXPECT_EQ(engine->delayL.read(1.823f * 48000.0f), 0.0f);
+    EXPECT_EQ(engine->delayL.read(88799.0f), 0.0f);
+    EXPECT_EQ(engine->delayL.read(88802.0f), 1.0f);
     EXPECT_TRUE(engine->fresh);
 }
 
@@ -341,18 +344,25 @@ TEST_F(FxEngineCore, FreshStartOfTheClassicPhaserAlsoClearsTheAllpassBanks)
     }
 }
 
-TEST_F(FxEngineCore, FreshStartResetsTheEndlessAndStyleStatesButKeepsClassicState)
+TEST_F(FxEngineCore, FreshStartResetsEverySignalStateButKeepsTheLfoAndTheNote)
 {
     engine->fbL = 0.4f;
     engine->envLevel = 0.3f;
+    engine->toneLpL.state = 0.2f;
+    engine->pingTapL = 0.1f;
     engine->flEndless.position = 3.0;
     engine->vibe.phase = 0.7;
     engine->golden.initialised = true;
     engine->dawn.ramp = 0.2f;
     engine->controlCountdown = 9;
+    engine->lfoState.phase = 0.25f;
+    engine->glidedNote = 57.0f;
     engine->freshStart(Chorus);
-    EXPECT_EQ(engine->fbL, 0.4f);
-    EXPECT_EQ(engine->envLevel, 0.3f);
+    // What the new type runs its signal through starts at rest: the rising input meets no old state.
+    EXPECT_EQ(engine->fbL, 0.0f);
+    EXPECT_EQ(engine->envLevel, 0.0f);
+    EXPECT_EQ(engine->toneLpL.state, 0.0f);
+    EXPECT_EQ(engine->pingTapL, 0.0f);
     EXPECT_EQ(engine->flEndless.position, 0.0);
     EXPECT_FLOAT_EQ(engine->flEndless.centre, 144.0f);
     EXPECT_EQ(engine->vibe.phase, 0.0);
@@ -360,6 +370,10 @@ TEST_F(FxEngineCore, FreshStartResetsTheEndlessAndStyleStatesButKeepsClassicStat
     EXPECT_EQ(engine->dawn.ramp, 1.0f);
     EXPECT_FLOAT_EQ(engine->dimension.delay, 220.8f);
     EXPECT_EQ(engine->controlCountdown, 0);
+    // The LFO runs on and the note followed stays, as they do across any change.
+    EXPECT_EQ(engine->lfoState.phase, 0.25f);
+    EXPECT_EQ(engine->glidedNote, 57.0f);
+    EXPECT_EQ(engine->freshRise, 0.0f);
 }
 
 TEST_F(FxEngineCore, ClearSmallStateResetsTheFadeAndTheLfoButNotTheDelayMemory)

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <memory>
 
 namespace
@@ -243,6 +245,43 @@ TEST(NoteTracking, FixedNoteAndGlideSetTheCarrier)
     EXPECT_EQ(e->targetNote, 57.0f);
     EXPECT_EQ(steps, 3840);
     EXPECT_NEAR(e->carrierHz, 220.0f, 0.01f);
+}
+
+TEST(RingMod, TuneStepsGlideTheCarrierInsteadOfJumpingIt)
+{
+    // A held sine, the carrier on a fixed note, the Tune knob stepping between ratios (into and out of the sub-octave
+    // ones, whose carrier is rounder): over the 50 ms after the step, the output's bend from one sample to the next (its
+    // second difference) never rises far above what the old and the new setting give held.
+    struct Step
+    {
+        float from, to;
+    };
+    for (const Step step : { Step { 0.25f, 0.5f }, Step { 0.5f, 0.25f }, Step { 0.0f, 1.0f } })
+    {
+        SCOPED_TRACE(std::to_string(step.from) + " -> " + std::to_string(step.to));
+        constexpr int kStep = 19227; // at a crest of the sine
+        auto e = preparedEngine();
+        e->ringPitchMode = 4; // fixed note: A3
+        float knobs[4] = { 0.5f, step.from, 0.0f, 0.2f };
+        float y[3] = {};
+        float held = 0.0f, moved = 0.0f;
+        for (int i = 0; i < 28800; ++i)
+        {
+            if (i == kStep)
+                knobs[1] = step.to;
+            const float in = 0.3f * std::sin(kTwoPi * 220.0f * static_cast<float>(i) / 48000.0f);
+            float r;
+            frozenStep(*e, RingMod, in, in, knobs, y[2], r);
+            const float bend = std::fabs(y[2] - 2.0f * y[1] + y[0]);
+            if ((i >= 4800 && i < kStep) || i >= kStep + 2400)
+                held = std::max(held, bend);
+            else if (i >= kStep)
+                moved = std::max(moved, bend);
+            y[0] = y[1];
+            y[1] = y[2];
+        }
+        EXPECT_LT(moved, 2.0f * held);
+    }
 }
 
 TEST(NoteTracking, OvertoneBelievesAnOctaveJumpOnlyOnItsThirtyEighthDetection)

@@ -29,18 +29,6 @@ std::vector<Variant> allVariants()
     return v;
 }
 
-int familyOf(int type)
-{
-    switch (type)
-    {
-        case SweepingFilter: return FxFamilyFilter;
-        case Flanger: return FxFamilyFlanger;
-        case Chorus: return FxFamilyChorus;
-        case Phaser: return FxFamilyPhaser;
-        default: return -1;
-    }
-}
-
 std::string name(const Variant& v) { return "type " + std::to_string(v.type) + " style " + std::to_string(v.style); }
 
 struct Rig
@@ -59,7 +47,7 @@ struct Rig
 
     void select(const Variant& v)
     {
-        const int fam = familyOf(v.type);
+        const int fam = VeloraStereo3DFXEngine::styleFamilyOf(v.type);
         if (fam >= 0)
             e->requestedStyle[fam] = v.style;
     }

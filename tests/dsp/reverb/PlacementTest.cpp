@@ -76,6 +76,56 @@ TEST(FxPlacementFade, AudibleSlotFadesOut12msHolds60msAndFadesIn30ms)
     EXPECT_EQ(rig.dsp->placeFadeState[0], FxPlacement::Steady);
 }
 
+TEST(FxPlacementFade, TypeWaveAndGateStyleChangesOfAnAudibleSlotFadeThroughLikeAPlaceChange)
+{
+    struct Change
+    {
+        const char* name;
+        int fromType, toType;
+        int toWave = 0, toGateStyle = 0;
+    };
+    const Change changes[] = { { "phaser to orbit", 9, 10 },
+                               { "orbit to gate", 10, 11 },
+                               { "gate to vortex", 11, 0 },
+                               { "chorus to another LFO wave", 8, 8, 17 },
+                               { "gate to another style", 11, 11, 0, 2 } };
+    for (const Change& c : changes)
+    {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        rig.params.fx[0].enabled = true;
+        rig.params.fx[0].type = c.fromType;
+        rig.params.fx[0].depth = 1.0f;
+        auto l = noise(480, 71u), r = noise(480, 72u);
+        rig.render(l, r);
+        rig.params.fx[0].type = c.toType;
+        rig.params.fx[0].lfoWave = c.toWave;
+        rig.dsp->gateStyle[0] = c.toGateStyle;
+        int zeroAt = -1, backAt = -1, engineSteps = 0;
+        for (int n = 1; n <= 6000 && backAt < 0; ++n)
+        {
+            const int writeBefore = rig.dsp->fxEngine[0].delayL.writeIndex;
+            float a = 0.1f, b = -0.1f;
+            rig.dsp->render(&a, &b, 1, rig.params);
+            const float g = rig.dsp->placeGain[0];
+            if (zeroAt < 0 && g == 0.0f)
+                zeroAt = n;
+            const bool adopted = rig.dsp->activeFxType[0] == c.toType && rig.dsp->activeFxLfoWave[0] == c.toWave
+                                 && rig.dsp->activeGateStyle[0] == c.toGateStyle;
+            EXPECT_EQ(adopted, zeroAt > 0) << "sample " << n; // adopted in silence, the old setting plays until then
+            if (zeroAt > 0 && rig.dsp->fxEngine[0].delayL.writeIndex != writeBefore)
+                ++engineSteps;
+            if (zeroAt > 0 && g == 1.0f)
+                backAt = n;
+        }
+        EXPECT_NEAR(zeroAt, 576, 1);                  // 12 ms out at 48 kHz
+        EXPECT_NEAR(backAt - zeroAt, 2880 + 1440, 1); // 60 ms held, 30 ms in
+        // A type with lines of its own runs through the hold, so they are full when it is heard again.
+        const bool writesLines = c.toType == 0 || c.toType == 8;
+        EXPECT_EQ(engineSteps >= backAt - zeroAt, writesLines);
+    }
+}
+
 TEST(FxPlacementFade, SilentSlotChangesPlaceAtTheNextSample)
 {
     for (const bool enabled : { false, true })
@@ -88,6 +138,26 @@ TEST(FxPlacementFade, SilentSlotChangesPlaceAtTheNextSample)
         float a = 0.0f, b = 0.0f;
         rig.dsp->render(&a, &b, 1, rig.params);
         EXPECT_EQ(rig.dsp->activeFxPlace[0], FxPlace::Both);
+        EXPECT_EQ(rig.dsp->placeGain[0], 1.0f);
+        EXPECT_EQ(rig.dsp->placeFadeState[0], FxPlacement::Steady);
+    }
+}
+
+TEST(FxPlacementFade, FirstBlockPlaysAnAudibleSlotAtItsPlaceAtOnce)
+{
+    // The processor writes each block's place after the prepare: a slot stored at Dry or Both is heard from the first
+    // sample, not silent for 72 ms while a place fade from the prepare's place runs.
+    for (const int place : { static_cast<int>(FxPlace::Dry), static_cast<int>(FxPlace::Both) })
+    {
+        SCOPED_TRACE(place);
+        EngineRig rig;
+        rig.params.fx[0].enabled = true;
+        rig.params.fx[0].type = 8; // chorus
+        rig.params.fx[0].depth = 1.0f;
+        rig.dsp->requestedFxPlace[0] = place;
+        auto l = noise(480, 73u), r = noise(480, 74u);
+        rig.render(l, r, 480);
+        EXPECT_EQ(rig.dsp->activeFxPlace[0], place);
         EXPECT_EQ(rig.dsp->placeGain[0], 1.0f);
         EXPECT_EQ(rig.dsp->placeFadeState[0], FxPlacement::Steady);
     }
