@@ -175,6 +175,8 @@ struct FxSlotsBlock
             // reaches 0.
             const bool fading = !s.on && e.fxKnobGlide[k][0].value > 0.0f;
             s.clocked = s.on || fading;
+            if (s.clocked)
+                catchUpFxLfoTaps(e.fxEngine[k], e.lfoRest[k]);
             if (fading)
             {
                 s.runnable = s.type < PannerOrbit;
@@ -1275,7 +1277,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     outputFilters.endBlock();
 
     if (!slot[0].clocked)
-        advanceFxLfoClockSteps(fxEngine[0], slot[0].sync, slot[0].division, slot[0].wave, blk.bpm, numSamples);
+        restFxLfoClock(fxEngine[0], lfoRest[0], slot[0].sync, slot[0].division, slot[0].wave, blk.bpm, numSamples);
 
     fadeInGain = fades.in;
     inputFadeGain = fades.input;
