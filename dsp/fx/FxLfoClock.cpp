@@ -311,6 +311,14 @@ void restFxLfoClock(VeloraStereo3DFXEngine& engine, FxLfoRest& rest, bool sync, 
 
     const double fs = engine.sampleRate;
     const int window = restWindowSteps(fs);
+    if (numSteps > window)
+    {
+        // Steps the smoother has forgotten by the end of this call: only their phases, and no stretch before them.
+        for (int i = window; i < numSteps; ++i)
+            advancePhases(s, c, fs);
+        rest.count = 0;
+        numSteps = window;
+    }
     const FxLfoRest::Stretch* last = rest.count > 0 ? &rest.stretches[rest.count - 1] : nullptr;
     const bool sameSettings = last != nullptr && last->wave == c.wave && last->rate == c.rate
                               && last->beatRate == c.beatRate && last->sampleRate == fs

@@ -285,6 +285,7 @@ struct Rest
     int blocks;
     bool settingsChangeEveryBlock;
     bool exact;
+    int blockSize; // 0: 1 to 97 samples
 };
 
 void expectSamePhases(const VeloraStereo3DFXEngine& a, const VeloraStereo3DFXEngine& b, int block)
@@ -302,11 +303,13 @@ void expectSamePhases(const VeloraStereo3DFXEngine& a, const VeloraStereo3DFXEng
 TEST(ChainPaths, RestingLfoClockKeepsThePhasesAndCatchesUpItsTaps)
 {
     // Blocks of 1 to 97 samples: 40 of them stay well inside 100 ms at every rate below, 400 go far past it; settings
-    // changing every block fill the rest's stretches and make it catch up on its own.
-    const Rest rests[] = { { "short rest", 40, false, true },
-                           { "short rest, settings moving every block", 40, true, true },
-                           { "long rest", 400, false, false },
-                           { "long rest, settings moving every block", 400, true, false } };
+    // changing every block fill the rest's stretches and make it catch up on its own; single blocks longer than the
+    // smoother remembers keep only their last 100 ms.
+    const Rest rests[] = { { "short rest", 40, false, true, 0 },
+                           { "short rest, settings moving every block", 40, true, true, 0 },
+                           { "long rest", 400, false, false, 0 },
+                           { "long rest, settings moving every block", 400, true, false, 0 },
+                           { "long blocks", 3, true, false, 65536 } };
     for (const Rest& r : rests)
         for (const Clock& c : kClocks)
         {
@@ -319,7 +322,7 @@ TEST(ChainPaths, RestingLfoClockKeepsThePhasesAndCatchesUpItsTaps)
             FxLfoRest rest;
             for (int block = 0; block < r.blocks; ++block)
             {
-                const int n = 1 + (block * 389) % 97;
+                const int n = r.blockSize > 0 ? r.blockSize : 1 + (block * 389) % 97;
                 const double bpm = r.settingsChangeEveryBlock ? c.bpm + block % 7 : c.bpm;
                 const int division = r.settingsChangeEveryBlock ? c.division + block % 3 : c.division;
                 restFxLfoClock(resting, rest, c.sync, division, c.wave, bpm, n);
