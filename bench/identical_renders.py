@@ -4,15 +4,19 @@ in one render tool, as 32-bit floats, and compares each pair sample by sample.
 
 Cases: factory preset 0 at 1x, 2x and 4x (pink noise and the demo phrase with its tail), every algorithm at its three
 character positions at 1x and at 4x, both FX slots on with every effect type at 1x and 4x, oversampling switched
-during a render, and random block sizes at 4x.
+during a render, and random block sizes at 4x. Two more cases switch an FX slot on after it rested for seconds: its
+LFO taps are then rebuilt from the smoother's last 100 ms, so they only have to stay within -100 dB of the peak.
 
 usage: bench/identical_renders.py BEFORE.vst3 AFTER.vst3 [--render PATH] [--quick]
-Exit status 0 when every pair is bit-identical.
+Exit status 0 when every pair is bit-identical (or within its bound).
 """
-import argparse, os, subprocess, sys, tempfile
+import argparse, math, os, subprocess, sys, tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "measure"))
 from compare_renders import read_wav  # noqa: E402
+
+# Cases that may part from the earlier build below this level relative to the peak, instead of not at all.
+REST_BOUND_DB = -100.0
 
 
 def cases(quick):
@@ -44,7 +48,11 @@ def cases(quick):
     out.append(("random blocks at 4x, FX on", ["--program", "0", "--set", "oversampling=2", "--set", "fxEnabled=1",
                                                "--random-blocks", "--block", "700", "--noise", "pink",
                                                "--seconds", "3"]))
-    return out
+    return [(name, args, None) for name, args in out] + [
+        (f"FX 1 (type {fx + 1}) switched on after 2 s off, {1 << factor}x",
+         ["--program", "0", "--set", "fxEnabled=0", "--set", f"fxType={fx}", "--set", "fxDepth=100",
+          "--set", f"oversampling={factor}", "--at", "2", "fxEnabled=1", "--noise", "demo", "--seconds", "4"],
+         REST_BOUND_DB) for fx in (0, 8) for factor in (0, 2)]
 
 
 def render(render_tool, bundle, args, path):
@@ -63,17 +71,24 @@ def main():
                                                      "Release", "velora_render"))
     ap.add_argument("--quick", action="store_true", help="a few algorithms, positions and FX types")
     a = ap.parse_args()
-    differing = 0
+    failing = 0
     with tempfile.TemporaryDirectory() as tmp:
-        for name, args in cases(a.quick):
+        for name, args, bound in cases(a.quick):
             before, after = os.path.join(tmp, "before.wav"), os.path.join(tmp, "after.wav")
             render(a.render, os.path.abspath(a.before), args, before)
             render(a.render, os.path.abspath(a.after), args, after)
-            same = read_wav(before)[1] == read_wav(after)[1]
-            differing += 0 if same else 1
-            print(f"{'identical' if same else 'DIFFERENT'}  {name}", flush=True)
-    print(f"{differing} of {len(cases(a.quick))} cases differ")
-    return 1 if differing else 0
+            (x, raw_x), (y, raw_y) = read_wav(before), read_wav(after)
+            if raw_x == raw_y:
+                print(f"identical  {name}", flush=True)
+                continue
+            peak = max(max(map(abs, x)), max(map(abs, y)))
+            diff = max(abs(p - q) for p, q in zip(x, y)) if len(x) == len(y) else math.inf
+            parted = 20.0 * math.log10(diff / peak) if 0 < diff < math.inf and peak > 0 else math.inf
+            ok = bound is not None and parted < bound
+            failing += 0 if ok else 1
+            print(f"{'within' if ok else 'DIFFERENT'}  {name}: {parted:.1f} dB below the peak", flush=True)
+    print(f"{failing} of {len(cases(a.quick))} cases fail")
+    return 1 if failing else 0
 
 
 if __name__ == "__main__":

@@ -387,6 +387,10 @@ void VeloraReverbAudioProcessor::applySwitchFade (float* left, float* right, int
 
 void VeloraReverbAudioProcessor::publishEngineValues()
 {
+    // A switched-off slot's clock only works out its taps when someone reads them.
+    if (lfoTapsShown.load())
+        for (int k = 0; k < 2; ++k)
+            catchUpFxLfoTaps (reverbEngine.fxEngine[k], reverbEngine.lfoRest[k]);
     const auto& lfo1 = reverbEngine.fxEngine[0].lfoState;
     const auto& lfo2 = reverbEngine.fxEngine[1].lfoState;
     fxLfoSnapshot[0][LfoPhase].store (lfo1.phase);

@@ -117,6 +117,7 @@ bool VeloraReverbAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* VeloraReverbAudioProcessor::createEditor()
 {
+    lfoTapsShown.store (true);
     return new VeloraReverbAudioProcessorEditor (*this);
 }
 
@@ -221,6 +222,7 @@ void VeloraReverbAudioProcessor::reportLatency()
 void VeloraReverbAudioProcessor::timerCallback()
 {
     reportLatency();
+    lfoTapsShown.store (getActiveEditor() != nullptr);
 }
 
 void VeloraReverbAudioProcessor::OversamplingListener::parameterChanged (const juce::String&, float)

@@ -199,6 +199,9 @@ public:
     std::atomic<float> fxLfoSnapshot[2][NumLfoSnapshotFields];   // [slot][FxLfoSnapshotField]
     std::atomic<float> fxGateOpening[2];
     std::atomic<uint32_t> lastProcessMs { 0 };
+    // An editor is open, whose LFO display reads the published taps of both slots, a switched-off one's too (set when
+    // the editor is made, followed by the latency timer).
+    std::atomic<bool> lfoTapsShown { false };
     std::atomic<float> gainMatchInputLevel { 0.0f };
     std::atomic<float> gainMatchOutputLevel { 0.0f };
     std::atomic<bool> autoGainMatch { false };

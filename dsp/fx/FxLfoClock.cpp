@@ -245,3 +245,106 @@ void advanceFxLfoClockAhead(VeloraStereo3DFXEngine& engine, FxLfoClockAhead& ahe
     ahead.next = 1;
     setClockFields(s, ahead.steps[0]);
 }
+
+namespace
+{
+// Steps in the 100 ms the taps' smoother remembers.
+int restWindowSteps(double sampleRate)
+{
+    return static_cast<int>(std::ceil(0.1 * sampleRate));
+}
+
+// Full steps of the clock from where it stands: advanceFxLfoClockSteps without its settings.
+void runSteps(FxLfoState& s, const ClockStep& c, double fs, float smoothing, int numSteps)
+{
+    int i = 0;
+    for (; i + 8 <= numSteps; i += 8)
+        batchSteps<8>(s, c, fs, smoothing, nullptr);
+    for (; i + 4 <= numSteps; i += 4)
+        batchSteps<4>(s, c, fs, smoothing, nullptr);
+    for (; i < numSteps; ++i)
+        stepClock(s, c, fs, smoothing);
+}
+} // namespace
+
+void catchUpFxLfoTaps(VeloraStereo3DFXEngine& engine, FxLfoRest& rest)
+{
+    if (rest.count == 0)
+        return;
+    FxLfoState& s = engine.lfoState;
+    if (sameClock(s, rest.end))
+    {
+        // Each stretch from its own start, the taps carried from the stretch before.
+        FxLfoState t = s;
+        const FxLfoClockAhead::Step& first = rest.stretches[0].start;
+        float x = first.x, y = first.y, z = first.z;
+        for (int k = 0; k < rest.count; ++k)
+        {
+            const FxLfoRest::Stretch& st = rest.stretches[k];
+            setClockFields(t, st.start);
+            t.x = x;
+            t.y = y;
+            t.z = z;
+            runSteps(t, { st.wave, st.rate, st.beatRate }, st.sampleRate, st.smoothing, st.steps);
+            x = t.x;
+            y = t.y;
+            z = t.z;
+        }
+        s.x = x;
+        s.y = y;
+        s.z = z;
+    }
+    rest.count = 0;
+}
+
+void restFxLfoClock(VeloraStereo3DFXEngine& engine, FxLfoRest& rest, bool sync, int division, int wave,
+                    double tempoBpm, int numSteps)
+{
+    if (numSteps <= 0)
+        return;
+    FxLfoState& s = engine.lfoState;
+    // A clock someone else moved since the rest left it starts a new rest from where it stands, with its taps.
+    if (rest.count > 0 && !sameClock(s, rest.end))
+        rest.count = 0;
+    const ClockStep c = clockStepFor(sync, division, wave, tempoBpm);
+    beginClock(engine, sync, c.rate, tempoBpm);
+
+    const double fs = engine.sampleRate;
+    const int window = restWindowSteps(fs);
+    if (numSteps > window)
+    {
+        // Steps the smoother has forgotten by the end of this call: only their phases, and no stretch before them.
+        for (int i = window; i < numSteps; ++i)
+            advancePhases(s, c, fs);
+        rest.count = 0;
+        numSteps = window;
+    }
+    const FxLfoRest::Stretch* last = rest.count > 0 ? &rest.stretches[rest.count - 1] : nullptr;
+    const bool sameSettings = last != nullptr && last->wave == c.wave && last->rate == c.rate
+                              && last->beatRate == c.beatRate && last->sampleRate == fs
+                              && last->smoothing == engine.lfoSmoothing;
+    // A stretch grows up to the window, so the oldest can go once the newer ones cover it.
+    if (!sameSettings || last->steps >= window)
+    {
+        if (rest.count == FxLfoRest::kStretches)
+            catchUpFxLfoTaps(engine, rest); // settings that change this often: the taps now, and a fresh rest
+        rest.stretches[rest.count++] = { clockFields(s), c.wave, c.rate, c.beatRate, fs, engine.lfoSmoothing, 0 };
+    }
+    rest.stretches[rest.count - 1].steps += numSteps;
+
+    for (int i = 0; i < numSteps; ++i)
+        advancePhases(s, c, fs);
+
+    int kept = 0;
+    for (int k = 0; k < rest.count; ++k)
+        kept += rest.stretches[k].steps;
+    int drop = 0;
+    while (rest.count - drop > 1 && kept - rest.stretches[drop].steps >= window)
+        kept -= rest.stretches[drop++].steps;
+    if (drop > 0)
+    {
+        std::memmove(rest.stretches, rest.stretches + drop, sizeof(FxLfoRest::Stretch) * static_cast<size_t>(rest.count - drop));
+        rest.count -= drop;
+    }
+    rest.end = clockFields(s);
+}

@@ -195,6 +195,8 @@ struct FxSlotsBlock
             // A slot fading out after it was switched off still plays (and still moves the 3D position) until its level
             // reaches 0.
             s.clocked = s.on || e.fxKnobGlide[k][0].value > 0.0f;
+            if (s.clocked)
+                catchUpFxLfoTaps(e.fxEngine[k], e.lfoRest[k]);
 
             // The first block after a prepare or a reset takes the requested setting at once (the FX engine, cleared
             // then, takes its first type at once too). So does a slot switched on from silence, and its engine starts
@@ -1368,8 +1370,8 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
     outputFilters.endBlock();
 
     if (!slot[0].clocked)
-        advanceFxLfoClockSteps(fxEngine[0], slot[0].playsSynced(), slot[0].division, slot[0].playsWave(), blk.bpm,
-                               numSamples);
+        restFxLfoClock(fxEngine[0], lfoRest[0], slot[0].playsSynced(), slot[0].division, slot[0].playsWave(), blk.bpm,
+                       numSamples);
 
     fadeInGain = fades.in;
     inputFadeGain = fades.input;

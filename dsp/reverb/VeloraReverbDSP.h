@@ -25,6 +25,7 @@
 #include "dsp/reverb/VeloraDelayLine.h"
 #include "dsp/reverb/VeloraStereoPreampChannel.h"
 #include "dsp/reverb/VeloraWander.h"
+#include "dsp/fx/FxLfoClockAhead.h"
 
 // `numSteps` calls of engine.advanceLfoClock with the same settings, in one go (dsp/fx/FxLfoClock.cpp).
 void advanceFxLfoClockSteps(VeloraStereo3DFXEngine& engine, bool sync, int division, int wave, double tempoBpm,
@@ -247,6 +248,9 @@ public:
     ResonantBandpass resonators[16];
     VeloraReverb3DSpatializer wetSpatializer, drySpatializer;
     VeloraStereo3DFXEngine fxEngine[2];
+    // The LFO clock of a switched-off slot rests: its phases run on, its taps are caught up when the slot plays again
+    // or the editor shows them.
+    FxLfoRest lfoRest[2];
     VeloraGateExpander gateExpander[2];
     int32_t gateStyle[2] = { 0, 0 };
     float gateAmountRamp[2] = { 0.0f, 0.0f };

@@ -459,6 +459,45 @@ TEST_F (RenderPath, PublishesTheFxLfoStateOfBothSlots)
     EXPECT_GE (moved[1], 7);
 }
 
+// A switched-off slot's LFO clock rests: its phase is published every block, its taps only while an editor shows them,
+// and then exactly as a clock that worked them out every step.
+TEST_F (RenderPath, AnOffSlotsLfoTapsArePublishedWhileAnEditorShowsThem)
+{
+    using P = VeloraReverbAudioProcessor;
+    set (processor, "fxEnabled", 0.0f);
+    VeloraReverbAudioProcessor hidden;
+    hidden.prepareToPlay (48000.0, 512);
+    set (hidden, "fxEnabled", 0.0f);
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        EXPECT_TRUE (processor.lfoTapsShown.load());
+    }
+
+    VeloraStereo3DFXEngine reference;
+    reference.prepare (48000.0);
+    const bool sync = get (processor, "fxLfoSync") > 0.5f;
+    const int division = (int) get (processor, "fxLfoDiv");
+    const int wave = (int) get (processor, "fxLfoWave");
+    float previousPhase = -1.0f;
+    for (int block = 0; block < 8; ++block)
+    {
+        auto shown = sine (2, 512, 0.2f);
+        auto notShown = sine (2, 512, 0.2f);
+        render (processor, shown);
+        render (hidden, notShown);
+        advanceFxLfoClockSteps (reference, sync, division, wave, 120.0, 512);
+
+        EXPECT_EQ (processor.fxLfoSnapshot[0][P::LfoPhase].load(), reference.lfoState.phase) << block;
+        EXPECT_EQ (processor.fxLfoSnapshot[0][P::LfoX].load(), reference.lfoState.x) << block;
+        EXPECT_EQ (processor.fxLfoSnapshot[0][P::LfoY].load(), reference.lfoState.y) << block;
+        EXPECT_EQ (processor.fxLfoSnapshot[0][P::LfoZ].load(), reference.lfoState.z) << block;
+        EXPECT_EQ (hidden.fxLfoSnapshot[0][P::LfoPhase].load(), reference.lfoState.phase) << block;
+        EXPECT_EQ (hidden.fxLfoSnapshot[0][P::LfoX].load(), 0.0f) << block;
+        EXPECT_NE (reference.lfoState.phase, previousPhase);
+        previousPhase = reference.lfoState.phase;
+    }
+}
+
 TEST_F (RenderPath, TheRenderThreadNeverAllocates)
 {
     // Warm up once (the engine's first block adopts its algorithm), then count.

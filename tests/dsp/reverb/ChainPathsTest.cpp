@@ -274,6 +274,113 @@ TEST(ChainPaths, BatchedLfoClockEqualsOneStepPerSample)
     }
 }
 
+// A switched-off slot's clock at rest against the full clock it stands for: the phases, cycle and settings the same
+// bits after every block; the taps, once caught up, the same bits after a rest shorter than the smoother's 100 ms
+// (whatever the blocks and however often the settings change), within -100 dB after a longer one.
+namespace
+{
+struct Rest
+{
+    const char* name;
+    int blocks;
+    bool settingsChangeEveryBlock;
+    bool exact;
+    int blockSize; // 0: 1 to 97 samples
+};
+
+void expectSamePhases(const VeloraStereo3DFXEngine& a, const VeloraStereo3DFXEngine& b, int block)
+{
+    ASSERT_EQ(a.lfoState.phaseAccum, b.lfoState.phaseAccum) << "block " << block;
+    ASSERT_EQ(a.lfoState.beatPhaseAccum, b.lfoState.beatPhaseAccum) << "block " << block;
+    ASSERT_TRUE(sameBits(a.lfoState.phase, b.lfoState.phase) && sameBits(a.lfoState.beatPhase, b.lfoState.beatPhase)
+                && sameBits(a.lfoState.cycle, b.lfoState.cycle))
+        << "block " << block;
+    ASSERT_EQ(a.lfoRateHz, b.lfoRateHz);
+    ASSERT_EQ(a.lfoSync, b.lfoSync);
+}
+} // namespace
+
+TEST(ChainPaths, RestingLfoClockKeepsThePhasesAndCatchesUpItsTaps)
+{
+    // Blocks of 1 to 97 samples: 40 of them stay well inside 100 ms at every rate below, 400 go far past it; settings
+    // changing every block fill the rest's stretches and make it catch up on its own; single blocks longer than the
+    // smoother remembers keep only their last 100 ms.
+    const Rest rests[] = { { "short rest", 40, false, true, 0 },
+                           { "short rest, settings moving every block", 40, true, true, 0 },
+                           { "long rest", 400, false, false, 0 },
+                           { "long rest, settings moving every block", 400, true, false, 0 },
+                           { "long blocks", 3, true, false, 65536 } };
+    for (const Rest& r : rests)
+        for (const Clock& c : kClocks)
+        {
+            VeloraStereo3DFXEngine resting, full;
+            resting.prepare(c.rate);
+            full.prepare(c.rate);
+            // Both start from taps that moved, as a slot's do while it plays.
+            advanceFxLfoClockSteps(resting, c.sync, c.division, c.wave, c.bpm, 3001);
+            advanceFxLfoClockSteps(full, c.sync, c.division, c.wave, c.bpm, 3001);
+            FxLfoRest rest;
+            for (int block = 0; block < r.blocks; ++block)
+            {
+                const int n = r.blockSize > 0 ? r.blockSize : 1 + (block * 389) % 97;
+                const double bpm = r.settingsChangeEveryBlock ? c.bpm + block % 7 : c.bpm;
+                const int division = r.settingsChangeEveryBlock ? c.division + block % 3 : c.division;
+                restFxLfoClock(resting, rest, c.sync, division, c.wave, bpm, n);
+                advanceFxLfoClockSteps(full, c.sync, division, c.wave, bpm, n);
+                expectSamePhases(resting, full, block);
+            }
+            catchUpFxLfoTaps(resting, rest);
+            expectSamePhases(resting, full, r.blocks);
+            const FxLfoState& a = resting.lfoState;
+            const FxLfoState& b = full.lfoState;
+            if (r.exact)
+            {
+                EXPECT_TRUE(sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z))
+                    << r.name << ", " << c.rate << " Hz: " << a.x << " " << b.x;
+            }
+            else
+            {
+                const float bound = 1.0e-5f; // -100 dB of a full swing
+                EXPECT_NEAR(a.x, b.x, bound) << r.name << ", " << c.rate << " Hz";
+                EXPECT_NEAR(a.y, b.y, bound) << r.name << ", " << c.rate << " Hz";
+                EXPECT_NEAR(a.z, b.z, bound) << r.name << ", " << c.rate << " Hz";
+            }
+            // Caught up, the clock plays on as the full one does.
+            resting.advanceLfoClock(c.sync, c.division, c.wave, c.bpm);
+            full.advanceLfoClock(c.sync, c.division, c.wave, c.bpm);
+            expectSamePhases(resting, full, r.blocks + 1);
+        }
+}
+
+// A clock moved by someone else during a rest (the engine's clear, or a whole clock set from outside) keeps what it
+// was given: the rest starts again from there.
+TEST(ChainPaths, RestingLfoClockStartsAgainFromAClockMovedDuringTheRest)
+{
+    const Clock& c = kClocks[1];
+    VeloraStereo3DFXEngine resting, full;
+    resting.prepare(c.rate);
+    full.prepare(c.rate);
+    FxLfoRest rest;
+    for (int block = 0; block < 30; ++block)
+    {
+        if (block == 11)
+            resting.lfoState = full.lfoState = FxLfoState {};
+        if (block == 20)
+        {
+            resting.lfoState.phase = full.lfoState.phase = 0.77f;
+            resting.lfoState.x = full.lfoState.x = 0.5f;
+            resting.lfoState.y = full.lfoState.y = -0.25f;
+            resting.lfoState.z = full.lfoState.z = 0.125f;
+        }
+        restFxLfoClock(resting, rest, c.sync, c.division, c.wave, c.bpm, 64);
+        advanceFxLfoClockSteps(full, c.sync, c.division, c.wave, c.bpm, 64);
+        expectSamePhases(resting, full, block);
+    }
+    catchUpFxLfoTaps(resting, rest);
+    EXPECT_TRUE(sameBits(resting.lfoState.x, full.lfoState.x) && sameBits(resting.lfoState.y, full.lfoState.y)
+                && sameBits(resting.lfoState.z, full.lfoState.z));
+}
+
 // A spatialiser resting at the centre runs a whole run of samples at once: the same outputs and the same state as one
 // sample at a time, at any run length, before it is sized, and not at all while it is away from the centre or still
 // gliding back to it.
