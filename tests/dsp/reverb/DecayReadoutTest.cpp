@@ -49,7 +49,7 @@ TEST_P(DecayReadout, ShowsTheMidBandDecayOneHears)
     const ReadoutCase& c = GetParam();
     for (const float knob : kKnobs)
     {
-        const double shown = decayReadoutSeconds(knob, c.ui, c.position);
+        const double shown = decayReadoutSeconds(knob, c.ui, c.position, 50.0f, 50.0f, 50.0f);
         // Rendered only as long as the measure needs: 0.8 of the shown time reaches past -35 dB even where the true
         // decay is a fifth longer, and the measure extrapolates the rest of the tail.
         const double measured = EngineDecay::readoutMeasure(c.ui, c.position, knob, std::clamp(0.8 * shown + 0.6, 1.5, 40.0));

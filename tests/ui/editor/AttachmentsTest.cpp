@@ -128,6 +128,8 @@ TEST_F (AttachmentsTest, DoubleClickReturnsEveryKnobToItsDefault)
 
 TEST_F (AttachmentsTest, DecayTextReadsSecondsOfTheActiveAlgorithmRow)
 {
+    for (const char* macro : { "algoMod1", "algoMod2", "algoMod3" })
+        set (macro, 50.0f);
     set ("algoBank", 0.0f);
     set ("algo", 0.0f);
     set ("charMode", 1.0f);
@@ -142,18 +144,20 @@ TEST_F (AttachmentsTest, DecayTextReadsSecondsOfTheActiveAlgorithmRow)
     set ("algoBank", 1.0f);
     const auto nova = editor->decayKnob.getTextFromValue (12.0);
     EXPECT_NE (nova, pos3);
-    EXPECT_EQ (nova, juce::String (decayReadoutSeconds (12.0f, 11, 2), 2) + " s");
+    EXPECT_EQ (nova, juce::String (decayReadoutSeconds (12.0f, 11, 2, 50.0f, 50.0f, 50.0f), 2) + " s");
 }
 
 TEST_F (AttachmentsTest, DecayTypedSecondsParseWithOrWithoutUnitAndClampToTheRow)
 {
+    for (const char* macro : { "algoMod1", "algoMod2", "algoMod3" })
+        set (macro, 50.0f);
     set ("algoBank", 0.0f);
     set ("algo", 0.0f);
     set ("charMode", 2.0f);
     const double twoSeconds = editor->decayKnob.getValueFromText ("2 s");
     EXPECT_DOUBLE_EQ (editor->decayKnob.getValueFromText ("2s"), twoSeconds);
     EXPECT_DOUBLE_EQ (editor->decayKnob.getValueFromText ("2"), twoSeconds);
-    EXPECT_NEAR (decayReadoutSeconds ((float) twoSeconds, 0, 1), 2.0f, 1e-3f);
+    EXPECT_NEAR (decayReadoutSeconds ((float) twoSeconds, 0, 1, 50.0f, 50.0f, 50.0f), 2.0f, 1e-3f);
     EXPECT_DOUBLE_EQ (editor->decayKnob.getValueFromText (juce::String (decayReadoutMaxSeconds (0, 1) + 1.0f) + " s"), 25.0);
     EXPECT_NEAR (editor->decayKnob.getValueFromText (juce::String (kDecayReadout[0][1][0] * 0.5f)), 0.1, 1e-6);
     EXPECT_NEAR (editor->decayKnob.getValueFromText ("long"), 0.1, 1e-6);   // no number: the minimum
