@@ -43,15 +43,19 @@ def numbers_of(text, start):
     return [float(x) for x in re.findall(r"(-?\d+\.\d+)f", body)]
 
 
-def readout_table():
-    """The decay readout as the plug-in has it: the anchor knobs, per algorithm and position the seconds there with the
-    macros at 50, and the macro factors (core/DecayMacroFactors.h)."""
-    text = open(os.path.join(ROOT, "core", "AlgorithmTables.h")).read()
+def readout_table(root=ROOT):
+    """The decay readout as the plug-in built from `root` has it: the anchor knobs, per algorithm and position the
+    seconds there with the macros at 50, and the macro factors (core/DecayMacroFactors.h; a tree without them has a
+    readout that ignores the macros)."""
+    text = open(os.path.join(root, "core", "AlgorithmTables.h")).read()
     knobs = numbers_of(text, "kDecayAnchorKnobs")
     nums = numbers_of(text, "kDecayReadout[kNumAlgorithms]")
     n = len(knobs)
     rows = [[nums[(u * 3 + p) * n:(u * 3 + p + 1) * n] for p in range(3)] for u in range(22)]
-    factors_text = open(os.path.join(ROOT, "core", "DecayMacroFactors.h")).read()
+    path = os.path.join(root, "core", "DecayMacroFactors.h")
+    if not os.path.exists(path):
+        return knobs, rows, [knobs[-1]], [[[[1.0] * 45] for p in range(3)] for u in range(22)]
+    factors_text = open(path).read()
     macro_knobs = numbers_of(factors_text, "kDecayMacroKnobs[")
     points = int(re.search(r"kNumDecayMacroPoints = (\d+)", factors_text).group(1))
     f = numbers_of(factors_text, "kDecayMacroFactors[")
@@ -78,7 +82,9 @@ def macro_factor(f, macros):
 
     alone, below, above = 1.0, [], []
     for i, m in enumerate(macros):
-        alone *= interpolate([0, 25, 50, 75, 100], [level(i, 0), f[27 + 2 * i], 1.0, f[28 + 2 * i], level(i, 2)], m)
+        e = f[27 + 6 * i:33 + 6 * i]
+        alone *= interpolate([0, 12.5, 25, 37.5, 50, 62.5, 75, 87.5, 100],
+                             [level(i, 0)] + e[:3] + [1.0] + e[3:] + [level(i, 2)], m)
         below.append(0 if m < 50 else 1)
         above.append((m - 50 * below[i]) * 0.02)
     together = 0.0
@@ -99,8 +105,9 @@ def readout(table, u, p, knob, macros=(50, 50, 50)):
     knobs, rows, macro_knobs, factors = table
     macros = [min(max(m, 0.0), 100.0) for m in macros]
     per_knob = [macro_factor(f, macros) for f in factors[u][p]]
-    row = [s * interpolate(macro_knobs, per_knob, k) for s, k in zip(rows[u][p], knobs)]
-    return interpolate(knobs, row, knob)
+    merged = sorted(set(knobs) | set(macro_knobs))
+    row = [interpolate(knobs, rows[u][p], k) * interpolate(macro_knobs, per_knob, k) for k in merged]
+    return interpolate(merged, row, knob)
 
 
 # Studio Classics I is a gate: its readout is the length of the burst (until it has fallen 60 dB), not a T30.
@@ -162,7 +169,7 @@ def parse_macros(text):
 
 
 def decay(tools, args, scratch):
-    table = readout_table()
+    table = readout_table(args.tables or ROOT)
     knobs = [float(k) for k in args.knobs.split(",")]
     settings = parse_macros(args.macros)
     cases = [(u, p, k, m) for u in parse_range(args.algos) for p in range(3) for k in knobs for m in settings]
@@ -298,6 +305,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("what", choices=["decay", "tonality", "clicks"])
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--tables", default="", help="decay: the source tree whose readout is shown (default: this one)")
     ap.add_argument("--algos", default="0-21")
     ap.add_argument("--knobs", default="2,9.86,25")
     ap.add_argument("--knob", type=float, default=9.86)
