@@ -1,12 +1,19 @@
 #!/usr/bin/env python3
 """Whole-plug-in benchmark: renders the same 60 s of stereo 48 kHz pink noise in 512-sample blocks through the BUILT
 Velora Reverb (VST3) and through other reverbs from Debian's packages (LV2), all in the same render tool, alternating,
-several runs each. Prints the median processing CPU time, the ratio to each reference, peak memory, and writes
-bench/RESULTS.md.
+several runs each. Prints the median processing CPU time, the ratio to each reference, the instructions per second of
+audio (callgrind, where valgrind is installed), peak memory, and writes bench/RESULTS.md.
 
-usage: bench/compare_reverbs.py [--build build] [--runs 5] [--seconds 60] [--quick]
+Both the CPU time and the instructions are counted inside the render tool's `hostProcessCall`, the host's one process
+call per block: nothing in a plug-in calls it, so a block is counted whole and once. (Collecting on a name such as
+`*processBlock*` would not do: the plug-in's processBlock functions nest, and callgrind toggles collection at each.)
+
+usage: bench/compare_reverbs.py [--build build] [--runs 5] [--seconds 60] [--quick] [--no-instructions]
 """
-import argparse, datetime, os, re, resource, statistics, subprocess, sys
+import argparse, datetime, os, re, shutil, statistics, subprocess, sys, tempfile
+
+# The render tool's own process call (see the note above).
+HOST_PROCESS_CALL = "*hostProcessCall*"
 
 REFERENCES = [
     ("Dragonfly Hall", "https://github.com/michaelwillis/dragonfly-reverb"),
@@ -38,20 +45,39 @@ def velora_cases(quick):
     cases.append(("Velora preset 0, tail into silence", ["--program", "0", "--noise-override", "impulse"], 48000))
     return cases
 
-def run(render, plugin, extra, seconds, rate):
+def render_command(render, plugin, extra, seconds, rate):
     noise = "pink"
     if "--noise-override" in extra:
         i = extra.index("--noise-override")
         noise = extra[i + 1]
         extra = extra[:i] + extra[i + 2:]
-    cmd = [render, "--plugin", plugin, "--noise", noise, "--seconds", str(seconds), "--rate", str(rate),
-           "--block", "512", "--out", "/dev/null", "--quiet"] + extra
-    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    return [render, "--plugin", plugin, "--noise", noise, "--seconds", str(seconds), "--rate", str(rate),
+            "--block", "512", "--out", "/dev/null", "--quiet"] + extra
+
+def run(render, plugin, extra, seconds, rate):
+    cmd = render_command(render, plugin, extra, seconds, rate)
     p = subprocess.run(cmd, capture_output=True, text=True)
     m = re.search(r"cpu_s=([0-9.eE+-]+)", p.stdout)
     if p.returncode != 0 or not m:
         raise RuntimeError(f"{' '.join(cmd)} failed: {p.stdout}{p.stderr}")
     return float(m.group(1))
+
+def instructions_per_second(render, plugin, extra, rate, seconds=1.0):
+    """Instructions per second of audio inside the host's process call (callgrind; independent of the machine's
+    load), or None when valgrind is missing or the run fails."""
+    if shutil.which("valgrind") is None:
+        return None
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "callgrind.out")
+        cmd = ["valgrind", "--tool=callgrind", f"--toggle-collect={HOST_PROCESS_CALL}",
+               f"--callgrind-out-file={out}"] + render_command(render, plugin, extra, seconds, rate)
+        p = subprocess.run(cmd, capture_output=True, text=True)
+        if p.returncode != 0 or not os.path.exists(out):
+            print(f"{' '.join(cmd)} failed: {p.stderr[-2000:]}", file=sys.stderr)
+            return None
+        with open(out) as f:
+            m = re.search(r"^totals:\s+(\d+)", f.read(), re.M)
+        return int(m.group(1)) / seconds if m else None
 
 def peak_rss_kib(render, plugin, extra, rate):
     cmd = [render, "--plugin", plugin, "--noise", "pink", "--seconds", "2", "--rate", str(rate), "--out", "/dev/null",
@@ -74,7 +100,7 @@ def creation_ms(build):
     m = re.search(r"BM_EngineCreation\S*_median\s+([0-9.]+) ms", p.stdout)
     return float(m.group(1)) if p.returncode == 0 and m else None
 
-def targets_section(med, seconds, create_ms):
+def targets_section(med, seconds, create_ms, instr):
     """The performance targets, each with the measured figure and whether it is met."""
     def get(name):
         return med.get(name)
@@ -98,7 +124,10 @@ def targets_section(med, seconds, create_ms):
             worst / hall, 1.5, ".2f")
     p4 = get("Velora preset 0, 4x oversampling")
     if p4 and p0:
-        row("preset 0 at 4x / preset 0 at 1x", p4 / p0, 4.0, ".2f")
+        row("preset 0 at 4x / preset 0 at 1x, CPU", p4 / p0, 4.0, ".2f")
+    i1, i4 = instr.get("Velora preset 0 (Velora Hall)"), instr.get("Velora preset 0, 4x oversampling")
+    if i1 and i4:
+        row("preset 0 at 4x / preset 0 at 1x, instructions", i4 / i1, 4.0, ".3f")
     worst = [t for n, t in med.items() if n.startswith("Velora worst case")]
     if worst:
         row("worst case, x real time on one core", seconds / worst[0], 5.0, ".1f", lower_is_better=False)
@@ -116,6 +145,7 @@ def main():
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--seconds", type=float, default=60)
     ap.add_argument("--quick", action="store_true", help="fewer cases and runs, for a smoke check")
+    ap.add_argument("--no-instructions", action="store_true", help="skip the callgrind counts")
     ap.add_argument("--out", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "RESULTS.md"))
     a = ap.parse_args()
     if a.quick:
@@ -135,6 +165,13 @@ def main():
                 print(e, file=sys.stderr)
         print(f"run {r + 1}/{a.runs} done", file=sys.stderr)
     med = {k: statistics.median(v) for k, v in times.items() if v}
+    instr = {}
+    if not a.no_instructions:
+        for name, plugin, extra, rate in cases:
+            count = instructions_per_second(render, plugin, extra, rate)
+            if count:
+                instr[name] = count
+        print("instruction counts done", file=sys.stderr)
     hall = med.get("Dragonfly Hall")
     zita = med.get("zita-rev1 (guitarix)")
     rss48 = peak_rss_kib(render, velora, ["--program", "0"], 48000)
@@ -145,19 +182,23 @@ def main():
         "",
         f"Generated by `bench/compare_reverbs.py` on {datetime.date.today().isoformat()}, {os.cpu_count()} cores; "
         f"{a.seconds:g} s of stereo pink noise in 512-sample blocks, {a.runs} runs each, alternating; median processing "
-        "CPU time inside processBlock, all plug-ins in the same render tool.",
+        f"CPU time inside the render tool's one process call per block (`hostProcessCall`), all plug-ins in the same "
+        "render tool. Instructions: callgrind collecting on that call alone (`--toggle-collect='"
+        f"{HOST_PROCESS_CALL}'`), 1 s of the same input, per second of audio; deterministic, so unaffected by the "
+        "machine's load.",
         "",
-        "| case | median CPU s | x real time | / Dragonfly Hall | / zita-rev1 |",
-        "|---|---:|---:|---:|---:|",
+        "| case | median CPU s | x real time | / Dragonfly Hall | / zita-rev1 | M instructions / s of audio |",
+        "|---|---:|---:|---:|---:|---:|",
     ]
     for name, *_ in cases:
+        count = f"{instr[name] / 1e6:.1f}" if name in instr else ""
         if name not in med:
-            lines.append(f"| {name} | failed | | | |")
+            lines.append(f"| {name} | failed | | | | {count} |")
             continue
         t = med[name]
-        lines.append(f"| {name} | {t:.3f} | {a.seconds / t:.0f} | {t / hall:.2f} | {t / zita:.2f} |" if hall and zita
-                     else f"| {name} | {t:.3f} | {a.seconds / t:.0f} | | |")
-    target_rows = targets_section(med, a.seconds, creation_ms(a.build))
+        lines.append(f"| {name} | {t:.3f} | {a.seconds / t:.0f} | {t / hall:.2f} | {t / zita:.2f} | {count} |"
+                     if hall and zita else f"| {name} | {t:.3f} | {a.seconds / t:.0f} | | | {count} |")
+    target_rows = targets_section(med, a.seconds, creation_ms(a.build), instr)
     lines += target_rows
     # Why a missed target is missed: kept by hand next to this script, since it is analysis rather than a measurement.
     notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "TARGETS-NOTES.md")

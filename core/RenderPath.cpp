@@ -51,10 +51,7 @@ void VeloraReverbAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
 void VeloraReverbAudioProcessor::prepareBuffers()
 {
     for (auto& os : oversamplers)
-    {
-        os->initProcessing ((size_t) maxSliceSamples);
-        os->reset();
-    }
+        os.prepare (maxSliceSamples);
     oversamplersReady = true;
 
     if (scratchBuffer.getNumChannels() != 2 || scratchBuffer.getNumSamples() != maxSliceSamples)
@@ -278,7 +275,7 @@ void VeloraReverbAudioProcessor::processSlice (juce::AudioBuffer<float>& slice)
         oversamplingPower = requestedPower;
         oversamplingFadeTo = -1;
         if (requestedPower > 0)
-            oversamplers[(size_t) (requestedPower - 1)]->reset();
+            oversamplers[requestedPower - 1].reset();
         applyEngineRate (juce::jmax (8000.0, (double) (1 << requestedPower) * baseRate));
     }
     const int p = oversamplingPower;
@@ -333,12 +330,10 @@ void VeloraReverbAudioProcessor::processSlice (juce::AudioBuffer<float>& slice)
     }
     else
     {
-        float* channels[2] = { left, right };
-        juce::dsp::AudioBlock<float> block (channels, 2, (size_t) n);
-        auto& os = *oversamplers[(size_t) (p - 1)];
-        auto up = os.processSamplesUp (block);
-        runEngine (up.getChannelPointer (0), up.getChannelPointer (1), (int) up.getNumSamples());
-        os.processSamplesDown (block);
+        auto& os = oversamplers[p - 1];
+        os.processUp (left, right, n);
+        runEngine (os.oversampled (0), os.oversampled (1), n * os.getFactor());
+        os.processDown (left, right, n);
     }
 
     // The oversampling fade, out: the output (dry and tail) at the old factor, toward a pending change.
@@ -353,7 +348,7 @@ void VeloraReverbAudioProcessor::processSlice (juce::AudioBuffer<float>& slice)
     {
         reverbEngine.resetRequested = true;
         if (p > 0)
-            oversamplers[(size_t) (p - 1)]->reset();
+            oversamplers[p - 1].reset();
     }
 
     // 11. Gain-match levels, smoothed with a 250 ms time constant while both input and output carry signal.

@@ -1,6 +1,5 @@
 // Host state save/restore, the one function that applies a parameter tree, and the upgrade of older trees.
 #include "core/VeloraReverb.h"
-#include "presets/PresetDna.h"
 #include "core/NumberText.h"
 #include "core/UntrustedXml.h"
 
@@ -39,12 +38,6 @@ void appendParam (juce::ValueTree& tree, const char* id, double value)
     tree.appendChild (param, nullptr);
 }
 
-// Our own writer never emits a document type; a state that carries one (entity declarations, external files)
-// did not come from us and is not parsed.
-bool looksLikeXmlWithDocumentType (const juce::String& text)
-{
-    return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
-}
 } // namespace
 
 //======================================================================================================================
@@ -240,21 +233,8 @@ void VeloraReverbAudioProcessor::setStateInformation (const void* data, int size
     if (! UntrustedXml::isStrictUtf8 (text, (size_t) length))   // overlong forms overrun the framework's strings
         return;
 
-    // A text cut short (a length field beyond the data) must not half-apply: the framework's parser accepts a
-    // root whose closing tag is missing, so insist that the text ends with a closed element.
-    const auto xmlText = juce::String::fromUTF8 (text, length);
-    if (xmlText.isEmpty() || ! xmlText.trimEnd().endsWithChar ('>') || looksLikeXmlWithDocumentType (xmlText))
-        return;
-
-    // Deeply nested elements would overflow the stack in the framework's recursive parser; a state is two levels deep.
-    if (! PresetDna::xmlNestingWithin (xmlText, PresetDna::kMaxXmlNesting))
-        return;
-
-    // A processing instruction inside the root hangs the framework's parser; ours only ever precede it.
-    if (! UntrustedXml::processingInstructionsOnlyBeforeRoot (xmlText))
-        return;
-
-    auto xml = juce::parseXML (xmlText);
+    // A text cut short (a length field beyond the data) does not end with a closed element and is refused there.
+    auto xml = UntrustedXml::parse (juce::String::fromUTF8 (text, length));
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (kVeloraStateType))
         return;
 

@@ -1,7 +1,33 @@
 #pragma once
-// Checks made on XML text from outside (host state blocks, preset files, preset DNA, FX presets) before the framework's
-// parser sees it.
+// XML text from outside (host state blocks, preset files, preset DNA, FX presets) reaches the framework's parser only
+// through UntrustedXml::parse, which refuses first every form that parser is known to mishandle.
 #include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace UntrustedXml
+{
+// Deepest element nesting a text from outside may have. Our documents nest two levels; the framework's parser
+// recurses once per level, so a few ten thousand levels would overflow the stack.
+inline constexpr int kMaxNesting = 32;
+
+// The parsed document, or null. Refused before the framework's parser runs: markup declarations (a document type can
+// define entities and name files to load), a text that does not end with a closed tag (the parser accepts a document
+// cut off inside its last tag), nesting deeper than kMaxNesting, a processing instruction inside the root, and any
+// '&' that does not begin a well-formed reference. Refused after it: anything the parser reports an error for.
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+
+// True when no element of the text is nested deeper than maxDepth (a scan that never recurses).
+bool nestingWithin (const juce::String& text, int maxDepth);
+
+// True when every '&' of the text begins "&amp;", "&lt;", "&gt;", "&quot;", "&apos;", or a character reference
+// "&#" 1-12 decimal digits ";" or "&#x" 1-8 hex digits ";" that names a character (1 to U+10FFFF, no surrogate).
+// The framework's parser steps one character past a character reference it cannot read without looking at what it
+// steps over (past the end of the text for a final "&#x"), and reads a name it does not know ("&<a>...;") as markup
+// in a string of its own, where the same step leaves the buffer. Comments and CDATA sections are held to the same
+// rule, so the check never depends on telling them apart the way the parser would.
+bool referencesWellFormed (const juce::String& text);
+} // namespace UntrustedXml
 
 namespace UntrustedXml
 {

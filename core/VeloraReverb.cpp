@@ -6,15 +6,6 @@
 #include "presets/FactoryPresets.h"
 #include "ui/editor/VeloraReverbEditor.h"
 
-namespace
-{
-std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler (int stages)
-{
-    return std::make_unique<juce::dsp::Oversampling<float>> (
-        2, (size_t) stages, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false);
-}
-} // namespace
-
 VeloraReverbAudioProcessor::VeloraReverbAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -96,8 +87,6 @@ VeloraReverbAudioProcessor::VeloraReverbAudioProcessor()
         rp.target[slot] = raw (ids.target);
     }
 
-    oversamplers[0] = makeOversampler (1);
-    oversamplers[1] = makeOversampler (2);
     parameterTree.addParameterListener (ParamId::oversampling, &oversamplingListener);
 
     ensureFactoryPresetsOnDisk();
@@ -217,7 +206,7 @@ int VeloraReverbAudioProcessor::latencyForOversamplingParameter() const
     if (p < 1 || passingDry.load())
         return 0;
 
-    const auto latency = (double) oversamplers[(size_t) (juce::jmin (p, 2) - 1)]->getLatencyInSamples();
+    const auto latency = (double) oversamplers[juce::jmin (p, 2) - 1].getLatencyInSamples();
     return (int) std::nearbyint (latency);   // the default rounding mode rounds ties to even
 }
 

@@ -14,6 +14,7 @@
 
 #include "core/AlgorithmTables.h"
 #include "core/FxTables.h"
+#include "core/HalfBandOversampler.h"
 #include "core/PresetTypes.h"
 
 #include "dsp/reverb/VeloraReverbDSP.h"
@@ -205,12 +206,12 @@ public:
     // The reverb engine with its two FX slot engines and the Nova engine; the render thread is its only writer.
     VeloraReverbDSP reverbEngine;
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversamplers[2];   // 0: 2x, 1: 4x
+    HalfBandOversampler oversamplers[2] { HalfBandOversampler (1), HalfBandOversampler (2) };   // 2x, 4x
     juce::AudioBuffer<float> scratchBuffer;
     double baseRate = 48000.0;
     int maxSliceSamples = 4096;
     int oversamplingPower = 0;
-    bool oversamplersReady = false;   // initProcessing has sized them (prepareToPlay)
+    bool oversamplersReady = false;   // prepareToPlay has sized them
     // An oversampling change fades the output out at the old factor, switches, and fades the input back in (15 ms each
     // way), so neither the dry signal (whose latency changes) nor the tail clicks. `outputFade` is the gain reached;
     // `oversamplingFadeTo` the factor being faded to, or -1.

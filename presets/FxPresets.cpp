@@ -534,7 +534,7 @@ std::unique_ptr<juce::XmlElement> toXml (const FxSlotValues& values)
 
 bool parseText (const juce::String& xmlText, FxSlotValues& values)
 {
-    auto xml = PresetDna::parseUntrustedXml (xmlText);
+    auto xml = UntrustedXml::parse (xmlText);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (kFxPresetRootTag) || ! xml->hasAttribute ("Type"))
         return false;
 

@@ -65,7 +65,7 @@ namespace
         if (! utf8TextUpToZero (inflated, xmlText))
             return {};
 
-        auto xml = parseUntrustedXml (xmlText);
+        auto xml = UntrustedXml::parse (xmlText);
         if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (kStateType))
             return {};
 
@@ -142,15 +142,15 @@ juce::String encodeState (const juce::ValueTree& state, const juce::String& pres
 
 Decoded decode (const juce::String& rawText)
 {
-    // Clipboard text reaches us unchecked and may hold broken UTF-8, which the framework's string functions read past
-    // the end of; check the bytes (up to the first zero byte) before any of them runs.
+    // Clipboard text reaches us unchecked, of any length, and may hold broken UTF-8, which the framework's string
+    // functions read past the end of: its length and then its bytes are checked before anything else reads it.
     const auto rawBytes = std::strlen (rawText.toRawUTF8());
-    if (rawBytes > (size_t) kMaxTextChars * 4 || ! UntrustedXml::isStrictUtf8 (rawText.toRawUTF8(), rawBytes))
+    if (rawBytes > kMaxTextBytes || ! UntrustedXml::isStrictUtf8 (rawText.toRawUTF8(), rawBytes))
         return {};
 
     const auto text = rawText.trim();
 
-    if (! text.startsWithIgnoreCase (kPrefix) || text.length() > kMaxTextChars)
+    if (! text.startsWithIgnoreCase (kPrefix))
         return {};
 
     const int d1 = text.indexOfChar ('-');
@@ -246,110 +246,6 @@ bool inflateBounded (const void* data, size_t size, size_t maxBytes, juce::Memor
         }
 
         out.append (chunk, static_cast<size_t> (got));
-    }
-
-    return true;
-}
-
-std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
-{
-    // The framework's parser expands entities from an inline document type (and would try to load external ones),
-    // so markup declarations are refused outright. Comments and CDATA sections are harmless.
-    for (int i = text.indexOf ("<!"); i >= 0; i = text.indexOf (i + 2, "<!"))
-    {
-        const auto rest = text.substring (i, i + 9);
-        if (! rest.startsWith ("<!--") && ! rest.startsWith ("<![CDATA["))
-            return nullptr;
-    }
-
-    // The framework's parser accepts a document cut off inside its last tag; a well-formed one always ends in '>'.
-    if (! text.trimEnd().endsWithChar ('>') || ! xmlNestingWithin (text, kMaxXmlNesting))
-        return nullptr;
-
-    // A processing instruction inside the root element hangs the framework's parser; ours only ever precede it.
-    if (! UntrustedXml::processingInstructionsOnlyBeforeRoot (text))
-        return nullptr;
-
-    juce::XmlDocument document (text);
-    auto xml = document.getDocumentElement();
-
-    if (xml == nullptr || document.getLastParseError().isNotEmpty())
-        return nullptr;
-
-    return xml;
-}
-
-bool xmlNestingWithin (const juce::String& text, int maxDepth)
-{
-    auto p = text.getCharPointer();
-
-    // Moves p past the next occurrence of the terminator (to the end when there is none).
-    auto skipPast = [&p] (const char* terminator) {
-        const int at = p.indexOf (juce::CharPointer_ASCII (terminator));
-        if (at < 0)
-        {
-            p = p.findTerminatingNull();
-            return;
-        }
-        p += at + (int) std::strlen (terminator);
-    };
-
-    int depth = 0;
-
-    while (! p.isEmpty())
-    {
-        if (p.getAndAdvance() != '<')
-            continue;
-
-        const auto next = *p;
-
-        if (next == '!')
-        {
-            if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)
-                skipPast ("-->");
-            else if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0)
-                skipPast ("]]>");
-            else
-                skipPast (">");
-            continue;
-        }
-
-        if (next == '?')
-        {
-            skipPast ("?>");
-            continue;
-        }
-
-        if (next == '/')
-        {
-            --depth;
-            skipPast (">");
-            continue;
-        }
-
-        // A start tag: find its end outside quoted attribute values; "/>" closes it at once.
-        juce::juce_wchar quote = 0, last = 0;
-        while (! p.isEmpty())
-        {
-            const auto c = p.getAndAdvance();
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                break;
-            }
-            last = c;
-        }
-
-        if (last != '/' && ++depth > maxDepth)
-            return false;
     }
 
     return true;

@@ -12,7 +12,10 @@ namespace PresetDna
     inline constexpr const char* kPrefix = "QUARN-VR1-";
     inline constexpr const char* kStateType = "VELORA_REVERB_PARAMETERS";
     inline constexpr const char* kPresetNameAttribute = "presetName";
-    inline constexpr int kMaxTextChars = 100000;
+    // The longest text the decoder reads, in bytes. The longest full form the product writes is about 1500
+    // characters (every parameter at a value with all its digits, a name of 64 four-byte characters); the limit leaves
+    // ten times that, and a longer clipboard text is refused before any of it is decoded.
+    inline constexpr size_t kMaxTextBytes = 16384;
     inline constexpr size_t kMaxInflatedBytes = 262144;
     inline constexpr int kInflateChunkBytes = 4096;
 
@@ -51,6 +54,8 @@ namespace PresetDna
         juce::String displayName() const;
     };
 
+    // Reads a full or short form (surrounding white space allowed); invalid for a text longer than kMaxTextBytes,
+    // which is refused before any other check reads it.
     Decoded decode (const juce::String& text);
 
     // Strict RFC 4648 Base64 (standard alphabet, '=' padding, no whitespace). False on any deviation.
@@ -58,17 +63,6 @@ namespace PresetDna
 
     // Inflates a zlib stream in bounded chunks. False when the result would exceed maxBytes.
     bool inflateBounded (const void* data, size_t size, size_t maxBytes, juce::MemoryBlock& out);
-
-    // Deepest element nesting an untrusted document may have. Real documents nest two levels; the framework's
-    // parser recurses once per level, so a few ten thousand levels would overflow the stack.
-    inline constexpr int kMaxXmlNesting = 32;
-
-    // Parses untrusted XML text: refuses document type / entity declarations, nesting deeper than kMaxXmlNesting,
-    // text cut off inside a tag, and anything the parser rejects.
-    std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
-
-    // True when no element of the text is nested deeper than maxDepth (a scan that never recurses).
-    bool xmlNestingWithin (const juce::String& text, int maxDepth);
 
     // The UTF-8 bytes up to the first zero byte (or all of them) as text; false when they are not valid UTF-8.
     bool utf8TextUpToZero (const juce::MemoryBlock& bytes, juce::String& text);

@@ -43,7 +43,7 @@ juce::String copyToClipboard (VeloraReverbAudioProcessor& p, ClipboardAccess& cl
 
 bool pasteFromClipboard (VeloraReverbAudioProcessor& p, ClipboardAccess& clipboard, const AlertPresenter& showAlert)
 {
-    if (decodeQuarnPresetDna (p, clipboard.pasteText().trim()))
+    if (decodeQuarnPresetDna (p, clipboard.pasteText()))   // the decoder checks the length first, then trims
         return true;
 
     if (showAlert)

@@ -1,12 +1,13 @@
 // The preset library on disk: folders, factory files and stamp, the user preset list, preset file save and load.
 #include "presets/PresetLibrary.h"
-#include "presets/PresetDna.h"
 #include "core/UntrustedXml.h"
 #include "core/ParameterOnlyProcessor.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,9 +93,30 @@ bool readBoundedRegularFile (const juce::File& file, juce::int64 maxBytes, juce:
     return ok;
 }
 
-bool declaresDtd (const juce::String& text)
+// Writes the bytes to a temporary file beside the target and moves it into place only when every byte reached the
+// disk (the stream's status after its sync, and the size on disk). The framework's own writers report success for a
+// file that a full disk cut short, and move it into place.
+bool writeWholeFile (const juce::File& file, const juce::MemoryBlock& bytes)
 {
-    return text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY");
+    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temp.getFile());
+        if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getSize()))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    return temp.getFile().getSize() == (juce::int64) bytes.getSize() && temp.overwriteTargetFileWithTemporary();
+}
+
+// True when the file holds the first bytes of `whole` but not all of them (an empty file too): a write that ran out
+// of space or was cut off. A file with any other content is someone's own.
+bool isCutShortCopyOf (const juce::File& file, const juce::MemoryBlock& whole)
+{
+    juce::MemoryBlock onDisk;
+    return readBoundedRegularFile (file, (juce::int64) whole.getSize(), onDisk) && onDisk.getSize() < whole.getSize()
+           && std::memcmp (onDisk.getData(), whole.getData(), onDisk.getSize()) == 0;
 }
 
 juce::String twoDigits (int n)
@@ -209,14 +231,7 @@ std::unique_ptr<juce::XmlElement> PresetLibrary::readPresetXml (const juce::File
     if (! utf16 && ! UntrustedXml::isStrictUtf8 (static_cast<const char*> (data.getData()), data.getSize()))
         return nullptr;
 
-    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
-    // The framework's parser recurses per element: a file of a few hundred kilobytes of nested tags would overflow
-    // the stack while the user presets are scanned at start-up. Our files are two levels deep.
-    if (declaresDtd (text) || ! PresetDna::xmlNestingWithin (text, PresetDna::kMaxXmlNesting)
-        || ! UntrustedXml::processingInstructionsOnlyBeforeRoot (text))   // one inside the root hangs the parser
-        return nullptr;
-
-    return juce::parseXML (text);
+    return UntrustedXml::parse (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
 }
 
 juce::ValueTree PresetLibrary::readPresetTree (const juce::File& file, bool exactRootOnly)
@@ -239,12 +254,20 @@ juce::ValueTree PresetLibrary::readPresetTree (const juce::File& file, bool exac
     return retyped;
 }
 
+juce::MemoryBlock PresetLibrary::presetFileBytes (const juce::ValueTree& state)
+{
+    const auto xml = state.isValid() ? state.createXml() : nullptr;
+    if (xml == nullptr)
+        return {};
+    juce::MemoryOutputStream out;
+    xml->writeTo (out);
+    return out.getMemoryBlock();
+}
+
 bool PresetLibrary::writePresetFile (const juce::ValueTree& state, const juce::File& file)
 {
-    if (! state.isValid())
-        return false;
-    const auto xml = state.createXml();
-    return xml != nullptr && xml->writeTo (file);
+    const auto bytes = presetFileBytes (state);
+    return ! bytes.isEmpty() && writeWholeFile (file, bytes);
 }
 
 juce::File PresetLibrary::presetFileForSave (const juce::File& chosen)
@@ -346,6 +369,54 @@ bool PresetLibrary::loadPresetFromFile (VeloraReverbAudioProcessor& processor, c
 }
 
 //======================================================================================================================
+namespace
+{
+// One factory file: where it goes and the exact bytes the writer puts there.
+struct FactoryFile
+{
+    juce::File file;
+    juce::MemoryBlock bytes;
+};
+
+// Every factory file of this version. Each is built in a parameter set of its own, row after row with every group
+// open, so writing the library never moves what the listener hears (audio may be playing) and never touches the
+// padlocks.
+std::vector<FactoryFile> factoryFiles (const juce::File& factoryFolder)
+{
+    FactoryFileParameters parameters;
+    std::vector<FactoryFile> files;
+    files.reserve ((size_t) kNumFactoryPrograms);
+
+    int countInCategory[kNumPresetCategories] = {};
+    for (int row = 0; row < kNumFactoryPrograms; ++row)
+    {
+        const auto& preset = kFactoryPresets[row];
+        writeFactoryRow (parameters.parameters, nullptr, preset);
+
+        const int k = juce::jlimit (0, kNumPresetCategories - 1, (int) preset.category);
+        const auto file = row == 0
+                            ? factoryFolder.getChildFile (PresetLibrary::defaultPresetFileName())
+                            : factoryFolder.getChildFile (PresetLibrary::categoryFolderName (k))
+                                  .getChildFile (PresetLibrary::factoryPresetFileName (++countInCategory[k], preset));
+        files.push_back ({ file, PresetLibrary::presetFileBytes (parameters.parameters.copyState()) });
+    }
+    return files;
+}
+
+juce::MemoryBlock stampBytes()
+{
+    const auto text = PresetLibrary::stampText();
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
+// The stamp claims the library only with its exact text; an empty or cut stamp is a write that did not finish.
+bool stampClaimsTheLibrary (const juce::File& stamp)
+{
+    juce::MemoryBlock bytes;
+    return readBoundedRegularFile (stamp, 4096, bytes) && bytes == stampBytes();
+}
+} // namespace
+
 void VeloraReverbAudioProcessor::ensureFactoryPresetsOnDisk()
 {
     const auto root = VeloraConstants::getRootPresetsFolder();
@@ -353,46 +424,47 @@ void VeloraReverbAudioProcessor::ensureFactoryPresetsOnDisk()
         return;   // no real home folder: the plug-in works without its library
     VeloraConstants::getUserPresetsFolder();   // creates the user folder and brings older user presets along
 
+    // The stamp holds its text only once every factory file is on disk in full. It names nothing of the folder it
+    // sits in (no path, time or file number), so a Documents folder copied to another home keeps its library as it is.
     const auto stamp = root.getChildFile (PresetLibrary::kStampFileName);
-    if (stamp.existsAsFile())
+    if (stampClaimsTheLibrary (stamp))
+        return;
+
+    // An existing stamp without its text marks a write that began and did not finish (a full disk, a folder that
+    // cannot be written, a crash): it is completed file by file, and nothing already there is replaced but our own
+    // copies that were cut short, so the user's edits and own files stay as they are. Without a stamp this version
+    // has not written its library yet: that write replaces the files of older versions. The empty stamp goes first,
+    // and when even that cannot be written nothing is touched now and a later start tries again.
+    const bool completing = stamp.exists();
+    if (! completing && ! stamp.create().wasOk())
         return;
 
     const auto factoryFolder = PresetLibrary::getFactoryFolder();
     factoryFolder.createDirectory();
+    const auto files = factoryFiles (factoryFolder);
 
-    juce::File categoryFolders[kNumPresetCategories];
     for (int k = 0; k < kNumPresetCategories; ++k)
     {
-        categoryFolders[k] = PresetLibrary::getCategoryFolder (k);
-        categoryFolders[k].createDirectory();
+        const auto folder = factoryFolder.getChildFile (PresetLibrary::categoryFolderName (k));
+        folder.createDirectory();
 
-        // Stale factory files (renamed or renumbered presets) go; files of other kinds stay.
-        for (const auto& stale : categoryFolders[k].findChildFiles (juce::File::findFiles, false, "*.vprpreset"))
-            stale.deleteFile();
+        // Stale factory files of an older version (renamed or renumbered presets) go; files of other kinds stay.
+        if (! completing)
+            for (const auto& stale : folder.findChildFiles (juce::File::findFiles, false, "*.vprpreset"))
+                if (std::none_of (files.begin(), files.end(), [&] (const FactoryFile& f) { return f.file == stale; }))
+                    stale.deleteFile();
     }
 
-    // Every file is built in a parameter set of its own, row after row with every group open, so writing the library
-    // never moves what the listener hears (audio may be playing) and never touches the padlocks.
-    FactoryFileParameters files;
-    writeFactoryRow (files.parameters, nullptr, kFactoryPresets[0]);
-    PresetLibrary::writePresetFile (files.parameters.copyState(),
-                                    factoryFolder.getChildFile (PresetLibrary::defaultPresetFileName()));
-
-    int countInCategory[kNumPresetCategories] = {};
-    for (int row = 1; row < kNumFactoryPrograms; ++row)
+    bool whole = true;
+    for (const auto& f : files)
     {
-        const auto& preset = kFactoryPresets[row];
-        writeFactoryRow (files.parameters, nullptr, preset);
-
-        const int k = juce::jlimit (0, kNumPresetCategories - 1, (int) preset.category);
-        const auto file = categoryFolders[k].getChildFile (PresetLibrary::factoryPresetFileName (++countInCategory[k],
-                                                                                                  preset));
-        PresetLibrary::writePresetFile (files.parameters.copyState(), file);
+        const bool keep = completing && f.file.existsAsFile() && ! isCutShortCopyOf (f.file, f.bytes);
+        if (! keep && ! writeWholeFile (f.file, f.bytes))
+            whole = false;
     }
 
-    // The stamp closes the sequence whatever failed on the way: a folder made read-only or a file in the way must not
-    // make every start (and every file dialog) write the library again, overwriting the user's edits each time.
-    stamp.replaceWithText (PresetLibrary::stampText(), false, false, nullptr);
+    if (whole)
+        writeWholeFile (stamp, stampBytes());
 }
 
 void VeloraReverbAudioProcessor::refreshUserPresetsFromDisk()

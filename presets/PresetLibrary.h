@@ -3,7 +3,8 @@
 // stamp, the user preset list, and the preset file save/load actions behind the editor's file choosers.
 //
 // Layout, under Documents/"Quarn Audio"/"Velora Reverb"/"Presets":
-//   ".presets_v15_factory_1_2_0.stamp"   written at the end of the factory write; while it exists, nothing is rewritten
+//   ".presets_v15_factory_1_2_0.stamp"   empty while the factory files are written; holds stampText() once all of
+//                                        them are on disk in full, and from then on nothing is written again
 //   "Factory Presets"/"00. Velora Hall (Default).vprpreset"
 //   "Factory Presets"/"01. Vocals"/"01. Vocal Plate.vprpreset" ... "11. Creative FX"/"11. Lo-Fi Radio.vprpreset"
 //   "05. User Presets"/                   user presets ("04. User Presets" of older versions is copied in once)
@@ -67,7 +68,11 @@ std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file);
 // with exactRootOnly false, a root spelt in another case is accepted too and the tree is re-typed to the exact name.
 juce::ValueTree readPresetTree (const juce::File& file, bool exactRootOnly);
 
-// Writes a parameter tree as a preset file (XML declaration, CRLF line ends); false when nothing valid was written.
+// The bytes of a preset file for a parameter tree (XML declaration, CRLF line ends); empty for an invalid tree.
+juce::MemoryBlock presetFileBytes (const juce::ValueTree& state);
+
+// Writes a parameter tree as a preset file, through a temporary file that replaces the target only once every byte
+// is on disk; false (the target as it was) when the file could not be written in full.
 bool writePresetFile (const juce::ValueTree& state, const juce::File& file);
 
 // The file a Save writes: the chosen file when its extension is "vprpreset" or "xml", otherwise the same path with

@@ -2,13 +2,23 @@
 # The main job on a fresh machine: installs dependencies, builds every format, installs the VST3 and LV2 bundles into
 # ~/.vst3 and ~/.lv2, and renders the demo signal through factory preset 0 ("Velora Hall") into velora-hall-demo.wav.
 set -euo pipefail
+usage="usage: tools/build-and-render.sh   (no options)
+Installs the dependencies, builds every format, installs the VST3 and LV2 bundles into ~/.vst3 and ~/.lv2 and renders
+the demo signal through factory preset 0 into velora-hall-demo.wav."
+case "${1:-}" in
+  "") ;;
+  -h|--help) echo "$usage"; exit 0 ;;
+  *) echo "unknown option $1" >&2; echo "$usage" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 bash tools/install-deps.sh
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}" CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
+# Depend mode takes the headers from the compiler's dependency list instead of running the preprocessor once more per
+# file; the sloppiness lets it cache files built on a precompiled header.
+export CCACHE_DEPEND=1 CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime,pch_defines
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 # The LV2 manifest step runs the processor, which writes its preset library: keep that out of the real home folder.

@@ -38,6 +38,11 @@ def fix_block(block):
 
 
 def main():
+    if sys.argv[1:] in (["-h"], ["--help"]):
+        print(__doc__.strip())
+        return
+    if len(sys.argv) != 2 or sys.argv[1].startswith("-"):
+        sys.exit(__doc__.strip())
     bundle = pathlib.Path(sys.argv[1])
     changed = 0
     for ttl in bundle.glob("*.ttl"):

@@ -1,6 +1,13 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the render tool need.
 set -euo pipefail
+usage="usage: tools/install-deps.sh   (no options)
+Installs every Debian package the build, the tests and the render tool need (with sudo unless run as root)."
+case "${1:-}" in
+  "") ;;
+  -h|--help) echo "$usage"; exit 0 ;;
+  *) echo "unknown option $1" >&2; echo "$usage" >&2; exit 2 ;;
+esac
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive

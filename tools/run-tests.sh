@@ -3,13 +3,23 @@
 # The same script runs in CI and on a developer's machine. After tools/build-and-render.sh it finds build/ up to date.
 # CMAKE_BUILD_PARALLEL_LEVEL, when set, limits the build and test jobs (default: every core).
 set -euo pipefail
+usage="usage: tools/run-tests.sh   (no options)
+Builds everything into build/ and runs the whole test suite: the normal pass, then the ASan+UBSan pass with the fuzz
+targets (build-asan/) and the ThreadSanitizer pass (build-tsan/). VELORA_SKIP_SANITIZERS=1 runs the normal pass only;
+CMAKE_BUILD_PARALLEL_LEVEL limits the build and test jobs."
+case "${1:-}" in
+  "") ;;
+  -h|--help) echo "$usage"; exit 0 ;;
+  *) echo "unknown option $1" >&2; echo "$usage" >&2; exit 2 ;;
+esac
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 # ccache keeps rebuilds cheap; it must keep its real folder even though tests run with a scratch HOME.
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}" CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
+# Depend mode and the sloppiness for precompiled headers as in tools/build-and-render.sh.
+export CCACHE_DEPEND=1 CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime,pch_defines
 # Neither the build (the LV2 manifest step runs the processor) nor the tests may write into the real home folder.
 export HOME="$root/build/home" XDG_DOCUMENTS_DIR="$root/build/home/Documents"
 mkdir -p "$HOME"

@@ -3,6 +3,13 @@
 # expose its audio ports, take a control change and keep running while JACK pulls audio through it.
 # usage: jalv_lv2.sh LV2_BUNDLE_DIR
 set -euo pipefail
+# JACK keeps a machine-wide registry of its servers in /dev/shm, and a server that was killed stays in it: after eight
+# such leftovers no new server starts. Where it can (as root, with mount namespaces), the test runs in a /dev/shm of
+# its own, so it neither meets nor leaves anything there.
+if [ -z "${VELORA_OWN_SHM:-}" ] && [ "$(id -u)" -eq 0 ] && unshare --mount true 2>/dev/null; then
+  export VELORA_OWN_SHM=1
+  exec unshare --mount --propagation private bash -c 'mount -t tmpfs -o size=256m velora_shm /dev/shm || true; exec bash "$0" "$@"' "$0" "$@"
+fi
 bundle=$(cd "$1" && pwd)
 uri="http://veloraaudio.com/plugins/velora-reverb"
 for tool in jackd jalv lv2ls jack_lsp; do

@@ -181,6 +181,46 @@ TEST_F (PresetDnaSharingTest, RefusedTextsChangeNothing)
     }
 }
 
+TEST_F (PresetDnaSharingTest, OverLongClipboardTextsShowTheWarningAndChangeNothing)
+{
+    setPlainValue (p, "decay", 4.4f);
+    const auto dna = encodeQuarnPresetDna (p.parameterTree, "Long");
+
+    // A DNA that decodes, made longer than any the product writes by random text in a comment inside its tree.
+    juce::Random random (7);
+    juce::String noise;
+    for (int i = 0; i < 24000; ++i)
+        noise << juce::String::charToString ((juce::juce_wchar) ('a' + random.nextInt (26)));
+    std::unique_ptr<juce::XmlElement> xml (p.parameterTree.copyState().createXml());
+    const auto padded = dnaOfXml (xml->toString().replace ("</VELORA_REVERB_PARAMETERS>",
+                                                           "<!--" + noise + "--></VELORA_REVERB_PARAMETERS>"));
+    ASSERT_GT (padded.length(), 16384);
+    ASSERT_LT (padded.length(), 100000);
+
+    struct Case { const char* what; juce::String text; };
+    const Case cases[] = {
+        { "a DNA padded past the limit", padded },
+        { "a DNA followed by 20000 spaces", dna + juce::String::repeatedString (" ", 20000) },
+        { "1 MB", juce::String::repeatedString ("A", 1 << 20) },
+        { "3 MB of DNA", juce::String::repeatedString (dna + "\n", (3 << 20) / (dna.length() + 1)) },
+        { "10 MB after a prefix", "QUARN-VR1-A01P00F00-" + juce::String::repeatedString ("QUJD", 10 << 18) },
+    };
+    for (const auto& c : cases)
+    {
+        p.setCurrentProgram (33);
+        const auto before = observe();
+        clipboard.text = c.text;
+        alerts.clear();
+        EXPECT_FALSE (PresetDnaSharing::pasteFromClipboard (p, clipboard, recordAlert)) << c.what;
+        EXPECT_TRUE (observe() == before) << c.what;
+        EXPECT_EQ (alerts.size(), 1) << c.what;
+    }
+
+    // The same DNA without the padding still pastes.
+    clipboard.text = dna;
+    EXPECT_TRUE (PresetDnaSharing::pasteFromClipboard (p, clipboard, recordAlert));
+}
+
 TEST_F (PresetDnaSharingTest, ShareCopiesTheDnaAndOpensOneEscapedLink)
 {
     p.currentPresetName = "DNA: User: Hall $(reboot) \"x\" `y`";

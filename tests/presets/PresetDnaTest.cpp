@@ -1,6 +1,7 @@
 // The preset DNA text on its own: encoder format, short forms, and refusal of hostile texts.
 #include <gtest/gtest.h>
 #include "presets/PresetDna.h"
+#include "core/UntrustedXml.h"
 
 namespace
 {
@@ -236,12 +237,12 @@ TEST (PresetDnaDecoder, InflatedSizeLimitIsInclusive)
     EXPECT_FALSE (PresetDna::decode (dnaOfText (xmlOfInflatedSize (PresetDna::kMaxInflatedBytes + 1))).isValid());
 }
 
-TEST (PresetDnaDecoder, TextLengthLimitIs100000Characters)
+TEST (PresetDnaDecoder, TextLengthLimitIs16384Bytes)
 {
     // A stored (level 0) stream grows byte for byte with its padding, so the text can be sized exactly:
-    // 20 characters of prefix and header, then 99980 Base64 characters = 74985 bytes.
+    // 20 characters of prefix and header, then 16364 Base64 characters = 12273 bytes.
     const juce::String prefixAndHeader = "QUARN-VR1-A01P00F00-";
-    const size_t wantedBytes = (size_t) (PresetDna::kMaxTextChars - prefixAndHeader.length()) / 4 * 3;
+    const size_t wantedBytes = (PresetDna::kMaxTextBytes - (size_t) prefixAndHeader.length()) / 4 * 3;
 
     juce::MemoryBlock z;
     for (size_t pad = wantedBytes - 200; pad < wantedBytes; ++pad)
@@ -257,8 +258,8 @@ TEST (PresetDnaDecoder, TextLengthLimitIs100000Characters)
     const auto atLimit = prefixAndHeader + payload;
     const auto overLimit = "QUARN-VR1-A001P00F00-" + payload;   // one more header character
 
-    ASSERT_EQ (atLimit.length(), 100000);
-    ASSERT_EQ (overLimit.length(), 100001);
+    ASSERT_EQ (atLimit.length(), 16384);
+    ASSERT_EQ (overLimit.length(), 16385);
     EXPECT_TRUE (PresetDna::decode (atLimit).isValid());
     EXPECT_FALSE (PresetDna::decode (overLimit).isValid());
 }
@@ -312,11 +313,11 @@ TEST (UntrustedXml, NestingDepthIsCountedOutsideQuotesCommentsAndSections)
              + juce::String::repeatedString ("</e>", levels);
     };
 
-    EXPECT_TRUE (PresetDna::xmlNestingWithin (nested (32, "<leaf/>"), 32)) << "a self-closed element adds no level";
-    EXPECT_FALSE (PresetDna::xmlNestingWithin (nested (33, ""), 32)) << "\"/>\" inside a value closes nothing";
-    EXPECT_TRUE (PresetDna::xmlNestingWithin (nested (30, "<!-- <a><a><a><a> --><![CDATA[<b><b><b>]]>"), 32));
-    EXPECT_TRUE (PresetDna::xmlNestingWithin (juce::String::repeatedString ("<a></a>", 1000), 1));
+    EXPECT_TRUE (UntrustedXml::nestingWithin (nested (32, "<leaf/>"), 32)) << "a self-closed element adds no level";
+    EXPECT_FALSE (UntrustedXml::nestingWithin (nested (33, ""), 32)) << "\"/>\" inside a value closes nothing";
+    EXPECT_TRUE (UntrustedXml::nestingWithin (nested (30, "<!-- <a><a><a><a> --><![CDATA[<b><b><b>]]>"), 32));
+    EXPECT_TRUE (UntrustedXml::nestingWithin (juce::String::repeatedString ("<a></a>", 1000), 1));
 
-    EXPECT_NE (PresetDna::parseUntrustedXml ("<r>" + nested (31, "") + "</r>"), nullptr);
-    EXPECT_EQ (PresetDna::parseUntrustedXml ("<r>" + nested (32, "") + "</r>"), nullptr);
+    EXPECT_NE (UntrustedXml::parse ("<r>" + nested (31, "") + "</r>"), nullptr);
+    EXPECT_EQ (UntrustedXml::parse ("<r>" + nested (32, "") + "</r>"), nullptr);
 }

@@ -2,7 +2,11 @@
 // one-time copy of older user presets, the user preset list, hostile files, and the save/load actions.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
+
+#include <sys/mount.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +46,19 @@ juce::StringArray fileNames (const juce::File& folder, const juce::String& patte
     return names;
 }
 
+// Every preset file below a folder, by its path relative to the folder.
+std::map<juce::String, juce::MemoryBlock> presetFilesUnder (const juce::File& folder)
+{
+    std::map<juce::String, juce::MemoryBlock> files;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, true, "*.vprpreset"))
+    {
+        juce::MemoryBlock bytes;
+        f.loadFileAsData (bytes);
+        files[f.getRelativePathFrom (folder)] = bytes;
+    }
+    return files;
+}
+
 juce::StringArray userPresetNames (VeloraReverbAudioProcessor& p)
 {
     juce::StringArray names;
@@ -57,6 +74,10 @@ protected:
     juce::File factory() const { return root().getChildFile ("Factory Presets"); }
     juce::File userFolder() const { return root().getChildFile ("05. User Presets"); }
     juce::File stamp() const { return root().getChildFile (".presets_v15_factory_1_2_0.stamp"); }
+    bool stampClaimsTheLibrary() const
+    {
+        return stamp().loadFileAsString() == "Quarn Velora Reverb 1.2.0 - 122 factory presets";
+    }
 
     static void write (const juce::File& f, const juce::String& text)
     {
@@ -175,16 +196,7 @@ TEST_F (PresetLibraryOnDisk, MissingStampRewritesTheBankAndDropsStaleFiles)
 
 TEST_F (PresetLibraryOnDisk, WritingTheFactoryFilesNeverMovesTheLiveParametersAndAlwaysWritesTheSameBytes)
 {
-    auto factoryFiles = [this] {
-        std::map<juce::String, juce::MemoryBlock> files;
-        for (const auto& f : factory().findChildFiles (juce::File::findFiles, true, "*.vprpreset"))
-        {
-            juce::MemoryBlock bytes;
-            f.loadFileAsData (bytes);
-            files[f.getRelativePathFrom (factory())] = bytes;
-        }
-        return files;
-    };
+    auto factoryFiles = [this] { return presetFilesUnder (factory()); };
 
     VeloraReverbAudioProcessor p;
     const auto firstStart = factoryFiles();
@@ -217,7 +229,7 @@ TEST_F (PresetLibraryOnDisk, WritingTheFactoryFilesNeverMovesTheLiveParametersAn
     EXPECT_TRUE (factoryFiles() == firstStart);
 }
 
-TEST_F (PresetLibraryOnDisk, AFolderThatCannotBeWrittenStillGetsTheStampSoLaterStartsLeaveTheUsersFilesAlone)
+TEST_F (PresetLibraryOnDisk, AFolderThatCannotBeWrittenNeverMakesLaterStartsTouchTheUsersFiles)
 {
     // A plain file where a category folder belongs: the folder cannot be made, even by root (for whom a read-only
     // folder is no obstacle).
@@ -228,6 +240,7 @@ TEST_F (PresetLibraryOnDisk, AFolderThatCannotBeWrittenStillGetsTheStampSoLaterS
     {
         VeloraReverbAudioProcessor p;
         EXPECT_TRUE (stamp().existsAsFile());
+        EXPECT_FALSE (stampClaimsTheLibrary());   // eleven files could not be written
         EXPECT_EQ (fileNames (factory().getChildFile ("04. Keys & Piano"), "*.vprpreset").size(), 11);
         EXPECT_EQ (p.currentPresetName.get(), "Velora Hall");
         EXPECT_EQ (plainValue (p, "algo"), 9.0f);
@@ -246,6 +259,161 @@ TEST_F (PresetLibraryOnDisk, AFolderThatCannotBeWrittenStillGetsTheStampSoLaterS
         EXPECT_EQ (usersOwn.loadFileAsString(), validPreset ("33"));
         EXPECT_TRUE (blocker.existsAsFile());
     }
+}
+
+TEST_F (PresetLibraryOnDisk, AWriteCutShortIsCompletedAtALaterStartAndTheUsersFilesStayAsTheyAre)
+{
+    {
+        VeloraReverbAudioProcessor first;
+    }
+    const auto library = presetFilesUnder (factory());
+    ASSERT_EQ (library.size(), (size_t) kNumFactoryPrograms);
+
+    // What a first start on a full disk leaves: an empty stamp, 15 files written, the 16th cut short, none after it.
+    ASSERT_TRUE (stamp().deleteFile() && stamp().create().wasOk());
+    juce::String cutShort;
+    int n = 0;
+    for (const auto& [path, bytes] : library)
+    {
+        const auto file = factory().getChildFile (path);
+        if (++n == 16)
+        {
+            cutShort = path;
+            ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize() / 2));
+        }
+        else if (n > 16)
+        {
+            ASSERT_TRUE (file.deleteFile());
+        }
+    }
+
+    // Meanwhile the user edits a factory file that was written and keeps files of their own.
+    const auto edited = library.begin()->first;
+    write (factory().getChildFile (edited), validPreset());
+    const auto ownInFactoryFolder = factory().getChildFile ("02. Drums/my own.vprpreset");
+    write (ownInFactoryFolder, validPreset ("33"));
+    write (userFolder().getChildFile ("mine.vprpreset"), validPreset ("44"));
+
+    {
+        VeloraReverbAudioProcessor later;
+        EXPECT_EQ (userPresetNames (later), juce::StringArray ({ "mine" }));
+    }
+    EXPECT_TRUE (stampClaimsTheLibrary());
+    const auto now = presetFilesUnder (factory());
+    for (const auto& [path, bytes] : library)
+    {
+        ASSERT_EQ (now.count (path), 1u) << path;
+        if (path == edited)
+        {
+            EXPECT_EQ (factory().getChildFile (path).loadFileAsString(), validPreset());
+        }
+        else
+        {
+            EXPECT_TRUE (now.at (path) == bytes) << path << (path == cutShort ? " (was cut short)" : "");
+        }
+    }
+    EXPECT_EQ (ownInFactoryFolder.loadFileAsString(), validPreset ("33"));
+    EXPECT_EQ (userFolder().getChildFile ("mine.vprpreset").loadFileAsString(), validPreset ("44"));
+
+    // Once the library is whole, a factory file the user deletes stays deleted.
+    const auto deleted = factory().getChildFile (std::prev (library.end())->first);
+    ASSERT_TRUE (deleted.deleteFile());
+    VeloraReverbAudioProcessor again;
+    again.ensureFactoryPresetsOnDisk();
+    EXPECT_FALSE (deleted.exists());
+}
+
+TEST_F (PresetLibraryOnDisk, AFolderThatCouldNotBeWrittenIsFilledInOnceItCanBe)
+{
+    const auto blocker = factory().getChildFile ("03. Guitars & Bass");
+    write (blocker, "in the way");
+    {
+        VeloraReverbAudioProcessor first;
+    }
+    EXPECT_FALSE (stampClaimsTheLibrary());
+
+    const auto edited = factory().getChildFile ("02. Drums/01. Drum Room.vprpreset");
+    write (edited, validPreset());
+    ASSERT_TRUE (blocker.deleteFile());
+
+    VeloraReverbAudioProcessor later;
+    EXPECT_TRUE (stampClaimsTheLibrary());
+    EXPECT_EQ (fileNames (factory().getChildFile ("03. Guitars & Bass"), "*.vprpreset").size(), 11);
+    EXPECT_TRUE (factory().getChildFile ("03. Guitars & Bass/01. Clean Guitar Spring.vprpreset").existsAsFile());
+    EXPECT_EQ (edited.loadFileAsString(), validPreset());
+}
+
+TEST_F (PresetLibraryOnDisk, AFullDiskAtTheFirstStartIsCompletedOnceSpaceIsFreed)
+{
+    // The library as a first start writes it, in a home of its own.
+    std::map<juce::String, juce::MemoryBlock> library;
+    {
+        ScratchHome reference;
+        VeloraReverbAudioProcessor p;
+        library = presetFilesUnder (reference.presetsRoot().getChildFile ("Factory Presets"));
+    }
+    ASSERT_EQ (library.size(), (size_t) kNumFactoryPrograms);
+
+    // The Documents folder on a 64 KB file system (mounting needs root; elsewhere the test above covers the rule).
+    const auto documents = home.documents();
+    ASSERT_TRUE (documents.createDirectory());
+    const auto path = documents.getFullPathName();
+    if (::mount ("tmpfs", path.toRawUTF8(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror (errno);
+    struct Unmount
+    {
+        juce::String path;
+        ~Unmount() { ::umount2 (path.toRawUTF8(), MNT_DETACH); }
+    } unmount { path };
+
+    write (userFolder().getChildFile ("mine.vprpreset"), validPreset ("44"));
+    {
+        VeloraReverbAudioProcessor first;
+        EXPECT_EQ (first.currentPresetName.get(), "Velora Hall");
+    }
+    const auto written = presetFilesUnder (factory()).size();
+    EXPECT_LT (written, (size_t) kNumFactoryPrograms);
+    EXPECT_FALSE (stampClaimsTheLibrary());
+    RecordProperty ("factory_files_on_the_full_disk", (int) written);
+
+    ASSERT_EQ (::mount ("tmpfs", path.toRawUTF8(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV, "size=16m"), 0);
+    const auto edited = factory().getChildFile ("00. Velora Hall (Default).vprpreset");
+    ASSERT_TRUE (edited.existsAsFile());
+    write (edited, validPreset());
+    const auto ownInFactoryFolder = factory().getChildFile ("01. Vocals/my own.vprpreset");
+    write (ownInFactoryFolder, validPreset ("33"));
+
+    {
+        VeloraReverbAudioProcessor later;
+    }
+    EXPECT_TRUE (stampClaimsTheLibrary());
+    const auto now = presetFilesUnder (factory());
+    for (const auto& [relative, bytes] : library)
+    {
+        const bool same = now.count (relative) == 1 && now.at (relative) == bytes;
+        EXPECT_TRUE (same || factory().getChildFile (relative) == edited) << relative;
+    }
+    EXPECT_EQ (edited.loadFileAsString(), validPreset());
+    EXPECT_EQ (ownInFactoryFolder.loadFileAsString(), validPreset ("33"));
+    EXPECT_EQ (userFolder().getChildFile ("mine.vprpreset").loadFileAsString(), validPreset ("44"));
+}
+
+TEST_F (PresetLibraryOnDisk, ALibraryCopiedToAnotherHomeIsTakenAsItIs)
+{
+    {
+        VeloraReverbAudioProcessor first;
+    }
+    ScratchHome other;   // HOME moves there
+    ASSERT_TRUE (home.documents().copyDirectoryTo (other.documents()));
+    const auto copied = other.presetsRoot().getChildFile ("Factory Presets");
+    const auto edited = copied.getChildFile ("02. Drums/01. Drum Room.vprpreset");
+    const auto deleted = copied.getChildFile ("02. Drums/03. Snare Plate.vprpreset");
+    write (edited, validPreset());
+    ASSERT_TRUE (deleted.deleteFile());
+
+    VeloraReverbAudioProcessor there;
+    EXPECT_EQ (edited.loadFileAsString(), validPreset());
+    EXPECT_FALSE (deleted.exists());
 }
 
 TEST_F (PresetLibraryOnDisk, OlderUserPresetsAreCopiedOnceWhenTheUserFolderIsCreated)

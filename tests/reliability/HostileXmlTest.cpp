@@ -1,6 +1,7 @@
 // XML from outside that would hang the framework's parser (a processing instruction followed by text inside the root
-// element loops forever in JUCE 7.0.5) is refused promptly by every reader: host state blocks, preset files, preset DNA
-// and FX presets. A hang here would freeze the host while it opens a project.
+// element loops forever in JUCE 7.0.5) or make it read outside its buffer (a malformed character reference) is refused
+// promptly by every reader: host state blocks, preset files, preset DNA and FX presets. A hang here would freeze the
+// host while it opens a project; an overread runs in every new instance that scans a folder holding such a file.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "presets/PresetDna.h"
 #include "presets/PresetDnaSharing.h"
 #include "presets/PresetLibrary.h"
+#include "tests/presets/PresetLibraryTestSupport.h"
 
 namespace
 {
@@ -41,6 +43,33 @@ juce::String withInstructionInsideRoot (const juce::String& xml)
     const int rootEnd = xml.indexOfChar (rootStart, '>') + 1;
     return xml.substring (0, rootEnd) + "<?x?>y" + xml.substring (rootEnd);
 }
+
+// A host state block around any text, framed the way the processor writes its own.
+juce::MemoryBlock stateBlockOf (const juce::String& text)
+{
+    const auto utf8 = text.toStdString();
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) utf8.size() + 1);
+    out.write (utf8.data(), utf8.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+// A preset DNA text around any XML text, framed the way the encoder frames its own.
+juce::String dnaOf (const juce::String& xml)
+{
+    juce::MemoryOutputStream zipped;
+    {
+        juce::GZIPCompressorOutputStream z (zipped, 9);   // zlib framing
+        z.writeText (xml, false, false, nullptr);
+    }
+    return "QUARN-VR1-A10P01F00-" + juce::Base64::toBase64 (zipped.getData(), zipped.getDataSize());
+}
+
+// Twelve bytes that made the framework's parser read past the end of a string: the unknown name "<0>&#x" is parsed
+// again as markup, and there the reference "&#x" runs into the end of that string.
+constexpr const char* kOverreadingFile = "<6>&<0>&#x;>";
 
 class HostileXml : public ::testing::Test
 {
@@ -80,17 +109,11 @@ TEST_F (HostileXml, HostStateWithAnInstructionInsideTheRootIsRefusedPromptly)
 {
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (stateXml), block);
-    // Same framing as the processor writes, around the hostile text.
-    const auto utf8 = hostile.toStdString();
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) utf8.size() + 1);
-    out.write (utf8.data(), utf8.size());
-    out.writeByte (0);
+    const auto out = stateBlockOf (hostile);
 
     auto& p = *processor;
     EXPECT_TRUE (returnsPromptly ("setStateInformation", [&] {
-        p.setStateInformation (out.getData(), (int) out.getDataSize());
+        p.setStateInformation (out.getData(), (int) out.getSize());
         return true;
     }));
     EXPECT_EQ (p.presetGeneration.load(), generation);
@@ -169,5 +192,115 @@ TEST_F (HostileXml, OverlongOrBrokenUtf8IsRefusedBeforeAnyStringFunctionRuns)
     file.deleteFile();
 
     EXPECT_EQ (p.presetGeneration.load(), generation);
+}
+
+TEST (HostileXmlReferences, OnlyWellFormedReferencesReachTheParser)
+{
+    const struct { const char* text; bool ok; } cases[] = {
+        { "<a/>", true },
+        { "<a b=\"&amp;&lt;&gt;&quot;&apos;\"/>", true },
+        { "<a>&#65;&#x41;&#x4a;&#x4A;&#1;&#x10FFFF;&#000000000065;&#x00000041;</a>", true },
+        { "<a>&#233;&#x1F3B5;</a>", true },
+        { kOverreadingFile, false },
+        { "<a>&#x</a>", false },        // no digits, no ';': the parser steps over the '<' of the closing tag
+        { "<a>&#x;</a>", false },       // no digits
+        { "<a>&#;</a>", false },
+        { "<a>&#</a>", false },
+        { "<a>&#x41</a>", false },      // no ';'
+        { "<a>&#65</a>", false },
+        { "<a>&#X41;</a>", false },     // the 'x' is lower case
+        { "<a>&#x000000041;</a>", false },   // more hex digits than the parser reads
+        { "<a>&#0000000000065;</a>", false },   // more decimal digits than the parser reads
+        { "<a>&#0;</a>", false },
+        { "<a>&#x110000;</a>", false },
+        { "<a>&#xD800;</a>", false },
+        { "<a>&#xFFFFFFFF;</a>", false },
+        { "<a>&#-1;</a>", false },
+        { "<a>&AMP;</a>", false },
+        { "<a>&nbsp;</a>", false },
+        { "<a>& amp;</a>", false },
+        { "<a>AT&T</a>", false },
+        { "<a b=\"&#x\"/>", false },
+        { "<a><!-- Tom & Jerry --></a>", false },   // also in comments: the rule never depends on where a comment is
+        { "<a>&</a>", false },
+        { "<a>&", false },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (UntrustedXml::referencesWellFormed (c.text), c.ok) << c.text;
+        if (! c.ok)
+        {
+            EXPECT_EQ (UntrustedXml::parse (c.text), nullptr) << c.text;
+        }
+    }
+
+    // The well-formed ones still read as what they name.
+    const auto xml = UntrustedXml::parse ("<a b=\"&amp;&lt;&gt;&quot;&apos;\">&#65;&#x42;&#233;</a>");
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("b"), "&<>\"'");
+    EXPECT_EQ (xml->getAllSubText(), juce::String::fromUTF8 ("AB\xc3\xa9"));
+}
+
+TEST_F (HostileXml, MalformedReferencesAreRefusedByEveryReaderAndNothingChanges)
+{
+    auto& p = *processor;
+    const auto before = snapshotParameters (p);
+    const auto scratch = velora::test::uniqueScratchFolder ("velora-hostile-references");
+    ASSERT_TRUE (scratch.createDirectory());
+
+    // Besides the overreading file: our own documents with "&#x;" after the root's start tag, which the framework's
+    // parser reads as nothing at all and would have let through.
+    auto withEmptyReference = [] (const juce::String& xml) {
+        const int rootEnd = xml.indexOfChar (xml.indexOf ("<VELORA_"), '>') + 1;
+        return xml.substring (0, rootEnd) + "&#x;" + xml.substring (rootEnd);
+    };
+    const juce::String fxXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<VELORA_FX_PRESET version=\"1\" Enabled=\"1\" Type=\"8\">"
+                               "</VELORA_FX_PRESET>";
+    FxSlotValues values;
+    ASSERT_TRUE (FxPresets::parseText (fxXml, values));
+    ASSERT_TRUE (decodeQuarnPresetDna (p, dnaOf (stateXml)));
+    generation = p.presetGeneration.load();
+
+    for (const auto& text : { juce::String (kOverreadingFile), withEmptyReference (stateXml) })
+    {
+        const auto block = stateBlockOf (text);
+        p.setStateInformation (block.getData(), (int) block.getSize());
+
+        const auto presetFile = scratch.getChildFile ("hostile.vprpreset");
+        ASSERT_TRUE (presetFile.replaceWithText (text));
+        EXPECT_EQ (PresetLibrary::readPresetXml (presetFile), nullptr) << text;
+        EXPECT_FALSE (PresetLibrary::loadPresetFromFile (p, presetFile)) << text;
+
+        EXPECT_FALSE (decodeQuarnPresetDna (p, dnaOf (text))) << text;
+    }
+    for (const auto& text : { juce::String (kOverreadingFile), withEmptyReference (fxXml) })
+    {
+        const auto fxFile = scratch.getChildFile ("hostile.vfxpreset");
+        ASSERT_TRUE (fxFile.replaceWithText (text));
+        EXPECT_FALSE (FxPresets::readFile (fxFile, values)) << text;
+        EXPECT_FALSE (FxPresets::parseText (text, values)) << text;
+    }
+
+    EXPECT_EQ (p.presetGeneration.load(), generation);
+    EXPECT_EQ (snapshotParameters (p), before);
+    scratch.deleteRecursively();
+}
+
+TEST (HostileXmlInTheLibrary, ANewInstanceSkipsTheOverreadingFileInTheUserAndFxFolders)
+{
+    ScratchHome home;
+    {
+        VeloraReverbAudioProcessor first;   // writes the library
+    }
+    const auto user = home.presetsRoot().getChildFile (PresetLibrary::kUserFolderName);
+    const auto fx = VeloraReverbAudioProcessor::getFxPresetsFolder();
+    ASSERT_TRUE (fx.createDirectory());
+    ASSERT_TRUE (user.getChildFile ("hostile.vprpreset").replaceWithText (kOverreadingFile));
+    ASSERT_TRUE (fx.getChildFile ("hostile.vfxpreset").replaceWithText (kOverreadingFile));
+
+    VeloraReverbAudioProcessor p;   // scans both folders
+    EXPECT_TRUE (p.userPresets.get().empty());
+    EXPECT_TRUE (p.userFxPresets.empty());
 }
 } // namespace

@@ -5,9 +5,16 @@
 
 int main (int argc, char** argv)
 {
-    if (argc < 2)
+    constexpr const char* usage = "usage: velora_contact_sheet <output.png>\n"
+                                  "  writes the contact sheet of every control in its states to the PNG file\n";
+    if (argc == 2 && (juce::String (argv[1]) == "--help" || juce::String (argv[1]) == "-h"))
     {
-        std::cerr << "usage: velora_contact_sheet <output.png>\n";
+        std::cout << usage;
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-')
+    {
+        std::cerr << usage;
         return 2;
     }
 

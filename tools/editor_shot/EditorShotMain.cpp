@@ -23,15 +23,31 @@ static void ignoreXErrors()
             setHandler ([] (void*, void*) { return 0; });
 }
 
+namespace
+{
+constexpr const char* kUsage =
+    "usage: editor_shot <output folder> [--all] [--scales 0,1,2,3,4] [--popups] [--bench [--seconds S]]\n"
+    "  (default)   the standard scenes at 100 % and 200 %, headless\n"
+    "  --all       every view and FX type at the chosen scales (default all five)\n"
+    "  --popups    also every menu and alert opened over the window (needs a display), and the FX type callouts\n"
+    "  --bench     the painting benchmark at the chosen scales (needs a display; no pictures)\n";
+
+// Prints the usage on stdout for --help (status 0), on stderr for a refused command line (status 2).
+int usage (bool asked = false)
+{
+    (asked ? std::cout : std::cerr) << kUsage;
+    return asked ? 0 : 2;
+}
+} // namespace
+
 int main (int argc, char** argv)
 {
-    if (argc < 2)
-    {
-        std::cerr << "usage: editor_shot <output folder> [--all] [--scales 0,1,2,3,4] [--popups] [--bench [--seconds S]]\n";
-        return 2;
-    }
-    juce::ScopedJuceInitialiser_GUI gui;
-    ignoreXErrors();
+    // The arguments first: --help and a refused option open nothing and write nothing.
+    for (int i = 1; i < argc; ++i)
+        if (juce::String (argv[i]) == "--help" || juce::String (argv[i]) == "-h")
+            return usage (true);
+    if (argc < 2 || argv[1][0] == '-')
+        return usage();
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
 
     bool all = false, popups = false, bench = false;
@@ -54,7 +70,15 @@ int main (int argc, char** argv)
             for (auto& s : juce::StringArray::fromTokens (juce::String (argv[++i]), ",", ""))
                 scales.push_back (juce::jlimit (0, 4, s.getIntValue()));
         }
+        else
+        {
+            std::cerr << "unknown option " << arg << "\n";
+            return usage();
+        }
     }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    ignoreXErrors();
 
     if (bench)
     {

@@ -333,6 +333,20 @@ int check(int first, int last, int threads)
     std::printf("\n%d of %zu settings outside +-20 %%\n", outside, jobs.size());
     return 0;
 }
+
+constexpr const char* kUsage
+    = "usage: velora_decay_fit [--mode knob|macros|check] [--algos FIRST[-LAST]] [--threads N]\n"
+      "  --mode knob (default): measures the mid-band T30 of every algorithm (or those --algos names) and position at\n"
+      "  the decay readout's anchor knobs and prints the measured table and the readout rows; --mode macros measures\n"
+      "  the macros' factors and prints the rows of the macro table; --mode check measures the readout between the\n"
+      "  fitted points. One thread per core unless --threads says otherwise\n";
+
+// Prints the usage on stdout for --help (status 0), on stderr for a refused command line (status 2).
+int usage(bool asked = false)
+{
+    std::fputs(kUsage, asked ? stdout : stderr);
+    return asked ? 0 : 2;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -340,20 +354,27 @@ int main(int argc, char** argv)
     int first = 0, last = kNumAlgorithms - 1;
     int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::string mode = "knob";
-    for (int i = 1; i + 1 < argc; i += 2)
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return usage(true);
+    for (int i = 1; i < argc; i += 2)
     {
+        if (i + 1 == argc)
+            return usage();
         if (std::strcmp(argv[i], "--algos") == 0)
         {
             const int read = std::sscanf(argv[i + 1], "%d-%d", &first, &last);
-            if (read < 1 || first < 0 || last >= kNumAlgorithms)
-                return 2;
+            if (read < 1 || first < 0 || last >= kNumAlgorithms || (read == 2 && last < first))
+                return usage();
             if (read == 1)
                 last = first;
         }
-        if (std::strcmp(argv[i], "--threads") == 0)
+        else if (std::strcmp(argv[i], "--threads") == 0)
             threads = std::max(1, std::atoi(argv[i + 1]));
-        if (std::strcmp(argv[i], "--mode") == 0)
+        else if (std::strcmp(argv[i], "--mode") == 0)
             mode = argv[i + 1];
+        else
+            return usage();
     }
     if (mode == "knob")
         return fitKnob(first, last, threads);
@@ -361,5 +382,5 @@ int main(int argc, char** argv)
         return fitMacros(first, last, threads);
     if (mode == "check")
         return check(first, last, threads);
-    return 2;
+    return usage();
 }

@@ -9,9 +9,11 @@
 //   velora_measure levels tail.wav [--window 1]           RMS level of each window, dBFS
 #include "tools/measure/AudioMeasures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,15 +27,16 @@ struct Args
     int count = 8;
 };
 
-int usage()
+// Prints the usage on stdout for --help (status 0), on stderr for a refused command line (status 2).
+int usage(bool asked = false)
 {
-    std::fprintf(stderr, "usage: velora_measure decay|tonality|click|peaks|levels FILE.wav [options]\n"
-                         "  decay     [--band LO:HI]\n"
-                         "  tonality\n"
-                         "  click     --at S [--ref FILE.wav] [--window S] [--hz HZ]\n"
-                         "  peaks     [--from S] [--to S] [--count N] [--min HZ] [--max HZ]\n"
-                         "  levels    [--window S]\n");
-    return 2;
+    std::fprintf(asked ? stdout : stderr, "usage: velora_measure decay|tonality|click|peaks|levels FILE.wav [options]\n"
+                                          "  decay     [--band LO:HI]\n"
+                                          "  tonality\n"
+                                          "  click     --at S [--ref FILE.wav] [--window S] [--hz HZ]\n"
+                                          "  peaks     [--from S] [--to S] [--count N] [--min HZ] [--max HZ]\n"
+                                          "  levels    [--window S]\n");
+    return asked ? 0 : 2;
 }
 
 bool load(const std::string& path, std::vector<std::vector<float>>& ch, double& rate)
@@ -65,9 +68,15 @@ double clickPeak(const std::vector<std::vector<float>>& ch, double rate, const A
 int main(int argc, char** argv)
 {
     Args a;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return usage(true);
     if (argc < 3)
         return usage();
     a.command = argv[1];
+    const char* const commands[] = { "decay", "tonality", "click", "peaks", "levels" };
+    if (std::none_of(std::begin(commands), std::end(commands), [&](const char* c) { return a.command == c; }))
+        return usage();
     a.file = argv[2];
     for (int i = 3; i < argc; ++i)
     {

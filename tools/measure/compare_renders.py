@@ -50,8 +50,11 @@ def db(x):
 
 
 def main():
-    if len(sys.argv) != 3:
-        raise SystemExit(__doc__)
+    if sys.argv[1:] in (["-h"], ["--help"]):
+        print(__doc__.strip())
+        return 0
+    if len(sys.argv) != 3 or any(arg.startswith("-") for arg in sys.argv[1:]):
+        raise SystemExit(__doc__.strip())
     a, raw_a = read_wav(sys.argv[1])
     b, raw_b = read_wav(sys.argv[2])
     if raw_a == raw_b:

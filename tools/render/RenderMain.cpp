@@ -31,6 +31,8 @@ struct Options
 {
     juce::String plugin, inFile, outFile, noise = "demo", presetName, snapshot, stateIn, stateOut;
     int program = -1, block = 512, channels = 2;
+    // --state-in, --preset and --program in the order given ("state", "preset", "program").
+    juce::StringArray soundOrder;
     double rate = 48000.0, seconds = 8.0, tailSeconds = 0.0;
     juce::StringPairArray sets;
     // Timed parameter moves: at `start` seconds the parameter goes to `from`; until `end` it glides in a straight line
@@ -43,13 +45,13 @@ struct Options
     std::vector<Move> moves;
     double sineHz = 220.0, levelDb = -12.0;
     int bits = 24;
-    bool listParams = false, listPrograms = false, quiet = false, randomBlocks = false, stress = false;
+    bool listParams = false, listPrograms = false, quiet = false, randomBlocks = false, stress = false, help = false;
     unsigned seed = 1;
 };
 
-void usage()
+void usage (std::ostream& out)
 {
-    std::cout <<
+    out <<
 R"(usage: velora_render --plugin PATH_OR_URI [options]
   --plugin P          VST3 bundle path, or an LV2 plug-in URI
   --in FILE.wav       input file (default: a built-in demo signal)
@@ -75,7 +77,9 @@ R"(usage: velora_render --plugin PATH_OR_URI [options]
   --at S ID=VALUE     set the parameter at S seconds into the render (the block is split there); repeatable
   --sweep S1 S2 ID=A:B   move the parameter from A at S1 seconds to B at S2 seconds, a new value every block, like a
                       hand turning the knob; values as for --set; repeatable
-  --state-in FILE     restore the plug-in state from FILE before rendering
+  --state-in FILE     restore the plug-in state from FILE before rendering; --state-in, --program and --preset take
+                      effect in the order given (--program 85 --state-in FILE: a host that selects a program and then
+                      reopens a session), every --set after them
   --state-out FILE    save the plug-in state to FILE after rendering
   --snapshot FILE.png render the plug-in's editor to a PNG (needs an X display; fails when the window stays blank)
   --list-params       print the parameters and exit
@@ -101,8 +105,8 @@ bool parseArgs (const juce::StringArray& args, Options& o)
         else if (a == "--random-blocks") o.randomBlocks = true;
         else if (a == "--stress") o.stress = o.randomBlocks = true;
         else if (a == "--seed") o.seed = (unsigned) next().getIntValue();
-        else if (a == "--program") o.program = next().getIntValue();
-        else if (a == "--preset") o.presetName = next();
+        else if (a == "--program") { o.program = next().getIntValue(); o.soundOrder.addIfNotAlreadyThere ("program"); }
+        else if (a == "--preset") { o.presetName = next(); o.soundOrder.addIfNotAlreadyThere ("preset"); }
         else if (a == "--set") { auto kv = next(); o.sets.set (kv.upToFirstOccurrenceOf ("=", false, false), kv.fromFirstOccurrenceOf ("=", false, false)); }
         else if (a == "--at" || a == "--sweep")
         {
@@ -124,13 +128,13 @@ bool parseArgs (const juce::StringArray& args, Options& o)
         else if (a == "--freq") o.sineHz = next().getDoubleValue();
         else if (a == "--level") o.levelDb = next().getDoubleValue();
         else if (a == "--bits") o.bits = next().getIntValue();
-        else if (a == "--state-in") o.stateIn = next();
+        else if (a == "--state-in") { o.stateIn = next(); o.soundOrder.addIfNotAlreadyThere ("state"); }
         else if (a == "--state-out") o.stateOut = next();
         else if (a == "--snapshot") o.snapshot = next();
         else if (a == "--list-params") o.listParams = true;
         else if (a == "--list-programs") o.listPrograms = true;
         else if (a == "--quiet") o.quiet = true;
-        else if (a == "--help" || a == "-h") return false;
+        else if (a == "--help" || a == "-h") { o.help = true; return true; }
         else { std::cerr << "unknown option " << a << "\n"; return false; }
     }
     return o.plugin.isNotEmpty() && o.block > 0 && o.rate >= 1000.0 && (o.bits == 16 || o.bits == 24 || o.bits == 32);
@@ -381,6 +385,16 @@ bool writeEditorSnapshot (juce::AudioPluginInstance& plugin, const juce::File& o
     return true;
 }
 
+// The host's one process call per block. It stays out of line and nothing inside a plug-in calls it, so an instruction
+// count collected on it alone (callgrind --toggle-collect='*hostProcessCall*') holds everything the plug-in does for a
+// block and counts it once: the plug-in's own processBlock functions nest (the format wrapper's, the processor's, the
+// engine's), and collection toggled on a name they share switches off inside the inner ones.
+__attribute__((noinline)) void hostProcessCall (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer,
+                                                juce::MidiBuffer& midi)
+{
+    plugin.processBlock (buffer, midi);
+}
+
 void fillInput (juce::AudioBuffer<float>& in, const Options& o, double rate)
 {
     in.clear();
@@ -448,14 +462,16 @@ void fillInput (juce::AudioBuffer<float>& in, const Options& o, double rate)
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juceInit;
-    _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON);
-    _MM_SET_DENORMALS_ZERO_MODE (_MM_DENORMALS_ZERO_ON);
-
+    // The arguments first: --help and a refused option start nothing and write nothing.
     juce::StringArray args;
     for (int i = 0; i < argc; ++i) args.add (juce::String::fromUTF8 (argv[i]));
     Options o;
-    if (! parseArgs (args, o)) { usage(); return 2; }
+    if (! parseArgs (args, o)) { usage (std::cerr); return 2; }
+    if (o.help) { usage (std::cout); return 0; }
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON);
+    _MM_SET_DENORMALS_ZERO_MODE (_MM_DENORMALS_ZERO_ON);
 
     juce::AudioBuffer<float> input;
     double rate = o.rate;
@@ -487,24 +503,60 @@ int main (int argc, char** argv)
     if (layout.outputBuses.size() > 0) layout.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();
     plugin->setBusesLayout (layout);
 
-    if (o.stateIn.isNotEmpty())
+    for (const auto& step : o.soundOrder)
     {
-        juce::MemoryBlock mb;
-        if (! juce::File::getCurrentWorkingDirectory().getChildFile (o.stateIn).loadFileAsData (mb)) { std::cerr << "cannot read state\n"; return 1; }
-        plugin->setStateInformation (mb.getData(), (int) mb.getSize());
+        if (step == "state" && o.stateIn.isNotEmpty())
+        {
+            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (o.stateIn);
+            juce::MemoryBlock mb;
+            if (! file.existsAsFile() || ! file.loadFileAsData (mb))
+            {
+                std::cerr << "error: cannot read the state file " << file.getFullPathName() << "\n";
+                return 1;
+            }
+            // A host learns nothing from a restore the plug-in refuses: a file that differs from the plug-in's own
+            // state and yet leaves that state as it was is one the plug-in could not read.
+            juce::MemoryBlock before, after;
+            plugin->getStateInformation (before);
+            plugin->setStateInformation (mb.getData(), (int) mb.getSize());
+            plugin->getStateInformation (after);
+            if (mb.isEmpty() || (after == before && mb != before))
+            {
+                std::cerr << "error: the plug-in could not restore the state in " << file.getFullPathName() << "\n";
+                return 1;
+            }
+        }
+        else if (step == "preset" && o.presetName.isNotEmpty())
+        {
+            int found = -1;
+            for (int i = 0; i < plugin->getNumPrograms() && found < 0; ++i)
+                if (plugin->getProgramName (i).equalsIgnoreCase (o.presetName)) found = i;
+            if (found < 0) { std::cerr << "no program named " << o.presetName << "\n"; return 1; }
+            plugin->setCurrentProgram (found);
+        }
+        else if (step == "program" && o.program >= 0)
+        {
+            if (o.program >= plugin->getNumPrograms()) { std::cerr << "program out of range\n"; return 1; }
+            plugin->setCurrentProgram (o.program);
+        }
     }
-    if (o.presetName.isNotEmpty())
+    if (o.listParams && (o.soundOrder.contains ("program") || o.soundOrder.contains ("preset")))
     {
-        int found = -1;
-        for (int i = 0; i < plugin->getNumPrograms() && found < 0; ++i)
-            if (plugin->getProgramName (i).equalsIgnoreCase (o.presetName)) found = i;
-        if (found < 0) { std::cerr << "no program named " << o.presetName << "\n"; return 1; }
-        plugin->setCurrentProgram (found);
-    }
-    if (o.program >= 0)
-    {
-        if (o.program >= plugin->getNumPrograms()) { std::cerr << "program out of range\n"; return 1; }
-        plugin->setCurrentProgram (o.program);
+        // A host shows the values after its message thread has run: wait (up to 5 s) until the plug-in's request to
+        // read every value again after the program has been handled, so that the list shows what a host shows.
+        struct DisplayUpdate final : juce::AudioProcessorListener
+        {
+            bool seen = false;
+            void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+            void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+            {
+                seen = seen || details.parameterInfoChanged;
+            }
+        } update;
+        plugin->addListener (&update);
+        for (int wait = 0; wait < 250 && ! update.seen; ++wait)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        plugin->removeListener (&update);
     }
     std::vector<std::pair<juce::AudioProcessorParameter*, float>> sets;
     for (auto& key : o.sets.getAllKeys())
@@ -618,7 +670,7 @@ int main (int argc, char** argv)
         }
         midi.clear();
         const double t0 = threadCpuSeconds();
-        plugin->processBlock (work, midi);
+        hostProcessCall (*plugin, work, midi);
         cpu += threadCpuSeconds() - t0;
         ++blocks;
         for (int ch = 0; ch < output.getNumChannels(); ++ch)
