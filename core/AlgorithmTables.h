@@ -2,6 +2,7 @@
 // Per-algorithm constants shared by the processor, the presets and the editor; the algorithm counts and the engine's
 // own tables come from the engine's catalogue. Plain C++ (no JUCE).
 
+#include "core/DecayMacroFactors.h"
 #include "dsp/reverb/AlgorithmCatalogue.h"
 
 #include <cmath>
@@ -10,13 +11,21 @@ inline constexpr float kDecayKnobMin = 0.1f;
 inline constexpr float kDecayKnobMax = 25.0f;
 
 // The decay readout is the decay one hears. Each algorithm and position was measured at these knob values (the
-// mid-band, 500 Hz - 2 kHz, T30 of an impulse response on a neutral chain), and the seconds shown between two of them
-// are interpolated in a straight line. The loops' real lengths, diffusers and damping all shape the decay, so no one
-// curve fits every algorithm; the measured table keeps each algorithm's own feel of the knob.
+// mid-band, 500 Hz - 2 kHz, T30 of an impulse response on a neutral chain with the macros at 50), and the seconds
+// shown between two of them are interpolated in a straight line. The loops' real lengths, diffusers and damping all
+// shape the decay, so no one curve fits every algorithm; the measured table keeps each algorithm's own feel of the
+// knob.
 inline constexpr int kNumDecayAnchors = 17;
 inline constexpr float kDecayAnchorKnobs[kNumDecayAnchors] = {
     0.1f, 0.2f, 0.3f, 0.45f, 0.6f, 0.9f, 1.2f, 2.0f, 3.5f, 5.0f, 7.0f, 9.86f, 12.5f, 15.0f, 18.0f, 21.5f, 25.0f
 };
+
+// The macros reshape each algorithm (a room's size, a spring's drive, a damping ...) and with it the decay, each
+// algorithm in its own way. The readout follows them through factors on the seconds above (kDecayMacroFactors),
+// measured per algorithm and position at nine knob values: each macro alone every 12.5 of its range, and every
+// combination of the three at 0, 50 and 100. Between the measured points the factors are interpolated in straight
+// lines: along each macro through its nine points, between combinations through their ratio to the product of the
+// macros alone, and along the knob between the knob values measured.
 
 // Studio Classics I is a gate: the burst holds, then is cut, so its T30 says little. Its readout is the length of the
 // burst, the time until it has fallen 60 dB.
@@ -144,6 +153,18 @@ inline constexpr double kPreDelaySyncBeats[8] = { 0.0625, 0.125, 0.25, 0.3333333
 // Beats of the tempo-synced decay divisions, by `decayDiv`; entry 3 is 4 * phi = 2 + 2 * sqrt(5).
 inline constexpr double kDecaySyncBeats[8] = { 1.0, 2.0, 4.0, 6.47213595499958, 8.0, 12.0, 16.0, 20.0 };
 
+// Tempo-synced lengths of a division (clamped to 0..7) at `bpm`: the pre-delay in ms (not clamped to the knob's range)
+// and the decay in seconds.
+inline double preDelaySyncMs (double bpm, int division) noexcept
+{
+    return (60000.0 / bpm) * kPreDelaySyncBeats[division < 0 ? 0 : (division > 7 ? 7 : division)];
+}
+
+inline double decaySyncSeconds (double bpm, int division) noexcept
+{
+    return (60.0 / bpm) * kDecaySyncBeats[division < 0 ? 0 : (division > 7 ? 7 : division)];
+}
+
 // User-facing algorithm index from the raw `algo` and `algoBank` values: 11 * bank + clamp(int(algo), 0, 10).
 inline int uiAlgorithmIndex (float algoRaw, float algoBankRaw) noexcept
 {
@@ -159,6 +180,32 @@ inline int charPositionIndex (float charModeRaw) noexcept
     return c > 0 ? (c < 3 ? c : 3) - 1 : 0;
 }
 
+// The knob values the readout is drawn through: the anchors of kDecayReadout and the knob values the macros' factors
+// were measured at, in order.
+struct DecayRowKnobs
+{
+    float knob[kNumDecayAnchors + kNumDecayMacroKnobs] = {};
+    int count = 0;
+};
+
+constexpr DecayRowKnobs mergedDecayKnobs() noexcept
+{
+    DecayRowKnobs r;
+    int a = 0, m = 0;
+    while (a < kNumDecayAnchors || m < kNumDecayMacroKnobs)
+    {
+        const bool anchor = m == kNumDecayMacroKnobs
+                            || (a < kNumDecayAnchors && kDecayAnchorKnobs[a] <= kDecayMacroKnobs[m]);
+        const float knob = anchor ? kDecayAnchorKnobs[a++] : kDecayMacroKnobs[m++];
+        if (r.count == 0 || knob > r.knob[r.count - 1])
+            r.knob[r.count++] = knob;
+    }
+    return r;
+}
+
+inline constexpr DecayRowKnobs kDecayRowKnobs = mergedDecayKnobs();
+inline constexpr int kNumDecayRowKnobs = kDecayRowKnobs.count;
+
 namespace velora_detail
 {
 inline const float* decayReadoutEntry (int uiAlgo, int position) noexcept
@@ -168,12 +215,25 @@ inline const float* decayReadoutEntry (int uiAlgo, int position) noexcept
     return kDecayReadout[uiAlgo][position];
 }
 
-// Knob value inside anchor segment i where the readout reaches `seconds` (which lies between the two anchors' seconds).
+// The straight lines through (xs[i], ys[i]) at x, held at the ends; exactly ys[i] at xs[i].
+inline float lineThrough (const float* xs, const float* ys, int n, float x) noexcept
+{
+    if (! (x > xs[0]))   // also catches NaN
+        return ys[0];
+    int i = 0;
+    while (i < n - 2 && x > xs[i + 1])
+        ++i;
+    if (x >= xs[i + 1])
+        return ys[i + 1];
+    return ys[i] + (ys[i + 1] - ys[i]) * ((x - xs[i]) / (xs[i + 1] - xs[i]));
+}
+
+// Knob value inside row segment i where the readout reaches `seconds` (which lies between the two ends' seconds).
 inline float decayKnobInSegment (const float* e, int i, float seconds) noexcept
 {
     const float a = e[i], b = e[i + 1];
     const float f = a == b ? 1.0f : (seconds - a) / (b - a);
-    const float k0 = kDecayAnchorKnobs[i], k1 = kDecayAnchorKnobs[i + 1];
+    const float k0 = kDecayRowKnobs.knob[i], k1 = kDecayRowKnobs.knob[i + 1];
     return k0 + (k1 - k0) * (f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f));
 }
 
@@ -187,48 +247,153 @@ constexpr bool everyDecayRowPeaksAtTheTop() noexcept
     return true;
 }
 static_assert (everyDecayRowPeaksAtTheTop(), "the top of the decay knob is each position's longest decay");
-} // namespace velora_detail
 
-// Forward readout: decay knob (0.1..25) -> the seconds the user reads, in single precision.
-inline float decayReadoutSeconds (float knob, int uiAlgo, int position) noexcept
+constexpr bool everyMacroFactorIsPositive() noexcept
 {
-    const float* e = velora_detail::decayReadoutEntry (uiAlgo, position);
-    if (! (knob > kDecayKnobMin))   // also catches NaN
-        return e[0];
-    int i = 0;
-    while (i < kNumDecayAnchors - 2 && knob > kDecayAnchorKnobs[i + 1])
-        ++i;
-    const float k0 = kDecayAnchorKnobs[i], k1 = kDecayAnchorKnobs[i + 1];
-    const float f = knob >= k1 ? 1.0f : (knob - k0) / (k1 - k0);
-    return e[i] + (e[i + 1] - e[i]) * f;
+    for (const auto& algorithm : kDecayMacroFactors)
+        for (const auto& position : algorithm)
+            for (const auto& knob : position)
+                for (const float factor : knob)
+                    if (! (factor > 0.0f))
+                        return false;
+    return true;
+}
+static_assert (everyMacroFactorIsPositive(), "a macro factor divides the combinations' factors");
+
+// A macro in the parameters' units, 0..100; anything else is held to the range, and a NaN reads as the neutral 50.
+inline float decayMacroInRange (float macro) noexcept
+{
+    return macro >= 0.0f ? (macro <= 100.0f ? macro : 100.0f) : (macro < 0.0f ? 0.0f : 50.0f);
 }
 
-// Longest decay the position offers: the readout at the top of the knob.
+// Factor of macro `index` (0..2) alone, at grid level 0, 1 or 2 (macro 0, 50, 100), in the measurements `f` of one knob.
+inline float decayMacroLevelFactor (const float* f, int index, int level) noexcept
+{
+    const int stride = index == 0 ? 9 : (index == 1 ? 3 : 1);
+    return f[kDecayMacroNeutral + (level - 1) * stride];
+}
+
+// Factor of macro `index` alone at `macro` (0..100), through its nine measured points (every 12.5).
+inline float decayMacroAloneFactor (const float* f, int index, float macro) noexcept
+{
+    constexpr float kMeasuredAt[9] = { 0.0f, 12.5f, 25.0f, 37.5f, 50.0f, 62.5f, 75.0f, 87.5f, 100.0f };
+    const float* e = f + kDecayMacroAlone + kDecayMacroAlonePoints * index;
+    const float factors[9] = { decayMacroLevelFactor (f, index, 0), e[0], e[1], e[2], 1.0f, e[3], e[4], e[5],
+                               decayMacroLevelFactor (f, index, 2) };
+    return lineThrough (kMeasuredAt, factors, 9, macro);
+}
+
+// The factor the macros give at one measured knob value: the product of each macro's own factor, times how much the
+// measured combinations around the setting differ from that product (1 where at most one macro is off its centre).
+inline float decayMacroFactor (const float* f, const float macro[3]) noexcept
+{
+    float alone = 1.0f;
+    int below[3];
+    float above[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        alone *= decayMacroAloneFactor (f, i, macro[i]);
+        below[i] = macro[i] < 50.0f ? 0 : 1;
+        above[i] = (macro[i] - 50.0f * (float) below[i]) * 0.02f;
+    }
+    float together = 0.0f;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        float weight = 1.0f, product = 1.0f;
+        int index = 0;
+        for (int i = 0; i < 3; ++i)
+        {
+            const int up = (corner >> i) & 1;
+            const int level = below[i] + up;
+            weight *= up != 0 ? above[i] : 1.0f - above[i];
+            product *= decayMacroLevelFactor (f, i, level);
+            index = 3 * index + level;
+        }
+        if (weight > 0.0f)
+            together += weight * f[index] / product;
+    }
+    return alone * together;
+}
+
+// The seconds at every knob value of the row at these macros: the neutral row times the macros' factor, each drawn in
+// straight lines between the knob values it was measured at.
+inline void decayReadoutRow (int uiAlgo, int position, float macro1, float macro2, float macro3,
+                             float (&row)[kNumDecayRowKnobs]) noexcept
+{
+    uiAlgo = uiAlgo < 0 ? 0 : (uiAlgo >= kNumAlgorithms ? kNumAlgorithms - 1 : uiAlgo);
+    position = position < 0 ? 0 : (position > 2 ? 2 : position);
+    const float macro[3] = { decayMacroInRange (macro1), decayMacroInRange (macro2), decayMacroInRange (macro3) };
+    float factor[kNumDecayMacroKnobs];
+    for (int k = 0; k < kNumDecayMacroKnobs; ++k)
+        factor[k] = decayMacroFactor (kDecayMacroFactors[uiAlgo][position][k], macro);
+    for (int i = 0; i < kNumDecayRowKnobs; ++i)
+    {
+        const float knob = kDecayRowKnobs.knob[i];
+        row[i] = lineThrough (kDecayAnchorKnobs, kDecayReadout[uiAlgo][position], kNumDecayAnchors, knob)
+                 * lineThrough (kDecayMacroKnobs, factor, kNumDecayMacroKnobs, knob);
+    }
+}
+} // namespace velora_detail
+
+// Forward readout: decay knob (0.1..25) -> the seconds the user reads, at the current algorithm, position and macros
+// (0..100), in single precision. Between the row's knob values the seconds are interpolated in a straight line.
+inline float decayReadoutSeconds (float knob, int uiAlgo, int position, float macro1, float macro2,
+                                  float macro3) noexcept
+{
+    float e[kNumDecayRowKnobs];
+    velora_detail::decayReadoutRow (uiAlgo, position, macro1, macro2, macro3, e);
+    return velora_detail::lineThrough (kDecayRowKnobs.knob, e, kNumDecayRowKnobs, knob);
+}
+
+// Longest decay the position offers with the macros at their centre: the readout at the top of the knob (the
+// position texts name it).
 inline float decayReadoutMaxSeconds (int uiAlgo, int position) noexcept
 {
     return velora_detail::decayReadoutEntry (uiAlgo, position)[kNumDecayAnchors - 1];
 }
 
-// Inverse readout: seconds -> decay knob (0.1..25). Used by tempo-synced decay, the presets, the dice and the
-// editor's typed seconds, so they all land on the same knob value. Where two knob values give the same seconds, the
-// higher one wins (the rising part of the knob); seconds below the shortest decay give the knob of the shortest one,
-// seconds above the longest give the top of the knob.
-inline float decayReadoutKnob (float seconds, int uiAlgo, int position) noexcept
+// Shortest and longest decay the position offers at these macros: the seconds an inverse readout can land on.
+struct DecayRange
 {
-    const float* e = velora_detail::decayReadoutEntry (uiAlgo, position);
+    float shortest = 0.0f, longest = 0.0f;
+};
+
+inline DecayRange decayReadoutRange (int uiAlgo, int position, float macro1, float macro2, float macro3) noexcept
+{
+    float e[kNumDecayRowKnobs];
+    velora_detail::decayReadoutRow (uiAlgo, position, macro1, macro2, macro3, e);
+    DecayRange r { e[0], e[0] };
+    for (const float seconds : e)
+    {
+        r.shortest = seconds < r.shortest ? seconds : r.shortest;
+        r.longest = seconds > r.longest ? seconds : r.longest;
+    }
+    return r;
+}
+
+// Inverse readout: seconds -> decay knob (0.1..25) at the current algorithm, position and macros. Used by tempo-synced
+// decay, the presets, the dice and the editor's typed seconds, so they all land on the knob value whose readout is
+// those seconds. Where two knob values give the same seconds, the higher one wins (the rising part of the knob);
+// seconds beyond the position's range give the knob of its longest or its shortest decay.
+inline float decayReadoutKnob (float seconds, int uiAlgo, int position, float macro1, float macro2,
+                               float macro3) noexcept
+{
+    float e[kNumDecayRowKnobs];
+    velora_detail::decayReadoutRow (uiAlgo, position, macro1, macro2, macro3, e);
     if (seconds != seconds)   // NaN
         return kDecayKnobMin;
-    if (seconds >= e[kNumDecayAnchors - 1])
-        return kDecayKnobMax;
-    for (int i = kNumDecayAnchors - 2; i >= 0; --i)
+    for (int i = kNumDecayRowKnobs - 2; i >= 0; --i)
     {
         const float lo = e[i] < e[i + 1] ? e[i] : e[i + 1];
         const float hi = e[i] < e[i + 1] ? e[i + 1] : e[i];
         if (seconds >= lo && seconds <= hi)
             return velora_detail::decayKnobInSegment (e, i, seconds);
     }
-    int shortest = 0;
-    for (int i = 1; i < kNumDecayAnchors; ++i)
+    int shortest = 0, longest = 0;
+    for (int i = 1; i < kNumDecayRowKnobs; ++i)
+    {
         shortest = e[i] < e[shortest] ? i : shortest;
-    return kDecayAnchorKnobs[shortest];
+        longest = e[i] >= e[longest] ? i : longest;
+    }
+    return kDecayRowKnobs.knob[seconds > e[longest] ? longest : shortest];
 }

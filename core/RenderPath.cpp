@@ -256,14 +256,13 @@ void VeloraReverbAudioProcessor::processSlice (juce::AudioBuffer<float>& slice)
         fxTone[s] = rp.fxTone[s]->load() * kPercent;
     }
 
-    // 6. Tempo-synced pre-delay (not clamped to the knob's range) and decay (through the inverse readout).
+    // 6. Tempo-synced pre-delay (not clamped to the knob's range) and decay (through the inverse readout at the
+    //    macros in force, so the synced length is the length one hears).
     if (isOn (rp.syncPreDelay))
-        preDelayMs = (float) ((60000.0 / bpm) * kPreDelaySyncBeats[clampInt (toInt (rp.preDelayDiv), 0, 7)]);
+        preDelayMs = (float) preDelaySyncMs (bpm, toInt (rp.preDelayDiv));
     if (isOn (rp.syncDecay))
-    {
-        const float seconds = (float) ((60.0 / bpm) * kDecaySyncBeats[clampInt (toInt (rp.decayDiv), 0, 7)]);
-        decayKnob = decayReadoutKnob (seconds, uiAlgo, position);
-    }
+        decayKnob = decayReadoutKnob ((float) decaySyncSeconds (bpm, toInt (rp.decayDiv)), uiAlgo, position,
+                                      rp.algoMod1->load(), rp.algoMod2->load(), rp.algoMod3->load());
 
     lastSliceSettings = { uiAlgo, position, decayKnob, preDelayMs, bpm, gainLinear };
 

@@ -152,11 +152,13 @@ void roll (VeloraReverbAudioProcessor& p, int sides, std::mt19937& generator)
         r.write (ParamId::charMode, (float) (position + 1));
     }
 
-    // Decay is drawn in seconds and turned into the knob on the curve of the algorithm and position now in place
-    // (the rolled ones, or the padlocked ones).
+    // Decay is drawn in seconds and turned into the knob on the curve of the algorithm, position and macros now in
+    // place (the rolled ones, or the padlocked ones).
     if (! r.locked (P::LockDecay))
         r.write (ParamId::decay, decaySecondsToKnob (r.draw.real (range.decaySeconds), juce::jlimit (0, kNumAlgorithms - 1, g),
-                                              juce::jlimit (0, 2, position)));
+                                                     juce::jlimit (0, 2, position), p.getParameterValue (ParamId::algoMod1, 50.0f),
+                                                     p.getParameterValue (ParamId::algoMod2, 50.0f),
+                                                     p.getParameterValue (ParamId::algoMod3, 50.0f)));
 
     if (! r.locked (P::LockMix))
     {

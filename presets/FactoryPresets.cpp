@@ -410,9 +410,9 @@ const FactoryPreset kFactoryPresets[kNumFactoryPrograms] = {
 };
 
 //======================================================================================================================
-float decaySecondsToKnob (float seconds, int uiAlgo, int position) noexcept
+float decaySecondsToKnob (float seconds, int uiAlgo, int position, float macro1, float macro2, float macro3) noexcept
 {
-    return decayReadoutKnob (seconds, uiAlgo, position);
+    return decayReadoutKnob (seconds, uiAlgo, position, macro1, macro2, macro3);
 }
 
 namespace
@@ -517,11 +517,13 @@ void writeFactoryRow (juce::AudioProcessorValueTreeState& parameters, const std:
     w.writeAlways (ParamId::duckRange, row.duckRange);
     w.writeAlways (ParamId::duckRelease, row.duckRelease);
 
-    // Decay is stored in seconds: convert it on the curve of the algorithm and position now in force, so a
+    // Decay is stored in seconds: convert it on the curve of the algorithm, position and macros now in force, so a
     // padlocked algorithm or position keeps its own curve and the preset still sounds as long as intended.
     const int g = uiAlgorithmIndex (w.current (ParamId::algo, 0.0f), w.current (ParamId::algoBank, 0.0f));
     const int p = charPositionIndex (w.current (ParamId::charMode, 2.0f));
-    w.write (L::LockDecay, ParamId::decay, decaySecondsToKnob (row.decay, g, p));
+    w.write (L::LockDecay, ParamId::decay,
+             decaySecondsToKnob (row.decay, g, p, w.current (ParamId::algoMod1, 50.0f),
+                                 w.current (ParamId::algoMod2, 50.0f), w.current (ParamId::algoMod3, 50.0f)));
 
     w.write (L::LockSyncDecay, ParamId::syncDecay, row.decayDiv >= 0 ? 1.0f : 0.0f);
     if (row.decayDiv >= 0)

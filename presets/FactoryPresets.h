@@ -68,6 +68,7 @@ extern const FactoryPreset kFactoryPresets[kNumFactoryPrograms];
 void writeFactoryRow (juce::AudioProcessorValueTreeState& parameters, const std::atomic<bool>* padlocks,
                       const FactoryPreset& row);
 
-// Decay seconds -> decay knob (0.1..25) on the curve of global algorithm uiAlgo (0..21) at position (0..2).
-// Seconds at or below the curve's minimum give 0.1, at or above its maximum 25.
-float decaySecondsToKnob (float seconds, int uiAlgo, int position) noexcept;
+// Decay seconds -> decay knob (0.1..25) on the curve of global algorithm uiAlgo (0..21) at position (0..2) with the
+// macros (0..100) in force, so the stored seconds sound whatever the macros. Seconds beyond the curve give the knob of
+// its longest or its shortest decay.
+float decaySecondsToKnob (float seconds, int uiAlgo, int position, float macro1, float macro2, float macro3) noexcept;

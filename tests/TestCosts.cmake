@@ -12,6 +12,14 @@ foreach(entry
     ClassicAlgorithmTable.DecayRisesWithTheKnobAtFourTimesOversampling:13
     DecaySeconds.AFactoryPresetOfEveryAlgorithmSoundsAsLongAsItsStoredSeconds:10
     ClassicLateTail.EvenedTanksKeepTheirDecayTimes:10
+    LongestSettings/ReportedTail.CoversTheFallOf90dBOnTheLongestSettings/Algorithm2Position3Macros100:12
+    LongestSettings/ReportedTail.CoversTheFallOf90dBOnTheLongestSettings/Algorithm11Position3Macros100:12
+    LongestSettings/ReportedTail.CoversTheFallOf90dBOnTheLongestSettings/Algorithm18Position3Macros50:8
+    LongestSettings/ReportedTail.CoversTheFallOf90dBOnTheLongestSettings/Algorithm2Position3Macros50:8
+    EveryAlgorithmAndPosition/DecayReadout.FollowsTheMacros/Algorithm19Position2:10
+    EveryAlgorithmAndPosition/DecayReadout.FollowsTheMacros/Algorithm3Position2:8
+    EveryAlgorithmAndPosition/DecayReadout.FollowsTheMacros/Algorithm3Position3:8
+    EveryAlgorithmAndPosition/DecayReadout.FollowsTheMacros/Algorithm18Position3:7
     FxTypes.HostileInputNeverEscapes:9
     EngineOutputChain.RunsOfSamplesRenderLikeOneSampleAtATime:9
     ClassicAlgorithmTable.FullScaleNoiseKeepsEveryOutputFiniteAndBounded:8
@@ -27,7 +35,7 @@ foreach(entry
     TypesPlacesSwitchesWavesAndStyles/FxChange.NeverClicks/Fx2EveryTypePairBehindHatMonotileII:3
     ClassicAlgorithms.ImpulseResponseDecaysLongerAsTheDecayKnobRises:5
     ClassicAlgorithmTable.LeftAndRightDecorrelateAtFullWidth:5
-    DecaySeconds.TempoSyncedDecayLastsItsBeats:4
+    DecaySeconds.TempoSyncedDecayLastsItsBeatsAtAnyMacros:4
     TimeReflectionHall.HeldNoteNeverMakesTheMirrorsRunAway:3
     FxTypes.FullScaleNoiseGivesFiniteBoundedOutputAtOneAndFourTimesTheRate:3
     )

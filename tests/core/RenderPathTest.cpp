@@ -164,6 +164,8 @@ TEST_F (RenderPath, TempoSyncedPreDelayAndDecayFollowTheBeat)
     set (processor, "algo", 1.0f);
     set (processor, "algoBank", 0.0f);
     set (processor, "charMode", 2.0f);
+    for (const char* macro : { "algoMod1", "algoMod2", "algoMod3" })
+        set (processor, macro, 50.0f);   // the macros at their centre: the knob lies on the measured row itself
 
     struct Case { float preDelayDiv; float preDelayMs; float decayDiv; float knob; };
     // The row reads 1.40 s at knob 1.2, 2.27 s at 2; 0.46 s at 0.3, 0.57 s at 0.45; 7.91 s at 7, 11.31 s at 9.86.

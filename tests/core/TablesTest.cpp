@@ -34,18 +34,51 @@ TEST (AlgorithmTables, IndicesFromRawParameterValues)
         EXPECT_EQ (charPositionIndex (c.charMode), c.expected) << c.charMode;
 }
 
+namespace
+{
+constexpr float kCentre = 50.0f; // the macros' neutral setting, where the readout is the measured row itself
+
+struct MacroSetting
+{
+    float m1, m2, m3;
+};
+
+// The corners of the macros' range, their centre, each macro alone at its ends, and settings in between.
+constexpr MacroSetting kMacroSettings[] = {
+    { 50.0f, 50.0f, 50.0f }, { 0.0f, 0.0f, 0.0f },    { 100.0f, 100.0f, 100.0f }, { 0.0f, 50.0f, 50.0f },
+    { 50.0f, 100.0f, 50.0f }, { 50.0f, 50.0f, 0.0f }, { 100.0f, 0.0f, 100.0f },   { 12.5f, 80.0f, 33.0f },
+    { 91.0f, 27.0f, 64.0f },
+};
+} // namespace
+
 TEST (DecayReadout, ForwardReadoutFollowsTheMeasuredRow)
 {
     // u 1, position 2 reads 11.31 s at the default knob 9.86 and 29.09 s at the top; between two measured knobs the
     // seconds lie on the straight line; off the knob's ends and for NaN the row's ends.
-    EXPECT_FLOAT_EQ (decayReadoutSeconds (9.86f, 1, 1), 11.31f);
-    EXPECT_FLOAT_EQ (decayReadoutSeconds (25.0f, 1, 1), 29.09f);
-    EXPECT_NEAR (decayReadoutSeconds (6.0f, 1, 1), 0.5f * (5.66f + 7.91f), 1e-4f);
-    EXPECT_FLOAT_EQ (decayReadoutSeconds (0.1f, 1, 1), 0.41f);
-    EXPECT_FLOAT_EQ (decayReadoutSeconds (-3.0f, 1, 1), 0.41f);
-    EXPECT_FLOAT_EQ (decayReadoutSeconds (40.0f, 1, 1), 29.09f);
-    EXPECT_FLOAT_EQ (decayReadoutSeconds (std::nanf (""), 1, 1), 0.41f);
+    EXPECT_FLOAT_EQ (decayReadoutSeconds (9.86f, 1, 1, kCentre, kCentre, kCentre), 11.31f);
+    EXPECT_FLOAT_EQ (decayReadoutSeconds (25.0f, 1, 1, kCentre, kCentre, kCentre), 29.09f);
+    EXPECT_NEAR (decayReadoutSeconds (6.0f, 1, 1, kCentre, kCentre, kCentre), 0.5f * (5.66f + 7.91f), 1e-4f);
+    EXPECT_FLOAT_EQ (decayReadoutSeconds (0.1f, 1, 1, kCentre, kCentre, kCentre), 0.41f);
+    EXPECT_FLOAT_EQ (decayReadoutSeconds (-3.0f, 1, 1, kCentre, kCentre, kCentre), 0.41f);
+    EXPECT_FLOAT_EQ (decayReadoutSeconds (40.0f, 1, 1, kCentre, kCentre, kCentre), 29.09f);
+    EXPECT_FLOAT_EQ (decayReadoutSeconds (std::nanf (""), 1, 1, kCentre, kCentre, kCentre), 0.41f);
     EXPECT_FLOAT_EQ (decayReadoutMaxSeconds (1, 1), 29.09f);
+}
+
+TEST (DecayReadout, MacrosOutsideTheirRangeReadAsTheNearestEndAndNaNAsTheCentre)
+{
+    for (int u = 0; u < kNumAlgorithms; ++u)
+        for (int p = 0; p < 3; ++p)
+        {
+            const float knob = 7.0f;
+            EXPECT_EQ (decayReadoutSeconds (knob, u, p, -20.0f, 140.0f, std::nanf ("")),
+                       decayReadoutSeconds (knob, u, p, 0.0f, 100.0f, kCentre))
+                << "u " << u << " p " << p;
+            const float seconds = decayReadoutSeconds (knob, u, p, 0.0f, 100.0f, kCentre);
+            EXPECT_EQ (decayReadoutKnob (seconds, u, p, -20.0f, 140.0f, std::nanf ("")),
+                       decayReadoutKnob (seconds, u, p, 0.0f, 100.0f, kCentre))
+                << "u " << u << " p " << p;
+        }
 }
 
 TEST (DecayReadout, InverseClampsAtTheEndsAndPrefersTheRisingKnob)
@@ -61,29 +94,41 @@ TEST (DecayReadout, InverseClampsAtTheEndsAndPrefersTheRisingKnob)
         { 2.0f, 15, 0, 2.0f },    // below its shortest decay (2.63 s at knob 2): the knob of the shortest
     };
     for (const auto& c : cases)
-        EXPECT_NEAR (decayReadoutKnob (c.seconds, c.u, c.p), c.knob, 0.01f) << c.seconds << " s, u " << c.u;
-    EXPECT_FLOAT_EQ (decayReadoutKnob (std::nanf (""), 0, 0), 0.1f);
+        EXPECT_NEAR (decayReadoutKnob (c.seconds, c.u, c.p, kCentre, kCentre, kCentre), c.knob, 0.01f)
+            << c.seconds << " s, u " << c.u;
+    EXPECT_FLOAT_EQ (decayReadoutKnob (std::nanf (""), 0, 0, kCentre, kCentre, kCentre), 0.1f);
+    for (const auto& m : kMacroSettings)
+    {
+        EXPECT_FLOAT_EQ (decayReadoutKnob (1000.0f, 2, 1, m.m1, m.m2, m.m3), 25.0f);
+        EXPECT_FLOAT_EQ (decayReadoutKnob (0.001f, 2, 1, m.m1, m.m2, m.m3), 0.1f);
+    }
 }
 
-TEST (DecayReadout, StoredSecondsReadBackOnEveryRow)
+TEST (DecayReadout, StoredSecondsReadBackOnEveryRowAtAnyMacros)
 {
     // Seconds a preset, the tempo sync or a typed value asks for land on a knob that reads the same seconds, for every
-    // value a row can show; and where the row rises, the knob comes back too.
-    for (int u = 0; u < kNumAlgorithms; ++u)
-        for (int p = 0; p < 3; ++p)
-        {
-            const auto& row = kDecayReadout[u][p];
-            const float shortest = *std::min_element (std::begin (row), std::end (row));
-            for (float f = 0.0f; f <= 1.0f; f += 0.05f)
+    // value a row can show at the macros in force; and where the row rises, the knob comes back too.
+    for (const auto& m : kMacroSettings)
+        for (int u = 0; u < kNumAlgorithms; ++u)
+            for (int p = 0; p < 3; ++p)
             {
-                const float seconds = shortest + f * (decayReadoutMaxSeconds (u, p) - shortest);
-                EXPECT_NEAR (decayReadoutSeconds (decayReadoutKnob (seconds, u, p), u, p), seconds, 1e-3f * seconds)
-                    << "u " << u << " p " << p << " " << seconds << " s";
+                const DecayRange range = decayReadoutRange (u, p, m.m1, m.m2, m.m3);
+                for (float f = 0.0f; f <= 1.0f; f += 0.05f)
+                {
+                    const float seconds = range.shortest + f * (range.longest - range.shortest);
+                    const float knob = decayReadoutKnob (seconds, u, p, m.m1, m.m2, m.m3);
+                    EXPECT_NEAR (decayReadoutSeconds (knob, u, p, m.m1, m.m2, m.m3), seconds, 1e-3f * seconds)
+                        << "u " << u << " p " << p << " " << seconds << " s at macros " << m.m1 << " " << m.m2 << " "
+                        << m.m3;
+                }
+                if (m.m1 != kCentre || m.m2 != kCentre || m.m3 != kCentre)
+                    continue;
+                for (float knob : { 9.86f, 17.0f, 24.5f })
+                    EXPECT_NEAR (decayReadoutKnob (decayReadoutSeconds (knob, u, p, kCentre, kCentre, kCentre), u, p,
+                                                  kCentre, kCentre, kCentre),
+                                 knob, 0.01f)
+                        << "u " << u << " p " << p << " knob " << knob;
             }
-            for (float knob : { 9.86f, 17.0f, 24.5f })
-                EXPECT_NEAR (decayReadoutKnob (decayReadoutSeconds (knob, u, p), u, p), knob, 0.01f)
-                    << "u " << u << " p " << p << " knob " << knob;
-        }
 }
 
 TEST (SyncTables, BeatLengthsGiveTheExpectedTimesAt120Bpm)

@@ -37,15 +37,14 @@ const char* const kNeverRolled[] = {
     "guiScale",
 };
 
-// The seconds a decay knob reads back must lie in the die's range, cut to what the curve can show: a curve that
-// ends below the range gives its maximum. The knob's 0.01 step blurs the read-back a little.
-void expectDecayInRange (float knob, int g, int position, Dice::RealRange range)
+// The seconds a decay knob reads back at the rolled macros must lie in the die's range, cut to what the curve can
+// show: a curve that ends below the range gives its maximum. The knob's 0.01 step blurs the read-back a little.
+void expectDecayInRange (float knob, int g, int position, const float (&macros)[3], Dice::RealRange range)
 {
-    const auto& row = kDecayReadout[g][position];
-    const float shortest = *std::min_element (std::begin (row), std::end (row));
-    const float lo = juce::jlimit (shortest, decayReadoutMaxSeconds (g, position), range.lo);
-    const float hi = juce::jlimit (shortest, decayReadoutMaxSeconds (g, position), range.hi);
-    const float seconds = decayReadoutSeconds (knob, g, position);
+    const DecayRange curve = decayReadoutRange (g, position, macros[0], macros[1], macros[2]);
+    const float lo = juce::jlimit (curve.shortest, curve.longest, range.lo);
+    const float hi = juce::jlimit (curve.shortest, curve.longest, range.hi);
+    const float seconds = decayReadoutSeconds (knob, g, position, macros[0], macros[1], macros[2]);
     EXPECT_GE (seconds, lo * 0.97f - 0.02f) << "algorithm " << g << " position " << position;
     EXPECT_LE (seconds, hi * 1.03f + 0.02f) << "algorithm " << g << " position " << position;
 }
@@ -115,7 +114,8 @@ TEST_F (DiceTest, RollsStayInsideTheirDieRangesAndCoverThem)
             positions.insert (pos);
             preamps.insert ((int) value ("preampModel"));
             fxTypes.insert ((int) value ("fxType"));
-            expectDecayInRange (value ("decay"), g, pos, r.decaySeconds);
+            expectDecayInRange (value ("decay"), g, pos, { value ("algoMod1"), value ("algoMod2"), value ("algoMod3") },
+                                r.decaySeconds);
 
             for (const char* id : kNeverRolled)
                 ASSERT_EQ (value (id), untouched.at (id)) << id << " changed by the D" << sides;
@@ -320,7 +320,8 @@ TEST_F (DiceTest, PadlockedAlgorithmKeepsItsDecayCurve)
     {
         roll (6);
         ASSERT_EQ (uiAlgorithmIndex (value ("algo"), value ("algoBank")), 17);
-        expectDecayInRange (value ("decay"), 17, charPositionIndex (value ("charMode")), range);
+        expectDecayInRange (value ("decay"), 17, charPositionIndex (value ("charMode")),
+                            { value ("algoMod1"), value ("algoMod2"), value ("algoMod3") }, range);
     }
 }
 

@@ -118,7 +118,7 @@ TEST_F (FactoryPresetApply, DefaultRowWritesTheDocumentedValues)
     EXPECT_NEAR (plainValue (p, "mix"), 55.05f, 0.051f);   // 100 - 89.9 / 2 on a 0.1 step
     EXPECT_NEAR (plainValue (p, "dryLevel"), 89.9f, 1.0e-4f);
     EXPECT_EQ (plainValue (p, "reverbLevel"), 100.0f);
-    EXPECT_NEAR (plainValue (p, "decay"), decaySecondsToKnob (2.4f, 9, 2), 0.006f);
+    EXPECT_NEAR (plainValue (p, "decay"), decaySecondsToKnob (2.4f, 9, 2, 50.0f, 50.0f, 55.0f), 0.006f);
     EXPECT_EQ (plainValue (p, "panReverbOnly"), 1.0f);
     EXPECT_EQ (plainValue (p, "panDryOnly"), 0.0f);
     EXPECT_EQ (plainValue (p, "syncDecay"), 0.0f);
@@ -232,11 +232,14 @@ TEST_F (FactoryPresetApply, LockedAlgorithmConvertsTheDecayOnItsOwnCurve)
     auto& p = *processor;
     const auto& row = kFactoryPresets[1];   // "Vocal Plate": 1.9 s on Studio Classics, position II
 
-    struct Case { int lock; float algo, bank, charMode; int curveAlgo, curvePosition; };
+    // The macros belong to the algorithm's padlock: a locked algorithm keeps its own, and the decay is converted at
+    // them.
+    struct Case { int lock; float algo, bank, charMode, macro1; int curveAlgo, curvePosition; };
     const Case table[] = {
-        { L::LockAlgo, 6.0f, 0.0f, 3.0f, 6, 1 },       // Conch Shell kept, position II from the row
-        { L::LockAlgo, 3.0f, 1.0f, 1.0f, 14, 1 },      // Glymphatic Tide kept
-        { L::LockCharMode, 4.0f, 0.0f, 3.0f, 9, 2 },   // position III kept, Studio Classics from the row
+        { L::LockAlgo, 6.0f, 0.0f, 3.0f, 50.0f, 6, 1 },     // Conch Shell kept, position II from the row
+        { L::LockAlgo, 6.0f, 0.0f, 3.0f, 10.0f, 6, 1 },     // ... with a small shell (its first macro)
+        { L::LockAlgo, 3.0f, 1.0f, 1.0f, 50.0f, 14, 1 },    // Glymphatic Tide kept
+        { L::LockCharMode, 4.0f, 0.0f, 3.0f, 50.0f, 9, 2 }, // position III kept, Studio Classics from the row
     };
     for (const auto& c : table)
     {
@@ -244,15 +247,18 @@ TEST_F (FactoryPresetApply, LockedAlgorithmConvertsTheDecayOnItsOwnCurve)
         setPlainValue (p, "algo", c.algo);
         setPlainValue (p, "algoBank", c.bank);
         setPlainValue (p, "charMode", c.charMode);
+        setPlainValue (p, "algoMod1", c.macro1);
         p.padlockFlags[c.lock].store (true);
 
         p.applyFactoryPreset (row);
 
+        const float m1 = plainValue (p, "algoMod1"), m2 = plainValue (p, "algoMod2"), m3 = plainValue (p, "algoMod3");
+        EXPECT_EQ (m1, c.lock == L::LockAlgo ? c.macro1 : row.algoMod1);
         const float knob = plainValue (p, "decay");
-        EXPECT_NEAR (knob, decaySecondsToKnob (row.decay, c.curveAlgo, c.curvePosition), 0.006f);
-        EXPECT_GT (std::abs (knob - decaySecondsToKnob (row.decay, row.algo, row.charMode - 1)), 0.1f);
+        EXPECT_NEAR (knob, decaySecondsToKnob (row.decay, c.curveAlgo, c.curvePosition, m1, m2, m3), 0.006f);
+        EXPECT_GT (std::abs (knob - decaySecondsToKnob (row.decay, row.algo, row.charMode - 1, m1, m2, m3)), 0.1f);
         // What the user reads on the decay knob is the preset's decay time.
-        EXPECT_NEAR (decayReadoutSeconds (knob, c.curveAlgo, c.curvePosition), row.decay, 0.02f);
+        EXPECT_NEAR (decayReadoutSeconds (knob, c.curveAlgo, c.curvePosition, m1, m2, m3), row.decay, 0.02f);
     }
 }
 

@@ -175,15 +175,16 @@ TEST_P (FactoryPresetRow, KeepsTheBankInvariants)
     EXPECT_TRUE (p.width >= 0.0f && p.width <= 200.0f);
     EXPECT_TRUE (p.gain >= -24.0f && p.gain <= 12.0f);
 
-    // Decay: 0.4..20 s, and strictly inside the readout of the row's own algorithm and position, so the knob
+    // Decay: 0.4..20 s, and strictly inside the readout of the row's own algorithm, position and macros, so the knob
     // lands on the curve instead of sticking at either end.
     EXPECT_GE (p.decay, 0.4f);
     EXPECT_LE (p.decay, 20.0f);
-    const auto& seconds = kDecayReadout[p.algo][p.charMode - 1];
-    EXPECT_GT (p.decay, *std::min_element (std::begin (seconds), std::end (seconds)));
-    EXPECT_LT (p.decay, decayReadoutMaxSeconds (p.algo, p.charMode - 1));
-    const float knob = decaySecondsToKnob (p.decay, p.algo, p.charMode - 1);
-    EXPECT_NEAR (decayReadoutSeconds (knob, p.algo, p.charMode - 1), p.decay, 0.001f * p.decay);
+    const DecayRange range = decayReadoutRange (p.algo, p.charMode - 1, p.algoMod1, p.algoMod2, p.algoMod3);
+    EXPECT_GT (p.decay, range.shortest);
+    EXPECT_LT (p.decay, range.longest);
+    const float knob = decaySecondsToKnob (p.decay, p.algo, p.charMode - 1, p.algoMod1, p.algoMod2, p.algoMod3);
+    EXPECT_NEAR (decayReadoutSeconds (knob, p.algo, p.charMode - 1, p.algoMod1, p.algoMod2, p.algoMod3), p.decay,
+                 0.001f * p.decay);
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryRow, FactoryPresetRow, ::testing::Range (0, kNumFactoryPrograms));
@@ -356,10 +357,10 @@ TEST (FactoryPresetBank, DecaySecondsToKnobClampsAtTheCurveEnds)
     };
     for (const auto& c : table)
     {
-        EXPECT_FLOAT_EQ (decaySecondsToKnob (c.seconds, c.algo, c.position), c.knob) << c.seconds;
+        EXPECT_FLOAT_EQ (decaySecondsToKnob (c.seconds, c.algo, c.position, 50.0f, 50.0f, 50.0f), c.knob) << c.seconds;
     }
 
-    // In between: the inverse of the readout the user sees.
-    const float knob = decaySecondsToKnob (9.61f, 1, 1);   // half-way between 7.91 s at 7 and 11.31 s at 9.86
+    // In between: the inverse of the readout the user sees (half-way between 7.91 s at 7 and 11.31 s at 9.86).
+    const float knob = decaySecondsToKnob (9.61f, 1, 1, 50.0f, 50.0f, 50.0f);
     EXPECT_NEAR (knob, 8.43f, 0.01f);
 }

@@ -126,7 +126,9 @@ TEST_F (PresetLibraryOnDisk, FirstStartWritesEveryFactoryFileAndTheStamp)
     EXPECT_EQ (valueOf ("algo"), (float) row.algo);
     EXPECT_EQ (valueOf ("charMode"), (float) row.charMode);
     EXPECT_NEAR (valueOf ("lpHz"), row.lpHz, 0.5f);
-    EXPECT_NEAR (valueOf ("decay"), decaySecondsToKnob (row.decay, row.algo, row.charMode - 1), 0.006f);
+    EXPECT_NEAR (valueOf ("decay"),
+                 decaySecondsToKnob (row.decay, row.algo, row.charMode - 1, row.algoMod1, row.algoMod2, row.algoMod3),
+                 0.006f);
 
     // The instance itself ends on the default sound with every padlock open.
     EXPECT_EQ (p.currentPresetName.get(), "Velora Hall");

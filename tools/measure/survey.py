@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Listening in numbers, through the built plug-in: renders with velora_render and measures with velora_measure.
 
-  survey.py decay     [--algos 0-21] [--knobs 2,9.86,25]   readout seconds against the mid-band (500 Hz-2 kHz) T30
+  survey.py decay     [--algos 0-21] [--knobs 2,9.86,25] [--macros alone,together]
+                                                           readout seconds against the mid-band (500 Hz-2 kHz) T30
   survey.py tonality  [--algos 0-21] [--knob 9.86]         late-tail tonality of every algorithm and position
   survey.py clicks    [--match RE] [--block N]             peak above 3 kHz around parameter moves during a sine
 
@@ -10,6 +11,7 @@ scratch folder; nothing in the repository changes.
 """
 import argparse
 import concurrent.futures
+import math
 import os
 import re
 import subprocess
@@ -34,28 +36,78 @@ def u_of(name):
     return NAMES.index(name)
 
 
-def readout_table():
-    """The decay readout as the plug-in has it: the anchor knobs and, per algorithm and position, the seconds there."""
-    text = open(os.path.join(ROOT, "core", "AlgorithmTables.h")).read()
-    knobs = text[text.index("kDecayAnchorKnobs"):]
-    knobs = [float(x) for x in re.findall(r"(-?\d+\.\d+)f", knobs[:knobs.index("};")])]
-    body = text[text.index("kDecayReadout[kNumAlgorithms]"):]
-    body = body[:body.index("};")]
-    nums = [float(x) for x in re.findall(r"(-?\d+\.\d+)f", body)]
+def numbers_of(text, start):
+    """The float literals of the C++ table that begins at `start`, up to its closing "};"."""
+    body = text[text.index(start):]
+    body = body[body.index("=") + 1:body.index("};")]
+    return [float(x) for x in re.findall(r"(-?\d+\.\d+)f", body)]
+
+
+def readout_table(root=ROOT):
+    """The decay readout as the plug-in built from `root` has it: the anchor knobs, per algorithm and position the
+    seconds there with the macros at 50, and the macro factors (core/DecayMacroFactors.h; a tree without them has a
+    readout that ignores the macros)."""
+    text = open(os.path.join(root, "core", "AlgorithmTables.h")).read()
+    knobs = numbers_of(text, "kDecayAnchorKnobs")
+    nums = numbers_of(text, "kDecayReadout[kNumAlgorithms]")
     n = len(knobs)
-    return knobs, [[nums[(u * 3 + p) * n:(u * 3 + p + 1) * n] for p in range(3)] for u in range(22)]
+    rows = [[nums[(u * 3 + p) * n:(u * 3 + p + 1) * n] for p in range(3)] for u in range(22)]
+    path = os.path.join(root, "core", "DecayMacroFactors.h")
+    if not os.path.exists(path):
+        return knobs, rows, [knobs[-1]], [[[[1.0] * 45] for p in range(3)] for u in range(22)]
+    factors_text = open(path).read()
+    macro_knobs = numbers_of(factors_text, "kDecayMacroKnobs[")
+    points = int(re.search(r"kNumDecayMacroPoints = (\d+)", factors_text).group(1))
+    f = numbers_of(factors_text, "kDecayMacroFactors[")
+    k = len(macro_knobs)
+    factors = [[[f[((u * 3 + p) * k + j) * points:((u * 3 + p) * k + j + 1) * points] for j in range(k)]
+                for p in range(3)] for u in range(22)]
+    return knobs, rows, macro_knobs, factors
 
 
-def readout(table, u, p, knob):
-    knobs, rows = table
-    row = rows[u][p]
-    if knob <= knobs[0]:
-        return row[0]
-    for i in range(len(knobs) - 1):
-        if knob <= knobs[i + 1]:
-            f = (knob - knobs[i]) / (knobs[i + 1] - knobs[i])
-            return row[i] + (row[i + 1] - row[i]) * f
-    return row[-1]
+def interpolate(xs, ys, x):
+    """Straight lines between the points (xs rising), held at the ends."""
+    if x <= xs[0]:
+        return ys[0]
+    for i in range(len(xs) - 1):
+        if x <= xs[i + 1]:
+            return ys[i] + (ys[i + 1] - ys[i]) * (x - xs[i]) / (xs[i + 1] - xs[i])
+    return ys[-1]
+
+
+def macro_factor(f, macros):
+    """The factor one knob value's measurements give at these macros, as core/AlgorithmTables.h computes it."""
+    def level(i, lv):
+        return f[13 + (lv - 1) * (9, 3, 1)[i]]
+
+    alone, below, above = 1.0, [], []
+    for i, m in enumerate(macros):
+        e = f[27 + 6 * i:33 + 6 * i]
+        alone *= interpolate([0, 12.5, 25, 37.5, 50, 62.5, 75, 87.5, 100],
+                             [level(i, 0)] + e[:3] + [1.0] + e[3:] + [level(i, 2)], m)
+        below.append(0 if m < 50 else 1)
+        above.append((m - 50 * below[i]) * 0.02)
+    together = 0.0
+    for corner in range(8):
+        weight, product, index = 1.0, 1.0, 0
+        for i in range(3):
+            up = (corner >> i) & 1
+            lv = below[i] + up
+            weight *= above[i] if up else 1.0 - above[i]
+            product *= level(i, lv)
+            index = 3 * index + lv
+        if weight > 0:
+            together += weight * f[index] / product
+    return alone * together
+
+
+def readout(table, u, p, knob, macros=(50, 50, 50)):
+    knobs, rows, macro_knobs, factors = table
+    macros = [min(max(m, 0.0), 100.0) for m in macros]
+    per_knob = [macro_factor(f, macros) for f in factors[u][p]]
+    merged = sorted(set(knobs) | set(macro_knobs))
+    row = [interpolate(knobs, rows[u][p], k) * interpolate(macro_knobs, per_knob, k) for k in merged]
+    return interpolate(merged, row, knob)
 
 
 # Studio Classics I is a gate: its readout is the length of the burst (until it has fallen 60 dB), not a T30.
@@ -100,17 +152,36 @@ def parse_range(text):
     return out
 
 
-def decay(tools, args, scratch):
-    table = readout_table()
-    knobs = [float(k) for k in args.knobs.split(",")]
-    cases = [(u, p, k) for u in parse_range(args.algos) for p in range(3) for k in knobs]
+# Macro settings by name, for --macros: the centre, each macro alone at either end, all three together at either end.
+MACRO_SETS = {
+    "centre": [(50, 50, 50)],
+    "alone": [(0, 50, 50), (100, 50, 50), (50, 0, 50), (50, 100, 50), (50, 50, 0), (50, 50, 100)],
+    "together": [(0, 0, 0), (100, 100, 100)],
+}
 
-    def one(case):
-        u, p, k = case
-        shown = readout(table, u, p, k)
-        tail = min(max(2.1 * shown * args.stretch, 3.0), 60.0)
-        out = os.path.join(scratch, "ir-%d-%d-%.2f.wav" % case)
-        tools.run_render(out, NEUTRAL + algo_sets(u, p) + ["decay=%.3f" % k],
+
+def parse_macros(text):
+    """'alone,together' or explicit settings such as '0/50/50,100/100/100'."""
+    out = []
+    for part in text.split(","):
+        out += MACRO_SETS[part] if part in MACRO_SETS else [tuple(float(m) for m in part.split("/"))]
+    return out
+
+
+def decay(tools, args, scratch):
+    table = readout_table(args.tables or ROOT)
+    knobs = [float(k) for k in args.knobs.split(",")]
+    settings = parse_macros(args.macros)
+    cases = [(u, p, k, m) for u in parse_range(args.algos) for p in range(3) for k in knobs for m in settings]
+
+    def one(index):
+        u, p, k, m = cases[index]
+        shown = readout(table, u, p, k, m)
+        # The truth may be far from the readout: render long enough for a decay several times the one shown.
+        tail = min(max(2.1 * shown * args.stretch, 3.0), 60.0) if m == (50, 50, 50) else min(max(6.0 * shown, 4.0), 90.0)
+        out = os.path.join(scratch, "ir-%d.wav" % index)
+        macro_sets = ["algoMod%d=%g" % (i + 1, v) for i, v in enumerate(m)]
+        tools.run_render(out, NEUTRAL + macro_sets + algo_sets(u, p) + ["decay=%.3f" % k],
                          ["--noise", "impulse", "--seconds", "0.01", "--tail", "%.2f" % tail])
         wide = tools.run_measure("decay", out)
         if (u, p) == GATED:
@@ -119,23 +190,33 @@ def decay(tools, args, scratch):
             db = [float(line.split()[2]) for line in levels if line.strip()]
             top = max(db)
             t = 0.01 * (max(i for i, d in enumerate(db) if d > top - 60.0) + 1)
-            return case, shown, t, float(wide["t30"])
+            return cases[index], shown, t, float(wide["t30"])
         mid = tools.run_measure("decay", out, "--band", "500:2000")
         t = float(mid["t30"]) if float(mid["t30"]) > 0 else float(mid["t20"])
-        return case, shown, t, float(wide["t30"])
+        return cases[index], shown, t, float(wide["t30"])
 
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        rows = list(pool.map(one, cases))
-    print("| # | algorithm | pos | knob | readout s | mid T30 s | ratio | broadband T30 s |")
-    print("|---|---|---|---:|---:|---:|---:|---:|")
-    off = 0
-    for (u, p, k), shown, t, wide in rows:
+        rows = list(pool.map(one, range(len(cases))))
+    print("| # | algorithm | pos | knob | macros | readout s | mid T30 s | ratio | broadband T30 s |")
+    print("|---|---|---|---:|---|---:|---:|---:|---:|")
+    off, worst = {}, {}
+    for (u, p, k, m), shown, t, wide in rows:
         ratio = t / shown if shown > 0 and t > 0 else float("nan")
         bad = not (0.8 <= ratio <= 1.2)
-        off += bad
-        print("| %d | %s | %s | %.2f | %.2f | %.2f | %.2f%s | %.2f |" % (u + 1, NAMES[u], "I" * (p + 1), k, shown, t,
-                                                                          ratio, " *" if bad else "", wide))
-    print("\n%d of %d cases outside +-20 %%" % (off, len(rows)))
+        group = next((name for name, values in MACRO_SETS.items() if m in values), "/".join("%g" % v for v in m))
+        off.setdefault(group, [0, 0])
+        off[group][0] += bad
+        off[group][1] += 1
+        miss = abs(math.log(ratio)) if ratio > 0 else float("inf")   # a render that never fell 25 dB is the worst
+        if miss >= worst.get(group, (-1.0, ""))[0]:
+            worst[group] = (miss, "%s %s knob %.2f macros %s: shows %.2f s, rings %.2f s" % (
+                NAMES[u], "I" * (p + 1), k, "/".join("%g" % v for v in m), shown, t))
+        print("| %d | %s | %s | %.2f | %s | %.2f | %.2f | %.2f%s | %.2f |" % (
+            u + 1, NAMES[u], "I" * (p + 1), k, "/".join("%g" % v for v in m), shown, t, ratio, " *" if bad else "",
+            wide))
+    print()
+    for group, (bad, total) in off.items():
+        print("macros %s: %d of %d cases outside +-20 %%; worst %s" % (group, bad, total, worst[group][1]))
 
 
 def tonality(tools, args, scratch):
@@ -224,9 +305,11 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("what", choices=["decay", "tonality", "clicks"])
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--tables", default="", help="decay: the source tree whose readout is shown (default: this one)")
     ap.add_argument("--algos", default="0-21")
     ap.add_argument("--knobs", default="2,9.86,25")
     ap.add_argument("--knob", type=float, default=9.86)
+    ap.add_argument("--macros", default="centre", help="decay: macro settings, e.g. alone,together or 0/50/100")
     ap.add_argument("--stretch", type=float, default=1.0, help="render length factor")
     ap.add_argument("--match", default="", help="clicks: only the moves whose name matches this pattern")
     ap.add_argument("--block", type=int, default=512, help="clicks: block size of the renders")

@@ -712,6 +712,7 @@ int main (int argc, char** argv)
     const double audioSeconds = total / rate;
     std::cout << "plugin=\"" << plugin->getName() << "\" rate=" << rate << " block=" << o.block << " blocks=" << blocks
               << " audio_s=" << audioSeconds << " cpu_s=" << cpu << " realtime_x=" << (cpu > 0 ? audioSeconds / cpu : 0.0)
-              << " peak=" << peak << " bad_samples=" << nonFinite << " latency=" << plugin->getLatencySamples() << "\n";
+              << " peak=" << peak << " bad_samples=" << nonFinite << " latency=" << plugin->getLatencySamples()
+              << " tail_s=" << plugin->getTailLengthSeconds() << "\n";
     return nonFinite == 0 ? 0 : 3;
 }

@@ -279,7 +279,7 @@ void VeloraReverbAudioProcessorEditor::writeTempoSyncBack()
     if (param (ParamId::syncDecay) > 0.5f)
     {
         const double seconds = 60.0 / bpm * kDecaySyncBeats[juce::jlimit (0, 7, (int) param (ParamId::decayDiv))];
-        const float knob = decayReadoutKnob ((float) seconds, globalAlgorithmIndex(), characterPositionIndex());
+        const float knob = decayKnobForSeconds ((float) seconds);
         if (processor.parameterTree.getParameter (ParamId::decay) != nullptr
             && std::abs (knob - param (ParamId::decay)) > 0.02f)
             writeParamPlain (ParamId::decay, knob);

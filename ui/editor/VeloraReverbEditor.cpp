@@ -817,14 +817,8 @@ void VeloraReverbAudioProcessorEditor::attachParameters()
 // knobs the unit of their slot's type and style; typed text that is not a number never reaches a parameter.
 void VeloraReverbAudioProcessorEditor::installTextConversions()
 {
-    decayKnob.textFromValueFunction = [this] (double v)
-    {
-        return decayValueToText (v, globalAlgorithmIndex(), characterPositionIndex());
-    };
-    decayKnob.valueFromTextFunction = [this] (const juce::String& text)
-    {
-        return decayTextToValue (text, globalAlgorithmIndex(), characterPositionIndex());
-    };
+    decayKnob.textFromValueFunction = [this] (double v) { return decayValueToText (v); };
+    decayKnob.valueFromTextFunction = [this] (const juce::String& text) { return decayTextToValue (text); };
     decayKnob.updateText();
 
     // The filters read in the one frequency form of the window ("150 Hz", "16.97 kHz"); typed text may say kHz.
@@ -1069,16 +1063,24 @@ bool VeloraReverbAudioProcessorEditor::fxSyncedOf (int slot) const
 }
 
 //======================================================================================================================
-juce::String VeloraReverbAudioProcessorEditor::decayValueToText (double knobValue, int globalAlgo, int position)
+juce::String VeloraReverbAudioProcessorEditor::decayValueToText (double knobValue) const
 {
-    return juce::String (decayReadoutSeconds ((float) knobValue, globalAlgo, position), 2) + " s";
+    const float seconds = decayReadoutSeconds ((float) knobValue, globalAlgorithmIndex(), characterPositionIndex(),
+                                               param (ParamId::algoMod1, 50.0f), param (ParamId::algoMod2, 50.0f),
+                                               param (ParamId::algoMod3, 50.0f));
+    return juce::String (seconds, 2) + " s";
 }
 
-double VeloraReverbAudioProcessorEditor::decayTextToValue (const juce::String& text, int globalAlgo, int position)
+double VeloraReverbAudioProcessorEditor::decayTextToValue (const juce::String& text) const
 {
     const auto cleaned = text.trimStart().trimCharactersAtEnd (" sS");
-    const float seconds = (float) readDecimal (cleaned, false);
-    return decayReadoutKnob (seconds, globalAlgo, position);
+    return decayKnobForSeconds ((float) readDecimal (cleaned, false));
+}
+
+float VeloraReverbAudioProcessorEditor::decayKnobForSeconds (float seconds) const
+{
+    return decayReadoutKnob (seconds, globalAlgorithmIndex(), characterPositionIndex(), param (ParamId::algoMod1, 50.0f),
+                             param (ParamId::algoMod2, 50.0f), param (ParamId::algoMod3, 50.0f));
 }
 
 double VeloraReverbAudioProcessorEditor::frequencyTextToValue (const juce::String& text, double minHz, double maxHz)

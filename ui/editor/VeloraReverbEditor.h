@@ -305,9 +305,10 @@ public:
 
     //==================================================================================================================
     // Text conversions installed after the attachments (VeloraReverbEditor.cpp).
-    // Decay knob (0.1..25) <-> seconds of the row of `kDecayReadout` selected by algorithm and position.
-    static juce::String decayValueToText (double knobValue, int globalAlgo, int position);
-    static double decayTextToValue (const juce::String& text, int globalAlgo, int position);
+    // Decay knob (0.1..25) <-> the seconds one hears at the current algorithm, position and macros.
+    juce::String decayValueToText (double knobValue) const;
+    double decayTextToValue (const juce::String& text) const;
+    float decayKnobForSeconds (float seconds) const;
 
     // A typed frequency ("800", "800 Hz", "12.5 kHz", "12.5k") in Hz, within the knob's range.
     static double frequencyTextToValue (const juce::String& text, double minHz, double maxHz);

@@ -24,7 +24,7 @@ constexpr double kBaseRate = 12000.0;
 // The seconds the decay knob's readout shows for a Nova algorithm at a knob value.
 double readoutSeconds(int novaIndex, int position, float knob)
 {
-    return decayReadoutSeconds(knob, 11 + novaIndex, position);
+    return decayReadoutSeconds(knob, 11 + novaIndex, position, 50.0f, 50.0f, 50.0f);
 }
 
 std::vector<float> mono(const Stereo& s)

@@ -169,7 +169,7 @@ TEST(ClassicAlgorithmTable, EveryPositionDecaysAndDecaysLongerAsTheKnobRises)
         for (const float knob : { 2.0f, 9.86f })
         {
             // Long enough to fall 35 dB even where the tail outlasts its readout twice over.
-            const double seconds = std::clamp(0.5 + 1.3 * decayReadoutSeconds(knob, ui, position), 1.0, 12.0);
+            const double seconds = std::clamp(0.5 + 1.3 * decayReadoutSeconds(knob, ui, position, 50.0f, 50.0f, 50.0f), 1.0, 12.0);
             EngineRig& rig = freshRig(0);
             setWetOnly(rig, ui, position, knob);
             std::vector<float> l, r;
@@ -214,7 +214,7 @@ TEST(ClassicAlgorithmTable, DecayRisesWithTheKnobAtFourTimesOversampling)
         double previous = 0.0;
         for (const float knob : { 1.0f, 3.0f })
         {
-            const double seconds = std::clamp(0.5 + 1.3 * decayReadoutSeconds(knob, ui, position), 1.0, 12.0);
+            const double seconds = std::clamp(0.5 + 1.3 * decayReadoutSeconds(knob, ui, position, 50.0f, 50.0f, 50.0f), 1.0, 12.0);
             EngineRig& rig = freshRig(0, 4);
             setWetOnly(rig, ui, position, knob);
             std::vector<float> l, r;

@@ -65,7 +65,7 @@ VeloraReverbDSP::BlockParams neutralChain(int ui, int position)
 VeloraReverbDSP::BlockParams factoryHall()
 {
     VeloraReverbDSP::BlockParams p = neutralChain(9, 2);
-    p.decay = std::round(decayReadoutKnob(2.4f, 9, 2) * 100.0f) / 100.0f;
+    p.decay = std::round(decayReadoutKnob(2.4f, 9, 2, 50.0f, 50.0f, 55.0f) * 100.0f) / 100.0f;
     p.preDelayMs = 18.0f;
     p.early = 0.6f;
     p.late = 0.8f;

@@ -128,6 +128,8 @@ TEST_F (AttachmentsTest, DoubleClickReturnsEveryKnobToItsDefault)
 
 TEST_F (AttachmentsTest, DecayTextReadsSecondsOfTheActiveAlgorithmRow)
 {
+    for (const char* macro : { "algoMod1", "algoMod2", "algoMod3" })
+        set (macro, 50.0f);
     set ("algoBank", 0.0f);
     set ("algo", 0.0f);
     set ("charMode", 1.0f);
@@ -142,18 +144,41 @@ TEST_F (AttachmentsTest, DecayTextReadsSecondsOfTheActiveAlgorithmRow)
     set ("algoBank", 1.0f);
     const auto nova = editor->decayKnob.getTextFromValue (12.0);
     EXPECT_NE (nova, pos3);
-    EXPECT_EQ (nova, juce::String (decayReadoutSeconds (12.0f, 11, 2), 2) + " s");
+    EXPECT_EQ (nova, juce::String (decayReadoutSeconds (12.0f, 11, 2, 50.0f, 50.0f, 50.0f), 2) + " s");
+}
+
+TEST_F (AttachmentsTest, DecayTextAndTypedSecondsFollowTheMacros)
+{
+    // Conch Shell's first macro sizes the shell: at 0 the same knob rings far shorter, and the knob says so.
+    set ("algoBank", 0.0f);
+    set ("algo", 6.0f);
+    set ("charMode", 2.0f);
+    for (const char* macro : { "algoMod1", "algoMod2", "algoMod3" })
+        set (macro, 50.0f);
+    const auto neutral = editor->decayKnob.getTextFromValue (12.0);
+    set ("algoMod1", 0.0f);
+    const auto small = editor->decayKnob.getTextFromValue (12.0);
+    EXPECT_NE (small, neutral);
+    EXPECT_EQ (small, juce::String (decayReadoutSeconds (12.0f, 6, 1, 0.0f, 50.0f, 50.0f), 2) + " s");
+
+    // Typed seconds land on the knob that reads them at these macros: a small shell needs far more of the knob.
+    const double knob = editor->decayKnob.getValueFromText ("1 s");
+    EXPECT_NEAR (decayReadoutSeconds ((float) knob, 6, 1, 0.0f, 50.0f, 50.0f), 1.0f, 1e-3f);
+    set ("algoMod1", 50.0f);
+    EXPECT_LT (editor->decayKnob.getValueFromText ("1 s"), knob - 1.0);
 }
 
 TEST_F (AttachmentsTest, DecayTypedSecondsParseWithOrWithoutUnitAndClampToTheRow)
 {
+    for (const char* macro : { "algoMod1", "algoMod2", "algoMod3" })
+        set (macro, 50.0f);
     set ("algoBank", 0.0f);
     set ("algo", 0.0f);
     set ("charMode", 2.0f);
     const double twoSeconds = editor->decayKnob.getValueFromText ("2 s");
     EXPECT_DOUBLE_EQ (editor->decayKnob.getValueFromText ("2s"), twoSeconds);
     EXPECT_DOUBLE_EQ (editor->decayKnob.getValueFromText ("2"), twoSeconds);
-    EXPECT_NEAR (decayReadoutSeconds ((float) twoSeconds, 0, 1), 2.0f, 1e-3f);
+    EXPECT_NEAR (decayReadoutSeconds ((float) twoSeconds, 0, 1, 50.0f, 50.0f, 50.0f), 2.0f, 1e-3f);
     EXPECT_DOUBLE_EQ (editor->decayKnob.getValueFromText (juce::String (decayReadoutMaxSeconds (0, 1) + 1.0f) + " s"), 25.0);
     EXPECT_NEAR (editor->decayKnob.getValueFromText (juce::String (kDecayReadout[0][1][0] * 0.5f)), 0.1, 1e-6);
     EXPECT_NEAR (editor->decayKnob.getValueFromText ("long"), 0.1, 1e-6);   // no number: the minimum

@@ -108,7 +108,8 @@ TEST_F (TimerTest, SyncedDecayLandsOnTheKnobOfTheCurrentAlgorithmAndClampsAtBoth
     set ("decayDiv", 2.0f);
     processor->hostBpm = 120.0f;
     tick();
-    EXPECT_NEAR (raw ("decay"), decayReadoutKnob (2.0f, 0, 0), 0.021f);
+    EXPECT_NEAR (raw ("decay"), decayReadoutKnob (2.0f, 0, 0, raw ("algoMod1"), raw ("algoMod2"), raw ("algoMod3")),
+                 0.021f);
     EXPECT_GT (raw ("decay"), 0.2f);
 }
 

@@ -1,0 +1,137 @@
+// The tail the processor reports to the host: a host that stops processing, or ends an offline render, once the
+// reported tail has passed must not cut anything one can hear. It covers the time the current settings take to fall
+// 90 dB, never less than 25 s, and follows the parameters as they change.
+#include "tests/core/ProcessorTestAccess.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "tools/measure/AudioMeasures.h"
+
+using coretest::set;
+
+namespace
+{
+constexpr double kRate = 48000.0;
+constexpr int kBlock = 2048;
+
+// Only the reverb: dry off, filters open, no preamp, no FX, no ducking, no pre-delay.
+void wetOnly (VeloraReverbAudioProcessor& p)
+{
+    set (p, "dryLevel", 0.0f);
+    set (p, "reverbLevel", 100.0f);
+    set (p, "lpHz", 20000.0f);
+    set (p, "hpHz", 20.0f);
+    set (p, "preampModel", 0.0f);
+    set (p, "preDelay", 0.0f);
+    set (p, "ducking", 0.0f);
+    set (p, "fxEnabled", 0.0f);
+    set (p, "fx2Enabled", 0.0f);
+}
+
+void setAlgorithm (VeloraReverbAudioProcessor& p, int ui, int position)
+{
+    set (p, "algoBank", ui >= 11 ? 1.0f : 0.0f);
+    set (p, "algo", (float) (ui % 11));
+    set (p, "charMode", (float) (position + 1));
+}
+
+// Seconds after a full-scale impulse until the output (0.05 s windows) stays more than 90 dB under its peak, in a
+// render `seconds` long (its length when the output never got there).
+double timeToFall90dB (VeloraReverbAudioProcessor& p, double seconds)
+{
+    p.prepareToPlay (kRate, kBlock);
+    std::vector<float> left, right;
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, kBlock);
+    const int blocks = (int) std::ceil (seconds * kRate / kBlock);
+    left.reserve ((size_t) blocks * kBlock);
+    right.reserve ((size_t) blocks * kBlock);
+    for (int b = 0; b < blocks; ++b)
+    {
+        buffer.clear();
+        if (b == 0)
+            buffer.setSample (0, 0, 1.0f), buffer.setSample (1, 0, 1.0f);
+        p.processBlock (buffer, midi);
+        left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + kBlock);
+        right.insert (right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + kBlock);
+    }
+    const auto levels = AudioMeasures::levelsDbfs (AudioMeasures::monoSum (left, right), kRate, 0.05);
+    const double top = *std::max_element (levels.begin(), levels.end());
+    size_t last = 0;
+    for (size_t i = 0; i < levels.size(); ++i)
+        if (levels[i] > top - 90.0)
+            last = i;
+    return 0.05 * (double) (last + 1);
+}
+} // namespace
+
+// The longest positions at the top of the decay knob, with the macros at their centre and where they stretch the
+// decay most.
+struct LongSetting
+{
+    int ui, position;
+    float macros;
+};
+
+void PrintTo (const LongSetting& s, std::ostream* os)
+{
+    *os << "algorithm " << s.ui + 1 << " position " << s.position + 1 << " macros " << s.macros;
+}
+
+class ReportedTail : public ::testing::TestWithParam<LongSetting>
+{
+};
+
+TEST_P (ReportedTail, CoversTheFallOf90dBOnTheLongestSettings)
+{
+    // Rendered just past the reported tail: a fall that has not ended by then fails, and one that has is measured to
+    // check the host is not asked to run minutes longer than needed.
+    const LongSetting& c = GetParam();
+    VeloraReverbAudioProcessor p;
+    wetOnly (p);
+    setAlgorithm (p, c.ui, c.position);
+    for (const char* macro : { "algoMod1", "algoMod2", "algoMod3" })
+        set (p, macro, c.macros);
+    set (p, "decay", 25.0f);
+    const double reported = p.getTailLengthSeconds();
+    const double fall = timeToFall90dB (p, reported + 0.5);
+    RecordProperty ("fall_seconds", std::to_string (fall));
+    RecordProperty ("reported_seconds", std::to_string (reported));
+    EXPECT_LE (fall, reported);
+    EXPECT_LE (reported, 1.6 * fall + 5.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (LongestSettings, ReportedTail,
+                          ::testing::Values (LongSetting { 1, 2, 50.0f }, LongSetting { 1, 2, 100.0f },
+                                             LongSetting { 17, 2, 50.0f }, LongSetting { 10, 2, 100.0f }),
+                          [] (const ::testing::TestParamInfo<LongSetting>& info) {
+                              return "Algorithm" + std::to_string (info.param.ui + 1) + "Position"
+                                     + std::to_string (info.param.position + 1) + "Macros"
+                                     + std::to_string ((int) info.param.macros);
+                          });
+
+TEST (ReportedTailLength, FollowsTheSettingsAndNeverFallsUnder25Seconds)
+{
+    VeloraReverbAudioProcessor p;
+    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 25.0);   // a fresh instance
+
+    setAlgorithm (p, 1, 2);
+    set (p, "preDelay", 0.0f);
+    set (p, "decay", 25.0f);
+    const double longest = p.getTailLengthSeconds();
+    EXPECT_GT (longest, 40.0);
+
+    // Asked again after a change, the host gets the new figure: pre-delay adds its time, a short decay gives 25 s.
+    set (p, "preDelay", 250.0f);
+    EXPECT_NEAR (p.getTailLengthSeconds(), longest + 0.25, 0.01);
+    set (p, "decay", 0.1f);
+    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 25.0);
+
+    // Tempo-synced decay: the synced length counts, not the knob left behind (5 bars at 120 BPM: 10 s).
+    set (p, "decay", 25.0f);
+    set (p, "syncDecay", 1.0f);
+    set (p, "decayDiv", 7.0f);
+    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 25.0);
+}
