@@ -4,10 +4,10 @@
 
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
 #include "dsp/fx/FxKnobLaws.h"
-#include "dsp/reverb/FastMath.h"
+#include "dsp/blocks/FastMath.h"
 
 #include "dsp/fx/VeloraSmoothLFOMath.h"
-#include "dsp/reverb/Sanitize.h"
+#include "dsp/blocks/Sanitize.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // Type 5, the sub-octave ring modulator, and the note tracking it shares with the Overtone and Dawn filters.
 
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
-#include "dsp/reverb/FastMath.h"
+#include "dsp/blocks/FastMath.h"
 
-#include "dsp/reverb/Sanitize.h"
+#include "dsp/blocks/Sanitize.h"
 
 #include <algorithm>
 #include <cmath>

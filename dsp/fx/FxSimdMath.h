@@ -6,8 +6,8 @@
 // SSE2 only; other CPUs take the scalar paths of the callers (VELORA_FX_SIMD is 0 there; defining it as 0 forces
 // the scalar paths on x86 too).
 
-#include "dsp/reverb/FastMath.h"
-#include "dsp/reverb/Filters.h"
+#include "dsp/blocks/FastMath.h"
+#include "dsp/blocks/Filters.h"
 
 // Follows the engine's one SSE2 switch (FastMath.h) unless defined beforehand.
 #ifndef VELORA_FX_SIMD

@@ -10,7 +10,7 @@
 // four-lane paths only.
 
 #include "dsp/fx/FxSimdMath.h"
-#include "dsp/reverb/Sanitize.h"
+#include "dsp/blocks/Sanitize.h"
 
 #ifndef VELORA_FX_EIGHT
 #if VELORA_FX_SIMD && (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))

@@ -8,10 +8,10 @@
 #include "dsp/fx/FxSimdMath.h"
 #include "dsp/fx/FxSimdMath8.h"
 #include "dsp/fx/FxTapRead.h"
-#include "dsp/reverb/FastMath.h"
+#include "dsp/blocks/FastMath.h"
 
 #include "dsp/fx/VeloraSmoothLFOMath.h"
-#include "dsp/reverb/Sanitize.h"
+#include "dsp/blocks/Sanitize.h"
 
 #include <algorithm>
 #include <cmath>

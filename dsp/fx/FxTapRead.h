@@ -7,7 +7,7 @@
 
 #include "dsp/fx/FxSimdMath.h"
 #include "dsp/fx/FxSimdMath8.h"
-#include "dsp/reverb/VeloraDelayLine.h"
+#include "dsp/blocks/VeloraDelayLine.h"
 
 #include <cstdint>
 

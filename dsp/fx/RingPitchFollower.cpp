@@ -1,6 +1,6 @@
 #include "dsp/fx/RingPitchFollower.h"
 
-#include "dsp/reverb/Sanitize.h"
+#include "dsp/blocks/Sanitize.h"
 
 #include <algorithm>
 #include <cmath>

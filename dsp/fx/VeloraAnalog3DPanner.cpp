@@ -2,7 +2,7 @@
 #include "dsp/fx/FxSimdMath.h"
 #include "dsp/fx/FxSimdMath8.h"
 #include "dsp/fx/FxTapRead.h"
-#include "dsp/reverb/FastMath.h"
+#include "dsp/blocks/FastMath.h"
 
 #include <algorithm>
 #include <cmath>

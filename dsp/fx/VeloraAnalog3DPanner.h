@@ -3,8 +3,8 @@
 // One analog-style 3D panner voice: interaural delay, head shadow, a pinna band-pass for elevation, equal-power
 // pan with a little cross-feed, and distance attenuation. The FX engine holds six (spatial types, chorus, choir).
 
-#include "dsp/reverb/VeloraDelayLine.h"
-#include "dsp/reverb/Filters.h"
+#include "dsp/blocks/VeloraDelayLine.h"
+#include "dsp/blocks/Filters.h"
 
 class VeloraAnalog3DPanner
 {

@@ -2,7 +2,7 @@
 
 #include "dsp/fx/FxKnobLaws.h"
 
-#include "dsp/reverb/Sanitize.h"
+#include "dsp/blocks/Sanitize.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "dsp/fx/FxKnobLaws.h"
 #include "dsp/fx/VeloraSmoothLFOMath.h"
-#include "dsp/reverb/Glide.h"
-#include "dsp/reverb/Sanitize.h"
+#include "dsp/blocks/Glide.h"
+#include "dsp/blocks/Sanitize.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,8 +12,8 @@
 #include "dsp/fx/FxLfo.h"
 #include "dsp/fx/RingPitchFollower.h"
 #include "dsp/fx/VeloraAnalog3DPanner.h"
-#include "dsp/reverb/VeloraDelayLine.h"
-#include "dsp/reverb/Filters.h"
+#include "dsp/blocks/VeloraDelayLine.h"
+#include "dsp/blocks/Filters.h"
 
 #include <cstdint>
 

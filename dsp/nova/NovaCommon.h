@@ -3,8 +3,8 @@
 // Building blocks shared by the Nova algorithms (set-up maths and the per-sample soft clips).
 
 #include <algorithm>
-#include "dsp/reverb/FastMath.h"
-#include "dsp/reverb/Sanitize.h"
+#include "dsp/blocks/FastMath.h"
+#include "dsp/blocks/Sanitize.h"
 #include <cfloat>
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "dsp/nova/VeloraNova.h"
 #include "dsp/nova/NovaCommon.h"
 #include "dsp/reverb/AlgoInfo.h"
-#include "dsp/reverb/VeloraDelayLine.h"
+#include "dsp/blocks/VeloraDelayLine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 
 #include "dsp/nova/VeloraNovaCloudBand.h"
 #include "dsp/reverb/AlgorithmCatalogue.h"
-#include "dsp/reverb/Sanitize.h"
+#include "dsp/blocks/Sanitize.h"
 
 #include <array>
 #include <cstdint>

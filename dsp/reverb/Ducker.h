@@ -5,8 +5,8 @@
 // tail steps back while the music plays and returns when it rests. Amount, threshold and floor glide per sample, so
 // dragging them never steps the wet level.
 
-#include "dsp/reverb/Filters.h"
-#include "dsp/reverb/Glide.h"
+#include "dsp/blocks/Filters.h"
+#include "dsp/blocks/Glide.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,10 +4,10 @@
 // where the processor has SSE2 (the same steps lane by lane). Their coefficients glide toward each block's cutoffs, so
 // a cutoff sweep never zippers; at rest they are the cutoffs' own.
 
-#include "dsp/reverb/FastMath.h"
-#include "dsp/reverb/Filters.h"
-#include "dsp/reverb/Glide.h"
-#include "dsp/reverb/Sanitize.h"
+#include "dsp/blocks/FastMath.h"
+#include "dsp/blocks/Filters.h"
+#include "dsp/blocks/Glide.h"
+#include "dsp/blocks/Sanitize.h"
 
 struct OutputFilters
 {

@@ -4,8 +4,8 @@
 // clip, ducker gains, dry/wet sum).
 
 #include "dsp/reverb/VeloraReverbDSP.h"
-#include "dsp/reverb/FastMath.h"
-#include "dsp/reverb/VeloraLineBank.h"
+#include "dsp/blocks/FastMath.h"
+#include "dsp/blocks/VeloraLineBank.h"
 
 #include "dsp/fx/FxLfoClockAhead.h"
 #include "dsp/fx/VeloraSmoothLFOMath.h"

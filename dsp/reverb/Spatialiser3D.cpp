@@ -1,6 +1,6 @@
 #include "dsp/reverb/Spatialiser3D.h"
-#include "dsp/reverb/FastMath.h"
-#include "dsp/reverb/ResonantBandpassLanes.h"
+#include "dsp/blocks/FastMath.h"
+#include "dsp/blocks/ResonantBandpassLanes.h"
 
 #include <cmath>
 

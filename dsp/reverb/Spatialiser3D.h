@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/reverb/Filters.h"
-#include "dsp/reverb/VeloraDelayLine.h"
+#include "dsp/blocks/Filters.h"
+#include "dsp/blocks/VeloraDelayLine.h"
 
 // Places a stereo pair at a point of a unit cube around the listener's head (x: left -1 .. right +1,
 // y: behind -1 .. front +1, z: below -1 .. above +1). Models the interaural delay (spherical head),

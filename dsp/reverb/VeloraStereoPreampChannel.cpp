@@ -1,5 +1,5 @@
 #include "dsp/reverb/VeloraStereoPreampChannel.h"
-#include "dsp/reverb/FastMath.h"
+#include "dsp/blocks/FastMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/reverb/Filters.h"
+#include "dsp/blocks/Filters.h"
 
 // One channel of the stereo preamp that colours the reverb's feed (the dry signal never passes it). Five models:
 // 1 golden-ratio sine shaper (also any unknown model), 2 tube, 3 sagging transformer, 4 soft tape, 5 band-limited

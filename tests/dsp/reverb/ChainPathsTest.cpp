@@ -4,8 +4,8 @@
 
 #include "dsp/fx/FxLfoClockAhead.h"
 #include "dsp/fx/VeloraStereo3DFXEngine.h"
-#include "dsp/reverb/FastMath.h"
-#include "dsp/reverb/Filters.h"
+#include "dsp/blocks/FastMath.h"
+#include "dsp/blocks/Filters.h"
 #include "dsp/reverb/Spatialiser3D.h"
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "dsp/reverb/VeloraStereoPreampChannel.h"

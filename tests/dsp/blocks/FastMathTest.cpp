@@ -1,7 +1,7 @@
 // The cheap sine, cosine and exp of the per-sample paths: the four-lane sine and cosine pair against the scalar
 // functions bit for bit (including lanes that force the scalar path), and exp against the library over its range.
 
-#include "dsp/reverb/FastMath.h"
+#include "dsp/blocks/FastMath.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 //   fdnLines, fdnDamping, fdnDcBlock, fdnLastFeed   the shared eight-line network (processVeloraFDN): the late tail
 
 #include "dsp/reverb/VeloraReverbDSP.h"
-#include "dsp/reverb/VeloraLineBank.h"
-#include "dsp/reverb/VeloraTables.h"
+#include "dsp/blocks/VeloraLineBank.h"
+#include "dsp/classic/VeloraTables.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // readout promises, stays finite and bounded under full-scale noise, comes out decorrelated at full width, returns
 // to silence once the tail has died, and an algorithm switch leaves no trace of the previous algorithm.
 
-#include "EngineTestRig.h"
+#include "tests/dsp/reverb/EngineTestRig.h"
 
 #include "core/AlgorithmTables.h"
 

@@ -7,10 +7,10 @@
 // transposed. The lines must be ready (isReady()) unless a function says otherwise; builds without SSE2 run the
 // single-line calls.
 
-#include "dsp/reverb/Filters.h"
-#include "dsp/reverb/Sanitize.h"
-#include "dsp/reverb/TankCopies.h"
-#include "dsp/reverb/VeloraDelayLine.h"
+#include "dsp/blocks/Filters.h"
+#include "dsp/blocks/Sanitize.h"
+#include "dsp/blocks/TankCopies.h"
+#include "dsp/blocks/VeloraDelayLine.h"
 
 #include <cfloat>
 #include <cmath>

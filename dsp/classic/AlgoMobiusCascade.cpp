@@ -15,10 +15,10 @@
 //   fdnDamping[0..7], fdnDcBlock[0..7]   each tank line's damping and DC block
 
 #include "dsp/reverb/VeloraReverbDSP.h"
-#include "dsp/reverb/FastMath.h"
-#include "dsp/reverb/TankCopies.h"
-#include "dsp/reverb/VeloraLineBank.h"
-#include "dsp/reverb/VeloraTables.h"
+#include "dsp/blocks/FastMath.h"
+#include "dsp/blocks/TankCopies.h"
+#include "dsp/blocks/VeloraLineBank.h"
+#include "dsp/classic/VeloraTables.h"
 
 #include <algorithm>
 #include <cmath>

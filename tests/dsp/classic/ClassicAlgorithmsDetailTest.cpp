@@ -2,11 +2,11 @@
 // that a switch cleans them, that a position change acts at once, the loop mixes that used to ring on at the limiter,
 // and the slow accumulators that used to stall at high rates.
 
-#include "EngineTestRig.h"
+#include "tests/dsp/reverb/EngineTestRig.h"
 
 #include "core/AlgorithmTables.h"
 #include "dsp/reverb/AlgoInfo.h"
-#include "dsp/reverb/VeloraTables.h"
+#include "dsp/classic/VeloraTables.h"
 
 #include <gtest/gtest.h>
 

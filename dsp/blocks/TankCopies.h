@@ -10,7 +10,7 @@
 // VeloraTankCopies::run<body<true>, body<false>>(wide, ...), so it is compiled inside each of the two functions that
 // call it: one for AVX2, one without. Defining VELORA_TANK_WIDE as 0 leaves the baseline copy only.
 
-#include "dsp/reverb/FastMath.h"
+#include "dsp/blocks/FastMath.h"
 
 #ifndef VELORA_TANK_WIDE
 #if VELORA_HAS_SSE2 && (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))

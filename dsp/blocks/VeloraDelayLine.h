@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/reverb/Sanitize.h"
+#include "dsp/blocks/Sanitize.h"
 
 #include <algorithm>
 #include <cfloat>

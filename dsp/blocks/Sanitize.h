@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/reverb/FastMath.h"
+#include "dsp/blocks/FastMath.h"
 
 #include <cfloat>
 #include <cmath>

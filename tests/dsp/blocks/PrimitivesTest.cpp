@@ -1,6 +1,6 @@
-#include "dsp/reverb/Filters.h"
-#include "dsp/reverb/Sanitize.h"
-#include "dsp/reverb/VeloraDelayLine.h"
+#include "dsp/blocks/Filters.h"
+#include "dsp/blocks/Sanitize.h"
+#include "dsp/blocks/VeloraDelayLine.h"
 
 #include <gtest/gtest.h>
 

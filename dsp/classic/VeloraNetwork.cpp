@@ -8,9 +8,9 @@
 // each line loses the same level per second, so the longest lines no longer outlast the rest with their sparse modes.
 
 #include "dsp/reverb/VeloraReverbDSP.h"
-#include "dsp/reverb/FastMath.h"
-#include "dsp/reverb/TankCopies.h"
-#include "dsp/reverb/VeloraLineBank.h"
+#include "dsp/blocks/FastMath.h"
+#include "dsp/blocks/TankCopies.h"
+#include "dsp/blocks/VeloraLineBank.h"
 
 #include <cmath>
 

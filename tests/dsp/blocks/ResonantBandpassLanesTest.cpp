@@ -1,4 +1,4 @@
-#include "dsp/reverb/ResonantBandpassLanes.h"
+#include "dsp/blocks/ResonantBandpassLanes.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // from -50 to -80 dB, with the decay undone (tools/measure/AudioMeasures.h): 1 for a pure tone, a few hundredths for
 // diffuse noise.
 
-#include "EngineTestRig.h"
+#include "tests/dsp/reverb/EngineTestRig.h"
 
 #include "core/AlgorithmTables.h"
 #include "tools/measure/AudioMeasures.h"

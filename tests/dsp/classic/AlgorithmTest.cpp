@@ -2,7 +2,7 @@
 // the decay knob, sinks below -90 dB within three times the longest decay its readout promises, comes out
 // decorrelated at full width, and leaves behind exactly the lines that a switch then clears.
 
-#include "EngineTestRig.h"
+#include "tests/dsp/reverb/EngineTestRig.h"
 
 #include "core/AlgorithmTables.h"
 

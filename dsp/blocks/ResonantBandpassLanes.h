@@ -6,8 +6,8 @@
 // the coefficients, states and output its own process() would have, so the sound does not change by a single bit.
 // Other CPUs take the filters' own scalar code lane by lane.
 
-#include "dsp/reverb/Filters.h"
-#include "dsp/reverb/FastMath.h"
+#include "dsp/blocks/Filters.h"
+#include "dsp/blocks/FastMath.h"
 
 namespace VeloraResonatorLanes
 {

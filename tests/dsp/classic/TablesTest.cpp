@@ -1,5 +1,5 @@
 #include "dsp/reverb/AlgoInfo.h"
-#include "dsp/reverb/VeloraTables.h"
+#include "dsp/classic/VeloraTables.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // algorithm at every character position, at 1x and 4x, with resting and moving knobs, rendered once with the AVX2
 // copies and once with the baseline ones on the same input.
 
-#include "EngineTestRig.h"
+#include "tests/dsp/reverb/EngineTestRig.h"
 
 #include <gtest/gtest.h>
 

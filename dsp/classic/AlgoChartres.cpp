@@ -13,7 +13,7 @@
 //   fdnLines, fdnDamping, fdnDcBlock, fdnLastFeed   the shared eight-line network (processVeloraFDN): the late tail
 
 #include "dsp/reverb/VeloraReverbDSP.h"
-#include "dsp/reverb/VeloraLineBank.h"
+#include "dsp/blocks/VeloraLineBank.h"
 
 #include <algorithm>
 

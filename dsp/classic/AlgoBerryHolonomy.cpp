@@ -18,11 +18,11 @@
 //   resonators[6], [5], [14], [13]   the four modes (positions II and III)
 
 #include "dsp/reverb/VeloraReverbDSP.h"
-#include "dsp/reverb/FastMath.h"
-#include "dsp/reverb/TankCopies.h"
-#include "dsp/reverb/ResonantBandpassLanes.h"
-#include "dsp/reverb/VeloraLineBank.h"
-#include "dsp/reverb/VeloraTables.h"
+#include "dsp/blocks/FastMath.h"
+#include "dsp/blocks/TankCopies.h"
+#include "dsp/blocks/ResonantBandpassLanes.h"
+#include "dsp/blocks/VeloraLineBank.h"
+#include "dsp/classic/VeloraTables.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/reverb/Sanitize.h"
-#include "dsp/reverb/FastMath.h"
+#include "dsp/blocks/Sanitize.h"
+#include "dsp/blocks/FastMath.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,9 +1,9 @@
 // The eight-lane tank helpers and the hall's wander rotors against the single-line calls and the direct formula
 // they replace.
 
-#include "dsp/reverb/FastMath.h"
-#include "dsp/reverb/VeloraLineBank.h"
-#include "dsp/reverb/VeloraWander.h"
+#include "dsp/blocks/FastMath.h"
+#include "dsp/blocks/VeloraLineBank.h"
+#include "dsp/classic/VeloraWander.h"
 
 #include <gtest/gtest.h>
 
