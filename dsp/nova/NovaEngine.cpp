@@ -3,7 +3,7 @@
 
 #include "dsp/nova/VeloraNova.h"
 #include "dsp/nova/NovaCommon.h"
-#include "dsp/reverb/AlgoInfo.h"
+#include "dsp/reverb/AlgorithmCatalogue.h"
 #include "dsp/blocks/VeloraDelayLine.h"
 
 #include <algorithm>

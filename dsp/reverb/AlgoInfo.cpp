@@ -269,29 +269,3 @@ const AlgoInfo kAlgoInfo[kAlgoInfoCount] = {
         "6.8 kHz diffuse hall slowly condensing into two long-lived standing-wave basins that slosh between the speakers.",
     },
 };
-
-// Decay time in seconds the tank reaches with the decay knob at its top, by algorithm and position.
-const float kRealMaxDecaySeconds[kAlgoInfoCount][kCharacterPositionCount] = {
-    { 8.8f, 11.2f, 12.45f }, // 1. Berry Holonomy
-    { 18.5f, 23.6f, 25.0f }, // 2. Notre Taj of Chartres
-    { 8.5f, 7.65f, 7.55f }, // 3. Indigo Pine Cone
-    { 10.1f, 16.5f, 9.85f }, // 4. Mobius Cascade
-    { 6.95f, 8.55f, 24.5f }, // 5. Penrose Hyperbolic
-    { 9.5f, 9.8f, 16.45f }, // 6. Brutalist Modulor
-    { 2.8f, 5.9f, 11.0f }, // 7. Conch Shell
-    { 1.35f, 2.5f, 16.1f }, // 8. Spiral Spring
-    { 9.45f, 2.6f, 16.55f }, // 9. Edfu Inner Sanctum
-    { 2.85f, 9.8f, 18.5f }, // 10. Velora Studio Classics
-    { 11.85f, 18.2f, 25.0f }, // 11. M63 Sunflower Galaxy
-    { 6.5f, 12.0f, 22.0f }, // 12. Hat Monotile Room
-    { 9.0f, 9.0f, 14.0f }, // 13. Rainbow Metamaterial
-    { 5.5f, 9.5f, 12.0f }, // 14. Acoustic Black Hole
-    { 10.0f, 16.0f, 24.0f }, // 15. Glymphatic Tide
-    { 8.0f, 14.0f, 12.0f }, // 16. Time Reflection Hall
-    { 7.0f, 9.0f, 12.0f }, // 17. MOF Crystal Sponge
-    { 9.0f, 16.0f, 28.0f }, // 18. Pulsar Timing Array
-    { 10.0f, 24.0f, 16.0f }, // 19. Kilonova Afterglow
-    { 10.0f, 18.0f, 16.0f }, // 20. Treg Tolerance Hall
-    { 8.0f, 12.0f, 14.0f }, // 21. Josephson Quantum Wells
-    { 12.0f, 18.0f, 20.0f }, // 22. Dickson Fjord Seiche
-};
