@@ -87,7 +87,8 @@ void VeloraReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
         ~RenderingMark() { mark.store (std::thread::id()); }
     } renderingMark (renderingThread);
 
-    lastBlockSliceCount = 0;
+    if (renderRecord != nullptr)
+        renderRecord->sliceCount = 0;
 
     const int n = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
@@ -101,9 +102,11 @@ void VeloraReverbAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
     }
 
     auto record = [this] (int length) {
-        if (lastBlockSliceCount < kMaxRecordedSlices)
-            lastBlockSliceLengths[lastBlockSliceCount] = length;
-        ++lastBlockSliceCount;
+        if (renderRecord == nullptr)
+            return;
+        if (renderRecord->sliceCount < RenderRecord::kMaxSlices)
+            renderRecord->sliceLengths[renderRecord->sliceCount] = length;
+        ++renderRecord->sliceCount;
     };
 
     if (n <= maxSliceSamples)
@@ -264,7 +267,8 @@ void VeloraReverbAudioProcessor::processSlice (juce::AudioBuffer<float>& slice)
         decayKnob = decayReadoutKnob ((float) decaySyncSeconds (bpm, toInt (rp.decayDiv)), uiAlgo, position,
                                       rp.algoMod1->load(), rp.algoMod2->load(), rp.algoMod3->load());
 
-    lastSliceSettings = { uiAlgo, position, decayKnob, preDelayMs, bpm, gainLinear };
+    if (renderRecord != nullptr)
+        renderRecord->lastSlice = { uiAlgo, position, decayKnob, preDelayMs, bpm, gainLinear };
 
     // 7. Oversampling factor: a change first fades the output out at the old factor (step 10 below), then switches.
     const int requestedPower = clampInt (toInt (rp.oversampling), 0, 2);

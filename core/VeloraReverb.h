@@ -320,12 +320,9 @@ private:
     };
     RenderParams rp;
 
-    // Lengths of the slices of the last host block (only for checking the slicing; the render thread writes it).
-    static constexpr int kMaxRecordedSlices = 16;
-    int lastBlockSliceCount = 0;
-    int lastBlockSliceLengths[kMaxRecordedSlices] = {};
-
-    // What the last slice handed to the engine after tempo sync (for checking the render path's conversions).
+    // What the render path did with the last host block, for checking the slicing and the conversions: the lengths
+    // of its slices and what the last slice handed to the engine after tempo sync. Only a test attaches one (through
+    // VeloraProcessorTestAccess); in the plug-in the pointer stays null and the render thread writes nothing for it.
     struct SliceSettings
     {
         int uiAlgo = 0;
@@ -335,7 +332,14 @@ private:
         double bpm = 120.0;
         float gainLinear = 1.0f;
     };
-    SliceSettings lastSliceSettings;
+    struct RenderRecord
+    {
+        static constexpr int kMaxSlices = 16;
+        int sliceCount = 0;
+        int sliceLengths[kMaxSlices] = {};
+        SliceSettings lastSlice;
+    };
+    RenderRecord* renderRecord = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeloraReverbAudioProcessor)
 };

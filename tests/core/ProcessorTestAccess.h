@@ -5,16 +5,32 @@
 
 struct VeloraProcessorTestAccess
 {
+    using RenderRecord = VeloraReverbAudioProcessor::RenderRecord;
+
+    // From the next block on, the render path writes what it did into `record` (nullptr: into nothing again).
+    static void recordRenders (VeloraReverbAudioProcessor& p, RenderRecord* record) { p.renderRecord = record; }
+
     static std::vector<int> lastSliceLengths (const VeloraReverbAudioProcessor& p)
     {
         std::vector<int> v;
-        for (int i = 0; i < juce::jmin (p.lastBlockSliceCount, VeloraReverbAudioProcessor::kMaxRecordedSlices); ++i)
-            v.push_back (p.lastBlockSliceLengths[i]);
+        const RenderRecord& r = record (p);
+        for (int i = 0; i < juce::jmin (r.sliceCount, RenderRecord::kMaxSlices); ++i)
+            v.push_back (r.sliceLengths[i]);
         return v;
     }
     static const VeloraReverbAudioProcessor::SliceSettings& lastSlice (const VeloraReverbAudioProcessor& p)
     {
-        return p.lastSliceSettings;
+        return record (p).lastSlice;
+    }
+    static const RenderRecord& record (const VeloraReverbAudioProcessor& p)
+    {
+        static const RenderRecord none;
+        if (p.renderRecord == nullptr)
+        {
+            ADD_FAILURE() << "no render record attached (recordRenders)";
+            return none;
+        }
+        return *p.renderRecord;
     }
 
     // Runs fn as if this thread were inside processBlock.

@@ -87,8 +87,13 @@ void render (VeloraReverbAudioProcessor& p, juce::AudioBuffer<float>& buffer)
 class RenderPath : public ::testing::Test
 {
 protected:
-    void SetUp() override { processor.prepareToPlay (48000.0, 512); }
+    void SetUp() override
+    {
+        processor.prepareToPlay (48000.0, 512);
+        Access::recordRenders (processor, &record);
+    }
     VeloraReverbAudioProcessor processor;
+    Access::RenderRecord record;
 };
 } // namespace
 
