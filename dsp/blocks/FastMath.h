@@ -107,8 +107,7 @@ inline float sinPoly(float r) noexcept
 inline float cosPoly(float r) noexcept
 {
     const float z = r * r;
-    return ((2.443315711809948e-5f * z - 1.388731625493765e-3f) * z + 4.166664568298827e-2f) * z * z - 0.5f * z
-           + 1.0f;
+    return ((2.443315711809948e-5f * z - 1.388731625493765e-3f) * z + 4.166664568298827e-2f) * z * z - 0.5f * z + 1.0f;
 }
 } // namespace VeloraFastMathDetail
 
@@ -117,7 +116,7 @@ inline float cosPoly(float r) noexcept
 // non-finite argument gives NaN.
 inline float veloraSin(float x) noexcept
 {
-    if (! (std::fabs(x) <= 8192.0f))
+    if (!(std::fabs(x) <= 8192.0f))
         return std::sin(x);
     float r;
     const int q = VeloraFastMathDetail::reduceQuarterPi(x, r);
@@ -129,7 +128,7 @@ inline float veloraSin(float x) noexcept
 
 inline float veloraCos(float x) noexcept
 {
-    if (! (std::fabs(x) <= 8192.0f))
+    if (!(std::fabs(x) <= 8192.0f))
         return std::cos(x);
     float r;
     const int q = VeloraFastMathDetail::reduceQuarterPi(x, r);
@@ -212,7 +211,7 @@ inline void veloraSinCos4(const float* in, const bool* cosLane, float* out) noex
 inline float veloraSinOfDouble(double x) noexcept
 {
     constexpr double kTwoPi = 6.283185307179586;
-    if (! (std::fabs(x) <= 1.0e15))
+    if (!(std::fabs(x) <= 1.0e15))
         return static_cast<float>(std::sin(x));
     const double turns = x * (1.0 / kTwoPi);
     const double whole = static_cast<double>(static_cast<long long>(turns + (turns >= 0.0 ? 0.5 : -0.5)));
@@ -222,7 +221,7 @@ inline float veloraSinOfDouble(double x) noexcept
 inline float veloraCosOfDouble(double x) noexcept
 {
     constexpr double kTwoPi = 6.283185307179586;
-    if (! (std::fabs(x) <= 1.0e15))
+    if (!(std::fabs(x) <= 1.0e15))
         return static_cast<float>(std::cos(x));
     const double turns = x * (1.0 / kTwoPi);
     const double whole = static_cast<double>(static_cast<long long>(turns + (turns >= 0.0 ? 0.5 : -0.5)));
@@ -233,7 +232,7 @@ inline float veloraCosOfDouble(double x) noexcept
 // has no rounding instruction). Values beyond 2^23 are whole already; NaN and infinities pass through.
 inline float veloraFloor(float x) noexcept
 {
-    if (! (std::fabs(x) < 8388608.0f))
+    if (!(std::fabs(x) < 8388608.0f))
         return x;
     const float t = static_cast<float>(static_cast<int>(x));
     return t > x ? t - 1.0f : t;
@@ -254,7 +253,7 @@ inline void veloraSinAndCos4(const float* in, float* sinOut, float* cosOut) noex
 // power of two goes straight into the exponent bits.
 inline float veloraExp(float x) noexcept
 {
-    if (! (std::fabs(x) < 87.0f))
+    if (!(std::fabs(x) < 87.0f))
         return std::exp(x);
     const float kf = x * 1.44269504088896341f;
     const int k = static_cast<int>(kf + (kf >= 0.0f ? 0.5f : -0.5f));

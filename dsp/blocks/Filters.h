@@ -16,16 +16,16 @@ constexpr float kPiF = 3.14159274f;
 // 6 dB/octave one-pole with a cached coefficient. The first call always computes the coefficient.
 struct OnePole6dB
 {
-    float state = 0.0f;       // last low-pass output
-    float cachedHz = -1.0f;   // cutoff the coefficient belongs to
-    float cachedRate = 0.0f;  // rate the coefficient belongs to
-    float coef = 0.0f;        // smoothing coefficient in (0, 1)
+    float state = 0.0f;      // last low-pass output
+    float cachedHz = -1.0f;  // cutoff the coefficient belongs to
+    float cachedRate = 0.0f; // rate the coefficient belongs to
+    float coef = 0.0f;       // smoothing coefficient in (0, 1)
 
     static float coefficientFor(float cutoffHz, float sampleRate) noexcept
     {
         float w = kTwoPiF * cutoffHz / sampleRate;
         // Written so that a NaN (zero or non-finite rate) falls to the slowest setting.
-        if (! (w > 0.0005f))
+        if (!(w > 0.0005f))
             w = 0.0005f;
         else if (w > 0.99f)
             w = 0.99f;
@@ -75,46 +75,46 @@ struct OnePole6dB
 
 namespace VeloraFilterDetail
 {
-    // Trapezoidal state-variable coefficients. Below `floorHz` the floor replaces the cutoff (the
-    // 0.42 x rate limit is not applied to it); above, the cutoff is limited to 0.42 x rate.
-    struct SvfCoefficients
-    {
-        float k, a1, a2, a3;
-    };
+// Trapezoidal state-variable coefficients. Below `floorHz` the floor replaces the cutoff (the
+// 0.42 x rate limit is not applied to it); above, the cutoff is limited to 0.42 x rate.
+struct SvfCoefficients
+{
+    float k, a1, a2, a3;
+};
 
-    inline SvfCoefficients svfCoefficients(float cutoffHz, float q, float sampleRate, float floorHz) noexcept
-    {
-        float f = cutoffHz >= floorHz ? cutoffHz : floorHz;   // NaN cutoff -> floor
-        const float limit = 0.42f * sampleRate;
-        if (cutoffHz >= floorHz && f > limit)
-            f = limit;
-        float arg = kPiF * f / sampleRate;
-        // Keeps tan finite and positive for any rate, including zero or non-finite ones.
-        if (! (arg > 0.0f))
-            arg = 0.0f;
-        else if (arg > 1.55f)
-            arg = 1.55f;
-        const float w = veloraSin(arg) / veloraCos(arg); // tan, within a few ulps, without the library call
-        const float k = 1.0f / (q > 0.5f ? q : 0.5f);         // NaN Q -> 0.5
-        const float a1 = 1.0f / (1.0f + w * (w + k));
-        const float a2 = w * a1;
-        const float a3 = w * a2;
-        return { k, a1, a2, a3 };
-    }
+inline SvfCoefficients svfCoefficients(float cutoffHz, float q, float sampleRate, float floorHz) noexcept
+{
+    float f = cutoffHz >= floorHz ? cutoffHz : floorHz; // NaN cutoff -> floor
+    const float limit = 0.42f * sampleRate;
+    if (cutoffHz >= floorHz && f > limit)
+        f = limit;
+    float arg = kPiF * f / sampleRate;
+    // Keeps tan finite and positive for any rate, including zero or non-finite ones.
+    if (!(arg > 0.0f))
+        arg = 0.0f;
+    else if (arg > 1.55f)
+        arg = 1.55f;
+    const float w = veloraSin(arg) / veloraCos(arg); // tan, within a few ulps, without the library call
+    const float k = 1.0f / (q > 0.5f ? q : 0.5f);    // NaN Q -> 0.5
+    const float a1 = 1.0f / (1.0f + w * (w + k));
+    const float a2 = w * a1;
+    const float a3 = w * a2;
+    return { k, a1, a2, a3 };
+}
 
 #if VELORA_HAS_SSE2
-    // sanitize() of four lanes.
+// sanitize() of four lanes.
 #endif
 
-    // Integrator saturation: soft, bounded to +-1.05, and 0 for non-finite values.
-    inline float saturate(float t) noexcept
-    {
-        if (! (std::fabs(t) <= FLT_MAX))
-            return 0.0f;
-        const float c = t > 8.0f ? 8.0f : (t < -8.0f ? -8.0f : t);
-        return 1.05f * veloraTanh(0.95f * c);
-    }
+// Integrator saturation: soft, bounded to +-1.05, and 0 for non-finite values.
+inline float saturate(float t) noexcept
+{
+    if (!(std::fabs(t) <= FLT_MAX))
+        return 0.0f;
+    const float c = t > 8.0f ? 8.0f : (t < -8.0f ? -8.0f : t);
+    return 1.05f * veloraTanh(0.95f * c);
 }
+} // namespace VeloraFilterDetail
 
 // Zero-delay-feedback state-variable filter whose two integrators saturate, so resonant settings
 // driven hard stay bounded and warm instead of blowing up.
@@ -122,12 +122,12 @@ struct StateVariableMorphFilter
 {
     static constexpr float kFloorHz = 30.0f;
 
-    float ic1 = 0.0f;          // band integrator
-    float ic2 = 0.0f;          // low integrator
+    float ic1 = 0.0f; // band integrator
+    float ic2 = 0.0f; // low integrator
     float cachedHz = -1.0f;
     float cachedQ = -1.0f;
     float cachedRate = 0.0f;
-    float k = 0.0f;            // damping, 1 / max(Q, 0.5)
+    float k = 0.0f; // damping, 1 / max(Q, 0.5)
     float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
 
     void updateCoefficients(float cutoffHz, float q, float sampleRate) noexcept
@@ -197,8 +197,7 @@ struct StateVariableMorphFilter
               kk(_mm_setr_ps(f[0]->k, f[1]->k, f[2]->k, f[3]->k)),
               s1(_mm_setr_ps(f[0]->ic1, f[1]->ic1, f[2]->ic1, f[3]->ic1)),
               s2(_mm_setr_ps(f[0]->ic2, f[1]->ic2, f[2]->ic2, f[3]->ic2))
-        {
-        }
+        {}
 
         void store(StateVariableMorphFilter* const f[4]) const noexcept
         {

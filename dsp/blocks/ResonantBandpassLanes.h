@@ -20,11 +20,10 @@ inline __m128 tanLanes(__m128 x) noexcept
     const VeloraFastMathDetail::QuarterPiLanes lanes = VeloraFastMathDetail::quarterPiLanes(x);
     const __m128 sp = lanes.sinPoly, cp = lanes.cosPoly;
     // Quadrant 1: the sine takes cosPoly, the cosine takes sinPoly negated.
-    const __m128 odd = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(lanes.quadrant, _mm_set1_epi32(1)),
-                                                        _mm_set1_epi32(1)));
+    const __m128 odd = _mm_castsi128_ps(
+        _mm_cmpeq_epi32(_mm_and_si128(lanes.quadrant, _mm_set1_epi32(1)), _mm_set1_epi32(1)));
     const __m128 sine = _mm_or_ps(_mm_and_ps(odd, cp), _mm_andnot_ps(odd, sp));
-    const __m128 cosine =
-        _mm_or_ps(_mm_and_ps(odd, _mm_xor_ps(sp, _mm_set1_ps(-0.0f))), _mm_andnot_ps(odd, cp));
+    const __m128 cosine = _mm_or_ps(_mm_and_ps(odd, _mm_xor_ps(sp, _mm_set1_ps(-0.0f))), _mm_andnot_ps(odd, cp));
     return _mm_div_ps(sine, cosine);
 }
 #endif

@@ -13,7 +13,7 @@ constexpr float kSanitizeLimit = 8.0f;
 inline float sanitize(float x) noexcept
 {
     // |NaN| <= FLT_MAX is false, so NaN and both infinities take the 0 branch without a library call.
-    if (! (std::fabs(x) <= FLT_MAX))
+    if (!(std::fabs(x) <= FLT_MAX))
         return 0.0f;
     return x > kSanitizeLimit ? kSanitizeLimit : (x < -kSanitizeLimit ? -kSanitizeLimit : x);
 }

@@ -29,16 +29,13 @@ struct VeloraDelayLine
     // Delays at or below this read the newest sample directly instead of interpolating.
     static constexpr float kMinInterpolatedDelay = 0.001f;
 
-    std::vector<float> buffer;     // holds at least `size` samples once sized (it may hold more)
-    int size = kUnsizedLength;     // samples in the ring
-    int writeIndex = 0;            // slot the next sample goes to; the newest sits just before it
-    int clearPosition = 0;         // progress of a piecewise clear: slots below it are already zero
-    bool dirty = false;            // set by every write, cleared once the whole ring has been zeroed
+    std::vector<float> buffer; // holds at least `size` samples once sized (it may hold more)
+    int size = kUnsizedLength; // samples in the ring
+    int writeIndex = 0;        // slot the next sample goes to; the newest sits just before it
+    int clearPosition = 0;     // progress of a piecewise clear: slots below it are already zero
+    bool dirty = false;        // set by every write, cleared once the whole ring has been zeroed
 
-    bool isReady() const noexcept
-    {
-        return size >= kMinLength && buffer.size() >= static_cast<std::size_t>(size);
-    }
+    bool isReady() const noexcept { return size >= kMinLength && buffer.size() >= static_cast<std::size_t>(size); }
 
     // Prepare step only: grows the storage when it is too small (it is never shrunk, so a later,
     // smaller rate reuses it) and leaves all of it zero. Fresh storage comes zeroed, and a repeated
@@ -56,10 +53,7 @@ struct VeloraDelayLine
     // Every slot from usedSlots() on is zero: writes stay inside the ring and set `dirty`, and nothing
     // but write steps and zeroing touches the storage. (The write step keeps no finer record: one
     // more store per write costs more in the tanks than it could save here.)
-    int usedSlots() const noexcept
-    {
-        return dirty ? std::min(size, static_cast<int>(buffer.size())) : 0;
-    }
+    int usedSlots() const noexcept { return dirty ? std::min(size, static_cast<int>(buffer.size())) : 0; }
 
     void clear() noexcept
     {
@@ -74,7 +68,7 @@ struct VeloraDelayLine
     // several blocks instead of doing it in one burst.
     bool clearPiecewise(int& budget) noexcept
     {
-        if (! dirty)
+        if (!dirty)
             return true;
 
         const int n = std::min(size - clearPosition, budget);
@@ -97,14 +91,14 @@ struct VeloraDelayLine
 
     void write(float x) noexcept
     {
-        if (! isReady())
+        if (!isReady())
             return;
         writeReady(x);
     }
 
     float newest() const noexcept
     {
-        if (! isReady())
+        if (!isReady())
             return 0.0f;
         return newestReady();
     }
@@ -113,17 +107,14 @@ struct VeloraDelayLine
     // hears its input delayed by delaySamples + 1). Tiny, infinite or NaN delays give the newest sample.
     float read(float delaySamples) const noexcept
     {
-        if (! isReady())
+        if (!isReady())
             return 0.0f;
         return readReady(delaySamples);
     }
 
     // write(), newest() and read() without the readiness test, for a caller that has checked isReady()
     // once for all the lines it runs in a sample. Same results as the checked calls on a ready line.
-    VELORA_ALWAYS_INLINE void writeReady(float x) noexcept
-    {
-        writeSanitised(sanitize(x));
-    }
+    VELORA_ALWAYS_INLINE void writeReady(float x) noexcept { writeSanitised(sanitize(x)); }
 
     VELORA_ALWAYS_INLINE float newestReady() const noexcept
     {
@@ -132,7 +123,7 @@ struct VeloraDelayLine
 
     VELORA_ALWAYS_INLINE float readReady(float delaySamples) const noexcept
     {
-        if (! (delaySamples > kMinInterpolatedDelay && delaySamples <= FLT_MAX))
+        if (!(delaySamples > kMinInterpolatedDelay && delaySamples <= FLT_MAX))
             return newestReady();
         float xm1, x0, x1, x2, f;
         interpolationTaps(delaySamples, xm1, x0, x1, x2, f);
@@ -217,7 +208,7 @@ struct VeloraAllpass : VeloraDelayLine
 {
     float process(float x, float delaySamples, float g) noexcept
     {
-        if (! isReady())
+        if (!isReady())
             return 0.0f;
         return processReady(x, delaySamples, g);
     }
@@ -242,7 +233,7 @@ inline int computeClearBudget(int numSamples, double rate) noexcept
 {
     const float r = (rate > 8000.0 && rate <= 1.0e12) ? static_cast<float>(rate) : 8000.0f;
     const float b = static_cast<float>(numSamples > 0 ? numSamples : 0) / r * 2.0e8f;
-    if (! (b >= static_cast<float>(kClearBudgetMin)))
+    if (!(b >= static_cast<float>(kClearBudgetMin)))
         return kClearBudgetMin;
     if (b >= static_cast<float>(kClearBudgetMax))
         return kClearBudgetMax;

@@ -28,9 +28,9 @@ inline __m128 catmullRom4(__m128 xm1, __m128 x0, __m128 x1, __m128 x2, __m128 f)
 {
     const __m128 half = _mm_set1_ps(0.5f);
     const __m128 c1 = _mm_mul_ps(half, _mm_sub_ps(x1, xm1));
-    const __m128 c2 = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(xm1, _mm_mul_ps(_mm_set1_ps(2.5f), x0)),
-                                            _mm_mul_ps(_mm_set1_ps(2.0f), x1)),
-                                 _mm_mul_ps(half, x2));
+    const __m128 c2 = _mm_sub_ps(
+        _mm_add_ps(_mm_sub_ps(xm1, _mm_mul_ps(_mm_set1_ps(2.5f), x0)), _mm_mul_ps(_mm_set1_ps(2.0f), x1)),
+        _mm_mul_ps(half, x2));
     const __m128 c3 = _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(x2, xm1)),
                                  _mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(x0, x1)));
     const __m128 p = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(c3, f), c2), f), c1);
@@ -56,8 +56,7 @@ namespace Detail
 // readReady() of four lanes whose delays all interpolate (above kMinInterpolatedDelay and finite): interpolationTaps()
 // with the index arithmetic on four lanes at once and the four taps of a lane fetched as one vector, when no lane's
 // taps wrap round its ring (the usual case); otherwise the lanes fetch their taps one by one.
-template <class LineAt>
-VELORA_ALWAYS_INLINE __m128 interpolate4Inline(LineAt line, const float* delay) noexcept
+template <class LineAt> VELORA_ALWAYS_INLINE __m128 interpolate4Inline(LineAt line, const float* delay) noexcept
 {
     const VeloraDelayLine& l0 = line(0);
     const VeloraDelayLine& l1 = line(1);
@@ -115,16 +114,14 @@ VELORA_ALWAYS_INLINE __m128 interpolate4Inline(LineAt line, const float* delay) 
 }
 
 // The same, left for the compiler to call or inline.
-template <class LineAt>
-inline __m128 interpolate4(LineAt line, const float* delay) noexcept
+template <class LineAt> inline __m128 interpolate4(LineAt line, const float* delay) noexcept
 {
     return interpolate4Inline(line, delay);
 }
 #endif
 
 // out[i] = line(i).readReady(delay[i]) for n lanes, n a multiple of 4 and at most Capacity.
-template <int Capacity, class LineAt>
-inline void readLanes(LineAt line, const float* delay, float* out, int n) noexcept
+template <int Capacity, class LineAt> inline void readLanes(LineAt line, const float* delay, float* out, int n) noexcept
 {
 #if VELORA_LINE_BANK_SSE
     const __m128 lo = _mm_set1_ps(VeloraDelayLine::kMinInterpolatedDelay);
@@ -138,8 +135,8 @@ inline void readLanes(LineAt line, const float* delay, float* out, int n) noexce
     if (interpolated == 0xF)
     {
         for (int h = 0; h < n; h += 4)
-            _mm_storeu_ps(out + h, interpolate4([&line, h](int i) -> const VeloraDelayLine& { return line(h + i); },
-                                                delay + h));
+            _mm_storeu_ps(out + h,
+                          interpolate4([&line, h](int i) -> const VeloraDelayLine& { return line(h + i); }, delay + h));
         return;
     }
 #endif
@@ -147,8 +144,7 @@ inline void readLanes(LineAt line, const float* delay, float* out, int n) noexce
         out[i] = line(i).readReady(delay[i]);
 }
 
-template <int N, class LineAt>
-inline void read(LineAt line, const float* delay, float* out) noexcept
+template <int N, class LineAt> inline void read(LineAt line, const float* delay, float* out) noexcept
 {
     static_assert(N % 4 == 0, "whole SSE lanes");
     readLanes<N>(line, delay, out, N);
@@ -180,8 +176,7 @@ inline void allpass(AllpassAt ap, float* x, const float* delay, const float* g) 
 } // namespace Detail
 
 // out[i] = lines[i].readReady(delay[i]) for eight consecutive lines.
-template <class Line>
-inline void read8(const Line* lines, const float (&delay)[kLanes], float (&out)[kLanes]) noexcept
+template <class Line> inline void read8(const Line* lines, const float (&delay)[kLanes], float (&out)[kLanes]) noexcept
 {
     Detail::read<kLanes>([lines](int i) -> const VeloraDelayLine& { return lines[i]; }, delay, out);
 }
@@ -403,10 +398,10 @@ template <class LineAt> VELORA_LINE_BANK_AVX2 inline __m256 interpolate8(LineAt 
     static_assert(offsetof(VeloraDelayLine, writeIndex) == offsetof(VeloraDelayLine, size) + sizeof(int),
                   "a line's size and write index are read as one pair");
     const auto pairOf = [&l](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&l[k]->size)); };
-    const __m256 low = _mm256_castsi256_ps(_mm256_setr_m128i(_mm_unpacklo_epi64(pairOf(0), pairOf(1)),
-                                                             _mm_unpacklo_epi64(pairOf(4), pairOf(5))));
-    const __m256 high = _mm256_castsi256_ps(_mm256_setr_m128i(_mm_unpacklo_epi64(pairOf(2), pairOf(3)),
-                                                              _mm_unpacklo_epi64(pairOf(6), pairOf(7))));
+    const __m256 low = _mm256_castsi256_ps(
+        _mm256_setr_m128i(_mm_unpacklo_epi64(pairOf(0), pairOf(1)), _mm_unpacklo_epi64(pairOf(4), pairOf(5))));
+    const __m256 high = _mm256_castsi256_ps(
+        _mm256_setr_m128i(_mm_unpacklo_epi64(pairOf(2), pairOf(3)), _mm_unpacklo_epi64(pairOf(6), pairOf(7))));
     const __m256i sizes = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
     const __m256i writeIndices = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
     const __m256i zero = _mm256_setzero_si256();

@@ -30,7 +30,7 @@
 namespace
 {
 constexpr float kQuatLengths[8] = { 631, 1021, 1652, 2673, 787, 1273, 2060, 3333 }; // samples at 48 kHz
-constexpr float kTapBases[6] = { 127, 205, 332, 537, 869, 1406 };                  // samples at 48 kHz
+constexpr float kTapBases[6] = { 127, 205, 332, 537, 869, 1406 };                   // samples at 48 kHz
 constexpr double kMaxAngle = 8.0;
 // Half-angle sine and cosine at the maximum, worked out once when the library loads (never on the render thread).
 const float kSinHalfMax = veloraSin(0.5f * static_cast<float>(kMaxAngle));
@@ -138,7 +138,8 @@ VELORA_TANK_BODY void berryHolonomyBody(VeloraReverbDSP& e, float inL, float inR
     // same values every sample, worked out once.
     float S[4] = { kSinHalfMax, kSinHalfMax, kSinHalfMax, kSinHalfMax };
     float C[4] = { kCosHalfMax, kCosHalfMax, kCosHalfMax, kCosHalfMax };
-    if (berryHolonomy.angles[0].angle != kMaxAngle || berryHolonomy.angles[1].angle != kMaxAngle || berryHolonomy.angles[2].angle != kMaxAngle)
+    if (berryHolonomy.angles[0].angle != kMaxAngle || berryHolonomy.angles[1].angle != kMaxAngle
+        || berryHolonomy.angles[2].angle != kMaxAngle)
     {
         const float half[4] = { 0.5f * static_cast<float>(berryHolonomy.angles[0].angle),
                                 0.5f * static_cast<float>(berryHolonomy.angles[1].angle),
@@ -228,7 +229,7 @@ VELORA_TANK_BODY void berryHolonomyBody(VeloraReverbDSP& e, float inL, float inR
     const float dev = (level - kBumpLevel) / kBumpWidth;
     const float bump = veloraExp(-std::min(dev * dev, 20.0f));
 
-    float modalL = 0.0f, modalR = 0.0f; // modes and saturation: the output's share
+    float modalL = 0.0f, modalR = 0.0f;         // modes and saturation: the output's share
     float saturatedL = 0.0f, saturatedR = 0.0f; // saturation alone: the tank's share
     if (v >= 2)
     {

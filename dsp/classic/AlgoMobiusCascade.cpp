@@ -25,7 +25,7 @@
 
 namespace
 {
-constexpr float kTapBases[6] = { 113, 183, 296, 479, 775, 1254 };    // samples at 48 kHz
+constexpr float kTapBases[6] = { 113, 183, 296, 479, 775, 1254 };                 // samples at 48 kHz
 constexpr float kLineBases[8] = { 677, 1095, 1772, 2867, 839, 1357, 2196, 3553 }; // lines 0..3 group A, 4..7 group B
 constexpr float kRightTapStretch = 1.09016991f;
 constexpr float kResonatorLeftHz = 1450.0f;
@@ -40,10 +40,7 @@ constexpr float kMinLineSamples = 16.0f;
 constexpr float kOutGain = 0.58f;
 constexpr float kOutMirror = 0.617999971f, kOutFar = 0.779999971f;
 
-inline float softLimit(float x)
-{
-    return std::fabs(x) > kLineLimit ? kLineLimit * std::tanh(x / kLineLimit) : x;
-}
+inline float softLimit(float x) { return std::fabs(x) > kLineLimit ? kLineLimit * std::tanh(x / kLineLimit) : x; }
 
 template <bool kWide>
 VELORA_TANK_BODY void mobiusCascadeBody(VeloraReverbDSP& e, float inL, float inR, float& earlyL, float& earlyR,
@@ -82,7 +79,8 @@ VELORA_TANK_BODY void mobiusCascadeBody(VeloraReverbDSP& e, float inL, float inR
     const float dm = resonators[7].process(inL, kResonatorLeftHz, kResonatorQ, sr);
     const float mu = resonators[15].process(inR, kResonatorRightHz, kResonatorQ, sr);
     const float level = std::fabs(mu) + std::fabs(dm);
-    mobiusCascade.envelope += (level - mobiusCascade.envelope) * (level > mobiusCascade.envelope ? smoothingCoefs[1] : smoothingCoefs[8]);
+    mobiusCascade.envelope += (level - mobiusCascade.envelope)
+                              * (level > mobiusCascade.envelope ? smoothingCoefs[1] : smoothingCoefs[8]);
     const float env = mobiusCascade.envelope;
 
     const float imbalance = (dm * dm - mu * mu) * 0.617999971f + (inL * inL - inR * inR);
@@ -251,8 +249,8 @@ VELORA_TANK_BODY void mobiusCascadeBody(VeloraReverbDSP& e, float inL, float inR
     // those settings and made the tank ring on at the limiter after a loud one-sided input, so the blend is a
     // rotation instead: for t < 0 the mirror-odd part (w_k - w_3-k) turns by |t| pi, for t > 0 the mirror-even part
     // (w_k + w_3-k) does. Energy is kept at every twist and the three pure settings are exactly as before.
-    const float turnCos = sinM * sinM - cosM * cosM;       // cos(|t| pi)
-    const float turnSin = 2.0f * sinM * std::fabs(cosM);  // sin(|t| pi)
+    const float turnCos = sinM * sinM - cosM * cosM;     // cos(|t| pi)
+    const float turnSin = 2.0f * sinM * std::fabs(cosM); // sin(|t| pi)
     float even0 = w[0] + w[3], even1 = w[1] + w[2];
     float odd0 = w[0] - w[3], odd1 = w[1] - w[2];
     float& turn0 = t < 0.0f ? odd0 : even0;

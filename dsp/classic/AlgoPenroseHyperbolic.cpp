@@ -45,7 +45,7 @@ static_assert(kLengthInEighths.longest() <= VeloraLineBank::kMaxEighths, "no lin
 // lines were evened out (at v = 0 the cutoff is at the filters' top already).
 constexpr float kReferenceOverMean[5] = { 1.0f, 1.0f, 1.0f, 1.04f, 1.08f };
 constexpr float kDampingLift[5] = { 1.0f, 1.05f, 1.1f, 1.05f, 1.0f };
-constexpr float kTapBases[6] = { 131, 212, 343, 555, 898, 1453 };    // samples at 48 kHz
+constexpr float kTapBases[6] = { 131, 212, 343, 555, 898, 1453 }; // samples at 48 kHz
 constexpr float kDiskRadii[8] = { 0.382f, 0.5f, 0.618f, 0.682f, 0.724f, 0.764f, 0.809f, 0.854f };
 constexpr float kGoldenAngleRad = 2.39996314f;
 constexpr double kTwoPi = 6.283185307179586;
@@ -57,10 +57,7 @@ constexpr float kMaxHorizon = 0.76f;
 constexpr float kMinTapSamples = 8.0f;
 constexpr float kMinLineSamples = 16.0f;
 
-inline float softLimit(float x)
-{
-    return std::fabs(x) > kLineLimit ? kLineLimit * std::tanh(x / kLineLimit) : x;
-}
+inline float softLimit(float x) { return std::fabs(x) > kLineLimit ? kLineLimit * std::tanh(x / kLineLimit) : x; }
 
 template <bool kWide>
 VELORA_TANK_BODY void penroseHyperbolicBody(VeloraReverbDSP& engine, float inL, float inR, float& earlyL, float& earlyR,
@@ -100,7 +97,8 @@ VELORA_TANK_BODY void penroseHyperbolicBody(VeloraReverbDSP& engine, float inL, 
     const float fastCoef = e > penroseHyperbolic.fastEnvelope ? smoothingCoefs[0] : smoothingCoefs[9];
     penroseHyperbolic.fastEnvelope += (e - penroseHyperbolic.fastEnvelope) * fastCoef;
     penroseHyperbolic.slowEnvelope += (e - penroseHyperbolic.slowEnvelope) * smoothingCoefs[7];
-    const float transient = std::clamp((e - penroseHyperbolic.slowEnvelope) / (penroseHyperbolic.slowEnvelope + 0.005f), 0.0f, 4.0f);
+    const float transient = std::clamp((e - penroseHyperbolic.slowEnvelope) / (penroseHyperbolic.slowEnvelope + 0.005f),
+                                       0.0f, 4.0f);
 
     // Phason phase in double: at high rates its per-sample step is below a float's resolution near 2 pi.
     penroseHyperbolic.phasonPhase += static_cast<double>((3.2f * transient + phasonBase) * F2 / sr);

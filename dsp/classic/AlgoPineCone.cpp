@@ -28,7 +28,7 @@
 
 namespace
 {
-constexpr float kBaseTaps[6] = { 109, 177, 286, 463, 749, 1212 };                 // samples at 48 kHz
+constexpr float kBaseTaps[6] = { 109, 177, 286, 463, 749, 1212 };                // samples at 48 kHz
 constexpr float kBaseEdges[8] = { 587, 950, 1537, 2487, 733, 1186, 1919, 3105 }; // samples at 48 kHz
 constexpr float kGoldenAngleRad = 2.39996314f;
 constexpr float kPhi = 1.61803401f;
@@ -162,8 +162,8 @@ VELORA_TANK_BODY void pineConeBody(VeloraReverbDSP& engine, float inL, float inR
         {
             const float m = ((k & 1) ? a : a2) * 1.6f * r * s1;
             const float x1 = fdnLines[k].read(std::max(kBaseEdges[k] * c[k] * edgeScale + m, kMinEdgeSamples));
-            const float x2 =
-                fdnLines[k].read(std::max(kBaseEdges[k] * c[(k + 4) & 7] * edgeScale - m, kMinEdgeSamples));
+            const float x2 = fdnLines[k].read(
+                std::max(kBaseEdges[k] * c[(k + 4) & 7] * edgeScale - m, kMinEdgeSamples));
             const float u = sanitize(p * 0.55f * x2 + x1 * (1.0f - 0.55f * p));
             const float h = std::clamp(0.7f - 0.48f * c[k], -0.72f, 0.72f);
             y[k] = allpassBankB[4 + k].process(u, (17.0f * static_cast<float>(k) + 51.0f) * c[k] * r, h);
@@ -266,8 +266,8 @@ VELORA_TANK_BODY void pineConeBody(VeloraReverbDSP& engine, float inL, float inR
     float* const lineGain = pineCone.lineGain;
     if (blk.feedbackGain != pineCone.lineGainFeedback || v != pineCone.lineGainVoicing)
     {
-        VeloraLineBank::eighthPowers8(veloraExp(std::log(blk.feedbackGain) / kReferenceOverMeanEdge[v]),
-                                      kEdgeInEighths, pineCone.lineGain);
+        VeloraLineBank::eighthPowers8(veloraExp(std::log(blk.feedbackGain) / kReferenceOverMeanEdge[v]), kEdgeInEighths,
+                                      pineCone.lineGain);
         pineCone.lineGainFeedback = blk.feedbackGain;
         pineCone.lineGainVoicing = v;
     }
@@ -289,11 +289,13 @@ VELORA_TANK_BODY void pineConeBody(VeloraReverbDSP& engine, float inL, float inR
         VeloraLineBank::write(fdnLines[k], u, ringReady);
     }
 
-    lateL = 0.54f * (y[0] / std::sqrt(c[0]) - 0.78f * y[2] / std::sqrt(c[2]) + 0.618f * y[4] / std::sqrt(c[4])
-                     - 0.5f * y[6] / std::sqrt(c[6]))
+    lateL = 0.54f
+                * (y[0] / std::sqrt(c[0]) - 0.78f * y[2] / std::sqrt(c[2]) + 0.618f * y[4] / std::sqrt(c[4])
+                   - 0.5f * y[6] / std::sqrt(c[6]))
             + 0.16f * focus * causticL + 0.42f * torusL;
-    lateR = 0.54f * (y[1] / std::sqrt(c[1]) - 0.78f * y[3] / std::sqrt(c[3]) + 0.618f * y[5] / std::sqrt(c[5])
-                     - 0.5f * y[7] / std::sqrt(c[7]))
+    lateR = 0.54f
+                * (y[1] / std::sqrt(c[1]) - 0.78f * y[3] / std::sqrt(c[3]) + 0.618f * y[5] / std::sqrt(c[5])
+                   - 0.5f * y[7] / std::sqrt(c[7]))
             + 0.16f * focus * causticR + 0.42f * torusR;
 }
 

@@ -36,7 +36,7 @@
 
 namespace
 {
-constexpr float kNonLinTapsMsL[16] = { 4.2f,  6.8f, 11.0f, 17.8f, 23.5f,  28.8f,  38.0f,  46.6f,
+constexpr float kNonLinTapsMsL[16] = { 4.2f,  6.8f,  11.0f, 17.8f,  23.5f,  28.8f,  38.0f,  46.6f,
                                        58.5f, 75.4f, 92.0f, 114.5f, 138.0f, 165.0f, 198.0f, 236.0f };
 constexpr float kNonLinTapsMsR[16] = { 4.7f,  7.4f,  11.9f, 18.9f,  25.1f,  30.6f,  40.2f,  49.3f,
                                        61.8f, 79.2f, 96.8f, 120.2f, 145.0f, 173.5f, 208.0f, 248.0f };
@@ -401,8 +401,8 @@ VELORA_TANK_BODY void gateAndPlateBody(VeloraReverbDSP& e, float inL, float inR,
             for (int i = 0; i < 8; ++i)
             {
                 const float m = (i & 1) ? modSinA : modCosA;
-                const float delay =
-                    kPlateTankLengths[i] * tankScale + (1.0f + 0.12f * static_cast<float>(i)) * modDepth * m;
+                const float delay = kPlateTankLengths[i] * tankScale
+                                    + (1.0f + 0.12f * static_cast<float>(i)) * modDepth * m;
                 float o = fdnLines[i].read(delay);
                 if (i < 4)
                     o = allpassBankB[12 + i].process(sanitize(o), (37.0f + 14.0f * static_cast<float>(i)) * r, 0.52f);
@@ -413,8 +413,9 @@ VELORA_TANK_BODY void gateAndPlateBody(VeloraReverbDSP& e, float inL, float inR,
         for (int i = 0; i < 8; ++i)
             sum += out[i];
         const float avg = 0.25f * sum;
-        const float inject[8] = { dL, dR, dL, dR, kInjectionPhi * dL, kInjectionPhi * dR, kInjectionPhi * dL,
-                                  kInjectionPhi * dR };
+        const float inject[8] = {
+            dL, dR, dL, dR, kInjectionPhi * dL, kInjectionPhi * dR, kInjectionPhi * dL, kInjectionPhi * dR
+        };
         for (int i = 0; i < 8; ++i)
         {
             const float v = 1.06f * veloraTanh(0.94f * (0.36f * inject[i] + G * (avg - out[i])));

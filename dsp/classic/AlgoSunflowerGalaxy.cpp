@@ -41,8 +41,8 @@ VELORA_TANK_BODY void sunflowerGalaxyBody(VeloraReverbDSP& e, float inL, float i
 
     // The seed count follows the first macro. A seed that joins or leaves fades over 30 ms (and the gain that keeps the
     // level follows it), so turning the macro never switches a tap on or off at once.
-    const int seedTarget =
-        std::clamp(static_cast<int>(std::lround((10.0f + 6.0f * v) * blk.scaledMacro1)), 6, kMaxSeeds);
+    const int seedTarget = std::clamp(static_cast<int>(std::lround((10.0f + 6.0f * v) * blk.scaledMacro1)), 6,
+                                      kMaxSeeds);
     float level = sunflowerGalaxy.seedLevel;
     if (!(level >= 1.0f))
         level = static_cast<float>(seedTarget);

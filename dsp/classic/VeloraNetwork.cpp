@@ -73,8 +73,8 @@ VELORA_TANK_BODY void veloraNetworkBody(VeloraReverbDSP& e, float inL, float inR
         for (int i = 0; i < 8; ++i)
         {
             const float m = (i & 1) ? modOdd : modEven;
-            const float delay =
-                kVeloraBaseLengths[i] * sizeScale * r + (1.0f + 0.1f * static_cast<float>(i)) * modDepth * m;
+            const float delay = kVeloraBaseLengths[i] * sizeScale * r
+                                + (1.0f + 0.1f * static_cast<float>(i)) * modDepth * m;
             const float x = sanitize(fdnLines[i].read(delay));
             const float damped = fdnDamping[i].processLP(x, dampingHz, sr);
             y[i] = sanitize(fdnDcBlock[i].processHP(damped, kDcBlockHz, sr));

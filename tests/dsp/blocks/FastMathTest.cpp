@@ -15,16 +15,14 @@ namespace
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-bool sameValue(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof(float)) == 0 || (std::isnan(a) && std::isnan(b));
-}
+bool sameValue(float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0 || (std::isnan(a) && std::isnan(b)); }
 } // namespace
 
 TEST(FastMath, FourLaneSineAndCosineEqualTheScalarFunctions)
 {
-    std::vector<float> xs { 0.0f, -0.0f, 1.0e-40f, 0.78539816f, -0.78539816f, 3.14159274f, 6.28318548f, -6.28318548f,
-                            8191.9f, -8192.0f, 8192.5f, 1.0e30f, kInf, -kInf, kNaN };
+    std::vector<float> xs { 0.0f,        -0.0f,       1.0e-40f,     0.78539816f, -0.78539816f,
+                            3.14159274f, 6.28318548f, -6.28318548f, 8191.9f,     -8192.0f,
+                            8192.5f,     1.0e30f,     kInf,         -kInf,       kNaN };
     for (int i = -6000; i <= 6000; ++i)
         xs.push_back(static_cast<float>(i) * 0.00419f + 0.0001f * static_cast<float>(i % 7));
     for (size_t i = 0; i < xs.size(); ++i)

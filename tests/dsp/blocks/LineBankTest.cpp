@@ -14,15 +14,11 @@ namespace
 {
 constexpr int kLanes = VeloraLineBank::kLanes;
 
-bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof(float)) == 0;
-}
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; }
 
 // Eight lines of different lengths filled with a deterministic, partly out-of-range signal, each advanced to a
 // different write position so reads fall on both sides of the wrap.
-template <class Line>
-void fill(Line (&lines)[kLanes], int offset)
+template <class Line> void fill(Line (&lines)[kLanes], int offset)
 {
     for (int i = 0; i < kLanes; ++i)
     {

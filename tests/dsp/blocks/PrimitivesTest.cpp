@@ -19,8 +19,8 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kDenormal = 1.0e-40f;
 
 // Samples that must never poison a block: non-finite, absurdly large, denormal.
-const std::vector<float> kHostileSamples { kNaN, kInf, -kInf, 1.0e30f, -1.0e30f, kDenormal, -kDenormal,
-                                           0.5f, kNaN, 1.0e30f, -0.25f, kInf };
+const std::vector<float> kHostileSamples { kNaN,       kInf, -kInf, 1.0e30f, -1.0e30f, kDenormal,
+                                           -kDenormal, 0.5f, kNaN,  1.0e30f, -0.25f,   kInf };
 
 VeloraDelayLine lineWith(int size, std::initializer_list<float> oldestToNewest)
 {
@@ -44,10 +44,13 @@ bool allZero(const std::vector<float>& v)
 
 TEST(Sanitize, ZeroesNonFiniteAndClampsToEight)
 {
-    struct Case { float in, out; };
+    struct Case
+    {
+        float in, out;
+    };
     const Case cases[] = {
-        { kNaN, 0.0f }, { kInf, 0.0f }, { -kInf, 0.0f }, { 100.0f, 8.0f }, { -9.0f, -8.0f },
-        { 1.0e30f, 8.0f }, { -1.0e30f, -8.0f }, { 8.0f, 8.0f }, { -8.0f, -8.0f }, { 3.5f, 3.5f },
+        { kNaN, 0.0f },       { kInf, 0.0f },           { -kInf, 0.0f }, { 100.0f, 8.0f }, { -9.0f, -8.0f },
+        { 1.0e30f, 8.0f },    { -1.0e30f, -8.0f },      { 8.0f, 8.0f },  { -8.0f, -8.0f }, { 3.5f, 3.5f },
         { -0.125f, -0.125f }, { kDenormal, kDenormal }, { 0.0f, 0.0f },
     };
     for (const auto& c : cases)
@@ -113,7 +116,10 @@ TEST(VeloraDelayLine, FractionalDelayKeepsFullPrecisionInMultiSecondLines)
 
 TEST(VeloraDelayLine, WritesAreSanitised)
 {
-    struct Case { float in, stored; };
+    struct Case
+    {
+        float in, stored;
+    };
     for (const Case c : { Case { kNaN, 0.0f }, Case { kInf, 0.0f }, Case { 100.0f, 8.0f }, Case { -9.0f, -8.0f },
                           Case { 0.75f, 0.75f } })
     {
@@ -156,7 +162,7 @@ TEST(VeloraDelayLine, RepeatedPrepareZeroesJustAUsedRingAndLeavesAllStorageClean
         int expectedUsed;
     };
     const Case cases[] = {
-        { 0, 0, 1000, 0 },    { 5, 0, 1000, 1000 },   { 999, 0, 600, 1000 }, { 1000, 0, 1000, 1000 },
+        { 0, 0, 1000, 0 },       { 5, 0, 1000, 1000 },   { 999, 0, 600, 1000 },    { 1000, 0, 1000, 1000 },
         { 2500, 0, 1500, 1000 }, { 7, 400, 1000, 1000 }, { 1300, 400, 600, 1000 },
     };
     for (const Case& c : cases)
@@ -264,15 +270,16 @@ TEST_F(PiecewiseClear, CleanLineCostsNothing)
 
 TEST(ClearBudget, ScalesWithBlockLengthWithinFloorAndCeiling)
 {
-    struct Case { int samples; double rate; int budget; };
+    struct Case
+    {
+        int samples;
+        double rate;
+        int budget;
+    };
     const Case cases[] = {
-        { 512, 48000.0, 2133333 },
-        { 1, 48000.0, kClearBudgetMin },
-        { 4096, 8000.0, kClearBudgetMax },
-        { 100, 1000.0, 2500000 },               // rates below 8 kHz count as 8 kHz
-        { 100, std::nan(""), 2500000 },
-        { 0, 48000.0, kClearBudgetMin },
-        { 1 << 20, 44100.0, kClearBudgetMax },
+        { 512, 48000.0, 2133333 },      { 1, 48000.0, kClearBudgetMin }, { 4096, 8000.0, kClearBudgetMax },
+        { 100, 1000.0, 2500000 }, // rates below 8 kHz count as 8 kHz
+        { 100, std::nan(""), 2500000 }, { 0, 48000.0, kClearBudgetMin }, { 1 << 20, 44100.0, kClearBudgetMax },
     };
     for (const auto& c : cases)
         EXPECT_EQ(computeClearBudget(c.samples, c.rate), c.budget) << c.samples << " samples at " << c.rate;
@@ -304,7 +311,10 @@ TEST(VeloraAllpass, ImpulseResponseIsAllpass)
 
 TEST(OnePole6dB, CoefficientFollowsCutoffWithinItsLimits)
 {
-    struct Case { float cutoffHz, rate, coef; };
+    struct Case
+    {
+        float cutoffHz, rate, coef;
+    };
     const float w1k = 6.28318548f * 1000.0f / 48000.0f;
     const Case cases[] = {
         { 0.0f, 48000.0f, 0.0005f / 1.0005f },
@@ -312,7 +322,7 @@ TEST(OnePole6dB, CoefficientFollowsCutoffWithinItsLimits)
         { 1000.0f, 48000.0f, w1k / (1.0f + w1k) },
         { 0.99f * 48000.0f / 6.28318548f, 48000.0f, 0.99f / 1.99f },
         { 24000.0f, 48000.0f, 0.99f / 1.99f },
-        { 1000.0f, 0.0f, 0.99f / 1.99f },            // zero rate: fastest legal setting, never NaN
+        { 1000.0f, 0.0f, 0.99f / 1.99f }, // zero rate: fastest legal setting, never NaN
         { kNaN, 48000.0f, 0.0005f / 1.0005f },
         { 1000.0f, kNaN, 0.0005f / 1.0005f },
     };
@@ -373,13 +383,14 @@ TEST(OnePole6dB, LowPassSettlesOnDc)
 TEST(StateVariableMorphFilter, CoefficientsFollowCutoffAndQ)
 {
     // At a quarter of the rate the prewarped frequency is tan(pi / 4) = 1.
-    struct Case { float cutoffHz, q, k, a1; };
+    struct Case
+    {
+        float cutoffHz, q, k, a1;
+    };
     const Case cases[] = {
-        { 12000.0f, 1.0f, 1.0f, 1.0f / 3.0f },
-        { 12000.0f, 0.5f, 2.0f, 0.25f },
-        { 12000.0f, 0.1f, 2.0f, 0.25f },      // Q is floored at 0.5
-        { 12000.0f, 2.0f, 0.5f, 1.0f / 2.5f },
-        { 12000.0f, kNaN, 2.0f, 0.25f },
+        { 12000.0f, 1.0f, 1.0f, 1.0f / 3.0f }, { 12000.0f, 0.5f, 2.0f, 0.25f },
+        { 12000.0f, 0.1f, 2.0f, 0.25f }, // Q is floored at 0.5
+        { 12000.0f, 2.0f, 0.5f, 1.0f / 2.5f }, { 12000.0f, kNaN, 2.0f, 0.25f },
     };
     for (const auto& c : cases)
     {
@@ -393,8 +404,7 @@ TEST(StateVariableMorphFilter, CoefficientsFollowCutoffAndQ)
     }
 }
 
-template <typename Filter>
-void runOnce(Filter& f, float cutoffHz, float q, float rate)
+template <typename Filter> void runOnce(Filter& f, float cutoffHz, float q, float rate)
 {
     if constexpr (std::is_same_v<Filter, ResonantBandpass>)
         f.process(0.1f, cutoffHz, q, rate);
@@ -405,8 +415,7 @@ void runOnce(Filter& f, float cutoffHz, float q, float rate)
     }
 }
 
-template <typename Filter>
-void expectSameCoefficients(float cutoffA, float qA, float cutoffB, float qB, float rate)
+template <typename Filter> void expectSameCoefficients(float cutoffA, float qA, float cutoffB, float qB, float rate)
 {
     Filter a, b;
     runOnce(a, cutoffA, qA, rate);
@@ -440,8 +449,9 @@ TEST(StateVariableFilters, CoefficientsAreComputedOnlyWhenAnArgumentChanges)
     runOnce(bp, 1000.0f, 0.7f, 48000.0f);
     EXPECT_EQ(svf.a1, 0.125f);
     EXPECT_EQ(bp.a1, 0.125f);
-    for (auto args : { std::array<float, 3> { 1001.0f, 0.7f, 48000.0f }, std::array<float, 3> { 1000.0f, 0.8f, 48000.0f },
-                       std::array<float, 3> { 1000.0f, 0.7f, 44100.0f } })
+    for (auto args :
+         { std::array<float, 3> { 1001.0f, 0.7f, 48000.0f }, std::array<float, 3> { 1000.0f, 0.8f, 48000.0f },
+           std::array<float, 3> { 1000.0f, 0.7f, 44100.0f } })
     {
         svf.a1 = bp.a1 = 0.125f;
         runOnce(svf, args[0], args[1], args[2]);
@@ -543,8 +553,8 @@ TEST(Primitives, EveryBlockStaysFiniteAndBoundedOnHostileInput)
 TEST(Primitives, FiltersStayFiniteWithNonsenseSettings)
 {
     const float settings[][3] = {
-        { kNaN, 1.0f, 48000.0f }, { 1000.0f, kNaN, 48000.0f }, { 1000.0f, 1.0f, kNaN }, { 1000.0f, 1.0f, 0.0f },
-        { kInf, kInf, kInf }, { -kInf, -1.0f, -48000.0f }, { 1.0e30f, 1.0e-30f, 1.0f },
+        { kNaN, 1.0f, 48000.0f }, { 1000.0f, kNaN, 48000.0f }, { 1000.0f, 1.0f, kNaN },     { 1000.0f, 1.0f, 0.0f },
+        { kInf, kInf, kInf },     { -kInf, -1.0f, -48000.0f }, { 1.0e30f, 1.0e-30f, 1.0f },
     };
     for (const auto& s : settings)
     {

@@ -8,10 +8,7 @@
 
 namespace
 {
-bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof(float)) == 0;
-}
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; }
 
 // A filter brought up to date by its own scalar update: the reference for the four-lane one.
 ResonantBandpass scalarFilter(float hz, float q, float rate)
@@ -28,8 +25,9 @@ TEST(ResonantBandpassLanes, CoefficientsMatchTheScalarUpdateBitForBit)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const float cutoffs[] = { 264.0f, 528.0f, 427.16f, 19.9f, 20.0f, nan, -5.0f, 0.0f, 9000.0f, 15000.0f, 20159.0f,
-                              20161.0f, 40000.0f, inf, 360.0f * 1.4f, 1650.0f, 1.0e-30f, 22050.0f, 3333.3f, 77.7f };
+    const float cutoffs[] = { 264.0f,        528.0f,  427.16f,  19.9f,    20.0f,    nan,      -5.0f,
+                              0.0f,          9000.0f, 15000.0f, 20159.0f, 20161.0f, 40000.0f, inf,
+                              360.0f * 1.4f, 1650.0f, 1.0e-30f, 22050.0f, 3333.3f,  77.7f };
     const float qs[] = { 1.9f, 2.1f, 3.3f, 0.5f, 0.49f, 0.0f, -1.0f, nan, 1.85f, 5.2f };
     const float rates[] = { 22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f };
     for (const float rate : rates)

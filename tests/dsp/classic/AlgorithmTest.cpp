@@ -32,9 +32,11 @@ struct AlgoCase
 };
 
 const AlgoCase kCases[] = {
-    { "Conch Shell I", 6, 0 },           { "Conch Shell III", 6, 2 },    { "M63 Sunflower Galaxy I", 10, 0 },
-    { "M63 Sunflower Galaxy III", 10, 2 }, { "Edfu Inner Sanctum I", 8, 0 }, { "Edfu Inner Sanctum II", 8, 1 },
-    { "Studio Classics gate", 9, 0 },    { "Studio Classics plate", 9, 1 }, { "Studio Classics hall", 9, 2 },
+    { "Conch Shell I", 6, 0 },           { "Conch Shell III", 6, 2 },
+    { "M63 Sunflower Galaxy I", 10, 0 }, { "M63 Sunflower Galaxy III", 10, 2 },
+    { "Edfu Inner Sanctum I", 8, 0 },    { "Edfu Inner Sanctum II", 8, 1 },
+    { "Studio Classics gate", 9, 0 },    { "Studio Classics plate", 9, 1 },
+    { "Studio Classics hall", 9, 2 },
 };
 
 // One position of each algorithm and every Studio Classics topology, for the long decay renders.
@@ -107,7 +109,8 @@ TEST(ClassicAlgorithms, TailSinksBelowMinus90dBWithinThreeTimesTheLongestReadout
             rig.render(l, r, chunk);
             float chunkPeak = 0.0f;
             for (int i = 0; i < chunk; ++i)
-                chunkPeak = std::max({ chunkPeak, std::fabs(l[static_cast<size_t>(i)]), std::fabs(r[static_cast<size_t>(i)]) });
+                chunkPeak = std::max(
+                    { chunkPeak, std::fabs(l[static_cast<size_t>(i)]), std::fabs(r[static_cast<size_t>(i)]) });
             peak = std::max(peak, chunkPeak);
             if (start > 0 && chunkPeak < peak * threshold)
             {
@@ -149,14 +152,14 @@ TEST(ClassicAlgorithms, ASwitchClearsExactlyTheLinesTheAlgorithmDirtied)
 {
     const auto all8 = lineNames("N", 0, 7);
     const std::set<std::string> expected[] = {
-        unite({ lineNames("A", 0, 1), lineNames("B", 0, 3), all8 }), // Conch Shell I
-        unite({ lineNames("A", 0, 1), lineNames("B", 0, 3), all8 }), // Conch Shell III
-        unite({ lineNames("A", 2, 3), all8 }),                   // M63 Sunflower Galaxy I
-        unite({ lineNames("A", 2, 3), all8 }),                   // M63 Sunflower Galaxy III
-        unite({ lineNames("B", 0, 7), all8 }),                   // Edfu Inner Sanctum I
-        unite({ lineNames("B", 0, 7), all8 }),                   // Edfu Inner Sanctum II
-        unite({ lineNames("A", 0, 1), lineNames("B", 0, 3), all8 }), // gate
-        unite({ lineNames("B", 0, 15), all8 }),                  // plate
+        unite({ lineNames("A", 0, 1), lineNames("B", 0, 3), all8 }),  // Conch Shell I
+        unite({ lineNames("A", 0, 1), lineNames("B", 0, 3), all8 }),  // Conch Shell III
+        unite({ lineNames("A", 2, 3), all8 }),                        // M63 Sunflower Galaxy I
+        unite({ lineNames("A", 2, 3), all8 }),                        // M63 Sunflower Galaxy III
+        unite({ lineNames("B", 0, 7), all8 }),                        // Edfu Inner Sanctum I
+        unite({ lineNames("B", 0, 7), all8 }),                        // Edfu Inner Sanctum II
+        unite({ lineNames("A", 0, 1), lineNames("B", 0, 3), all8 }),  // gate
+        unite({ lineNames("B", 0, 15), all8 }),                       // plate
         unite({ lineNames("A", 0, 1), lineNames("B", 0, 11), all8 }), // hall
     };
     static_assert(std::size(kCases) == std::size(expected));

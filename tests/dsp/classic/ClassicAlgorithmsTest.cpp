@@ -33,10 +33,10 @@ struct ClassicCase
 
 // The eleven classic algorithms by user-facing index.
 const ClassicCase kClassics[] = {
-    { "Berry Holonomy", 0 },      { "Notre Taj of Chartres", 1 }, { "Indigo Pine Cone", 2 },
-    { "Mobius Cascade", 3 },      { "Penrose Hyperbolic", 4 },    { "Brutalist Modulor", 5 },
-    { "Conch Shell", 6 },         { "Spiral Spring", 7 },         { "Edfu Inner Sanctum", 8 },
-    { "Studio Classics", 9 },     { "M63 Sunflower Galaxy", 10 },
+    { "Berry Holonomy", 0 },  { "Notre Taj of Chartres", 1 }, { "Indigo Pine Cone", 2 },
+    { "Mobius Cascade", 3 },  { "Penrose Hyperbolic", 4 },    { "Brutalist Modulor", 5 },
+    { "Conch Shell", 6 },     { "Spiral Spring", 7 },         { "Edfu Inner Sanctum", 8 },
+    { "Studio Classics", 9 }, { "M63 Sunflower Galaxy", 10 },
 };
 
 // Building an engine costs far more than preparing one again, so the tests keep a few and re-prepare them: prepare
@@ -169,7 +169,8 @@ TEST(ClassicAlgorithmTable, EveryPositionDecaysAndDecaysLongerAsTheKnobRises)
         for (const float knob : { 2.0f, 9.86f })
         {
             // Long enough to fall 35 dB even where the tail outlasts its readout twice over.
-            const double seconds = std::clamp(0.5 + 1.3 * decayReadoutSeconds(knob, ui, position, 50.0f, 50.0f, 50.0f), 1.0, 12.0);
+            const double seconds = std::clamp(0.5 + 1.3 * decayReadoutSeconds(knob, ui, position, 50.0f, 50.0f, 50.0f),
+                                              1.0, 12.0);
             EngineRig& rig = freshRig(0);
             setWetOnly(rig, ui, position, knob);
             std::vector<float> l, r;
@@ -214,7 +215,8 @@ TEST(ClassicAlgorithmTable, DecayRisesWithTheKnobAtFourTimesOversampling)
         double previous = 0.0;
         for (const float knob : { 1.0f, 3.0f })
         {
-            const double seconds = std::clamp(0.5 + 1.3 * decayReadoutSeconds(knob, ui, position, 50.0f, 50.0f, 50.0f), 1.0, 12.0);
+            const double seconds = std::clamp(0.5 + 1.3 * decayReadoutSeconds(knob, ui, position, 50.0f, 50.0f, 50.0f),
+                                              1.0, 12.0);
             EngineRig& rig = freshRig(0, 4);
             setWetOnly(rig, ui, position, knob);
             std::vector<float> l, r;
@@ -350,8 +352,9 @@ TEST(ClassicAlgorithmTable, AnAlgorithmSwitchLeavesNoTrace)
         }
         // Silence until both have faded out, cleared and faded back in.
         int waited = 0;
-        while (waited < 48000 && !(played.dsp->algoSwitchState == VeloraReverbDSP::SwitchState::Running && played.dsp->activeUiAlgo == target.ui
-                                   && waited > 0))
+        while (waited < 48000
+               && !(played.dsp->algoSwitchState == VeloraReverbDSP::SwitchState::Running
+                    && played.dsp->activeUiAlgo == target.ui && waited > 0))
         {
             played.renderSilence(512);
             silent.renderSilence(512);

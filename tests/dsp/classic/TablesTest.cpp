@@ -36,7 +36,11 @@ long double sunflowerRule(int index)
 
 TEST(VeloraTables, SpotValuesMatchTheReference)
 {
-    struct Case { const char* what; float value, expected; };
+    struct Case
+    {
+        const char* what;
+        float value, expected;
+    };
     const Case cases[] = {
         { "pow086[11]", VeloraTables::pow086[11], 0.190319389f },
         { "pow1118[15]", VeloraTables::pow1118[15], 5.32877302f },
@@ -73,7 +77,9 @@ TEST(VeloraTables, EveryEntryIsItsRuleInSinglePrecision)
         { "pow1118", VeloraTables::pow1118, 16, [](int k) { return powerOf(1.118f, k); } },
         { "powPhi", VeloraTables::powPhi, 6, [phi](int k) { return powerOf(phi, k); } },
         { "powPhi035", VeloraTables::powPhi035, 4,
-          [phi](int k) { return std::pow(static_cast<long double>(phi), static_cast<long double>(0.35f * static_cast<float>(k))); } },
+          [phi](int k) {
+              return std::pow(static_cast<long double>(phi), static_cast<long double>(0.35f * static_cast<float>(k)));
+          } },
         { "goldenAngle", VeloraTables::goldenAngle, 16,
           [](int i) { return i < 8 ? std::cos(goldenAngleTimes(i)) : std::sin(goldenAngleTimes(i - 8)); } },
         { "sunflower", VeloraTables::sunflower, 105, sunflowerRule },

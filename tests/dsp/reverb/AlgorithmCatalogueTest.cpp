@@ -43,19 +43,25 @@ TEST(AlgoInfo, TextsAreCompleteAndNumbered)
 
 TEST(AlgoInfo, SpotTextsAreExact)
 {
-    struct Case { const char* got; const char* expected; };
+    struct Case
+    {
+        const char* got;
+        const char* expected;
+    };
     const Case cases[] = {
         { kAlgoInfo[0].title, "1. Berry Holonomy" },
         { kAlgoInfo[0].positionNames[0], "I. Tight Spin Chorus" },
-        { kAlgoInfo[0].longDescription,
-          "Non-Abelian SU(2) gauge holonomy memory with Stern-Gerlach spin-orbit dispersion and Hopf S3->S2 projection." },
+        { kAlgoInfo[0].longDescription, "Non-Abelian SU(2) gauge holonomy memory with Stern-Gerlach spin-orbit "
+                                        "dispersion and Hopf S3->S2 projection." },
         { kAlgoInfo[9].title, "10. Velora Studio Classics" },
-        { kAlgoInfo[9].positionDescriptions[1], "Liquid vintage tube-driven golden-ellipse plate with dense 2D dispersion (5.5s max)." },
-        { kAlgoInfo[11].longDescription,
-          "Image-source early reflections traced off the aperiodic hat & spectre tile outlines, feeding a 1 : sqrt(3) incommensurate delay network." },
+        { kAlgoInfo[9].positionDescriptions[1],
+          "Liquid vintage tube-driven golden-ellipse plate with dense 2D dispersion (5.5s max)." },
+        { kAlgoInfo[11].longDescription, "Image-source early reflections traced off the aperiodic hat & spectre tile "
+                                         "outlines, feeding a 1 : sqrt(3) incommensurate delay network." },
         { kAlgoInfo[21].title, "22. Dickson Fjord Seiche" },
         { kAlgoInfo[21].positionNames[2], "III. Tuned Seiche Drone" },
-        { kAlgoInfo[21].positionDescriptions[2], "Odd-harmonic drone tuned in semitones by Macro 1 (A1..A4), brighter 5.2 kHz (25s max)." },
+        { kAlgoInfo[21].positionDescriptions[2],
+          "Odd-harmonic drone tuned in semitones by Macro 1 (A1..A4), brighter 5.2 kHz (25s max)." },
     };
     for (const auto& c : cases)
         EXPECT_STREQ(c.got, c.expected);
@@ -63,9 +69,13 @@ TEST(AlgoInfo, SpotTextsAreExact)
 
 TEST(RealMaxDecay, SpotValues)
 {
-    struct Case { int u, p; float seconds; };
+    struct Case
+    {
+        int u, p;
+        float seconds;
+    };
     const Case cases[] = {
-        { 0, 0, 8.8f }, { 1, 2, 25.0f }, { 2, 2, 7.55f }, { 7, 0, 1.35f }, { 8, 1, 2.6f }, { 10, 2, 25.0f },
+        { 0, 0, 8.8f },  { 1, 2, 25.0f },  { 2, 2, 7.55f },  { 7, 0, 1.35f },  { 8, 1, 2.6f },   { 10, 2, 25.0f },
         { 11, 0, 6.5f }, { 15, 2, 12.0f }, { 17, 2, 28.0f }, { 18, 1, 24.0f }, { 21, 2, 20.0f },
     };
     for (const auto& c : cases)
