@@ -147,6 +147,9 @@ struct FxSlotsBlock
     // A slot switched on starts from empty delay lines: its input rises with its level, so what its lines hold starts
     // as gently as what it plays.
     float inputRise[2] = { 1.0f, 1.0f };
+    // A slot that is silent for the whole block, with no change of its setting to adopt: its step is the same every
+    // sample, so startSample skips it.
+    bool atRest[2] = { false, false };
     float rate = 48000.0f;
 
     void begin(VeloraReverbDSP& e, const VeloraReverbDSP::BlockParams& p, float sr, bool glidesJump)
@@ -220,6 +223,7 @@ struct FxSlotsBlock
                 setGate(e, k);
             if (knobsGliding[k])
                 applyKnobs(e, k);
+            atRest[k] = !s.clocked && e.placeFadeState[k] == FxPlacement::Steady && requested[k] == active(e, k);
         }
     }
 
@@ -303,6 +307,12 @@ struct FxSlotsBlock
         for (int k = 0; k < 2; ++k)
         {
             SlotBlock& s = slot[k];
+            if (atRest[k])
+            {
+                d[k] = s.depth * fadeCurve(e.placeGain[k]);
+                run[k] = false;
+                continue;
+            }
             const FxPlacement::SlotSetting before = active(e, k);
             FxPlacement::SlotSetting now = before;
             const bool heard = s.clocked && s.depth > kAudibleDepth;
