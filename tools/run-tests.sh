@@ -60,5 +60,5 @@ if [ "${VELORA_SKIP_SANITIZERS:-0}" != "1" ] && command -v clang++ >/dev/null; t
         -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
         -DVELORA_BUILD_BENCH=OFF -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
   cmake --build build-tsan -j "$jobs" --target test_reliability
-  TSAN_OPTIONS=halt_on_error=1:report_signal_unsafe=0 build-tsan/test_reliability
+  TSAN_OPTIONS=halt_on_error=1:report_signal_unsafe=0 VELORA_SOURCE_DIR="$root" build-tsan/test_reliability
 fi

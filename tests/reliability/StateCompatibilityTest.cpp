@@ -19,12 +19,16 @@
 
 namespace
 {
-// tests/compat/data, found from this source file's path (absolute, or relative to the build folder when the compiler
-// launcher rewrote it).
+// tests/compat/data: in the checkout the test run names (VELORA_SOURCE_DIR), else found from this source file's path
+// (absolute, or relative to the build folder when the compiler launcher rewrote it).
 juce::File compatDataFolder()
 {
-    const juce::String thisFile (__FILE__);
     const auto tail = juce::String ("tests/compat/data");
+    if (const char* sourceDir = std::getenv ("VELORA_SOURCE_DIR"))
+        if (juce::File::isAbsolutePath (sourceDir) && juce::File (sourceDir).getChildFile (tail).isDirectory())
+            return juce::File (sourceDir).getChildFile (tail);
+
+    const juce::String thisFile (__FILE__);
     juce::Array<juce::File> candidates;
     if (juce::File::isAbsolutePath (thisFile))
         candidates.add (juce::File (thisFile));
