@@ -6,6 +6,11 @@
 #   knob: width (stereo width, the default: it rests mid-range, so the drag never stops at an end), dry, decay
 # Needs DISPLAY (a private Xvfb of at least 2560x1600), xdotool, xprop and pidstat (sysstat).
 set -euo pipefail
+usage="usage: bench/editor_drag.sh STANDALONE_BINARY [100|200] [seconds] [width|dry|decay]"
+case "${1:-}" in
+  -h|--help) echo "$usage"; exit 0 ;;
+  -*) echo "unknown option $1" >&2; echo "$usage" >&2; exit 2 ;;
+esac
 app=${1:?usage: editor_drag.sh STANDALONE_BINARY [100|200] [seconds] [knob]}
 size=${2:-100}
 seconds=${3:-10}

@@ -4,6 +4,11 @@
 # over the given seconds after the sparkle of switching FX 1 on has faded.
 # usage: bench/editor_idle.sh STANDALONE_BINARY [scale 100|200] [seconds] [view main|fx]
 set -euo pipefail
+usage="usage: bench/editor_idle.sh STANDALONE_BINARY [100|200] [seconds] [main|fx]"
+case "${1:-}" in
+  -h|--help) echo "$usage"; exit 0 ;;
+  -*) echo "unknown option $1" >&2; echo "$usage" >&2; exit 2 ;;
+esac
 app=${1:?usage: editor_idle.sh STANDALONE_BINARY [100|200] [seconds] [main|fx]}
 size=${2:-100}
 seconds=${3:-10}

@@ -2,6 +2,13 @@
 # finds its window. Needs DISPLAY (a private Xvfb of at least 2560x1600), xdotool, xprop and pidstat (sysstat).
 # After standalone_open APP: $pid, $win, and window_origin sets $ox $oy (the editor's top-left on the screen);
 # standalone_size 200 picks the last entry of the SIZE box.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  usage="usage: source bench/standalone_window.sh   (from bench/editor_drag.sh and bench/editor_idle.sh; not a command)"
+  case "${1:-}" in
+    -h|--help) echo "$usage"; exit 0 ;;
+    *) echo "$usage" >&2; exit 2 ;;
+  esac
+fi
 for tool in xdotool pidstat xprop; do command -v $tool >/dev/null || { echo "$tool is missing"; exit 2; }; done
 [ -n "${DISPLAY:-}" ] || { echo "no DISPLAY"; exit 2; }
 
