@@ -70,11 +70,17 @@ inline constexpr int kFxStyleTypes[kNumFxStyleFamilies] = { SweepingFilter, Flan
 
 constexpr int fxStyleFamilyOf (int type) noexcept
 {
-    for (int family = 0; family < kNumFxStyleFamilies; ++family)
-        if (kFxStyleTypes[family] == type)
-            return family;
-    return -1;
+    return type == GateExpander ? FxFamilyGate : VeloraStereo3DFXEngine::styleFamilyOf (type);
 }
+
+constexpr bool styleTypesMatchTheirFamilies() noexcept
+{
+    for (int family = 0; family < kNumFxStyleFamilies; ++family)
+        if (fxStyleFamilyOf (kFxStyleTypes[family]) != family)
+            return false;
+    return true;
+}
+static_assert (styleTypesMatchTheirFamilies(), "each style family's type maps back to that family");
 
 // The types that follow the notes you play and so use the slot's pitch mode, key and glide: the ring modulator
 // and the filter's Overtone style (style 1).
