@@ -301,27 +301,22 @@ void VeloraReverbAudioProcessorEditor::dimSyncedControls()
     SetIfChanged::alphaBuffered (decayDivBox, decaySynced ? 1.0f : kDimmedAlpha);
 }
 
-// 7. Readouts that depend on more than their own value: the decay's on the algorithm and position, the FX knobs' on
-//    their slot's type, style and sync. Written again when one of those moved (not while the knob is being dragged:
-//    it is written on a later tick).
+// 7. Readouts that depend on more than their own value: the decay's on the algorithm, position and the three macros,
+//    the FX knobs' on their slot's type, style and sync. Each tick compares the text a knob would show now with the
+//    text it shows, so a readout follows every parameter it reads, however that parameter moved (not while the knob
+//    is dragged or its text typed: it is written on a later tick).
 void VeloraReverbAudioProcessorEditor::refreshKnobReadouts()
 {
-    const std::array<int, 8> key { globalAlgorithmIndex(), characterPositionIndex(), fxTypeOf (0),
-                                   fxStyleOf (0),          fxSyncedOf (0) ? 1 : 0,   fxTypeOf (1),
-                                   fxStyleOf (1),          fxSyncedOf (1) ? 1 : 0 };
-    if (key == readoutKeyShown)
-        return;
-    bool allWritten = true;
-    for (auto* knob : { &decayKnob, &preDelayKnob, &fxKnobs[0][0], &fxKnobs[0][1], &fxKnobs[0][2], &fxKnobs[0][3],
-                        &fxKnobs[1][0], &fxKnobs[1][1], &fxKnobs[1][2], &fxKnobs[1][3] })
+    for (auto* knob : std::initializer_list<juce::Slider*> {
+             &decayKnob, &preDelayKnob, &fxKnobs[0][0], &fxKnobs[0][1], &fxKnobs[0][2], &fxKnobs[0][3],
+             &fxKnobs[1][0], &fxKnobs[1][1], &fxKnobs[1][2], &fxKnobs[1][3] })
     {
-        if (knob->isMouseButtonDown())
-            allWritten = false;
-        else
+        auto* box = valueBoxOf (*knob);
+        if (box == nullptr || box->isBeingEdited() || knob->isMouseButtonDown())
+            continue;
+        if (box->getText() != knob->getTextFromValue (knob->getValue()))
             knob->updateText();
     }
-    if (allWritten)
-        readoutKeyShown = key;
 }
 
 // 8. Preamp: drive and dual mono mean nothing without a preamp model.

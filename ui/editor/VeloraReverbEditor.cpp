@@ -833,22 +833,21 @@ void VeloraReverbAudioProcessorEditor::installTextConversions()
         knob->updateText();
     }
 
-    auto installFxKnobTextFunctions = [this] (juce::Slider* knobs, int slot)
+    auto installFxKnobTextFunctions = [this] (UserSteppedSlider* knobs, int slot)
     {
         for (int k = 0; k < 4; ++k)
         {
             auto& knob = knobs[k];
             knob.setTextValueSuffix ({});
             knob.updateText();
-            knob.onValueChange = [this, slot, k, &knob]
+            // Only what the user drags or types rests on the type's and style's steps (see UserSteppedSlider).
+            knob.stepUserValue = [this, slot, k] (double v)
             {
                 const double step = fxKnobStep (fxTypeOf (slot), fxStyleOf (slot), k, fxSyncedOf (slot));
                 if (step <= 0.0)
-                    return;
-                const double v = knob.getValue();
+                    return v;
                 const double s = juce::jlimit (0.0, 100.0, (double) std::lround (v / step) * step);
-                if (std::abs (v - s) > 0.05)
-                    knob.setValue (s, juce::sendNotificationSync);
+                return std::abs (v - s) > 0.05 ? s : v;
             };
             knob.textFromValueFunction = [this, slot, k] (double v)
             {
@@ -1089,6 +1088,14 @@ double VeloraReverbAudioProcessorEditor::frequencyTextToValue (const juce::Strin
     const double G = readDecimal (s, true);
     const double hz = s.containsChar ('k') ? G * 1000.0 : G;
     return juce::jlimit (minHz, maxHz, std::isfinite (hz) ? hz : minHz);
+}
+
+juce::Label* VeloraReverbAudioProcessorEditor::valueBoxOf (const juce::Slider& knob)
+{
+    for (auto* child : knob.getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+            return box;
+    return nullptr;
 }
 
 double VeloraReverbAudioProcessorEditor::fxKnobStep (int type, int style, int k, bool synced)

@@ -63,6 +63,21 @@ private:
     bool userClick = false;
 };
 
+// A knob that rests on a grid only where the user moves it (drag, wheel, keys, typed text). A value its parameter
+// sends is shown as it arrives: a roll, a restore or a host writes type, style and knobs in any order, and a knob
+// stepped by a type it was about to leave would show (and on its next touch play) a value the sound does not have.
+class UserSteppedSlider : public juce::Slider
+{
+public:
+    // The value a user's move lands on, given where the move would put the knob.
+    std::function<double (double attempted)> stepUserValue;
+
+    double snapValue (double attempted, DragMode) override
+    {
+        return stepUserValue != nullptr ? stepUserValue (attempted) : attempted;
+    }
+};
+
 class VeloraReverbAudioProcessorEditor : public juce::AudioProcessorEditor,
                                          public juce::Timer
 {
@@ -317,6 +332,9 @@ public:
     static double fxKnobStep (int type, int style, int knob, bool synced);
     static double fxKnobParse (const juce::String& text, int type, int style, int knob, bool synced);
 
+    // The box a knob shows its value in (nullptr for a knob without one).
+    static juce::Label* valueBoxOf (const juce::Slider& knob);
+
     // The slot's FX type (raw, truncated), its style within the type's family (0 when it has none) and its sync.
     int fxTypeOf (int slot) const;
     int fxStyleOf (int slot) const;
@@ -405,7 +423,7 @@ public:
     juce::Slider duckingKnob;
     juce::Slider fxViewLevel[2];          // FX view level, slot 1 and slot 2
     juce::Slider decayKnob, preDelayKnob, earlyKnob, lateKnob, lowPassKnob, highPassKnob;
-    juce::Slider fxKnobs[2][4];           // [slot][0 Feedback, 1 Tune, 2 Mod, 3 Tone]
+    UserSteppedSlider fxKnobs[2][4];      // [slot][0 Feedback, 1 Tune, 2 Mod, 3 Tone]
     juce::Slider duckThreshKnob, duckRangeKnob, duckReleaseKnob;
     juce::Slider macroKnobs[3];
     DuckerGearButton duckerGear { DuckerGearButton::Kind::ducker };
@@ -480,7 +498,6 @@ public:
     juce::uint64 panHash = 0, orbitHash = 0;
     int lastTypeTooltipKey[2][2] = { { -1, -1 }, { -1, -1 } };   // (type, division) per slot
     int lastTooltipAlgo = -1;
-    std::array<int, 8> readoutKeyShown { -1, -1, -1, -1, -1, -1, -1, -1 }; // what stage 7 last wrote the readouts for
 
     int lastFxTooltipKey[2] = { -1, -1 };
     int lastGuiScaleIndex = -1;           // the chosen size (the `guiScale` choice)

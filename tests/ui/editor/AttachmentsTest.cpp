@@ -247,19 +247,28 @@ TEST_F (AttachmentsTest, RingBoxesListTheirChoicesWithPrefixesAndFollowTheParame
 }
 
 //======================================================================================================================
-// FX knobs: the texts, steps and parses installed after the attachments.
+// FX knobs: the texts, steps and parses installed after the attachments. A user's move goes through the knob's snap
+// (as a drag, the wheel or typed text do).
+namespace
+{
+void moveAsUser (juce::Slider& knob, double to)
+{
+    knob.setValue (knob.snapValue (to, juce::Slider::notDragging), juce::sendNotificationSync);
+}
+} // namespace
+
 TEST_F (AttachmentsTest, RingModTuneRestsOnlyOnEighthSteps)
 {
     set ("fxType", 5.0f);
     auto& tune = editor->fxKnobs[0][1];
-    tune.setValue (40.0, juce::sendNotificationSync);
+    moveAsUser (tune, 40.0);
     EXPECT_DOUBLE_EQ (tune.getValue(), 37.5);
     EXPECT_NEAR (raw ("fxTune"), 37.5f, 1e-4f);
-    tune.setValue (99.0, juce::sendNotificationSync);
+    moveAsUser (tune, 99.0);
     EXPECT_DOUBLE_EQ (tune.getValue(), 100.0);
 
     set ("fxType", 0.0f);
-    tune.setValue (40.0, juce::sendNotificationSync);
+    moveAsUser (tune, 40.0);
     EXPECT_DOUBLE_EQ (tune.getValue(), 40.0);
 }
 
@@ -268,9 +277,9 @@ TEST_F (AttachmentsTest, DimensionChorusTuneRestsOnThirds)
     set ("fxType", 8.0f);
     set ("fxChorusStyle", 2.0f);
     auto& tune = editor->fxKnobs[0][1];
-    tune.setValue (60.0, juce::sendNotificationSync);
+    moveAsUser (tune, 60.0);
     EXPECT_NEAR (tune.getValue(), 200.0 / 3.0, 0.05);   // the parameter's own grid may round the third
-    tune.setValue (20.0, juce::sendNotificationSync);
+    moveAsUser (tune, 20.0);
     EXPECT_NEAR (tune.getValue(), 100.0 / 3.0, 0.05);
 }
 

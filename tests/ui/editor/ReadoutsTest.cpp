@@ -1,6 +1,7 @@
 // Knob readouts speak one language: one frequency form ("150 Hz", "16.97 kHz") and one percent form across a view,
 // and the pump's "Crossover Hz" knob reads in Hz; every readout can be typed back.
 #include "tests/support/EditorFixture.h"
+#include "presets/PresetLibrary.h"
 
 using editor_test::EditorFixture;
 
@@ -54,4 +55,92 @@ TEST_F (ReadoutsTest, PumpCrossoverReadsInHertzAndCanBeTypedBack)
         EXPECT_EQ (tune.getTextFromValue (tune.getValueFromText (text)), juce::String (text).upToFirstOccurrenceOf (" ", false, false) + " Hz")
             << text;
     EXPECT_DOUBLE_EQ (tune.getValueFromText ("5 kHz"), 100.0);   // beyond the top: the knob's end
+}
+
+//======================================================================================================================
+// Readouts follow every parameter they read, however it moved.
+namespace
+{
+void collectSliders (juce::Component& c, std::vector<juce::Slider*>& out)
+{
+    if (auto* s = dynamic_cast<juce::Slider*> (&c))
+        out.push_back (s);
+    for (auto* child : c.getChildren())
+        collectSliders (*child, out);
+}
+} // namespace
+
+// Velora Hall: the macros dragged, automated, pasted with a DNA and loaded with a preset that differs only in them.
+TEST_F (ReadoutsTest, DecayBoxFollowsTheMacrosHoweverTheyMove)
+{
+    set ("algoBank", 0.0f);
+    set ("algo", 0.0f);
+    editor->timerCallback();
+    auto* box = VeloraReverbAudioProcessorEditor::valueBoxOf (editor->decayKnob);
+    ASSERT_NE (box, nullptr);
+    auto expectedText = [this]
+    {
+        return juce::String (decayReadoutSeconds ((float) editor->decayKnob.getValue(), editor->globalAlgorithmIndex(),
+                                                  editor->characterPositionIndex(), raw ("algoMod1"), raw ("algoMod2"),
+                                                  raw ("algoMod3")),
+                             2)
+               + " s";
+    };
+    const auto neutral = box->getText();
+    ASSERT_EQ (neutral, expectedText());
+
+    // The user drags the three macros to 0 / 0 / 100.
+    editor->macroKnobs[0].setValue (0.0, juce::sendNotificationSync);
+    editor->macroKnobs[1].setValue (0.0, juce::sendNotificationSync);
+    editor->macroKnobs[2].setValue (100.0, juce::sendNotificationSync);
+    editor->timerCallback();
+    EXPECT_NE (box->getText(), neutral);
+    EXPECT_EQ (box->getText(), expectedText()) << "after dragging the macros";
+
+    // A preset file that differs only in the macros.
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velora-macros.vprpreset");
+    ASSERT_TRUE (PresetLibrary::writePresetFile (processor->parameterTree.copyState(), file));
+    for (const char* macro : { "algoMod1", "algoMod2", "algoMod3" })
+        set (macro, 50.0f);
+    editor->timerCallback();
+    EXPECT_EQ (box->getText(), expectedText()) << "after host automation";
+    editor->handlePresetFileChosen (false, file);
+    editor->timerCallback();
+    EXPECT_EQ (box->getText(), expectedText()) << "after the preset file";
+    file.deleteFile();
+
+    // A DNA that differs only in the macros.
+    editor_test::TestClipboard clipboard;
+    setClipboardAccessForTesting (&clipboard);
+    editor->copyPresetDnaToClipboard();
+    set ("algoMod1", 90.0f);
+    set ("algoMod3", 10.0f);
+    editor->timerCallback();
+    EXPECT_EQ (box->getText(), expectedText()) << "after host automation";
+    editor->pastePresetDnaFromClipboard();
+    editor->timerCallback();
+    EXPECT_EQ (box->getText(), expectedText()) << "after the DNA paste";
+    setClipboardAccessForTesting (nullptr);
+}
+
+// Seeded random host automation of every parameter, a few at a time: one refresh later every knob's box shows the
+// text of the value it holds under the settings now (the decay's macros and algorithm, an FX knob's type, style and
+// sync, a synced time's tempo division).
+TEST_F (ReadoutsTest, EveryKnobBoxFollowsHostAutomationOfAnyParameter)
+{
+    std::vector<juce::Slider*> sliders;
+    collectSliders (editor->canvas, sliders);
+    ASSERT_GT (sliders.size(), 30u);
+    const auto parameters = hostParameters();
+    juce::Random random (33);
+    for (int batch = 0; batch < 300; ++batch)
+    {
+        for (int w = 1 + random.nextInt (4); --w >= 0;)
+            parameters[(size_t) random.nextInt ((int) parameters.size())]->setValueNotifyingHost (random.nextFloat());
+        editor->timerCallback();
+        for (auto* s : sliders)
+            if (auto* box = VeloraReverbAudioProcessorEditor::valueBoxOf (*s))
+                ASSERT_EQ (box->getText(), s->getTextFromValue (s->getValue()))
+                    << s->getName() << " after batch " << batch;
+    }
 }
