@@ -3,6 +3,7 @@
 #include "presets/FxPresets.h"
 #include "presets/PresetDna.h"
 #include "presets/PresetLibrary.h"
+#include "presets/SaveFileNames.h"
 #include "core/NumberText.h"
 #include "core/UntrustedXml.h"
 
@@ -592,7 +593,7 @@ juce::String saveDialogTitle (int slot)
 
 juce::File finalSaveFile (const juce::File& chosen)
 {
-    return chosen.withFileExtension (kFxPresetFileExtension);
+    return SaveFileNames::withExtension (chosen, kFxPresetFileExtension, kFxPresetFileExtension);
 }
 
 SaveResult saveSlotAs (VeloraReverbAudioProcessor& processor, int slot, const juce::File& chosen, bool replaceExisting)
@@ -604,7 +605,7 @@ SaveResult saveSlotAs (VeloraReverbAudioProcessor& processor, int slot, const ju
     const int s = slotIndex (slot);
     result.file = finalSaveFile (chosen);
 
-    if (result.file.isDirectory())
+    if (result.file.isDirectory() || SaveFileNames::whyNotSavable (result.file).isNotEmpty())
         return result;
 
     // The chooser's overwrite warning was about the path the user chose; a different final path that already
@@ -619,7 +620,7 @@ SaveResult saveSlotAs (VeloraReverbAudioProcessor& processor, int slot, const ju
         return result;
 
     const auto xml = toXml (processor.fxSlotValuesNow (s));
-    juce::TemporaryFile temp (result.file);
+    juce::TemporaryFile temp (result.file, SaveFileNames::temporaryFileBeside (result.file));
     if (! xml->writeTo (temp.getFile()) || ! temp.overwriteTargetFileWithTemporary())
         return result;
 

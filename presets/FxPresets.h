@@ -77,7 +77,8 @@ namespace FxPresets
     // The dialog's title: "Save FX " + (slot + 1) + " as an FX preset".
     juce::String saveDialogTitle (int slot);
 
-    // The file a chosen path is saved as: the same path with the extension "vfxpreset".
+    // The file a chosen path is saved as: the name typed with the extension "vfxpreset" added, or put in place of a
+    // typed file type ("Swirl.txt" -> "Swirl.vfxpreset", "Plate 1.5" -> "Plate 1.5.vfxpreset").
     juce::File finalSaveFile (const juce::File& chosen);
 
     enum class SaveOutcome

@@ -2,6 +2,7 @@
 #include "presets/PresetLibrary.h"
 #include "core/UntrustedXml.h"
 #include "core/ParameterOnlyProcessor.h"
+#include "presets/SaveFileNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -98,7 +99,7 @@ bool readBoundedRegularFile (const juce::File& file, juce::int64 maxBytes, juce:
 // file that a full disk cut short, and move it into place.
 bool writeWholeFile (const juce::File& file, const juce::MemoryBlock& bytes)
 {
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    juce::TemporaryFile temp (file, SaveFileNames::temporaryFileBeside (file));
     {
         juce::FileOutputStream out (temp.getFile());
         if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getSize()))
@@ -272,9 +273,7 @@ bool PresetLibrary::writePresetFile (const juce::ValueTree& state, const juce::F
 
 juce::File PresetLibrary::presetFileForSave (const juce::File& chosen)
 {
-    if (chosen.hasFileExtension ("vprpreset;xml"))
-        return chosen;
-    return chosen.withFileExtension ("vprpreset");
+    return SaveFileNames::withExtension (chosen, kPresetFileExtension, "vprpreset;xml");
 }
 
 juce::String PresetLibrary::presetNameWithoutNumbering (const juce::String& fileName)
@@ -323,7 +322,7 @@ bool PresetLibrary::savePresetToFile (VeloraReverbAudioProcessor& processor, con
         return false;
 
     const auto file = presetFileForSave (chosen);
-    if (! file.getParentDirectory().createDirectory().wasOk())
+    if (SaveFileNames::whyNotSavable (file).isNotEmpty() || ! file.getParentDirectory().createDirectory().wasOk())
         return false;
     if (! writePresetFile (processor.parameterTree.copyState(), file))
         return false;

@@ -75,8 +75,8 @@ juce::MemoryBlock presetFileBytes (const juce::ValueTree& state);
 // is on disk; false (the target as it was) when the file could not be written in full.
 bool writePresetFile (const juce::ValueTree& state, const juce::File& file);
 
-// The file a Save writes: the chosen file when its extension is "vprpreset" or "xml", otherwise the same path with
-// the extension replaced by "vprpreset".
+// The file a Save writes: the chosen file when its extension is "vprpreset" or "xml"; otherwise the name typed with
+// "vprpreset" put in place of a typed file type ("Shimmer.txt") or added ("Plate 1.5" -> "Plate 1.5.vprpreset").
 juce::File presetFileForSave (const juce::File& chosen);
 
 // Name matching of a loaded file: the name without a two-digit "NN. " prefix and cut before the last " (Default)".

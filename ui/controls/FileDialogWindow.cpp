@@ -37,6 +37,11 @@ FileDialogWindow::FileDialogWindow (const juce::String& dialogTitle, const juce:
         addAndMakeVisible (b);
     addChildComponent (newFolderButton);
 
+    // The file-name box keeps Escape to itself: there it closes the dialog as it does everywhere else.
+    for (auto* child : browser.getChildren())
+        if (auto* nameBox = dynamic_cast<juce::TextEditor*> (child))
+            nameBox->onEscapeKey = [this] { cancel(); };
+
     setSize (kWidth, kHeight);
     selectionChanged();
 }
@@ -95,7 +100,17 @@ void FileDialogWindow::choose()
 {
     if (! browser.currentFileIsValid())
         return;
-    const auto file = browser.getSelectedFile (0);
+    auto file = browser.getSelectedFile (0);
+    if (saving && fileForName)
+        file = fileForName (file);
+    if (saving && whyNotSavable)
+        if (const auto reason = whyNotSavable (file); reason.isNotEmpty())
+        {
+            if (refuse)
+                refuse (reason);   // the dialog stays open with the name typed
+            return;
+        }
+    // Asked about the very file written; a No leaves the dialog open with the name typed.
     if (saving && file.exists() && confirmReplace)
     {
         juce::Component::SafePointer<FileDialogWindow> safe (this);

@@ -25,13 +25,19 @@ public:
     // The action button (also Return in the file-name box, a double click on a file): the file chosen, after
     // confirmReplace agreed when it would replace one; nothing happens for a name that is not a file.
     void choose();
-    // Cancel (also Escape): onFinished with no file.
+    // Cancel (also Escape, wherever the keyboard focus is): onFinished with no file.
     void cancel();
 
     // Called once, with the chosen file or with none when cancelled.
     std::function<void (const juce::File&)> onFinished;
     // Asks whether an existing file may be replaced; without it the file is replaced.
     std::function<void (const juce::File& existing, std::function<void (bool replace)> answer)> confirmReplace;
+    // Saving: the file a typed name becomes (its extension added or swapped); without it the file named.
+    std::function<juce::File (const juce::File& typed)> fileForName;
+    // Saving: why no file can be written under that name (empty when one can); the dialog then stays open with the
+    // name and shows the reason through refuse.
+    std::function<juce::String (const juce::File&)> whyNotSavable;
+    std::function<void (const juce::String& reason)> refuse;
 
     const juce::String title;
     const bool saving;

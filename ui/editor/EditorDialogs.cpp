@@ -7,6 +7,7 @@
 #include "presets/PresetDna.h"
 #include "presets/PresetDnaSharing.h"
 #include "presets/PresetLibrary.h"
+#include "presets/SaveFileNames.h"
 
 namespace
 {
@@ -51,6 +52,12 @@ namespace
         });
     }
 
+    juce::String notWrittenMessage (const juce::File& file)
+    {
+        return "\"" + file.getFileName() + "\" could not be written in \"" + file.getParentDirectory().getFullPathName()
+               + "\". The folder may be read-only or the disk full; nothing was saved.";
+    }
+
     // The name the preset Save dialog suggests: the sound's name without the words the product puts in front of it,
     // as a file name; "My Preset" for a sound without one.
     juce::String suggestedPresetName (const juce::String& currentName)
@@ -64,7 +71,8 @@ namespace
 //======================================================================================================================
 void VeloraReverbAudioProcessorEditor::showFileDialog (const juce::String& title, const juce::File& start,
                                                        const juce::String& filePatterns, bool save,
-                                                       std::function<void (VeloraReverbAudioProcessorEditor&, const juce::File&)> onChosen)
+                                                       std::function<void (VeloraReverbAudioProcessorEditor&, const juce::File&)> onChosen,
+                                                       std::function<juce::File (const juce::File&)> fileForName)
 {
     auto dialog = std::make_unique<FileDialogWindow> (title, start, filePatterns, save);
     auto* raw = dialog.get();
@@ -73,6 +81,9 @@ void VeloraReverbAudioProcessorEditor::showFileDialog (const juce::String& title
     {
         askWhetherToReplace (*this, existing, std::move (answer));
     };
+    raw->fileForName = std::move (fileForName);
+    raw->whyNotSavable = [] (const juce::File& f) { return SaveFileNames::whyNotSavable (f); };
+    raw->refuse = [this] (const juce::String& reason) { showSaveProblem ("Cannot Save Under This Name", reason); };
     juce::Component::SafePointer<VeloraReverbAudioProcessorEditor> safe (this);
     raw->onFinished = [safe, raw, onChosen] (const juce::File& file)
     {
@@ -114,7 +125,8 @@ void VeloraReverbAudioProcessorEditor::openPresetFileChooser (bool save)
 
     showFileDialog (save ? PresetLibrary::kSaveDialogTitle : PresetLibrary::kLoadDialogTitle, start,
                     PresetLibrary::kPresetFilePattern, save,
-                    [save] (VeloraReverbAudioProcessorEditor& e, const juce::File& f) { e.handlePresetFileChosen (save, f); });
+                    [save] (VeloraReverbAudioProcessorEditor& e, const juce::File& f) { e.handlePresetFileChosen (save, f); },
+                    [] (const juce::File& typed) { return PresetLibrary::presetFileForSave (typed); });
 }
 
 void VeloraReverbAudioProcessorEditor::handlePresetFileChosen (bool save, const juce::File& chosen)
@@ -134,6 +146,11 @@ void VeloraReverbAudioProcessorEditor::handlePresetFileChosen (bool save, const 
     }
 
     const auto finalFile = PresetLibrary::presetFileForSave (chosen);
+    if (const auto reason = SaveFileNames::whyNotSavable (finalFile); reason.isNotEmpty())
+    {
+        showSaveProblem ("Cannot Save Under This Name", reason);
+        return;
+    }
     if (finalFile != chosen && finalFile.exists())
     {
         askToReplace (*this, finalFile, [finalFile] (VeloraReverbAudioProcessorEditor& e)
@@ -148,12 +165,26 @@ void VeloraReverbAudioProcessorEditor::handlePresetFileChosen (bool save, const 
 
 void VeloraReverbAudioProcessorEditor::savePresetFileConfirmed (const juce::File& finalFile)
 {
-    // A failed write leaves name and program as they were.
+    // A failed write leaves name and program as they were, and says so.
     if (PresetLibrary::savePresetToFile (processor, finalFile))
     {
         showCurrentPresetName();
         showViewNow();
+        return;
     }
+    showSaveProblem ("Preset Not Saved", notWrittenMessage (finalFile));
+}
+
+void VeloraReverbAudioProcessorEditor::showSaveProblem (const juce::String& title, const juce::String& message)
+{
+    if (saveProblemPresenter)
+    {
+        saveProblemPresenter (title, message);
+        return;
+    }
+    auto alert = makeAlert (title, message, juce::MessageBoxIconType::WarningIcon);
+    alert->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+    showOwnedAlert (std::move (alert), nullptr);
 }
 
 //======================================================================================================================
@@ -162,7 +193,8 @@ void VeloraReverbAudioProcessorEditor::saveFxPresetAs()
     const int slot = activeFxSlot > 0 ? 1 : 0;
     showFileDialog (FxPresets::saveDialogTitle (slot), FxPresets::suggestedSaveFile (processor, slot),
                     kFxPresetFilePattern, true,
-                    [slot] (VeloraReverbAudioProcessorEditor& e, const juce::File& f) { e.handleFxPresetFileChosen (slot, f); });
+                    [slot] (VeloraReverbAudioProcessorEditor& e, const juce::File& f) { e.handleFxPresetFileChosen (slot, f); },
+                    [] (const juce::File& typed) { return FxPresets::finalSaveFile (typed); });
 }
 
 void VeloraReverbAudioProcessorEditor::handleFxPresetFileChosen (int slot, const juce::File& chosen)
@@ -170,6 +202,11 @@ void VeloraReverbAudioProcessorEditor::handleFxPresetFileChosen (int slot, const
     if (chosen == juce::File())
         return;
 
+    if (const auto reason = SaveFileNames::whyNotSavable (FxPresets::finalSaveFile (chosen)); reason.isNotEmpty())
+    {
+        showSaveProblem ("Cannot Save Under This Name", reason);
+        return;
+    }
     const auto result = FxPresets::saveSlotAs (processor, slot, chosen, false);
     if (result.outcome == FxPresets::SaveOutcome::needsReplaceConfirmation)
     {
@@ -182,12 +219,17 @@ void VeloraReverbAudioProcessorEditor::handleFxPresetFileChosen (int slot, const
 
     if (result.outcome == FxPresets::SaveOutcome::saved)
         showViewNow();
+    else
+        showSaveProblem ("FX Preset Not Saved", notWrittenMessage (result.file));
 }
 
 void VeloraReverbAudioProcessorEditor::saveFxPresetFileConfirmed (int slot, const juce::File& chosen)
 {
-    if (FxPresets::saveSlotAs (processor, slot, chosen, true).outcome == FxPresets::SaveOutcome::saved)
+    const auto result = FxPresets::saveSlotAs (processor, slot, chosen, true);
+    if (result.outcome == FxPresets::SaveOutcome::saved)
         showViewNow();
+    else
+        showSaveProblem ("FX Preset Not Saved", notWrittenMessage (result.file));
 }
 
 //======================================================================================================================

@@ -383,8 +383,13 @@ public:
     void saveFxPresetAs();
     // Opens a file dialog in the editor's look over the editor; onChosen runs (only while the editor exists) with the
     // file chosen, not when it is cancelled. It asks before saving over an existing file (replaceFileQuestion).
+    // A Save dialog names the file a typed name becomes (fileForName) and refuses, staying open with the name, a
+    // name no file can carry.
     void showFileDialog (const juce::String& title, const juce::File& start, const juce::String& filePatterns, bool save,
-                         std::function<void (VeloraReverbAudioProcessorEditor&, const juce::File&)> onChosen);
+                         std::function<void (VeloraReverbAudioProcessorEditor&, const juce::File&)> onChosen,
+                         std::function<juce::File (const juce::File&)> fileForName = nullptr);
+    // Tells the user why a Save wrote nothing (a name refused, a write that failed).
+    void showSaveProblem (const juce::String& title, const juce::String& message);
     void copyPresetDnaToClipboard();
     void pastePresetDnaFromClipboard();
     void sharePresetOnline();
@@ -547,6 +552,8 @@ public:
     std::function<void (const juce::String& title, const juce::String& message)> invalidDnaAlertPresenter;
     // Shows an Easter egg's popup; empty means the alert window of makeEasterEggWindow (tests record the id).
     std::function<void (int id)> easterEggPopupPresenter;
+    // Shows why a Save wrote nothing; empty means an alert window owned by the editor (tests record it).
+    std::function<void (const juce::String& title, const juce::String& message)> saveProblemPresenter;
     // Asks whether an existing file may be replaced; empty means an alert window owned by the editor.
     std::function<void (const juce::File& existing, std::function<void (bool replace)> answer)> replaceFileQuestion;
 

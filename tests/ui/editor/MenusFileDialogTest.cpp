@@ -221,3 +221,161 @@ TEST_F (FileDialogTest, SaveDialogWritesTheSuggestedFileAndAsksBeforeReplacingIt
     for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)   // the dialog closed after saving
         EXPECT_NE (juce::Desktop::getInstance().getComponent (i)->getName(), juce::String (PresetLibrary::kSaveDialogTitle));
 }
+
+//======================================================================================================================
+// Save writes the name typed: only a typed file type is replaced, a name is never shortened; a name no file can carry
+// and a write that fails are told, and nothing is written.
+TEST_F (FileDialogTest, SaveWritesTheNameTypedPlusTheExtension)
+{
+    ASSERT_TRUE (userFolder.getChildFile ("Plate 1.vprpreset").replaceWithText ("other preset"));
+    ASSERT_TRUE (fxFolder.createDirectory());
+    ASSERT_TRUE (fxFolder.getChildFile ("Plate 1.vfxpreset").replaceWithText ("other FX preset"));
+    struct Case { const char* typed; const char* preset; const char* fx; };
+    const Case cases[] = {
+        { "Plate 1.5", "Plate 1.5.vprpreset", "Plate 1.5.vfxpreset" },
+        { "Vox v2.0 final", "Vox v2.0 final.vprpreset", "Vox v2.0 final.vfxpreset" },
+        { "Shimmer.txt", "Shimmer.vprpreset", "Shimmer.vfxpreset" },
+        { "Kept.xml", "Kept.xml", "Kept.vfxpreset" },
+        { "Room 3.3.vprpreset", "Room 3.3.vprpreset", "Room 3.3.vfxpreset" },
+        { "No dot", "No dot.vprpreset", "No dot.vfxpreset" },
+        { "Take 2.", "Take 2..vprpreset", "Take 2..vfxpreset" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        editor->handlePresetFileChosen (true, userFolder.getChildFile (c.typed));
+        EXPECT_TRUE (userFolder.getChildFile (c.preset).existsAsFile());
+        EXPECT_EQ (processor->currentPresetName.get(), userFolder.getChildFile (c.preset).getFileNameWithoutExtension());
+        editor->handleFxPresetFileChosen (0, fxFolder.getChildFile (c.typed));
+        EXPECT_TRUE (fxFolder.getChildFile (c.fx).existsAsFile());
+    }
+    EXPECT_TRUE (asked.isEmpty());   // no question about a file the user never named
+    EXPECT_EQ (userFolder.getChildFile ("Plate 1.vprpreset").loadFileAsString(), "other preset");
+    EXPECT_EQ (fxFolder.getChildFile ("Plate 1.vfxpreset").loadFileAsString(), "other FX preset");
+}
+
+TEST_F (FileDialogTest, SaveRefusesANameNoFileCanCarryAndSaysWhy)
+{
+    juce::StringArray told;
+    editor->saveProblemPresenter = [&told] (const juce::String& title, const juce::String& message)
+    {
+        told.add (title + ": " + message);
+    };
+    processor->currentPresetName = juce::String ("Before");
+    const juce::String longName = juce::String::repeatedString ("a", 300);
+    const juce::String longWide = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 125);   // 250 bytes
+    struct Case { juce::String typed; const char* why; };
+    const Case cases[] = { { longName, "too long" }, { longWide, "too long" }, { "...", "not a name" },
+                           { ".hidden", "hidden file" }, { ". .", "not a name" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        for (const bool fx : { false, true })
+        {
+            told.clear();
+            if (fx)
+                editor->handleFxPresetFileChosen (0, fxFolder.getChildFile (c.typed));
+            else
+                editor->handlePresetFileChosen (true, userFolder.getChildFile (c.typed));
+            ASSERT_EQ (told.size(), 1) << (fx ? "FX Save" : "Save");
+            EXPECT_TRUE (told[0].contains (c.why)) << told[0];
+        }
+    }
+    EXPECT_TRUE (userFolder.findChildFiles (juce::File::findFilesAndDirectories, false, "*").isEmpty());
+    EXPECT_TRUE (fxFolder.findChildFiles (juce::File::findFilesAndDirectories, false, "*").isEmpty());
+    EXPECT_EQ (processor->currentPresetName.get(), "Before");
+
+    // A name just long enough is written whole.
+    const auto fits = juce::String::repeatedString ("b", 255 - 10) + ".vprpreset";
+    told.clear();
+    editor->handlePresetFileChosen (true, userFolder.getChildFile (fits.dropLastCharacters (10)));
+    EXPECT_TRUE (told.isEmpty());
+    EXPECT_TRUE (userFolder.getChildFile (fits).existsAsFile());
+
+    // A write that fails (the folder is a file) says so.
+    const auto notAFolder = userFolder.getChildFile ("plain file");
+    ASSERT_TRUE (notAFolder.replaceWithText ("x"));
+    for (const bool fx : { false, true })
+    {
+        told.clear();
+        if (fx)
+            editor->handleFxPresetFileChosen (0, notAFolder.getChildFile ("Lost"));
+        else
+            editor->handlePresetFileChosen (true, notAFolder.getChildFile ("Lost"));
+        ASSERT_EQ (told.size(), 1);
+        EXPECT_TRUE (told[0].contains ("could not be written")) << told[0];
+    }
+}
+
+// In the dialog itself: a refused name and a No to the replace question leave it open with the name typed; Escape
+// closes it from the file-name box.
+TEST_F (FileDialogTest, SaveDialogKeepsTheNameAfterARefusalOrANoAndEscapeClosesIt)
+{
+    if (! display_test::haveDisplay())
+        GTEST_SKIP() << "the dialogs are windows of their own";
+    display_test::tolerateMissingWindowManager();
+    juce::StringArray told;
+    editor->saveProblemPresenter = [&told] (const juce::String&, const juce::String& message) { told.add (message); };
+    ASSERT_TRUE (userFolder.getChildFile ("Night Drive.vprpreset").replaceWithText ("precious"));
+
+    struct DialogCase { const char* title; std::function<void()> open; };
+    const DialogCase dialogs[] = {
+        { PresetLibrary::kSaveDialogTitle, [this] { editor->openPresetFileChooser (true); } },
+        { PresetLibrary::kLoadDialogTitle, [this] { editor->openPresetFileChooser (false); } },
+        { "Save FX 1 as an FX preset", [this] { editor->saveFxPresetAs(); } },
+    };
+    for (const auto& d : dialogs)
+    {
+        SCOPED_TRACE (d.title);
+        told.clear();
+        const bool saving = juce::String (d.title).startsWith ("Save");
+        d.open();
+        auto* window = windowNamed (d.title);
+        ASSERT_NE (window, nullptr);
+        auto* nameBox = findChild<juce::TextEditor> (*window, [] (juce::TextEditor&) { return true; });
+        ASSERT_NE (nameBox, nullptr);
+        auto* save = findChild<juce::TextButton> (*window, [] (juce::TextButton& b) { return b.getButtonText() == "Save"; });
+        auto stillOpenWith = [&] (const juce::String& name)
+        {
+            EXPECT_EQ (windowNamed (d.title), window);
+            EXPECT_EQ (nameBox->getText(), name);
+        };
+
+        if (saving)
+        {
+            ASSERT_NE (save, nullptr);
+            nameBox->setText (".hidden");
+            save->triggerClick();
+            pump (200);
+            EXPECT_EQ (told.size(), 1);
+            stillOpenWith (".hidden");
+
+            const auto existing = userFolder.getChildFile ("Night Drive.vprpreset");
+            nameBox->setText ("Night Drive");   // becomes Night Drive.vprpreset, which exists for the preset Save
+            save->triggerClick();
+            pump (200);
+            if (juce::String (d.title) == PresetLibrary::kSaveDialogTitle)
+            {
+                ASSERT_EQ (asked.joinIntoString (","), "Night Drive.vprpreset");
+                pendingAnswer (false);
+                pump (200);
+                stillOpenWith ("Night Drive");
+                EXPECT_EQ (existing.loadFileAsString(), "precious");
+                asked.clear();
+            }
+            else
+            {
+                EXPECT_TRUE (fxFolder.getChildFile ("Night Drive.vfxpreset").existsAsFile());
+                EXPECT_EQ (windowNamed (d.title), nullptr);
+                continue;
+            }
+        }
+
+        nameBox->grabKeyboardFocus();
+        EXPECT_TRUE (nameBox->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+        pump (200);
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            EXPECT_NE (juce::Desktop::getInstance().getComponent (i)->getName(), juce::String (d.title))
+                << "Escape in the file-name box left the dialog open";
+    }
+}

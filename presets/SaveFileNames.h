@@ -1,0 +1,29 @@
+#pragma once
+// What a Save dialog makes of the name the user typed. The file written has the name typed, plus the preset's
+// extension: a name is never shortened, and only an ending that reads as a file type (".txt") is taken for one and
+// replaced. A name no file can carry is refused with a sentence the dialog shows.
+#include <juce_core/juce_core.h>
+
+namespace SaveFileNames
+{
+// True when the text after the name's last dot reads as a file type: "txt", "xml", "WAV", "mp3", or a preset
+// extension. "Plate 1.5" ("5") and "Vox v2.0 final" ("0 final") have none.
+bool hasTypedExtension (const juce::File& typed);
+
+// The file a Save writes: `typed` when its extension is one of `keptExtensions` ("vprpreset;xml"), the name with its
+// typed extension replaced by `extension`, or else the whole name with `extension` added.
+juce::File withExtension (const juce::File& typed, const juce::String& extension, const juce::String& keptExtensions);
+
+// Why no preset can be saved as `file` (the final file, extension included), in a sentence for the user; empty when
+// it can: a name of nothing but dots and blanks, a name beginning with a dot (a hidden file no Load dialog lists),
+// or a file name longer than the file system takes.
+juce::String whyNotSavable (const juce::File& file);
+
+// A hidden file of a short name beside `target`, to write into before it replaces the target: a name derived from
+// the target's (as the framework's temporary files are) would not fit beside a target whose name is already as long
+// as the file system takes.
+juce::File temporaryFileBeside (const juce::File& target);
+
+// The longest file name (in UTF-8 bytes) the file systems the product runs on take.
+inline constexpr int kMaxFileNameBytes = 255;
+} // namespace SaveFileNames
