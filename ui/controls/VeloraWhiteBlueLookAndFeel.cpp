@@ -288,6 +288,29 @@ juce::Label* VeloraWhiteBlueLookAndFeel::createSliderTextBox (juce::Slider& slid
     l->setColour (juce::Label::outlineColourId, Colour (0xff5a6578));
     l->setColour (juce::Label::textWhenEditingColourId, Colour (0xffffffff));
     l->setColour (juce::Label::backgroundWhenEditingColourId, Colour (0xff12151c));
+
+    // Typed text fits the box as shown text does: the editor keeps a pixel of indent beside its outline, centres the
+    // text, and shrinks its font with a long value ("11.61 kHz" in a filter's box), so nothing is cut off while typing.
+    l->onEditorShow = [l]
+    {
+        auto* ed = l->getCurrentTextEditor();
+        if (ed == nullptr)
+            return;
+        ed->setBorder (juce::BorderSize<int> (1));
+        ed->setJustification (juce::Justification::centred);
+        auto fit = [l, ed]
+        {
+            auto font = l->getFont();
+            const float room = (float) (l->getWidth() - 2 * kEditedTextIndent - 2 - kCaretRoom);
+            const float wide = font.getStringWidthFloat (ed->getText());
+            if (wide > room && room > 0.0f)
+                font.setHeight (jmax (font.getHeight() * room / wide, 0.6f * font.getHeight()));
+            ed->applyFontToAllText (font, true);
+            ed->setIndents (kEditedTextIndent, jmax (0, (int) std::floor ((float) (l->getHeight() - 2) - font.getHeight()) / 2));
+        };
+        fit();
+        ed->onTextChange = fit;
+    };
     return l;
 }
 

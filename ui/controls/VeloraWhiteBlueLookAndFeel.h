@@ -46,6 +46,9 @@ public:
     // The sparkles sign as three gold stars inside `area` (no font at hand has its glyph).
     static void drawSparkles (juce::Graphics&, juce::Rectangle<float> area, juce::Colour colour);
 
+    // A knob's value box while it is typed in: the text's distance from the outline, and the room kept for the caret.
+    static constexpr int kEditedTextIndent = 1, kCaretRoom = 2;
+
     // Ink width of `text` in `font`, remembered; the memory is cleared as a whole once it holds over 600 texts.
     float measuredWidth (const juce::Font& font, const juce::String& text);
     size_t widthCacheSize() const noexcept { return textWidthCache.size(); }

@@ -71,3 +71,42 @@ TEST_F (TextFitTest, SteppedLabelsAtTheTopOfTheArcStandApart)
     for (size_t i = 1; i < runs.size(); ++i)
         EXPECT_GE (runs[i].first - runs[i - 1].second - 1, 12) << "between labels " << i - 1 << " and " << i;
 }
+
+// A knob's value box being typed in holds the whole text (nothing scrolled out of sight), for every knob of the
+// window at both ends of its range and at seeded random values; the low-pass box at "11.61 kHz" among them.
+TEST_F (TextFitTest, TextTypedInAValueBoxFitsTheBox)
+{
+    std::vector<juce::Slider*> sliders;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+    {
+        if (auto* s = dynamic_cast<juce::Slider*> (&c))
+            sliders.push_back (s);
+        for (auto* child : c.getChildren())
+            collect (*child);
+    };
+    collect (editor->canvas);
+    ASSERT_GT (sliders.size(), 30u);
+
+    juce::Random random (33);
+    set ("lpHz", 11610.0f);
+    for (auto* s : sliders)
+    {
+        auto* box = VeloraReverbAudioProcessorEditor::valueBoxOf (*s);
+        if (box == nullptr || ! box->isEditable())
+            continue;
+        std::vector<double> values { s->getValue(), s->getMinimum(), s->getMaximum() };
+        for (int i = 0; i < 4; ++i)
+            values.push_back (s->proportionOfLengthToValue (random.nextDouble()));
+        for (const double v : values)
+        {
+            s->setValue (v, juce::dontSendNotification);
+            box->showEditor();
+            auto* typed = box->getCurrentTextEditor();
+            ASSERT_NE (typed, nullptr);
+            const auto border = typed->getBorder();
+            EXPECT_LE (typed->getTextWidth(), typed->getWidth() - border.getLeftAndRight())
+                << s->getName() << " " << box->getText() << " (" << typed->getText() << ")";
+            box->hideEditor (true);
+        }
+    }
+}
