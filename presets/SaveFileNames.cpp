@@ -26,7 +26,7 @@ bool hasTypedExtension (const juce::File& typed)
     const auto name = typed.getFileName();
     const int dot = name.lastIndexOfChar ('.');
     if (dot <= 0)
-        return false;   // no dot, or a name that only begins with one
+        return false; // no dot, or a name that only begins with one
     const auto ext = name.substring (dot + 1);
     return isPresetExtension (ext) || readsAsFileType (ext);
 }
@@ -46,7 +46,8 @@ juce::File temporaryFileBeside (const juce::File& target)
     const auto folder = target.getParentDirectory();
     juce::File temp;
     do
-        temp = folder.getChildFile (".velora-saving-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + ".tmp");
+        temp = folder.getChildFile (".velora-saving-"
+                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + ".tmp");
     while (temp.exists());
     return temp;
 }

@@ -306,7 +306,8 @@ juce::Label* VeloraWhiteBlueLookAndFeel::createSliderTextBox (juce::Slider& slid
             if (wide > room && room > 0.0f)
                 font.setHeight (jmax (font.getHeight() * room / wide, 0.6f * font.getHeight()));
             ed->applyFontToAllText (font, true);
-            ed->setIndents (kEditedTextIndent, jmax (0, (int) std::floor ((float) (l->getHeight() - 2) - font.getHeight()) / 2));
+            const int spareHeight = l->getHeight() - 2 - (int) std::ceil (font.getHeight());
+            ed->setIndents (kEditedTextIndent, jmax (0, spareHeight / 2));
         };
         fit();
         ed->onTextChange = fit;

@@ -59,7 +59,8 @@ protected:
                                    + ", style " + juce::String (editor->fxStyleOf (s)) + ")";
                 auto* box = E::valueBoxOf (knob);
                 if (std::abs (knob.getValue() - value) > 1.0e-3)
-                    wrong.add (where + ": knob " + juce::String (knob.getValue()) + ", parameter " + juce::String (value));
+                    wrong.add (where + ": knob " + juce::String (knob.getValue()) + ", parameter "
+                               + juce::String (value));
                 else if (box == nullptr || box->getText() != knob.getTextFromValue (value))
                     wrong.add (where + ": shows \"" + (box != nullptr ? box->getText() : juce::String ("nothing"))
                                + "\", parameter reads \"" + knob.getTextFromValue (value) + "\"");
@@ -82,12 +83,12 @@ TEST_F (FxKnobsHoldTheirParametersTest, AfterRollsUndoMemorySlotsAndDnaPastes)
 
         if (roll % 5 == 1)
         {
-            editor->handleMemorySlotAction (roll % 4, false);    // stores the rolled sound
+            editor->handleMemorySlotAction (roll % 4, false); // stores the rolled sound
             editor->handleDiceClick (sides[(roll + 1) % 3]);
-            editor->handleDiceMenuResult (6, 1);                 // undo the last roll
+            editor->handleDiceMenuResult (6, 1); // undo the last roll
             ASSERT_EQ (knobsAwayFromTheirParameters(), juce::String()) << "after the undo of roll " << roll;
             editor->handleDiceClick (sides[(roll + 2) % 3]);
-            editor->handleMemorySlotAction (roll % 4, false);    // recalls the stored sound
+            editor->handleMemorySlotAction (roll % 4, false); // recalls the stored sound
             ASSERT_EQ (knobsAwayFromTheirParameters(), juce::String()) << "after recalling roll " << roll;
         }
         if (roll % 5 == 3)
@@ -155,7 +156,7 @@ TEST_F (FxKnobsHoldTheirParametersTest, AfterHostAutomationInAnyOrder)
 // What the user types still rests on the steps of the slot's type and style; a value from the parameter does not.
 TEST_F (FxKnobsHoldTheirParametersTest, OnlyTypedAndDraggedValuesRestOnSteps)
 {
-    set ("fx2Type", 5.0f);   // ring modulator: the ratio rests on eighths
+    set ("fx2Type", 5.0f); // ring modulator: the ratio rests on eighths
     auto& tune = editor->fxKnobs[1][1];
     auto* box = E::valueBoxOf (tune);
     ASSERT_NE (box, nullptr);

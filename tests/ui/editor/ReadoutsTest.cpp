@@ -98,7 +98,7 @@ TEST_F (ReadoutsTest, DecayBoxFollowsTheMacrosHoweverTheyMove)
     EXPECT_EQ (box->getText(), expectedText()) << "after dragging the macros";
 
     // A preset file that differs only in the macros.
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velora-macros.vprpreset");
+    const auto file = juce::File::createTempFile (".vprpreset");
     ASSERT_TRUE (PresetLibrary::writePresetFile (processor->parameterTree.copyState(), file));
     for (const char* macro : { "algoMod1", "algoMod2", "algoMod3" })
         set (macro, 50.0f);
