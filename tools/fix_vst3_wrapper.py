@@ -11,10 +11,11 @@ written here
   - a value the host sets on the controller replaces the queued value of that parameter;
   - a restored state replaces every queued value with the restored one;
   - after a program the host selected, or a state the host restored, the controller takes the processor's values at
-    once and asks the host to read every value again, before the host's call returns;
+    once and asks the host to read every value again: after a restored state before the host's call returns, after a
+    program at the host's next call (a host may not take that request inside its own program call);
   - the host is asked to restart (read the values again, take a new latency) only on its UI thread, the thread that
     gave the controller its component handler: at once when the request arises there, at the end of the host's call
-    when it arises inside one, and at the host's next call otherwise (a latency change from the render thread or from
+    when it arises inside one (inside a program call: at the next), and at the host's next call otherwise (a latency change from the render thread or from
     the plug-in's own timer thread). Nothing waits in a message queue, so nothing reaches a host that has closed the
     instance, and a latency is reported only when it differs from the one the host was last told;
   - the plug-in tells the host of its own parameter changes with performEdit only on the host's UI thread; elsewhere
@@ -63,7 +64,7 @@ INSERTIONS = [
         // The host's view follows the restored state before this call returns, also for a host that does not go on to
         // give the controller the same state.
         if (juceVST3EditController != nullptr)
-            juceVST3EditController->takeValuesFromProcessor();
+            juceVST3EditController->takeValuesFromProcessor (JuceVST3EditController::Tell::now);
 """,
     ),
     (
@@ -133,14 +134,21 @@ INSERTIONS = [
         "    static constexpr auto pluginShouldBeMarkedDirtyFlag = 1 << 16;\n",
         """
     // After a program the host selected or a state it restored, the controller takes the processor's values at once
-    // and asks the host to read them again. Changes the processor makes away from its message thread reach the
+    // and asks the host to read every value again. Changes the processor makes away from its message thread reach the
     // controller only with the next process call, and a host that keeps its own copy of the values (JUCE's hosting)
-    // would go on showing the old ones until then.
-    void takeValuesFromProcessor()
+    // would go on showing the old ones until then. A host may not take that request inside its own program call
+    // (Ardour waits there for a lock it holds while it selects the program): after a program it goes out at the host's
+    // next call on its UI thread; after a restored state at once.
+    enum class Tell { atNextHostCall, now };
+
+    void takeValuesFromProcessor (Tell tell)
     {
         for (int32 i = 0; i < parameters.getParameterCount(); ++i)
             if (auto* param = dynamic_cast<Param*> (parameters.getParameterByIndex (i)))
                 param->setNormalized (param->getProcessorValue());
+
+        if (tell == Tell::atNextHostCall && isHostUIThread() && hostCallDepth > 0)
+            restartAfterThisHostCall = true;
 
         requestRestart (Vst::kParamValuesChanged);
     }
@@ -189,6 +197,13 @@ INSERTIONS = [
             return;
 
         const ScopedValueSetter<bool> delivering (deliveringRestart, true);
+
+        // The host reads what the processor holds now, also what process calls set since the request.
+        if ((flags & Vst::kParamValuesChanged) != 0)
+            for (int32 i = 0; i < parameters.getParameterCount(); ++i)
+                if (auto* param = dynamic_cast<Param*> (parameters.getParameterByIndex (i)))
+                    param->setNormalized (param->getProcessorValue());
+
         restartComponentOnMessageThread (flags);
     }
 
@@ -197,13 +212,18 @@ INSERTIONS = [
     {
         explicit HostCall (JuceVST3EditController& c) : controller (c), counted (c.isHostUIThread())
         {
-            if (counted)
-                ++controller.hostCallDepth;
+            if (counted && controller.hostCallDepth++ == 0)
+                controller.deliverPendingRestart();   // a request left for this call (after a program)
         }
 
         ~HostCall()
         {
-            if (counted && --controller.hostCallDepth == 0)
+            if (! counted || --controller.hostCallDepth > 0)
+                return;
+
+            if (controller.restartAfterThisHostCall)
+                controller.restartAfterThisHostCall = false;
+            else
                 controller.deliverPendingRestart();
         }
 
@@ -242,6 +262,7 @@ private:
     std::atomic<int32> pendingRestartFlags { 0 };
     int hostCallDepth = 0;            // touched on the host's UI thread only
     bool deliveringRestart = false;   // likewise
+    bool restartAfterThisHostCall = false;   // likewise
 
 public:
 """,
@@ -264,7 +285,7 @@ public:
         "            if (programValue != owner.getCurrentProgram())\n                owner.setCurrentProgram (programValue);\n",
         """
             if (controller != nullptr && owner.getCurrentProgram() != programBefore)
-                controller->takeValuesFromProcessor();
+                controller->takeValuesFromProcessor (JuceVST3EditController::Tell::atNextHostCall);
 """,
     ),
     (
