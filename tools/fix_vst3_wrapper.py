@@ -11,11 +11,11 @@ written here
   - a value the host sets on the controller replaces the queued value of that parameter;
   - a restored state replaces every queued value with the restored one;
   - after a program the host selected, or a state the host restored, the controller takes the processor's values at
-    once and asks the host to read every value again: after a restored state before the host's call returns, after a
-    program at the host's next call (a host may not take that request inside its own program call);
+    once and asks the host to read every value again before the host's call returns (after a program Ardour selected:
+    at Ardour's next call, as Ardour cannot take that request inside its program call);
   - the host is asked to restart (read the values again, take a new latency) only on its UI thread, the thread that
     gave the controller its component handler: at once when the request arises there, at the end of the host's call
-    when it arises inside one (inside a program call: at the next), and at the host's next call otherwise (a latency change from the render thread or from
+    when it arises inside one, and at the host's next call otherwise (a latency change from the render thread or from
     the plug-in's own timer thread). Nothing waits in a message queue, so nothing reaches a host that has closed the
     instance, and a latency is reported only when it differs from the one the host was last told;
   - the plug-in tells the host of its own parameter changes with performEdit only on the host's UI thread; elsewhere
@@ -136,9 +136,9 @@ INSERTIONS = [
     // After a program the host selected or a state it restored, the controller takes the processor's values at once
     // and asks the host to read every value again. Changes the processor makes away from its message thread reach the
     // controller only with the next process call, and a host that keeps its own copy of the values (JUCE's hosting)
-    // would go on showing the old ones until then. A host may not take that request inside its own program call
-    // (Ardour waits there for a lock it holds while it selects the program): after a program it goes out at the host's
-    // next call on its UI thread; after a restored state at once.
+    // would go on showing the old ones until then. The request goes out as the host's call ends, except for Ardour's
+    // program call: Ardour holds a lock there that its handling of the request waits for, so after a program Ardour
+    // selected it goes out at Ardour's next call on its UI thread.
     enum class Tell { atNextHostCall, now };
 
     void takeValuesFromProcessor (Tell tell)
@@ -147,10 +147,25 @@ INSERTIONS = [
             if (auto* param = dynamic_cast<Param*> (parameters.getParameterByIndex (i)))
                 param->setNormalized (param->getProcessorValue());
 
-        if (tell == Tell::atNextHostCall && isHostUIThread() && hostCallDepth > 0)
+        const auto hostTakesNoRestartInItsProgramCall = isArdour();
+
+        if (tell == Tell::atNextHostCall && hostTakesNoRestartInItsProgramCall && isHostUIThread() && hostCallDepth > 0)
             restartAfterThisHostCall = true;
 
         requestRestart (Vst::kParamValuesChanged);
+    }
+
+    // Ardour by the name it gives as VST3 host (its Lua session tool runs under another file name than the editor).
+    bool isArdour() const
+    {
+        VSTComSmartPtr<Vst::IHostApplication> host;
+        host.loadFrom (hostContext.get());
+        Vst::String128 name;
+
+        if (host != nullptr && host->getName (name) == kResultOk && toString (name).containsIgnoreCase ("Ardour"))
+            return true;
+
+        return getHostType().isArdour();
     }
 
     // The host's UI thread: the one that gave the component handler (VST3 hosts make their controller calls there).

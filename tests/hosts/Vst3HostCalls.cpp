@@ -439,10 +439,9 @@ protected:
     }
 };
 
-// A program the host selects on its UI thread: the plug-in asks for no restart inside that call (a host may hold a
-// lock there that its restart needs), the host shows every value of the program once its next call on that thread
-// returns, and the plug-in calls the host from no other thread, then or later (its timer threads run meanwhile).
-TEST_F (Vst3HostCalls, ProgramSelectedByTheHostIsShownAtItsNextCallAndNothingArrivesFromAnotherThread)
+// A program the host selects on its UI thread: before the call returns, the host shows every value of the program,
+// and the plug-in calls the host from no other thread, then or later (its timer threads run meanwhile).
+TEST_F (Vst3HostCalls, ProgramSelectedByTheHostIsShownBeforeItsCallReturnsAndNothingArrivesFromAnotherThread)
 {
     Instance instance;
     ASSERT_NE (instance.component, nullptr);
@@ -452,11 +451,11 @@ TEST_F (Vst3HostCalls, ProgramSelectedByTheHostIsShownAtItsNextCallAndNothingArr
     for (int round = 0; round < 6; ++round)
     {
         const int p = pick (random);
-        const auto restartsBefore = instance.handler.restarts.size();
         instance.controller->setParamNormalized (program.id, (double) p / program.stepCount);
-        EXPECT_EQ (instance.handler.restarts.size(), restartsBefore) << "a restart inside the program call " << p;
-        auto state = instance.state();   // the host's next call
-        EXPECT_EQ (differences (instance, valuesOfState (state)), "") << "after program " << p;
+        const auto shownRightAfter = instance.handler.shown;   // before the host makes any other call
+        const auto expected = valuesOfState (instance.state());
+        instance.handler.shown = shownRightAfter;
+        EXPECT_EQ (differences (instance, expected), "") << "after program " << p;
     }
     letPlugInThreadsRun();
     instance.controller->setParamNormalized (program.id, 0.0);   // a further host call

@@ -27,10 +27,12 @@ mkdir -p "$HOME/$folder"
 cp -r "$bundle" "$HOME/$folder/"
 session="$work/session"
 # Ardour finds a VST3 only through its scanner's cache: index the installed bundle first.
-scanner=/usr/lib/ardour7/ardour-vst3-scanner
-if [ $type = VST3 ] && [ -x $scanner ]; then
-  LD_LIBRARY_PATH=/usr/lib/ardour7 $scanner -q -f "$HOME/.vst3/$(basename "$bundle")" >/dev/null 2>&1
-fi
+scan() {
+  local scanner=/usr/lib/ardour7/ardour-vst3-scanner
+  if [ $type = VST3 ] && [ -x $scanner ]; then
+    LD_LIBRARY_PATH=/usr/lib/ardour7 $scanner -q -f "$HOME/.vst3/$(basename "$bundle")" >/dev/null 2>&1
+  fi
+}
 phase() {
   VR_TYPE=$type VR_DIR=$session VR_PRESET=$preset VR_PHASE=$1 timeout 300 ardour7-lua "$here/ardour_round_trip.lua" \
     >"$work/$1.log" 2>&1
@@ -38,9 +40,11 @@ phase() {
 # A first session in a fresh home can miss a plug-in the scanner has just indexed ("new_plugin failed"): try again
 # before giving up.
 created=no
-for attempt in 1 2 3; do
+for attempt in 1 2 3 4 5; do
   rm -rf "$session"
+  scan
   if phase create; then created=yes; break; fi
+  grep -q "new_plugin failed" "$work/create.log" || break   # anything else is a real failure
 done
 [ $created = yes ] || { cat "$work/create.log"; echo "FAIL: $type: creating the session"; exit 1; }
 phase reload || { cat "$work/reload.log"; echo "FAIL: $type: reopening the session"; exit 1; }
