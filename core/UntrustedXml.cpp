@@ -45,9 +45,54 @@ bool referencesWellFormed (const juce::String& text)
 {
     static constexpr const char* kNamed[] = { "amp;", "lt;", "gt;", "quot;", "apos;" };
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    auto p = text.getCharPointer();
+    auto startsWith = [&p] (const char* s) { return p.compareUpTo (juce::CharPointer_ASCII (s), (int) std::strlen (s)) == 0; };
+
+    // Moves p past a comment or CDATA section that starts here and ends somewhere (the parser never reads a reference
+    // inside one). One that never ends is read on like any other text.
+    auto skipSection = [&p] (int openLength, const char* close) {
+        const int at = (p + openLength).indexOf (juce::CharPointer_ASCII (close));
+        if (at < 0)
+            return false;
+        p += openLength + at + (int) std::strlen (close);
+        return true;
+    };
+
+    // Where the parser is: in text between tags (where it skips comments and CDATA sections), inside a start tag
+    // (where it skips comments between attributes and reads references in quoted values), or inside any other markup
+    // (an end tag, the XML declaration), which it reads to its '>' and where nothing is skipped here.
+    enum class Place { text, startTag, otherMarkup };
+    auto place = Place::text;
+    juce::juce_wchar quote = 0;
+
+    while (! p.isEmpty())
     {
-        if (p.getAndAdvance() != '&')
+        if (quote == 0 && place != Place::otherMarkup && startsWith ("<!--") && skipSection (4, "-->"))
+            continue;
+        if (place == Place::text && startsWith ("<![CDATA[") && skipSection (9, "]]>"))
+            continue;
+
+        const auto c = p.getAndAdvance();
+        if (place == Place::text)
+        {
+            if (c == '<')
+                place = (*p == '/' || *p == '?' || *p == '!') ? Place::otherMarkup : Place::startTag;
+        }
+        else if (quote != 0)
+        {
+            if (c == quote)
+                quote = 0;
+        }
+        else if (c == '>')
+        {
+            place = Place::text;
+        }
+        else if (place == Place::startTag && (c == '"' || c == '\''))
+        {
+            quote = c;
+        }
+
+        if (c != '&')
             continue;
 
         bool named = false;

@@ -24,8 +24,9 @@ bool nestingWithin (const juce::String& text, int maxDepth);
 // "&#" 1-12 decimal digits ";" or "&#x" 1-8 hex digits ";" that names a character (1 to U+10FFFF, no surrogate).
 // The framework's parser steps one character past a character reference it cannot read without looking at what it
 // steps over (past the end of the text for a final "&#x"), and reads a name it does not know ("&<a>...;") as markup
-// in a string of its own, where the same step leaves the buffer. Comments and CDATA sections are held to the same
-// rule, so the check never depends on telling them apart the way the parser would.
+// in a string of its own, where the same step leaves the buffer. Inside a comment or a CDATA section an '&' is plain
+// text (the parser skips both whole): the scan skips them where the parser does (a comment in text or between the
+// attributes of a start tag, a CDATA section in text, never inside a quoted value) and checks every '&' elsewhere.
 bool referencesWellFormed (const juce::String& text);
 } // namespace UntrustedXml
 

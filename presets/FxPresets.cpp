@@ -561,7 +561,12 @@ bool readFile (const juce::File& file, FxSlotValues& values)
     if (! readBounded (file, kMaxFxPresetFileBytes, bytes))
         return false;
 
-    // A file saved as UTF-16 is read like a preset file in UTF-16; anything else must be clean UTF-8.
+    // A file saved as UTF-16 is read like a preset file in UTF-16; anything else must be clean UTF-8, after the
+    // byte-order mark some text editors put in front of it (read like a preset file that has one).
+    const auto* head = static_cast<const unsigned char*> (bytes.getData());
+    if (bytes.getSize() >= 3 && head[0] == 0xef && head[1] == 0xbb && head[2] == 0xbf)
+        bytes.removeSection (0, 3);
+
     juce::String text;
     if (UntrustedXml::startsWithUtf16ByteOrderMark (bytes.getData(), bytes.getSize()))
         text = juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());

@@ -337,10 +337,18 @@ bool PresetLibrary::savePresetToFile (VeloraReverbAudioProcessor& processor, con
     return true;
 }
 
+bool PresetLibrary::yieldsAParameter (const VeloraReverbAudioProcessor& processor, const juce::ValueTree& tree)
+{
+    for (const auto& child : tree)
+        if (child.hasType ("PARAM") && processor.parameterTree.getParameter (child.getProperty ("id").toString()) != nullptr)
+            return true;
+    return false;
+}
+
 bool PresetLibrary::loadPresetFromFile (VeloraReverbAudioProcessor& processor, const juce::File& chosen)
 {
     auto tree = readPresetTree (chosen, true);
-    if (! tree.isValid())
+    if (! yieldsAParameter (processor, tree))
         return false;
 
     processor.applyStateTree (withNovaBankDefault (tree));
@@ -486,7 +494,7 @@ void VeloraReverbAudioProcessor::refreshUserPresetsFromDisk()
     for (const auto& file : files)
     {
         auto tree = PresetLibrary::readPresetTree (file, false);
-        if (tree.isValid())
+        if (PresetLibrary::yieldsAParameter (*this, tree))
             list.push_back ({ file.getFileNameWithoutExtension(), tree, file.getFullPathName() });
     }
 

@@ -94,5 +94,10 @@ bool savePresetToFile (VeloraReverbAudioProcessor& processor, const juce::File& 
 // The editor's Load result: applies a preset file (exact root type only; non-finite values become defaults), bumps
 // presetGeneration, names the sound after the file and selects the matching factory or user program. False, with
 // nothing changed, for a file that is missing, a folder, hostile or not a preset.
+// True when the tree holds a PARAM of at least one of the processor's parameters. A preset file that yields none
+// (an empty root, or a root the framework's reader stops inside, such as one with an unquoted attribute) is refused
+// and left out of the user presets: loading it would change the name shown and nothing else.
+bool yieldsAParameter (const VeloraReverbAudioProcessor& processor, const juce::ValueTree& tree);
+
 bool loadPresetFromFile (VeloraReverbAudioProcessor& processor, const juce::File& chosen);
 } // namespace PresetLibrary

@@ -2,7 +2,7 @@
 """Compares what an Ardour session holds of the plug-in before and after a reload.
 
 An Ardour session stores, for a VST3, the value Ardour shows for every parameter (<Port id= value=>) and the plug-in's
-own state (<chunk>, base64). The host round trip (../shared/tools/ardour-host-test.sh) saves the session once after
+own state (<chunk>, base64). The host round trip (tests/hosts/ardour_round_trip.sh) saves the session once after
 its edits (vr.ardour) and again after reopening it (reloaded.ardour). Prints every parameter whose value differs
 between the two, both as Ardour shows it and as the plug-in's state holds it, and a summary line; exits 1 when any
 differs. Ardour keeps the value it sent until the plug-in reports one, so a value the plug-in rounded to its own step

@@ -307,6 +307,34 @@ TEST_F (FxPresetTest, FilesSavedAsUtf16AreReadLikeUtf8Ones)
     EXPECT_EQ (p.userFxPresets.size(), 2u);
 }
 
+// Some text editors save UTF-8 with a byte-order mark in front; preset files with one are read, and FX preset files
+// are read alike: listed, and with their values.
+TEST_F (FxPresetTest, FilesSavedAsUtf8WithAByteOrderMarkAreListedAndRead)
+{
+    const juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                              "<VELORA_FX_PRESET version=\"1\" Type=\"7.0\" Depth=\"42.5\" FlangerStyle=\"2.0\"/>\r\n";
+    for (const bool withDeclaration : { true, false })
+    {
+        const auto body = withDeclaration ? text : text.fromFirstOccurrenceOf ("\n", false, false);
+        juce::MemoryOutputStream bytes;
+        for (const auto b : { 0xef, 0xbb, 0xbf })
+            bytes.writeByte ((char) b);
+        bytes.writeString (body);   // UTF-8 (the stream adds a final zero byte, which readers stop at)
+        const auto file = folder().getChildFile (juce::String (withDeclaration ? "declared" : "bare") + ".vfxpreset");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getDataSize()));
+
+        FxSlotValues v;
+        ASSERT_TRUE (FxPresets::readFile (file, v)) << withDeclaration;
+        EXPECT_EQ (v[FxSlotValues::Type], 7.0f);
+        EXPECT_EQ (v[FxSlotValues::Depth], 42.5f);
+        EXPECT_EQ (v[FxSlotValues::FlangerStyle], 2.0f);
+    }
+    p.refreshUserFxPresetsFromDisk();
+    ASSERT_EQ (p.userFxPresets.size(), 2u);
+    EXPECT_EQ (p.userFxPresets[0].name, juce::String ("bare"));
+    EXPECT_EQ (p.userFxPresets[1].name, juce::String ("declared"));
+}
+
 TEST_F (FxPresetTest, FileFormatListsVersionThenSetValuesInKeyOrder)
 {
     FxSlotValues v;

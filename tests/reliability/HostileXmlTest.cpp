@@ -221,7 +221,21 @@ TEST (HostileXmlReferences, OnlyWellFormedReferencesReachTheParser)
         { "<a>& amp;</a>", false },
         { "<a>AT&T</a>", false },
         { "<a b=\"&#x\"/>", false },
-        { "<a><!-- Tom & Jerry --></a>", false },   // also in comments: the rule never depends on where a comment is
+        // Inside a comment or a CDATA section an '&' is text the parser skips whole.
+        { "<a><!-- Tom & Jerry --></a>", true },
+        { "<!-- Drums & Bass --><a/>", true },
+        { "<a><![CDATA[Drums & Bass &#x]]></a>", true },
+        { "<a b=\"1\"><!-- & --><c d=\"&amp;\"/>&#65;<![CDATA[&]]></a>", true },
+        { "<a><!--&--><!---&---></a>", true },
+        // Only where the parser skips them: a quoted value is read whole, an unended section is text.
+        { "<a b=\"<!-- & -->\"/>", false },
+        { "<a b='<![CDATA[ & ]]>'/>", false },
+        { "<a><!-- & </a>", false },
+        { "<a><![CDATA[ & </a>", false },
+        { "<a><!-- --> & <!-- --></a>", false },
+        { "<a><!-->&<!-- --></a>", true },   // "<!-->" opens a comment that the next "-->" ends
+        { "<a>]]>&</a>", false },
+        { "<a><![CDATA[x]]>&#x<!-- --></a>", false },
         { "<a>&</a>", false },
         { "<a>&", false },
     };
@@ -285,6 +299,93 @@ TEST_F (HostileXml, MalformedReferencesAreRefusedByEveryReaderAndNothingChanges)
     EXPECT_EQ (p.presetGeneration.load(), generation);
     EXPECT_EQ (snapshotParameters (p), before);
     scratch.deleteRecursively();
+}
+
+// "<!-- Drums & Bass -->" is well-formed: every reader takes a document that holds such a comment or CDATA section.
+TEST_F (HostileXml, AnAmpersandInACommentOrCdataSectionIsAcceptedByEveryReader)
+{
+    auto& p = *processor;
+    VeloraReverbAudioProcessor source;
+    source.setCurrentProgram (40);
+    const auto expected = snapshotParameters (source);
+    ASSERT_NE (expected, snapshotParameters (p));
+    std::unique_ptr<juce::XmlElement> sourceXml (source.parameterTree.copyState().createXml());
+    const auto other = sourceXml->toString();
+    const auto scratch = velora::test::uniqueScratchFolder ("velora-comment-ampersand");
+    ASSERT_TRUE (scratch.createDirectory());
+
+    auto afterRootStart = [] (const juce::String& xml, const juce::String& insert) {
+        const int rootEnd = xml.indexOfChar (xml.indexOf ("<VELORA_"), '>') + 1;
+        return xml.substring (0, rootEnd) + insert + xml.substring (rootEnd);
+    };
+    for (const juce::String insert : { "<!-- Drums & Bass -->", "<![CDATA[Drums & Bass]]>" })
+    {
+        const auto text = afterRootStart (other, insert);
+        p.setCurrentProgram (5);
+        const auto block = stateBlockOf (text);
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (snapshotParameters (p), expected) << "host state: " << insert;
+
+        p.setCurrentProgram (5);
+        const auto presetFile = scratch.getChildFile ("Drums.vprpreset");
+        ASSERT_TRUE (presetFile.replaceWithText (text));
+        EXPECT_TRUE (PresetLibrary::loadPresetFromFile (p, presetFile)) << insert;
+        EXPECT_EQ (snapshotParameters (p), expected) << "preset file: " << insert;
+
+        p.setCurrentProgram (5);
+        EXPECT_TRUE (decodeQuarnPresetDna (p, dnaOf (text))) << insert;
+        EXPECT_EQ (snapshotParameters (p), expected) << "preset DNA: " << insert;
+
+        const auto fxText = afterRootStart ("<VELORA_FX_PRESET version=\"1\" Type=\"8\" Depth=\"33\">"
+                                            "</VELORA_FX_PRESET>", insert);
+        FxSlotValues values;
+        EXPECT_TRUE (FxPresets::parseText (fxText, values)) << insert;
+        const auto fxFile = scratch.getChildFile ("Drums.vfxpreset");
+        ASSERT_TRUE (fxFile.replaceWithText (fxText));
+        ASSERT_TRUE (FxPresets::readFile (fxFile, values)) << insert;
+        EXPECT_EQ (values[FxSlotValues::Depth], 33.0f);
+    }
+    scratch.deleteRecursively();
+}
+
+// The framework's reader stops at an unquoted attribute of the root and drops the rest of the document without an
+// error: such a preset file yields no parameter. It is refused (no new name, no generation step, no value changed)
+// and left out of the user presets; so is a file whose root holds no parameter at all.
+TEST_F (HostileXml, APresetFileThatYieldsNoParameterIsRefusedAndNothingChanges)
+{
+    auto& p = *processor;
+    VeloraReverbAudioProcessor source;
+    source.setCurrentProgram (40);
+    std::unique_ptr<juce::XmlElement> sourceXml (source.parameterTree.copyState().createXml());
+    const auto other = sourceXml->toString();
+    const auto rootStart = other.indexOf ("<VELORA_REVERB_PARAMETERS") + (int) std::strlen ("<VELORA_REVERB_PARAMETERS");
+
+    const juce::String texts[] = {
+        other.substring (0, rootStart) + " n=1" + other.substring (rootStart),
+        other.substring (0, rootStart) + " presetName=Drums" + other.substring (rootStart),
+        "<VELORA_REVERB_PARAMETERS presetName=\"Empty\"/>",
+        "<VELORA_REVERB_PARAMETERS><PARAM id=\"noSuchParameter\" value=\"1\"/></VELORA_REVERB_PARAMETERS>",
+    };
+    const auto before = snapshotParameters (p);
+    const auto name = p.currentPresetName.get();
+    const auto program = p.getCurrentProgram();
+    const auto user = VeloraConstants::getRootPresetsFolder().getChildFile (PresetLibrary::kUserFolderName);
+    int k = 0;
+    for (const auto& text : texts)
+    {
+        const auto file = user.getChildFile ("Nothing " + juce::String (++k) + ".vprpreset");
+        ASSERT_TRUE (file.replaceWithText (text));
+        EXPECT_FALSE (PresetLibrary::loadPresetFromFile (p, file)) << text;
+        EXPECT_EQ (p.currentPresetName.get(), name) << text;
+        EXPECT_EQ (p.presetGeneration.load(), generation) << text;
+        EXPECT_EQ (p.getCurrentProgram(), program) << text;
+        EXPECT_EQ (snapshotParameters (p), before) << text;
+    }
+    p.refreshUserPresetsFromDisk();
+    for (const auto& preset : p.userPresets.get())
+        EXPECT_FALSE (preset.name.startsWith ("Nothing ")) << preset.name;
+    for (int i = 1; i <= k; ++i)
+        user.getChildFile ("Nothing " + juce::String (i) + ".vprpreset").deleteFile();
 }
 
 TEST (HostileXmlInTheLibrary, ANewInstanceSkipsTheOverreadingFileInTheUserAndFxFolders)
