@@ -29,6 +29,15 @@ void VeloraGateExpander::resetRunState()
     amountCached = -2.0f;
 }
 
+void VeloraGateExpander::startOpened(int styleToRun)
+{
+    if (styleToRun == 1)
+        return;
+    sinceOpen = 0;
+    if (styleToRun == 0)
+        gateLevel = opening = 1.0f;
+}
+
 void VeloraGateExpander::setBlock(float sampleRate, int newStyle, float threshold, float hold, float release,
                                   float tone, bool sync, double bpm)
 {
