@@ -31,11 +31,10 @@ void VeloraGateExpander::resetRunState()
 
 void VeloraGateExpander::startOpened(int styleToRun)
 {
-    if (styleToRun == 1)
+    if (styleToRun != 0)
         return;
     sinceOpen = 0;
-    if (styleToRun == 0)
-        gateLevel = opening = 1.0f;
+    gateLevel = opening = 1.0f;
 }
 
 void VeloraGateExpander::setBlock(float sampleRate, int newStyle, float threshold, float hold, float release,
