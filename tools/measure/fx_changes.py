@@ -10,7 +10,7 @@ program changes that move FX settings.
 pump takes part, half of them with knobs that hold the note down (the gate keyed far above it, the pump ducking
 steeply): types out of and into them on both slots (groups knob-types), place changes at dry 0 and 100 (knob-places),
 switching off and on (knob-onoff), a change undone 10 ms later (knob-undone) and automation sweeping through all twelve
-types in 0.3 s (knob-sweeps), over five algorithms. --bursts plays 80 ms pink bursts every 400 ms instead of the sine.
+types in 0.3 s (knob-sweeps, held against every type it passes), over five algorithms. --bursts plays 80 ms pink bursts every 400 ms instead of the sine.
 Clicks are also counted as issue reports count them: above -70 dBFS and more than 20 dB over both held renders.
 
 Each case renders a 220 Hz sine at -12 dBFS, wet only, with the change at 3.0 s, and takes the peak above 3 kHz from
@@ -181,6 +181,10 @@ def knob_cases(count, seed, oversampling):
             for i, t in enumerate(order[1:]):
                 extra += ["--at", "%.4f" % (CHANGE_AT + 0.3 * i / 11.0), "%s=%d" % (ids["type"], t)]
             name = "%s: sweep %s" % (tag, "up" if up else "down")
+            # A sweep plays the types it passes through: their held renders count too.
+            passing = [base + slot_sets(slot, True, t, 0) for t in order[1:-1]]
+            cases.append((group, name, before, after, extra, passing))
+            continue
         cases.append((group, name, before, after, extra))
     return cases
 
@@ -270,7 +274,7 @@ def main():
     def held_of(case):
         if case[0] == "programs":
             return [(("program", n), [], ["--program", str(n)]) for n in case[2:]]
-        return [(tuple(s), s, []) for s in case[2:4]]
+        return [(tuple(s), s, []) for s in list(case[2:4]) + (list(case[5]) if len(case) > 5 else [])]
 
     held_jobs = {key: (sets, extra) for case in cases for key, sets, extra in held_of(case)}
 
