@@ -1,5 +1,6 @@
 // Processor shell: construction, host answers, host programs, bus layouts and the latency timer.
 #include "core/VeloraReverb.h"
+#include "core/TailFallFactors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,14 +112,17 @@ VeloraReverbAudioProcessor::~VeloraReverbAudioProcessor()
 const juce::String VeloraReverbAudioProcessor::getName() const { return "Velora Reverb"; }
 void VeloraReverbAudioProcessor::releaseResources() {}
 // The time the current settings take to fall 90 dB after the input stops: one and a half times the decay the readout
-// shows (the mid-band T60), with room for the bass that rings longer and the readout's own tolerance, plus the
-// pre-delay and the echoes the FX slots add; never less than the 25 s a fresh instance reports. Hosts ask on their own
-// threads and again whenever they need it, so it is worked out from the parameters' current values each time, with
+// shows (the mid-band T60), with room for the bass that rings longer and the readout's own tolerance, or where the
+// macros make another band ring longer still, the fall measured at those macros (whichever band rings longest); plus
+// the pre-delay and the echoes the FX slots add; never less than the 25 s a fresh instance reports. Hosts ask on their
+// own threads and again whenever they need it, so it is worked out from the parameters' current values each time, with
 // nothing shared with the render thread but those atomics.
 double VeloraReverbAudioProcessor::getTailLengthSeconds() const
 {
     constexpr double kFallPerDecay = 1.5 * 1.3;   // 90 dB is 1.5 decays; bass and readout tolerance
-    constexpr double kFxEchoSeconds = 4.0;        // the longest feedback echo train of an FX slot at full regeneration
+    // What the FX slots add at their longest (both on the Vortex at full feedback, the preamp driven hard): the
+    // echo trains ring on into the reverb's tail and the reverb's tail into theirs.
+    constexpr double kFxEchoSeconds = 10.0;
     constexpr double kShortestTail = 25.0;
     const int uiAlgo = uiAlgorithmIndex (rp.algo->load(), rp.algoBank->load());
     const int position = charPositionIndex (rp.charMode->load());
@@ -131,7 +135,8 @@ double VeloraReverbAudioProcessor::getTailLengthSeconds() const
     const double preDelayMs = rp.syncPreDelay->load() > 0.5f ? preDelaySyncMs (bpm, (int) rp.preDelayDiv->load())
                                                               : (double) rp.preDelay->load();
     const bool fxOn = rp.fxEnabled[0]->load() > 0.5f || rp.fxEnabled[1]->load() > 0.5f;
-    const double tail = kFallPerDecay * decaySeconds + 0.001 * preDelayMs + (fxOn ? kFxEchoSeconds : 0.0);
+    const double fall = std::max (kFallPerDecay * decaySeconds, tailFallSeconds (decaySeconds, uiAlgo, position, m1, m2, m3));
+    const double tail = fall + 0.001 * preDelayMs + (fxOn ? kFxEchoSeconds : 0.0);
     return std::isfinite (tail) ? std::max (kShortestTail, tail) : kShortestTail;
 }
 bool VeloraReverbAudioProcessor::acceptsMidi() const { return false; }

@@ -30,6 +30,8 @@ foreach(entry
     TypesPlacesSwitchesWavesAndStyles/FxChange.NeverClicks/Fx1EveryPlacePairAndSwitchBehindStudioClassicsIII:5
     TypesPlacesSwitchesWavesAndStyles/FxChange.NeverClicks/Fx2BehindAChorusEveryPlacePairAndSwitchBehindJosephsonWellsII:5
     ReferenceRender.EveryAlgorithmAndFxTypeMatchesTheStoredRenderWithin100dB:5
+    MacroCornersAndFx/ReportedTailAtTheCorners.CoversTheFallOf90dB/SpiralSpringIIIMacros100FxAtTheirLongest:15
+    RandomKnobsAndHeldDown/FxChange.NeverClicks/Fx1ChangesUndoneBehindSpiralSpringI:6
     TypesPlacesSwitchesWavesAndStyles/FxChange.NeverClicks/Fx1LfoWavesAndStylesBehindConchShellII:4
     TypesPlacesSwitchesWavesAndStyles/FxChange.NeverClicks/Fx1EveryTypePairBehindBerryHolonomyII:4
     TypesPlacesSwitchesWavesAndStyles/FxChange.NeverClicks/Fx2EveryTypePairBehindHatMonotileII:3

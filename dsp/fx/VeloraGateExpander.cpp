@@ -29,6 +29,14 @@ void VeloraGateExpander::resetRunState()
     amountCached = -2.0f;
 }
 
+void VeloraGateExpander::startOpened(int styleToRun)
+{
+    if (styleToRun != 0)
+        return;
+    sinceOpen = 0;
+    gateLevel = opening = 1.0f;
+}
+
 void VeloraGateExpander::setBlock(float sampleRate, int newStyle, float threshold, float hold, float release,
                                   float tone, bool sync, double bpm)
 {

@@ -24,6 +24,13 @@ public:
     // and filter states 0, the gate released, the amount unset so the next process takes it directly.
     void resetRunState();
 
+    // After resetRunState, for a Classic gate that takes over while the music plays (a type change, a slot switched
+    // on): it starts as if a hit had just opened it, holds, then lets go at its own release curve, instead of starting
+    // closed and snapping open at the next hit. The other styles start as resetRunState leaves them: the Reverse gate
+    // closed (an opening would swell as if it had heard a hit), the expanders open and turning down at once, while the
+    // slot is still silent (their release is no curve that could start in the middle of the music).
+    void startOpened(int styleToRun);
+
     int style = 0;
     int filterMode = 0; // 0 none, 1 low-pass, 2 high-pass
     int holdSamples = 1;

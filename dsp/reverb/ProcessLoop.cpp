@@ -151,10 +151,12 @@ struct FxSlotsBlock
     // sample, so startSample skips it.
     bool atRest[2] = { false, false };
     float rate = 48000.0f;
+    bool startOfRender = false; // the first block after a prepare or a reset
 
     void begin(VeloraReverbDSP& e, const VeloraReverbDSP::BlockParams& p, float sr, bool glidesJump)
     {
         rate = sr;
+        startOfRender = glidesJump;
         for (int k = 0; k < 2; ++k)
         {
             const VeloraReverbDSP::FxSlotParams& fx = p.fx[k];
@@ -249,9 +251,15 @@ struct FxSlotsBlock
     {
         SlotBlock& s = slot[k];
         s.play(e.activeFxType[k], e.activeFxLfoWave[k]);
-        s.gateActive = s.gateOn || e.gateAmountRamp[k] > 0.0f;
+        s.gateActive = s.gateOn || e.gateAmountRamp[k] > 0.0f || e.gateShare[k] > 0.0f;
         if (s.gateOn && e.gateAmountRamp[k] <= 0.0f)
+        {
+            // From rest its amount starts at 0, where the gate passes the signal whole: its share can start full.
             e.gateExpander[k].resetRunState();
+            if (!startOfRender)
+                e.gateExpander[k].startOpened(e.activeGateStyle[k]);
+            e.gateShare[k] = 1.0f;
+        }
     }
 
     void setGate(VeloraReverbDSP& e, int k) const
@@ -302,8 +310,12 @@ struct FxSlotsBlock
     {
         for (int k = 0; k < 2 && anyGate; ++k)
             if (slot[k].gateActive)
+            {
                 e.gateAmountRamp[k] = slot[k].gateOn ? std::min(e.gateAmountRamp[k] + gateRampStep, 1.0f)
                                                      : std::max(e.gateAmountRamp[k] - gateRampStep, 0.0f);
+                e.gateShare[k] = slot[k].gateOn ? std::min(e.gateShare[k] + gateRampStep, 1.0f)
+                                                : std::max(e.gateShare[k] - gateRampStep, 0.0f);
+            }
         for (int k = 0; k < 2; ++k)
         {
             SlotBlock& s = slot[k];
@@ -325,7 +337,10 @@ struct FxSlotsBlock
                 // A gate of a new style starts from rest too (its level smoothing still remembers the depth it faded
                 // out from, and the old style's state means nothing to the new one).
                 if (now.gateStyle >= 0 && now.gateStyle != before.gateStyle)
+                {
                     e.gateExpander[k].resetRunState();
+                    e.gateExpander[k].startOpened(now.gateStyle);
+                }
                 if (s.mayGate)
                     setGate(e, k);
                 clockAhead[k] = FxLfoClockAhead {}; // its settings hold for a run of steps
@@ -745,8 +760,13 @@ struct FxRack
             if (!slot[k].gateActive || e.activeFxPlace[k] != place)
                 continue;
             const bool selfKeyed = e.activeGateStyle[k] == 3; // Tail Tightener listens to the signal it gates
-            const float g = e.gateExpander[k].process(selfKeyed ? L : inL, selfKeyed ? R : inR,
-                                                      d[k] * e.gateAmountRamp[k]);
+            float g = e.gateExpander[k].process(selfKeyed ? L : inL, selfKeyed ? R : inR, d[k] * e.gateAmountRamp[k]);
+            // The gain the gate imposes is handed back through the slot's fade (and the gate's own switch-off glide):
+            // whatever the gate holds down, it lets go of smoothly, and is passing the signal whole by the time the
+            // slot's new setting is adopted or the gate stops acting. Its amount falls too, but lags behind.
+            const float share = fadeCurve(e.placeGain[k]) * fadeCurve(e.gateShare[k]);
+            if (share < 1.0f)
+                g = 1.0f + share * (g - 1.0f);
             L *= g;
             R *= g;
             e.gateMeterPeak[k] = std::max(e.gateMeterPeak[k], slot[k].gateOn ? e.gateExpander[k].opening : 0.0f);

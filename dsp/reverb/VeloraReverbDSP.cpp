@@ -160,6 +160,7 @@ void VeloraReverbDSP::prepare(double baseRate)
         activeFxType[k] = -1;
         gateExpander[k].resetRunState();
         gateAmountRamp[k] = 0.0f;
+        gateShare[k] = 0.0f;
         placeGain[k] = 1.0f;
     }
     wetSpatialRamp = -1.0f;

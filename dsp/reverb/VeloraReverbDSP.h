@@ -254,6 +254,9 @@ public:
     VeloraGateExpander gateExpander[2];
     int32_t gateStyle[2] = { 0, 0 };
     float gateAmountRamp[2] = { 0.0f, 0.0f };
+    // The share of its gain a gate imposes, 0..1: it falls to 0 before a gate stops acting (switched off, or left for
+    // another type) and rises again when one that was letting go is switched back on.
+    float gateShare[2] = { 0.0f, 0.0f };
     float gateMeterPeak[2] = { 0.0f, 0.0f };
     VeloraStereoPreampChannel preampLeft, preampRight;
     VeloraNova::Engine nova;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "tools/measure/AudioMeasures.h"
@@ -111,6 +112,71 @@ INSTANTIATE_TEST_SUITE_P (LongestSettings, ReportedTail,
                                      + std::to_string (info.param.position + 1) + "Macros"
                                      + std::to_string ((int) info.param.macros);
                           });
+
+// The corners of the macros, where the low band (and on some algorithms the 2-8 kHz band) rings far longer than the
+// mid band the readout shows, at the top of the knob and low on it, and the FX at their longest: both slots on the
+// Vortex at full feedback and depth, the preamp driven hard, 250 ms of pre-delay, at 4x oversampling.
+struct CornerSetting
+{
+    const char* name;
+    int ui, position;
+    float m1, m2, m3, knob;
+    bool fxAtTheirLongest;
+};
+
+void PrintTo (const CornerSetting& s, std::ostream* os) { *os << s.name; }
+
+class ReportedTailAtTheCorners : public ::testing::TestWithParam<CornerSetting>
+{
+};
+
+TEST_P (ReportedTailAtTheCorners, CoversTheFallOf90dB)
+{
+    const CornerSetting& c = GetParam();
+    VeloraReverbAudioProcessor p;
+    wetOnly (p);
+    setAlgorithm (p, c.ui, c.position);
+    set (p, "algoMod1", c.m1);
+    set (p, "algoMod2", c.m2);
+    set (p, "algoMod3", c.m3);
+    set (p, "decay", c.knob);
+    if (c.fxAtTheirLongest)
+    {
+        for (const char* slot : { "fx", "fx2" })
+        {
+            const std::string id (slot);
+            set (p, (id + "Enabled").c_str(), 1.0f);
+            set (p, (id + "Type").c_str(), 0.0f);
+            set (p, (id + "Depth").c_str(), 100.0f);
+            set (p, (id + "Feedback").c_str(), 100.0f);
+            set (p, (id + "Tune").c_str(), 100.0f);
+        }
+        set (p, "preampModel", 1.0f);
+        set (p, "preampDrive", 100.0f);
+        set (p, "preDelay", 250.0f);
+        set (p, "oversampling", 2.0f);
+    }
+    const double reported = p.getTailLengthSeconds();
+    const double fall = timeToFall90dB (p, reported + 0.5);
+    RecordProperty ("fall_seconds", std::to_string (fall));
+    RecordProperty ("reported_seconds", std::to_string (reported));
+    EXPECT_LE (fall, reported);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    MacroCornersAndFx, ReportedTailAtTheCorners,
+    ::testing::Values (CornerSetting { "SpiralSpringIIIMacros100", 7, 2, 100.0f, 100.0f, 100.0f, 25.0f, false },
+                       CornerSetting { "SpiralSpringIIMacros100", 7, 1, 100.0f, 100.0f, 100.0f, 25.0f, false },
+                       CornerSetting { "SpiralSpringIIIMacros0And100", 7, 2, 0.0f, 100.0f, 100.0f, 25.0f, false },
+                       CornerSetting { "SpiralSpringIIIMacros37And49And85", 7, 2, 37.0f, 49.0f, 85.0f, 25.0f, false },
+                       CornerSetting { "SpiralSpringIIIMacros100AtKnob1", 7, 2, 100.0f, 100.0f, 100.0f, 1.0f, false },
+                       CornerSetting { "SpiralSpringIIIMacros100AtKnob12", 7, 2, 100.0f, 100.0f, 100.0f, 12.0f, false },
+                       CornerSetting { "KilonovaIIIMacros100", 18, 2, 100.0f, 100.0f, 100.0f, 25.0f, false },
+                       CornerSetting { "KilonovaIIIMacros90And62And22", 18, 2, 90.0f, 62.0f, 22.0f, 25.0f, false },
+                       CornerSetting { "ChartresIIIMacros0", 1, 2, 0.0f, 0.0f, 0.0f, 25.0f, false },
+                       CornerSetting { "SpiralSpringIIIMacros100FxAtTheirLongest", 7, 2, 100.0f, 100.0f, 100.0f, 25.0f,
+                                       true }),
+    [] (const ::testing::TestParamInfo<CornerSetting>& info) { return std::string (info.param.name); });
 
 TEST (ReportedTailLength, FollowsTheSettingsAndNeverFallsUnder25Seconds)
 {

@@ -17,7 +17,12 @@
 // points; and settings drawn at random (the same ones on every run). Prints the worst error per row and the count
 // outside 20 %.
 //
-//   velora_decay_fit [--mode knob|macros|check] [--algos 0-21] [--threads 8]
+// --mode tail: at the top of the knob, with the macros at the 27 combinations of 0, 50 and 100, measures the time the
+// output takes to fall 90 dB under its peak (whichever band rings longest) over the readout, and prints the rows of
+// kTailFallFactors (core/TailFallFactors.h), rounded up; with --knob K below the top, the seconds themselves at that
+// knob (the rows of kTailRingSeconds: what rings on, at high macros, however short the knob makes the mid band).
+//
+//   velora_decay_fit [--mode knob|macros|check|tail] [--algos 0-21] [--threads 8]
 #include "core/AlgorithmTables.h"
 #include "dsp/reverb/AlgoInfo.h"
 #include "tools/measure/EngineDecay.h"
@@ -268,6 +273,79 @@ int fitMacros(int first, int last, int threads)
     return 0;
 }
 
+// Seconds after the impulse until the output (0.05 s windows of the mono sum) stays more than 90 dB under its peak;
+// -1 when it has not by the end of the render.
+double fallTo90dB(int ui, int position, float knob, Macros macros, double renderSeconds)
+{
+    constexpr double rate = 48000.0;
+    const auto levels
+        = AudioMeasures::levelsDbfs(EngineDecay::impulseResponse(ui, position, knob, renderSeconds, macros, rate), rate, 0.05);
+    const double top = *std::max_element(levels.begin(), levels.end());
+    size_t last = 0;
+    for (size_t i = 0; i < levels.size(); ++i)
+        if (levels[i] > top - 90.0)
+            last = i;
+    return last + 3 >= levels.size() ? -1.0 : 0.05 * static_cast<double>(last + 1);
+}
+
+// The time to fall 90 dB over the readout, at the top of the knob, with the macros at each of the 27 combinations of 0,
+// 50 and 100: the rows of kTailFallFactors. Below the top of the knob (--knob), the time itself in seconds: the rows of
+// kTailRingSeconds.
+int fitTail(int first, int last, int threads, float knob)
+{
+    struct TailJob
+    {
+        int ui, position, point;
+        double factor = 0.0;
+    };
+    std::vector<TailJob> jobs;
+    for (int u = first; u <= last; ++u)
+        for (int p = 0; p < kNumCharPositions; ++p)
+            for (int point = 0; point < 27; ++point)
+                jobs.push_back({ u, p, point });
+    auto macrosOf = [](int point) {
+        return Macros { 50.0f * static_cast<float>(point / 9), 50.0f * static_cast<float>((point / 3) % 3),
+                        50.0f * static_cast<float>(point % 3) };
+    };
+    std::atomic<size_t> next { 0 };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (size_t j = next++; j < jobs.size(); j = next++)
+            {
+                TailJob& job = jobs[j];
+                const Macros m = macrosOf(job.point);
+                const double shownSeconds = shown(job.ui, job.position, knob, m);
+                double render = std::max(3.0 * shownSeconds, 4.0) + 1.0;
+                double fall = -1.0;
+                while ((fall = fallTo90dB(job.ui, job.position, knob, m, render)) < 0.0 && render < 400.0)
+                    render *= 1.8;
+                job.factor = (fall > 0.0 ? fall : render) / (knob < kDecayKnobMax ? 1.0 : shownSeconds);
+            }
+        });
+    for (auto& t : pool)
+        t.join();
+    for (int u = first; u <= last; ++u)
+    {
+        std::printf("    { // %s\n", kAlgoInfo[u].title);
+        for (int p = 0; p < kNumCharPositions; ++p)
+        {
+            std::printf("        { ");
+            for (int point = 0; point < 27; ++point)
+            {
+                const double f = jobs[static_cast<size_t>(((u - first) * kNumCharPositions + p) * 27 + point)].factor;
+                if (knob < kDecayKnobMax)
+                    std::printf("%.1ff%s", std::ceil(f * 10.0) / 10.0, point < 26 ? ", " : "");
+                else
+                    std::printf("%.2ff%s", std::ceil(f * 100.0) / 100.0, point < 26 ? ", " : "");
+            }
+            std::printf(" }%s // %s\n", p < 2 ? "," : "", positionName(p));
+        }
+        std::printf("    },\n");
+    }
+    return 0;
+}
+
 int check(int first, int last, int threads)
 {
     std::vector<Job> jobs;
@@ -335,11 +413,13 @@ int check(int first, int last, int threads)
 }
 
 constexpr const char* kUsage
-    = "usage: velora_decay_fit [--mode knob|macros|check] [--algos FIRST[-LAST]] [--threads N]\n"
+    = "usage: velora_decay_fit [--mode knob|macros|check|tail] [--algos FIRST[-LAST]] [--threads N]\n"
       "  --mode knob (default): measures the mid-band T30 of every algorithm (or those --algos names) and position at\n"
       "  the decay readout's anchor knobs and prints the measured table and the readout rows; --mode macros measures\n"
       "  the macros' factors and prints the rows of the macro table; --mode check measures the readout between the\n"
-      "  fitted points. One thread per core unless --threads says otherwise\n";
+      "  fitted points; --mode tail measures the time to fall 90 dB at the top of the knob over the readout, at the\n"
+      "  27 combinations of the macros at 0, 50 and 100, and prints the rows of the tail table. One thread per core\n"
+      "  unless --threads says otherwise\n";
 
 // Prints the usage on stdout for --help (status 0), on stderr for a refused command line (status 2).
 int usage(bool asked = false)
@@ -354,6 +434,7 @@ int main(int argc, char** argv)
     int first = 0, last = kNumAlgorithms - 1;
     int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     std::string mode = "knob";
+    float knob = kDecayKnobMax;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
             return usage(true);
@@ -373,6 +454,8 @@ int main(int argc, char** argv)
             threads = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--mode") == 0)
             mode = argv[i + 1];
+        else if (std::strcmp(argv[i], "--knob") == 0)
+            knob = std::min(kDecayKnobMax, std::max(kDecayKnobMin, static_cast<float>(std::atof(argv[i + 1]))));
         else
             return usage();
     }
@@ -382,5 +465,7 @@ int main(int argc, char** argv)
         return fitMacros(first, last, threads);
     if (mode == "check")
         return check(first, last, threads);
+    if (mode == "tail")
+        return fitTail(first, last, threads, knob);
     return usage();
 }

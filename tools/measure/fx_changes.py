@@ -4,6 +4,14 @@ slots over a few classic and Nova algorithms, LFO wave and sync changes, every s
 program changes that move FX settings.
 
   fx_changes.py [--build DIR] [--groups types,places,onoff,lfo,styles,programs] [--match TEXT] [--jobs N] [--top N]
+  fx_changes.py --knobs N [--seed S] [--rate HZ] [--oversampling 0|1|2] [--bursts] ...
+
+--knobs N instead draws N changes with the FX knobs at random (seeded) where the gate and expander or the sidechain
+pump takes part, half of them with knobs that hold the note down (the gate keyed far above it, the pump ducking
+steeply): types out of and into them on both slots (groups knob-types), place changes at dry 0 and 100 (knob-places),
+switching off and on (knob-onoff), a change undone 10 ms later (knob-undone) and automation sweeping through all twelve
+types in 0.3 s (knob-sweeps, held against every type it passes), over five algorithms. --bursts plays 80 ms pink bursts every 400 ms instead of the sine.
+Clicks are also counted as issue reports count them: above -70 dBFS and more than 20 dB over both held renders.
 
 Each case renders a 220 Hz sine at -12 dBFS, wet only, with the change at 3.0 s, and takes the peak above 3 kHz from
 20 ms before the change to 250 ms after it. The rise is that peak in dB over the LARGER of the same peak in the render
@@ -109,6 +117,105 @@ def setting_cases():
     return cases
 
 
+# (label, user-facing algorithm index) for the random-knob changes.
+KNOB_ALGOS = [("Pine Cone", 2), ("Edfu Sanctum", 8), ("Kilonova", 18), ("Spiral Spring", 7), ("Time Reflection", 15)]
+GATE, PUMP = 11, 3
+KNOB_IDS = [["fxFeedback", "fxTune", "fxMod", "fxTone"], ["fx2Feedback", "fx2Tune", "fx2Mod", "fx2Tone"]]
+
+
+def knob_cases(count, seed, oversampling):
+    """(group, name, sets before, sets after, extra moves): random FX knobs where the gate or the pump takes part."""
+    import random
+    rnd = random.Random(seed)
+    groups = ["knob-types"] * 5 + ["knob-places"] * 2 + ["knob-onoff", "knob-undone", "knob-sweeps"]
+    cases = []
+    for n in range(count):
+        group = groups[n % len(groups)]
+        label, u = rnd.choice(KNOB_ALGOS)
+        pos = rnd.randrange(3)
+        slot = rnd.randrange(2)
+        holder = rnd.choice((GATE, PUMP))
+        held_down = rnd.random() < 0.5
+        ids = SLOT_IDS[slot]
+        depth = rnd.uniform(85, 100) if held_down and holder == GATE else rnd.uniform(50, 100)
+        knobs = [rnd.uniform(0, 100) for _ in range(4)]
+        if held_down and holder == GATE:
+            knobs[3] = rnd.uniform(80, 100)
+        if held_down and holder == PUMP:
+            knobs[0] = rnd.uniform(70, 100)
+        dry = rnd.choice((0, 100)) if group in ("knob-places", "knob-onoff") else 0
+        base = base_sets((label, u, pos), slot, dry)
+        base = [x for x in base if not x.startswith(ids["level"] + "=")]
+        base += ["%s=%.1f" % (ids["level"], depth), "oversampling=%d" % oversampling,
+                 "%s=%d" % (ids["styles"][4], rnd.choice((0, 2, 3)))]
+        base += ["%s=%.1f" % (k, v) for k, v in zip(KNOB_IDS[slot], knobs)]
+        tag = "%s %s FX %d %s knobs %s depth %.1f" % (label, "I" * (pos + 1), slot + 1, "held down" if held_down
+                                                      else "random", "/".join("%.1f" % k for k in knobs), depth)
+        other = rnd.choice([t for t in range(12) if t != holder])
+        extra = []
+        if group == "knob-types":
+            a, b = (holder, other) if rnd.random() < 0.7 else (other, holder)
+            before, after = base + slot_sets(slot, True, a, 0), base + slot_sets(slot, True, b, 0)
+            name = "%s: %s -> %s" % (tag, TYPES[a], TYPES[b])
+        elif group == "knob-places":
+            a, b = rnd.sample(range(3), 2)
+            before, after = base + slot_sets(slot, True, holder, a), base + slot_sets(slot, True, holder, b)
+            name = "%s dry %d: %s %s -> %s" % (tag, dry, TYPES[holder], PLACES[a], PLACES[b])
+        elif group == "knob-onoff":
+            place = rnd.randrange(3)
+            on = rnd.random() < 0.3
+            before = base + slot_sets(slot, not on, holder, place)
+            after = base + slot_sets(slot, on, holder, place)
+            name = "%s dry %d: %s at %s %s" % (tag, dry, TYPES[holder], PLACES[place], "on" if on else "off")
+        elif group == "knob-undone":
+            a, b = (holder, other) if rnd.random() < 0.5 else (other, holder)
+            before = after = base + slot_sets(slot, True, a, 0)
+            extra = ["--at", "%.3f" % CHANGE_AT, "%s=%d" % (ids["type"], b),
+                     "--at", "%.3f" % (CHANGE_AT + 0.012), "%s=%d" % (ids["type"], a)]
+            name = "%s: %s -> %s -> %s in 12 ms" % (tag, TYPES[a], TYPES[b], TYPES[a])
+        else:
+            up = rnd.random() < 0.5
+            order = list(range(12)) if up else list(range(11, -1, -1))
+            before = base + slot_sets(slot, True, order[0], 0)
+            after = base + slot_sets(slot, True, order[-1], 0)
+            for i, t in enumerate(order[1:]):
+                extra += ["--at", "%.4f" % (CHANGE_AT + 0.3 * i / 11.0), "%s=%d" % (ids["type"], t)]
+            name = "%s: sweep %s" % (tag, "up" if up else "down")
+            # A sweep plays the types it passes through: their held renders count too.
+            passing = [base + slot_sets(slot, True, t, 0) for t in order[1:-1]]
+            cases.append((group, name, before, after, extra, passing))
+            continue
+        cases.append((group, name, before, after, extra))
+    return cases
+
+
+def write_bursts(path, rate, seconds, seed=7):
+    """80 ms pink bursts every 400 ms at about -12 dBFS peak, as a 32-bit float WAV."""
+    import random
+    import struct
+    rnd = random.Random(seed)
+    b = [0.0] * 7
+    frames = int(seconds * rate)
+    out = bytearray()
+    for i in range(frames):
+        w = rnd.uniform(-1, 1)
+        b[0] = 0.99886 * b[0] + w * 0.0555179
+        b[1] = 0.99332 * b[1] + w * 0.0750759
+        b[2] = 0.96900 * b[2] + w * 0.1538520
+        b[3] = 0.86650 * b[3] + w * 0.3104856
+        b[4] = 0.55000 * b[4] + w * 0.5329522
+        b[5] = -0.7616 * b[5] - w * 0.0168980
+        pink = (sum(b[:6]) + b[6] + w * 0.5362) * 0.05
+        b[6] = w * 0.115926
+        t = (i / rate) % 0.4
+        v = pink if t < 0.08 else 0.0
+        out += struct.pack("<ff", v, v)
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 36 + len(out)) + b"WAVEfmt " +
+                struct.pack("<IHHIIHH", 16, 3, 2, int(rate), int(rate) * 8, 8, 32) + b"data" +
+                struct.pack("<I", len(out)) + out)
+
+
 def moves_between(before, after):
     """The --at arguments that turn the `before` settings into the `after` settings at CHANGE_AT."""
     old = dict(s.split("=", 1) for s in before)
@@ -132,13 +239,29 @@ def main():
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--top", type=int, default=8, help="worst cases listed per group")
     ap.add_argument("--all", action="store_true", help="list every case")
+    ap.add_argument("--knobs", type=int, default=0, help="this many random-knob changes instead of the groups")
+    ap.add_argument("--seed", type=int, default=34)
+    ap.add_argument("--rate", type=float, default=48000.0)
+    ap.add_argument("--oversampling", type=int, default=0, help="the oversampling choice: 0 off, 1 2x, 2 4x")
+    ap.add_argument("--bursts", action="store_true", help="80 ms pink bursts every 400 ms instead of the sine")
     args = ap.parse_args()
     tools = survey.Tools(os.path.abspath(args.build))
     groups = args.groups.split(",")
-    common = ["--noise", "sine", "--freq", "220", "--seconds", str(SECONDS)]
+    common = ["--noise", "sine", "--freq", "220", "--seconds", str(SECONDS), "--rate", "%g" % args.rate]
     window = ["--at", "%.3f" % (CHANGE_AT - 0.015), "--window", "0.265"]  # velora_measure looks 5 ms before --at
+    window_after_sweep = ["--at", "%.3f" % (CHANGE_AT - 0.015), "--window", "0.565"]
+    burst_dir = tempfile.TemporaryDirectory(prefix="velora-bursts-")
+    if args.bursts:
+        bursts = os.path.join(burst_dir.name, "bursts.wav")
+        write_bursts(bursts, args.rate, SECONDS + 0.3)
+        common = ["--in", bursts]
 
     cases = [c for c in setting_cases() if c[0] in groups and args.match in c[1]]
+    if args.knobs:
+        cases = [c for c in knob_cases(args.knobs, args.seed, args.oversampling) if args.match in c[1]]
+        groups = sorted({c[0] for c in cases})
+        if "--seconds" in common:
+            common[common.index("--seconds") + 1] = str(SECONDS + 0.3)  # a sweep ends 0.3 s after the change
     count = 0
     if "programs" in groups:
         env = dict(os.environ, HOME=tools.home, XDG_DOCUMENTS_DIR=os.path.join(tools.home, "Documents"))
@@ -151,21 +274,25 @@ def main():
     def held_of(case):
         if case[0] == "programs":
             return [(("program", n), [], ["--program", str(n)]) for n in case[2:]]
-        return [(tuple(s), s, []) for s in case[2:]]
+        return [(tuple(s), s, []) for s in list(case[2:4]) + (list(case[5]) if len(case) > 5 else [])]
 
     held_jobs = {key: (sets, extra) for case in cases for key, sets, extra in held_of(case)}
 
     with tempfile.TemporaryDirectory(prefix="velora-fx-changes-") as scratch:
-        def render_peak(name, sets, extra):
+        def render_peak(name, sets, extra, sweep=False):
             out = os.path.join(scratch, name + ".wav")
             tools.run_render(out, sets, common + extra)
-            return float(tools.run_measure("click", out, *window)["peak_above_hz_dbfs"])
+            return float(tools.run_measure("click", out, *(window_after_sweep if sweep else window))
+                         ["peak_above_hz_dbfs"])
 
         def one(index):
             case = cases[index]
             if case[0] == "programs":
                 moved = render_peak("moved-%d" % index, [], ["--program", str(case[2]), "--at", "%.3f" % CHANGE_AT,
                                                              "Program=@%.9f" % (case[3] / (count - 1))])
+            elif len(case) > 4 and case[4]:
+                moved = render_peak("moved-%d" % index, case[2], case[4] + moves_between(case[2], case[3]),
+                                    case[0] == "knob-sweeps")
             else:
                 moved = render_peak("moved-%d" % index, case[2], moves_between(case[2], case[3]))
             return case[0], case[1], moved, max(held[key] for key, _, _ in held_of(case))
@@ -183,9 +310,11 @@ def main():
         rises = [moved - still for _, _, moved, still in mine]
         # A click as the engine tests count one: above -70 dBFS and more than 6 dB over both held renders.
         clicks = sum(moved > max(-70.0, still + 6.0) for _, _, moved, still in mine)
+        loud = sum(moved > max(-70.0, still + 20.0) for _, _, moved, still in mine)
         print("\n## %s: %d cases, worst rise %+.1f dB, %d above +6 dB, %d above +20 dB, %d above both -70 dBFS and "
-              "+6 dB, loudest %.1f dBFS\n" % (group, len(mine), rises[0], sum(r > 6.0 for r in rises),
-                                              sum(r > 20.0 for r in rises), clicks, max(r[2] for r in mine)))
+              "+6 dB, %d above both -70 dBFS and +20 dB, loudest %.1f dBFS\n"
+              % (group, len(mine), rises[0], sum(r > 6.0 for r in rises), sum(r > 20.0 for r in rises), clicks, loud,
+                 max(r[2] for r in mine)))
         loudest = sorted(mine, key=lambda r: r[2], reverse=True)
         for title, listed in (("largest rises", mine), ("loudest peaks", loudest)):
             print("| %s | peak > 3 kHz dBFS | held old/new dBFS | rise dB |" % title)

@@ -8,6 +8,11 @@
 // The changes of a case follow each other every 300 ms in one render (a chain of settings), so one engine hears many
 // changes; a chain starts from a fresh engine after half a second of the note. The FX Mod knob sits at 0 so the
 // Vortex's circling voices stand still and its held render has nothing above 3 kHz either.
+//
+// A second table sets the FX knobs at random (seeded), and where the gate or the sidechain pump takes part, to values
+// that hold the note down (a gate keyed above the note stays closed): types out of and into them on both slots, place
+// changes and switches at dry 0 and 100, a change undone 10 ms later, and automation sweeping through all twelve
+// types in 0.3 s. A gate left closed must hand the note back through a glide, never snap it open.
 
 #include "EngineTestRig.h"
 
@@ -19,6 +24,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <random>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -52,22 +58,46 @@ struct Slot
     bool sync = true;
     int wave = 0;
     int style = 0;
+    float depth = 0.8f;
+    float knobs[4] = { 0.5f, 0.5f, 0.0f, 0.5f }; // feedback, tune, mod, tone
+    // Types the slot passes through on its way here, each for `viaBlocks` blocks (a change undone, a sweep).
+    std::vector<int> via;
+    int viaBlocks = 0;
 
     // Settings that sound the same share a key: every slot that is off.
-    using Key = std::tuple<bool, int, int, bool, int, int>;
+    using Key = std::tuple<bool, int, int, bool, int, int, float, float, float, float, float>;
     Key key() const
     {
-        return on ? std::make_tuple(true, type, place, sync, wave, style) : std::make_tuple(false, 0, 0, true, 0, 0);
+        return on ? std::make_tuple(true, type, place, sync, wave, style, depth, knobs[0], knobs[1], knobs[2], knobs[3])
+                  : std::make_tuple(false, 0, 0, true, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
     }
 
     std::string name() const
     {
         if (!on)
             return std::string(kTypeNames[type]) + " off";
-        char text[96];
-        std::snprintf(text, sizeof text, "%s at %s, LFO %s %d, style %d", kTypeNames[type], kPlaceNames[place],
-                      sync ? "synced" : "free", wave, style);
-        return text;
+        char text[192];
+        std::snprintf(text, sizeof text, "%s at %s, LFO %s %d, style %d, depth %.3f knobs %.3f %.3f %.3f %.3f",
+                      kTypeNames[type], kPlaceNames[place], sync ? "synced" : "free", wave, style, depth, knobs[0],
+                      knobs[1], knobs[2], knobs[3]);
+        std::string out = text;
+        if (!via.empty())
+        {
+            out += " (by way of";
+            for (int t : via)
+                out += std::string(" ") + kTypeNames[t];
+            out += ", " + std::to_string(viaBlocks) + " blocks each)";
+        }
+        return out;
+    }
+
+    // The slot as it plays while passing through the via step `i`.
+    Slot passing(size_t i) const
+    {
+        Slot s = *this;
+        s.type = via[i];
+        s.via.clear();
+        return s;
     }
 };
 
@@ -80,20 +110,27 @@ struct Case
     int slot = 0;             // the slot that changes
     bool otherSlotOn = false; // the other slot plays a chorus at place Reverb meanwhile
     std::vector<std::vector<Slot>> chains;
+    int block = kBlock;          // samples per block: every change falls on a block start
+    int spacing = kSpacingBlocks; // blocks from one change to the next
+    // Held renders count with their loudest stretch (from where the change would come to their end): with the knobs at
+    // random some types tick now and then while held (the Vortex's moving voices, the ring modulator's overtones as
+    // the note tracker settles), which is not a change clicking.
+    bool heldWhole = false;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-// One slot on or off with a type at a level, its Mod knob at 0 and its other knobs in the middle.
-void setSlot(VeloraReverbDSP::FxSlotParams& fx, bool on, int type, float depth)
+// One slot on or off with a type at a level, its Mod knob at 0 and its other knobs in the middle (or as given).
+void setSlot(VeloraReverbDSP::FxSlotParams& fx, bool on, int type, float depth,
+             const float (&knobs)[4] = Slot {}.knobs)
 {
     fx.enabled = on;
     fx.type = type;
     fx.depth = depth;
-    fx.feedback = 0.5f;
-    fx.tune = 0.5f;
-    fx.mod = 0.0f;
-    fx.tone = 0.5f;
+    fx.feedback = knobs[0];
+    fx.tune = knobs[1];
+    fx.mod = knobs[2];
+    fx.tone = knobs[3];
 }
 
 // The settings of the case and of the changing slot, as the render path writes them before each block.
@@ -109,7 +146,7 @@ void apply(EngineRig& rig, const Case& c, const Slot& s)
     if (c.otherSlotOn)
         setSlot(p.fx[1 - c.slot], true, Chorus, 0.5f);
     VeloraReverbDSP::FxSlotParams& fx = p.fx[c.slot];
-    setSlot(fx, s.on, s.type, 0.8f);
+    setSlot(fx, s.on, s.type, s.depth, s.knobs);
     fx.lfoSync = s.sync;
     fx.lfoWave = s.wave;
     rig.dsp->requestedFxPlace[c.slot] = s.place;
@@ -123,37 +160,49 @@ void apply(EngineRig& rig, const Case& c, const Slot& s)
 struct ChangePeaks
 {
     double around, before;
+    double whole; // from the first change's stretch to the end of the render
 };
 
-// Renders the sine through a fresh engine set to chain[0], moving to chain[i] after kSettleBlocks + (i - 1) x
-// kSpacingBlocks blocks, and returns the peaks of each change (for a chain of one setting: around the time its first
-// change would come).
-std::vector<ChangePeaks> chainPeaks(const Case& c, const std::vector<Slot>& chain)
+// Renders the sine through a fresh engine set to chain[0], moving to chain[i] (by way of its via types) after
+// settle + (i - 1) x c.spacing blocks, and returns the peaks of each change (for a chain of one setting: around the
+// time its first change would come). The stretch after a change runs from its last via step.
+std::vector<ChangePeaks> chainPeaks(const Case& c, const std::vector<Slot>& chain, int extraBlocks = 0)
 {
 #if defined(__SSE__) || defined(__x86_64__)
     _mm_setcsr(_mm_getcsr() | 0x8040); // as the processor renders
 #endif
     EngineRig rig(kRate);
     rig.dsp->activeFxPlace[c.slot] = chain.front().place;
+    const int block = c.block;
+    const int settle = kSettleBlocks * kBlock / block;
     const int changes = std::max(1, static_cast<int>(chain.size()) - 1);
-    const int blocks = kSettleBlocks + (changes - 1) * kSpacingBlocks + static_cast<int>(kAfterSeconds * kRate) / kBlock
-                       + 1;
-    std::vector<float> left(static_cast<size_t>(blocks * kBlock)), right;
+    const int blocks = settle + (changes - 1) * c.spacing + c.spacing + extraBlocks;
+    std::vector<float> left(static_cast<size_t>(blocks * block)), right;
     for (size_t i = 0; i < left.size(); ++i)
         left[i] = 0.25f * static_cast<float>(std::sin(2.0 * 3.14159265358979 * 220.0 * static_cast<double>(i) / kRate));
     right = left;
     for (int b = 0; b < blocks; ++b)
     {
-        const int step = b < kSettleBlocks ? 0 : 1 + (b - kSettleBlocks) / kSpacingBlocks;
-        apply(rig, c, chain[static_cast<size_t>(std::min(step, static_cast<int>(chain.size()) - 1))]);
-        rig.dsp->render(left.data() + b * kBlock, right.data() + b * kBlock, kBlock, rig.params);
+        const int step = b < settle ? 0 : 1 + (b - settle) / c.spacing;
+        const Slot& s = chain[static_cast<size_t>(std::min(step, static_cast<int>(chain.size()) - 1))];
+        const int into = b < settle ? 0 : (b - settle) % c.spacing;
+        const int viaStep = s.viaBlocks > 0 ? into / s.viaBlocks : 0;
+        if (step > 0 && step < static_cast<int>(chain.size()) && viaStep < static_cast<int>(s.via.size()))
+            apply(rig, c, s.passing(static_cast<size_t>(viaStep)));
+        else
+            apply(rig, c, s);
+        rig.dsp->render(left.data() + b * block, right.data() + b * block, block, rig.params);
     }
     std::vector<ChangePeaks> peaks;
     for (int i = 0; i < changes; ++i)
     {
-        const double at = static_cast<double>((kSettleBlocks + i * kSpacingBlocks) * kBlock) / kRate;
-        peaks.push_back({ clickPeakDbfs(left, right, kRate, at - kBeforeSeconds, at + kAfterSeconds),
-                          clickPeakDbfs(left, right, kRate, at - kBeforeSeconds - 0.1, at - kBeforeSeconds) });
+        const Slot& to = chain[static_cast<size_t>(std::min(i + 1, static_cast<int>(chain.size()) - 1))];
+        const double at = static_cast<double>((settle + i * c.spacing) * block) / kRate;
+        const double passed = static_cast<double>(to.via.size() * static_cast<size_t>(to.viaBlocks * block)) / kRate;
+        peaks.push_back({ clickPeakDbfs(left, right, kRate, at - kBeforeSeconds, at + passed + kAfterSeconds),
+                          clickPeakDbfs(left, right, kRate, at - kBeforeSeconds - 0.1, at - kBeforeSeconds),
+                          clickPeakDbfs(left, right, kRate, at - kBeforeSeconds,
+                                        static_cast<double>(left.size()) / kRate) });
     }
     return peaks;
 }
@@ -247,6 +296,120 @@ std::vector<std::vector<Slot>> lfoAndStyleChains()
     return chains;
 }
 
+// Knobs at random for a chain, seeded; where the gate or the pump takes part, set to hold the note down: the gate's
+// key high-passed far above 220 Hz (Tone 0.8 and up) at a deep floor (depth 0.9 and up), the pump at a steep duck.
+void randomKnobs(std::vector<Slot>& chain, uint32_t seed, int holdsDown)
+{
+    std::mt19937 random(seed);
+    auto draw = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    const float depth = holdsDown == GateExpander ? draw(0.9f, 1.0f) : draw(0.6f, 1.0f);
+    float knobs[4] = { draw(0.0f, 1.0f), draw(0.0f, 1.0f), draw(0.0f, 1.0f), draw(0.0f, 1.0f) };
+    if (holdsDown == GateExpander)
+        knobs[3] = draw(0.8f, 1.0f);
+    if (holdsDown == SidechainPump)
+        knobs[0] = draw(0.7f, 1.0f);
+    const int style = static_cast<int>(random() % 4);
+    for (Slot& s : chain)
+    {
+        s.depth = depth;
+        std::copy(std::begin(knobs), std::end(knobs), std::begin(s.knobs));
+        if (s.type == GateExpander)
+            s.style = style == 1 ? 0 : style; // the Reverse gate only swells on hits, which a steady note never makes
+    }
+}
+
+Slot slotOf(int type, int place = FxPlace::Reverb)
+{
+    Slot s;
+    s.type = type;
+    s.place = place;
+    return s;
+}
+
+// Out of `holder` into every other type and back, in two chains with their own random knobs.
+std::vector<std::vector<Slot>> outOfAndInto(int holder, uint32_t seed)
+{
+    std::vector<std::vector<Slot>> chains;
+    for (int half = 0; half < 2; ++half)
+    {
+        std::vector<Slot> chain { slotOf(holder) };
+        for (int t = half; t < kNumFxTypes; t += 2)
+            if (t != holder)
+                chain.insert(chain.end(), { slotOf(t), slotOf(holder) });
+        randomKnobs(chain, seed + static_cast<uint32_t>(half), holder);
+        chains.push_back(chain);
+    }
+    return chains;
+}
+
+// The gate and the pump holding the note down: every place pair, then off and on again at each place.
+std::vector<std::vector<Slot>> closedPlacesAndSwitches(uint32_t seed)
+{
+    std::vector<std::vector<Slot>> chains;
+    for (int holder : { GateExpander, SidechainPump })
+        for (int round = 0; round < 2; ++round)
+        {
+            std::vector<Slot> chain;
+            for (const auto& places : pairChains(3))
+                for (int place : places)
+                    chain.push_back(slotOf(holder, place));
+            for (int place : { FxPlace::Dry, FxPlace::Both, FxPlace::Reverb })
+                for (bool on : { true, false, true })
+                {
+                    Slot s = slotOf(holder, place);
+                    s.on = on;
+                    chain.push_back(s);
+                }
+            randomKnobs(chain, seed + static_cast<uint32_t>(holder * 8 + round), holder);
+            chains.push_back(chain);
+        }
+    return chains;
+}
+
+// Changes undone 10 ms later (A -> B -> A) with the gate or the pump as A or as B (blocks of 5 ms); then automation
+// sweeping through all twelve types in a third of a second, up and down.
+std::vector<std::vector<Slot>> undone(uint32_t seed)
+{
+    std::vector<std::vector<Slot>> chains;
+    for (int holder : { GateExpander, SidechainPump })
+    {
+        std::vector<Slot> chain { slotOf(holder) };
+        for (int t = 0; t < kNumFxTypes; ++t)
+        {
+            if (t == holder)
+                continue;
+            Slot back = slotOf(holder);
+            back.via = { t };
+            back.viaBlocks = 2;
+            Slot there = slotOf(t);
+            Slot again = slotOf(t);
+            again.via = { holder };
+            again.viaBlocks = 2;
+            chain.insert(chain.end(), { back, there, again, slotOf(holder) });
+        }
+        randomKnobs(chain, seed + static_cast<uint32_t>(holder), holder);
+        chains.push_back(chain);
+    }
+    return chains;
+}
+
+std::vector<std::vector<Slot>> swept(uint32_t seed)
+{
+    std::vector<std::vector<Slot>> chains;
+    for (int round = 0; round < 2; ++round)
+    {
+        Slot up = slotOf(kNumFxTypes - 1), down = slotOf(0);
+        for (int t = 1; t + 1 < kNumFxTypes; ++t)
+            up.via.push_back(t);
+        down.via.assign(up.via.rbegin(), up.via.rend());
+        up.viaBlocks = down.viaBlocks = 6; // 11 steps of 30 ms
+        std::vector<Slot> chain { slotOf(0), up, down, up };
+        randomKnobs(chain, seed + 100u + static_cast<uint32_t>(round), GateExpander);
+        chains.push_back(chain);
+    }
+    return chains;
+}
+
 std::vector<Case> cases()
 {
     std::vector<Case> list;
@@ -257,6 +420,36 @@ std::vector<Case> cases()
     list.push_back({ "Fx2BehindAChorusEveryPlacePairAndSwitchBehindJosephsonWellsII", 20, 1, 0.7f, 1, true,
                      placeAndSwitchChains() });
     list.push_back({ "Fx1LfoWavesAndStylesBehindConchShellII", 6, 1, 0.0f, 0, false, lfoAndStyleChains() });
+    return list;
+}
+
+// The FX knobs away from their defaults, the gate and the pump holding the note down.
+std::vector<Case> knobCases()
+{
+    std::vector<Case> list;
+    auto heldWhole = [&] {
+        for (Case& c : list)
+            c.heldWhole = true;
+    };
+    list.push_back({ "Fx2OutOfAndIntoAClosedGateBehindEdfuSanctumI", 8, 0, 0.0f, 1, false,
+                     outOfAndInto(GateExpander, 3401u) });
+    list.push_back({ "Fx1OutOfAndIntoAClosedGateBehindPineConeI", 2, 0, 0.0f, 0, true,
+                     outOfAndInto(GateExpander, 3402u) });
+    list.push_back({ "Fx1OutOfAndIntoAPumpBehindKilonovaI", 18, 0, 0.0f, 0, false,
+                     outOfAndInto(SidechainPump, 3403u) });
+    list.push_back({ "Fx2ClosedPlacesAndSwitchesAtDry100BehindEdfuSanctumI", 8, 0, 1.0f, 1, false,
+                     closedPlacesAndSwitches(3404u) });
+    list.push_back({ "Fx1ClosedPlacesAndSwitchesAtDry0BehindTimeReflectionII", 15, 1, 0.0f, 0, false,
+                     closedPlacesAndSwitches(3405u) });
+    Case undoneCase { "Fx1ChangesUndoneBehindSpiralSpringI", 7, 0, 0.0f, 0, false, undone(3406u) };
+    undoneCase.block = kBlock / 2;
+    undoneCase.spacing = 2 * kSpacingBlocks; // 0.3 s
+    list.push_back(undoneCase);
+    Case sweptCase { "Fx2SweptThroughEveryTypeAtDry100BehindKilonovaI", 18, 0, 1.0f, 1, false, swept(3407u) };
+    sweptCase.block = kBlock / 2;
+    sweptCase.spacing = 4 * kSpacingBlocks; // 0.6 s: a sweep, then 250 ms
+    list.push_back(sweptCase);
+    heldWhole();
     return list;
 }
 
@@ -272,13 +465,20 @@ TEST_P(FxChange, NeverClicks)
     std::map<Slot::Key, Slot> settings;
     for (const auto& chain : c.chains)
         for (const Slot& s : chain)
-            settings.emplace(s.key(), s);
+        {
+            Slot still = s;
+            still.via.clear();
+            settings.emplace(still.key(), still);
+            for (size_t v = 0; v < s.via.size(); ++v)
+                settings.emplace(s.passing(v).key(), s.passing(v));
+        }
     std::vector<Slot> held;
     for (const auto& entry : settings)
         held.push_back(entry.second);
     std::vector<double> heldPeak(held.size());
     forEachCase(static_cast<int>(held.size()), [&](int i) {
-        heldPeak[static_cast<size_t>(i)] = chainPeaks(c, { held[static_cast<size_t>(i)] }).front().around;
+        const ChangePeaks p = chainPeaks(c, { held[static_cast<size_t>(i)] }, c.heldWhole ? 3 * c.spacing : 0).front();
+        heldPeak[static_cast<size_t>(i)] = c.heldWhole ? std::max(p.around, p.whole) : p.around;
     });
     std::map<Slot::Key, double> still;
     for (size_t i = 0; i < held.size(); ++i)
@@ -300,7 +500,9 @@ TEST_P(FxChange, NeverClicks)
         {
             const Slot& from = chain[i];
             const Slot& to = chain[i + 1];
-            const double own = std::max({ still[from.key()], still[to.key()], peaks[i].before });
+            double own = std::max({ still[from.key()], still[to.key()], peaks[i].before });
+            for (size_t v = 0; v < to.via.size(); ++v)
+                own = std::max(own, still[to.passing(v).key()]);
             const double peak = peaks[i].around;
             worstRise = std::max(worstRise, peak - own);
             const double bound = std::max(kClickBoundDbfs, own + kOwnMarginDb);
@@ -322,4 +524,6 @@ TEST_P(FxChange, NeverClicks)
 }
 
 INSTANTIATE_TEST_SUITE_P(TypesPlacesSwitchesWavesAndStyles, FxChange, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(RandomKnobsAndHeldDown, FxChange, ::testing::ValuesIn(knobCases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
