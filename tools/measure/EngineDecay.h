@@ -8,6 +8,7 @@
 #include "core/AlgorithmTables.h"
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "tools/measure/AudioMeasures.h"
+#include "tools/measure/PreparedEngine.h"
 
 #include <algorithm>
 #include <memory>
@@ -54,8 +55,7 @@ inline std::vector<double> impulseResponse(int ui, int position, float knob, dou
 #if defined(__SSE__) || defined(__x86_64__)
     _mm_setcsr(_mm_getcsr() | 0x8040); // as the processor renders
 #endif
-    auto dsp = std::make_unique<VeloraReverbDSP>();
-    dsp->prepare(rate);
+    const PreparedEngine::Engine dsp = PreparedEngine::take(rate);
     dsp->setRunningRate(rate);
     const VeloraReverbDSP::BlockParams p = neutralChain(ui, position, knob, macros);
     const int n = static_cast<int>(renderSeconds * rate);

@@ -148,12 +148,13 @@ std::vector<ChangePeaks> chainPeaks(const Case& c, const std::vector<Slot>& chai
         apply(rig, c, chain[static_cast<size_t>(std::min(step, static_cast<int>(chain.size()) - 1))]);
         rig.dsp->render(left.data() + b * kBlock, right.data() + b * kBlock, kBlock, rig.params);
     }
+    const ClickMeter meter(left, right, kRate);
     std::vector<ChangePeaks> peaks;
     for (int i = 0; i < changes; ++i)
     {
         const double at = static_cast<double>((kSettleBlocks + i * kSpacingBlocks) * kBlock) / kRate;
-        peaks.push_back({ clickPeakDbfs(left, right, kRate, at - kBeforeSeconds, at + kAfterSeconds),
-                          clickPeakDbfs(left, right, kRate, at - kBeforeSeconds - 0.1, at - kBeforeSeconds) });
+        peaks.push_back({ meter.peakDbfs(at - kBeforeSeconds, at + kAfterSeconds),
+                          meter.peakDbfs(at - kBeforeSeconds - 0.1, at - kBeforeSeconds) });
     }
     return peaks;
 }
