@@ -2,10 +2,10 @@
 
 // The decay one hears, measured through the reverb engine: the mid-band (500 Hz - 2 kHz) reverberation time of an
 // algorithm and position at a decay knob value and macro settings, on a neutral chain (wet only, filters open, preamp
-// off, no pre-delay); for a gated position, the length of the burst. Shared by the readout test and by
-// velora_decay_fit, which writes the readout tables from it.
+// off, no pre-delay); for a gated position, the length of the burst. Shared by the readout test, by velora_decay_fit,
+// which writes the readout tables from it, and by velora_decay_check.
 
-#include "core/AlgorithmTables.h"
+#include "core/DecayGrid.h"
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "tools/measure/AudioMeasures.h"
 #include "tools/measure/PreparedEngine.h"
