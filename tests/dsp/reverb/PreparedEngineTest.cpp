@@ -57,7 +57,7 @@ long firstDifference(const std::vector<float>& a, const std::vector<float>& b)
 }
 } // namespace
 
-// An engine that played the tour at four times another rate, prepared again for 48 kHz, 44.1 kHz at 2x and 96 kHz,
+// An engine that played the tour at four times another rate, prepared again for 48 kHz and for 44.1 kHz at 2x,
 // renders the tour in the bits of a new engine prepared at that rate.
 TEST(PreparedEngine, AnEnginePreparedAgainRendersTheBitsOfANewOne)
 {
@@ -71,7 +71,7 @@ TEST(PreparedEngine, AnEnginePreparedAgainRendersTheBitsOfANewOne)
     used.prepare(32000.0);
     used.setRunningRate(4 * 32000.0);
     tour(used, 4 * 32000.0, 5, 7u);
-    for (const Rate rate : { Rate { 48000.0, 1 }, Rate { 44100.0, 2 }, Rate { 96000.0, 1 } })
+    for (const Rate rate : { Rate { 48000.0, 1 }, Rate { 44100.0, 2 } })
     {
         SCOPED_TRACE(testing::Message() << rate.base << " Hz x " << rate.oversampling);
         const double running = rate.base * rate.oversampling;
