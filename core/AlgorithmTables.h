@@ -2,6 +2,7 @@
 // Per-algorithm constants shared by the processor, the presets and the editor; the algorithm counts and the engine's
 // own tables come from the engine's catalogue. Plain C++ (no JUCE).
 
+#include "core/DecayGrid.h"
 #include "core/DecayMacroFactors.h"
 #include "dsp/reverb/AlgorithmCatalogue.h"
 
@@ -10,26 +11,18 @@
 inline constexpr float kDecayKnobMin = 0.1f;
 inline constexpr float kDecayKnobMax = 25.0f;
 
-// The decay readout is the decay one hears. Each algorithm and position was measured at these knob values (the
-// mid-band, 500 Hz - 2 kHz, T30 of an impulse response on a neutral chain with the macros at 50), and the seconds
-// shown between two of them are interpolated in a straight line. The loops' real lengths, diffusers and damping all
-// shape the decay, so no one curve fits every algorithm; the measured table keeps each algorithm's own feel of the
-// knob.
-inline constexpr int kNumDecayAnchors = 17;
-inline constexpr float kDecayAnchorKnobs[kNumDecayAnchors] = {
-    0.1f, 0.2f, 0.3f, 0.45f, 0.6f, 0.9f, 1.2f, 2.0f, 3.5f, 5.0f, 7.0f, 9.86f, 12.5f, 15.0f, 18.0f, 21.5f, 25.0f
-};
+// The decay readout is the decay one hears. Each algorithm and position was measured at the anchor knob values of
+// core/DecayGrid.h (the mid-band, 500 Hz - 2 kHz, T30 of an impulse response on a neutral chain with the macros at
+// 50), and the seconds shown between two of them are interpolated in a straight line. The loops' real lengths,
+// diffusers and damping all shape the decay, so no one curve fits every algorithm; the measured table keeps each
+// algorithm's own feel of the knob.
 
 // The macros reshape each algorithm (a room's size, a spring's drive, a damping ...) and with it the decay, each
 // algorithm in its own way. The readout follows them through factors on the seconds above (kDecayMacroFactors),
-// measured per algorithm and position at nine knob values: each macro alone every 12.5 of its range, and every
-// combination of the three at 0, 50 and 100. Between the measured points the factors are interpolated in straight
-// lines: along each macro through its nine points, between combinations through their ratio to the product of the
-// macros alone, and along the knob between the knob values measured.
-
-// Studio Classics I is a gate: the burst holds, then is cut, so its T30 says little. Its readout is the length of the
-// burst, the time until it has fallen 60 dB.
-constexpr bool isGatedDecay (int uiAlgo, int position) noexcept { return uiAlgo == 9 && position == 0; }
+// measured per algorithm and position at the knob values of core/DecayGrid.h: each macro alone every 12.5 of its
+// range, and every combination of the three at 0, 50 and 100. Between the measured points the factors are
+// interpolated in straight lines: along each macro through its nine points, between combinations through their ratio
+// to the product of the macros alone, and along the knob between the knob values measured.
 
 // Seconds at each anchor knob, per user-facing algorithm and character position. A few rows are not monotonic: in
 // Time Reflection Hall I and II the mirrors hold the tail up at the bottom of the knob, and the readout says so.

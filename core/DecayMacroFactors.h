@@ -1,24 +1,9 @@
-// How the macros scale the decay: factors on the decay readout, measured through the engine by velora_decay_fit
-// --mode macros (its "rows:" output is the table below). Generated data: measure again rather than edit by hand.
+// How the macros scale the decay: factors on the decay readout, measured through the engine. Generated data, written
+// whole by `velora_decay_fit --mode macros --out core/DecayMacroFactors.h`: measure again rather than edit by hand. The
+// knob values and settings it was measured at are in core/DecayGrid.h.
 #pragma once
 
-#include "dsp/reverb/AlgorithmCatalogue.h"
-
-// The knob values the factors were measured at: closer together low on the knob, where the macros move the decay
-// most from one knob value to the next.
-inline constexpr int kNumDecayMacroKnobs = 16;
-inline constexpr float kDecayMacroKnobs[kNumDecayMacroKnobs] = {
-    0.1f, 0.2f, 0.3f, 0.45f, 0.6f, 0.9f, 1.2f, 1.6f, 2.0f, 3.5f, 5.0f, 7.0f, 9.86f, 12.5f, 18.0f, 25.0f
-};
-
-// Per knob value, 45 factors, each the decay with those macros over the decay with all three at 50: first the 27
-// combinations of the macros at 0, 50 and 100 (index 9 a + 3 b + c for macro 1 at level a, macro 2 at level b and
-// macro 3 at level c, levels 0, 1, 2 for 0, 50, 100; the neutral entry 13 is 1), then each macro alone at 12.5, 25,
-// 37.5, 62.5, 75 and 87.5 (entries 27 + 6 i .. 32 + 6 i for macro i + 1).
-inline constexpr int kNumDecayMacroPoints = 45;
-inline constexpr int kDecayMacroNeutral = 13;
-inline constexpr int kDecayMacroAlone = 27;
-inline constexpr int kDecayMacroAlonePoints = 6;
+#include "core/DecayGrid.h"
 
 inline constexpr float
     kDecayMacroFactors[kNumAlgorithms][kNumCharPositions][kNumDecayMacroKnobs][kNumDecayMacroPoints] = {

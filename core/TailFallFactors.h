@@ -1,8 +1,8 @@
 // How long the output takes to fall 90 dB after the input stops, where the decay readout (the mid band) says too
 // little: at high macros the low band (60-250 Hz) and the 2-8 kHz band of some algorithms ring far longer than the mid
 // band, and some ring on for tens of seconds however short the decay knob is set. Measured through the engine by
-// velora_decay_fit --mode tail (its rows are the tables below, rounded up). Generated data: measure again rather than
-// edit by hand.
+// velora_decay_check --mode tail and --mode ring (their rows are the tables below, rounded up). Generated data:
+// measure again rather than edit by hand.
 #pragma once
 
 #include "dsp/reverb/AlgorithmCatalogue.h"

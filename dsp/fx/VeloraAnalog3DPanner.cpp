@@ -235,10 +235,28 @@ VELORA_FX_AVX2 void loadLanes8(VeloraAnalog3DPanner* const* voices, int count, V
     lanes.ringBase[1] = FxTap::locateRings(lineR, lanes.ringOffset[1], lanes.ringSize[1]);
 }
 
+// Finds the rings of the voices' ear lines again (a copy of an engine holds lanes that name the rings of the engine it
+// was copied from); the lanes' state stays as it is.
+VELORA_FX_AVX2 void relocateLaneRings(VeloraAnalog3DPanner* const* voices, int count, VeloraAnalog3DPanner::Lanes& lanes)
+{
+    const VeloraDelayLine* lineL[8];
+    const VeloraDelayLine* lineR[8];
+    for (int k = 0; k < 8; ++k)
+    {
+        const VeloraAnalog3DPanner& voice = *voices[k < count ? k : 0];
+        lineL[k] = &voice.earDelayL;
+        lineR[k] = &voice.earDelayR;
+    }
+    lanes.ringBase[0] = FxTap::locateRings(lineL, lanes.ringOffset[0], lanes.ringSize[0]);
+    lanes.ringBase[1] = FxTap::locateRings(lineR, lanes.ringOffset[1], lanes.ringSize[1]);
+}
+
 VELORA_FX_AVX2 void processHeldLanes(VeloraAnalog3DPanner* const* voices, int count, VeloraAnalog3DPanner::Lanes& lanes,
                                      const float* inL, const float* inR, const float* x, const float* y,
                                      const float* distance, float* outL, float* outR)
 {
+    if (lanes.ringBase[0] != voices[0]->earDelayL.buffer.data())
+        relocateLaneRings(voices, count, lanes);
     LaneState st { _mm256_load_ps(lanes.state[0]), _mm256_load_ps(lanes.state[1]), _mm256_load_ps(lanes.state[2]),
                    _mm256_load_ps(lanes.state[3]), _mm256_load_ps(lanes.state[4]), _mm256_load_ps(lanes.state[5]),
                    _mm256_load_ps(lanes.state[6]), _mm256_load_ps(lanes.state[7]), _mm256_load_ps(lanes.state[8]),

@@ -83,8 +83,10 @@ public:
 
     VeloraStereo3DFXEngine();
     ~VeloraStereo3DFXEngine();
-    VeloraStereo3DFXEngine(const VeloraStereo3DFXEngine&) = delete;
-    VeloraStereo3DFXEngine& operator=(const VeloraStereo3DFXEngine&) = delete;
+    // A copy is an engine in the same state with buffers of its own (tests and measuring tools bring a used engine
+    // back to a prepared state by copying into it: the buffers keep their memory). Allocates; audio must be stopped.
+    VeloraStereo3DFXEngine(const VeloraStereo3DFXEngine&) = default;
+    VeloraStereo3DFXEngine& operator=(const VeloraStereo3DFXEngine&) = default;
 
     // Prepare step (rendering stopped): sizes every buffer for `sampleRate` (the largest rate the engine will run
     // at), zeroes them, then setSampleRate and clear. Buffers only ever grow.

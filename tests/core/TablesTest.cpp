@@ -53,16 +53,33 @@ constexpr MacroSetting kMacroSettings[] = {
 
 TEST (DecayReadout, ForwardReadoutFollowsTheMeasuredRow)
 {
-    // u 1, position 2 reads 11.31 s at the default knob 9.86 and 29.09 s at the top; between two measured knobs the
-    // seconds lie on the straight line; off the knob's ends and for NaN the row's ends.
-    EXPECT_FLOAT_EQ (decayReadoutSeconds (9.86f, 1, 1, kCentre, kCentre, kCentre), 11.31f);
-    EXPECT_FLOAT_EQ (decayReadoutSeconds (25.0f, 1, 1, kCentre, kCentre, kCentre), 29.09f);
-    EXPECT_NEAR (decayReadoutSeconds (6.0f, 1, 1, kCentre, kCentre, kCentre), 0.5f * (5.66f + 7.91f), 1e-4f);
-    EXPECT_FLOAT_EQ (decayReadoutSeconds (0.1f, 1, 1, kCentre, kCentre, kCentre), 0.41f);
-    EXPECT_FLOAT_EQ (decayReadoutSeconds (-3.0f, 1, 1, kCentre, kCentre, kCentre), 0.41f);
-    EXPECT_FLOAT_EQ (decayReadoutSeconds (40.0f, 1, 1, kCentre, kCentre, kCentre), 29.09f);
-    EXPECT_FLOAT_EQ (decayReadoutSeconds (std::nanf (""), 1, 1, kCentre, kCentre, kCentre), 0.41f);
-    EXPECT_FLOAT_EQ (decayReadoutMaxSeconds (1, 1), 29.09f);
+    // With the macros at their centre every row reads its measured seconds at each anchor knob, lies on the straight
+    // line between two anchors (the knob values the macros were measured at among them), and reads its ends off the
+    // knob's ends and for NaN; the longest decay a position offers is its row's top. Every algorithm and position.
+    for (int u = 0; u < kNumAlgorithms; ++u)
+        for (int p = 0; p < kNumCharPositions; ++p)
+        {
+            SCOPED_TRACE (testing::Message() << "u " << u << " p " << p);
+            const float* row = kDecayReadout[u][p];
+            for (int k = 0; k < kNumDecayMacroKnobs; ++k)
+                EXPECT_EQ (kDecayMacroFactors[u][p][k][kDecayMacroNeutral], 1.0f) << "knob " << kDecayMacroKnobs[k];
+            for (int k = 0; k < kNumDecayAnchors; ++k)
+                EXPECT_FLOAT_EQ (decayReadoutSeconds (kDecayAnchorKnobs[k], u, p, kCentre, kCentre, kCentre), row[k])
+                    << "knob " << kDecayAnchorKnobs[k];
+            for (int k = 0; k + 1 < kNumDecayAnchors; ++k)
+                for (const float f : { 0.25f, 0.5f, 0.8f })
+                {
+                    const float knob = kDecayAnchorKnobs[k] + f * (kDecayAnchorKnobs[k + 1] - kDecayAnchorKnobs[k]);
+                    EXPECT_NEAR (decayReadoutSeconds (knob, u, p, kCentre, kCentre, kCentre),
+                                 row[k] + f * (row[k + 1] - row[k]), 1e-4f)
+                        << "knob " << knob;
+                }
+            const float top = row[kNumDecayAnchors - 1];
+            for (const float below : { -3.0f, 0.0f, std::nanf ("") })
+                EXPECT_FLOAT_EQ (decayReadoutSeconds (below, u, p, kCentre, kCentre, kCentre), row[0]) << below;
+            EXPECT_FLOAT_EQ (decayReadoutSeconds (40.0f, u, p, kCentre, kCentre, kCentre), top);
+            EXPECT_FLOAT_EQ (decayReadoutMaxSeconds (u, p), top);
+        }
 }
 
 TEST (DecayReadout, MacrosOutsideTheirRangeReadAsTheNearestEndAndNaNAsTheCentre)
@@ -83,25 +100,59 @@ TEST (DecayReadout, MacrosOutsideTheirRangeReadAsTheNearestEndAndNaNAsTheCentre)
 
 TEST (DecayReadout, InverseClampsAtTheEndsAndPrefersTheRisingKnob)
 {
-    struct Case { float seconds; int u, p; float knob; };
-    const Case cases[] = {
-        { 2.0f, 7, 0, 25.0f },    // beyond the longest a short spring offers
-        { 0.41f, 1, 1, 0.1f },    // at the shortest
-        { 0.01f, 3, 2, 0.1f },    // below the shortest
-        { 40.0f, 17, 2, 25.0f },  // the longest row (35 s) still ends at 25
-        { 9.61f, 1, 1, 8.43f },   // half-way between the measured 7.91 s at 7 and 11.31 s at 9.86
-        { 3.04f, 15, 0, 6.0f },   // Time Reflection I reads 3.04 s twice (near 1.75 and at 6): the rising knob wins
-        { 2.0f, 15, 0, 2.0f },    // below its shortest decay (2.63 s at knob 2): the knob of the shortest
-    };
-    for (const auto& c : cases)
-        EXPECT_NEAR (decayReadoutKnob (c.seconds, c.u, c.p, kCentre, kCentre, kCentre), c.knob, 0.01f)
-            << c.seconds << " s, u " << c.u;
-    EXPECT_FLOAT_EQ (decayReadoutKnob (std::nanf (""), 0, 0, kCentre, kCentre, kCentre), 0.1f);
+    // Every row at every macro setting: seconds beyond its longest land on the knob of the longest (the top with the
+    // macros at their centre), seconds below its shortest on the knob of the shortest (the lowest knob that reads it),
+    // NaN on the bottom of the knob.
+    // Where two knob values give the same seconds the higher one wins: no part of the row above the knob returned
+    // reads those seconds again, and half-way up a rising stretch that no higher knob reaches again, the knob is
+    // half-way too.
+    EXPECT_FLOAT_EQ (decayReadoutKnob (std::nanf (""), 0, 0, kCentre, kCentre, kCentre), kDecayKnobMin);
     for (const auto& m : kMacroSettings)
-    {
-        EXPECT_FLOAT_EQ (decayReadoutKnob (1000.0f, 2, 1, m.m1, m.m2, m.m3), 25.0f);
-        EXPECT_FLOAT_EQ (decayReadoutKnob (0.001f, 2, 1, m.m1, m.m2, m.m3), 0.1f);
-    }
+        for (int u = 0; u < kNumAlgorithms; ++u)
+            for (int p = 0; p < kNumCharPositions; ++p)
+            {
+                SCOPED_TRACE (testing::Message() << "u " << u << " p " << p << " at macros " << m.m1 << " " << m.m2
+                                                 << " " << m.m3);
+                float e[kNumDecayRowKnobs];
+                velora_detail::decayReadoutRow (u, p, m.m1, m.m2, m.m3, e);
+                const int shortest = static_cast<int> (std::min_element (e, e + kNumDecayRowKnobs) - e);
+                int longest = 0; // the highest knob of the longest decay
+                for (int i = 0; i < kNumDecayRowKnobs; ++i)
+                    longest = e[i] >= e[longest] ? i : longest;
+                if (m.m1 == kCentre && m.m2 == kCentre && m.m3 == kCentre)
+                {
+                    EXPECT_EQ (longest, kNumDecayRowKnobs - 1); // with the macros at their centre: at the top
+                }
+                for (const float beyond : { 1.5f * e[longest], 1000.0f })
+                    EXPECT_FLOAT_EQ (decayReadoutKnob (beyond, u, p, m.m1, m.m2, m.m3), kDecayRowKnobs.knob[longest]);
+                for (const float below : { 0.5f * e[shortest], 0.001f })
+                    EXPECT_FLOAT_EQ (decayReadoutKnob (below, u, p, m.m1, m.m2, m.m3), kDecayRowKnobs.knob[shortest]);
+                int lastShortest = shortest;
+                for (int i = shortest; i < kNumDecayRowKnobs; ++i)
+                    lastShortest = e[i] == e[shortest] ? i : lastShortest;
+                EXPECT_FLOAT_EQ (decayReadoutKnob (e[shortest], u, p, m.m1, m.m2, m.m3), kDecayRowKnobs.knob[lastShortest]);
+                for (int i = 0; i + 1 < kNumDecayRowKnobs; ++i)
+                {
+                    const float seconds = 0.5f * (e[i] + e[i + 1]);
+                    const float knob = decayReadoutKnob (seconds, u, p, m.m1, m.m2, m.m3);
+                    bool readAgain = false;
+                    for (int j = 0; j + 1 < kNumDecayRowKnobs; ++j)
+                    {
+                        const bool above = kDecayRowKnobs.knob[j] > knob + 1e-3f;
+                        const float lo = std::min (e[j], e[j + 1]), hi = std::max (e[j], e[j + 1]);
+                        EXPECT_FALSE (above && seconds > lo * (1.0f + 1e-5f) && seconds < hi * (1.0f - 1e-5f))
+                            << seconds << " s land on knob " << knob << " and are read again above knob "
+                            << kDecayRowKnobs.knob[j];
+                        readAgain = readAgain || (j > i && seconds >= lo && seconds <= hi);
+                    }
+                    if (e[i] < e[i + 1] && ! readAgain)
+                    {
+                        EXPECT_NEAR (knob, 0.5f * (kDecayRowKnobs.knob[i] + kDecayRowKnobs.knob[i + 1]), 0.01f)
+                            << seconds << " s, half-way between knobs " << kDecayRowKnobs.knob[i] << " and "
+                            << kDecayRowKnobs.knob[i + 1];
+                    }
+                }
+            }
 }
 
 TEST (DecayReadout, StoredSecondsReadBackOnEveryRowAtAnyMacros)

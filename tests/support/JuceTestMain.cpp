@@ -7,6 +7,11 @@
 // A first start writes the 122 factory presets, each file synced to disk, and hundreds of test processes start. So the
 // first process of a test executable lets the processor write its library once into a seed home, and every process
 // starts from a copy of that: the library exactly as a first start leaves it.
+//
+// A processor's first prepare zeroes about 65 MB (its engine sized for four times the rate): fresh memory, whose first
+// touch costs far more than the zeroing. The C library hands memory that large back to the system when it is freed, so
+// a test that builds processor after processor would pay that first touch for each. Here the freed memory stays with
+// the process and the next processor's prepare zeroes memory already touched.
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -17,6 +22,10 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -62,6 +71,12 @@ juce::File seedHomeFor (const juce::File& seeds)
 
 int main (int argc, char** argv)
 {
+#if defined(__GLIBC__)
+    // Blocks up to the largest size the C library allows come from the heap instead of their own mappings, and the
+    // heap's top is never trimmed: freed engine buffers are reused in place.
+    mallopt (M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt (M_TRIM_THRESHOLD, 1 << 30);
+#endif
     const char* given = std::getenv ("HOME");
     const juce::File givenHome (juce::String (given != nullptr && *given != 0 ? given : "/tmp"));
     const auto home = givenHome.getChildFile ("run-" + juce::String ((int) ::getpid()));

@@ -349,15 +349,19 @@ Tonality lateTailTonality(const std::vector<double>& ir, double rate, double t60
     return out;
 }
 
-double peakAboveDbfs(const std::vector<double>& x, double rate, double hz, double fromSeconds, double toSeconds)
+double peakDbfs(const std::vector<double>& x, double rate, double fromSeconds, double toSeconds)
 {
-    const std::vector<double> high = highPassed(x, hz, rate, 8);
     const std::size_t from = static_cast<std::size_t>(std::max(0.0, fromSeconds * rate));
-    const std::size_t to = std::min(high.size(), static_cast<std::size_t>(std::max(0.0, toSeconds * rate)));
+    const std::size_t to = std::min(x.size(), static_cast<std::size_t>(std::max(0.0, toSeconds * rate)));
     double peak = 0.0;
     for (std::size_t i = from; i < to; ++i)
-        peak = std::max(peak, std::fabs(high[i]));
+        peak = std::max(peak, std::fabs(x[i]));
     return peak > 0.0 ? 20.0 * std::log10(peak) : -300.0;
+}
+
+double peakAboveDbfs(const std::vector<double>& x, double rate, double hz, double fromSeconds, double toSeconds)
+{
+    return peakDbfs(highPassed(x, hz, rate, 8), rate, fromSeconds, toSeconds);
 }
 
 std::vector<Peak> spectralPeaks(const std::vector<double>& x, double rate, double fromSeconds, double toSeconds,

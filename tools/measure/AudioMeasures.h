@@ -64,7 +64,11 @@ struct Tonality
 };
 Tonality lateTailTonality(const std::vector<double>& ir, double rate, double t60, int fftSize = 16384);
 
-// Peak above `hz` (eighth-order high-pass) within [fromSeconds, toSeconds), in dBFS (-300 for silence).
+// Peak within [fromSeconds, toSeconds), in dBFS (-300 for silence).
+double peakDbfs(const std::vector<double>& x, double rate, double fromSeconds, double toSeconds);
+
+// Peak above `hz` (eighth-order high-pass) within [fromSeconds, toSeconds), in dBFS (-300 for silence). The filter
+// runs forward from the start of x: for many windows of one signal, high-pass it once and take peakDbfs of each.
 double peakAboveDbfs(const std::vector<double>& x, double rate, double hz, double fromSeconds, double toSeconds);
 
 // Power spectrum (Welch, Hann, half overlap) of x[from, to): power per bin, bin width rate / fftSize.

@@ -2,12 +2,13 @@
 
 // The decay one hears, measured through the reverb engine: the mid-band (500 Hz - 2 kHz) reverberation time of an
 // algorithm and position at a decay knob value and macro settings, on a neutral chain (wet only, filters open, preamp
-// off, no pre-delay); for a gated position, the length of the burst. Shared by the readout test and by
-// velora_decay_fit, which writes the readout tables from it.
+// off, no pre-delay); for a gated position, the length of the burst. Shared by the readout test, by velora_decay_fit,
+// which writes the readout tables from it, and by velora_decay_check.
 
-#include "core/AlgorithmTables.h"
+#include "core/DecayGrid.h"
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "tools/measure/AudioMeasures.h"
+#include "tools/measure/PreparedEngine.h"
 
 #include <algorithm>
 #include <memory>
@@ -54,8 +55,7 @@ inline std::vector<double> impulseResponse(int ui, int position, float knob, dou
 #if defined(__SSE__) || defined(__x86_64__)
     _mm_setcsr(_mm_getcsr() | 0x8040); // as the processor renders
 #endif
-    auto dsp = std::make_unique<VeloraReverbDSP>();
-    dsp->prepare(rate);
+    const PreparedEngine::Engine dsp = PreparedEngine::take(rate);
     dsp->setRunningRate(rate);
     const VeloraReverbDSP::BlockParams p = neutralChain(ui, position, knob, macros);
     const int n = static_cast<int>(renderSeconds * rate);

@@ -4,6 +4,7 @@
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "tools/measure/AudioMeasures.h"
+#include "tools/measure/PreparedEngine.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,13 +19,14 @@
 
 struct EngineRig
 {
-    std::unique_ptr<VeloraReverbDSP> dsp = std::make_unique<VeloraReverbDSP>();
+    // In the state of a new engine after prepare(); an engine a finished rig handed back is prepared again for the
+    // next one (tools/measure/PreparedEngine.h), so a test that renders through many rigs pays for one first prepare.
+    PreparedEngine::Engine dsp;
     VeloraReverbDSP::BlockParams params;
 
     // Prepared at `baseRate` and running at baseRate x oversampling, as the processor does it.
-    explicit EngineRig(double baseRate = 48000.0, int oversampling = 1)
+    explicit EngineRig(double baseRate = 48000.0, int oversampling = 1) : dsp(PreparedEngine::take(baseRate))
     {
-        dsp->prepare(baseRate);
         dsp->setRunningRate(baseRate * oversampling);
     }
 
@@ -178,16 +180,33 @@ void renderSineWithMoves(EngineRig& rig, std::vector<float>& left, std::vector<f
     }
 }
 
-// The highest peak above 3 kHz of either channel within [fromSeconds, toSeconds), in dBFS: a sine through a reverb has
-// nothing up there, so whatever shows is a click or zipper noise.
+// A render's part above 3 kHz, both channels high-passed once, for the peaks of any number of windows of it (a chain
+// of changes in one render): a sine through a reverb has nothing up there, so whatever shows is a click or zipper
+// noise.
+struct ClickMeter
+{
+    static constexpr double kAboveHz = 3000.0;
+    double rate;
+    std::vector<double> highLeft, highRight;
+
+    ClickMeter(const std::vector<float>& left, const std::vector<float>& right, double sampleRate)
+        : rate(sampleRate),
+          highLeft(AudioMeasures::highPassed(std::vector<double>(left.begin(), left.end()), kAboveHz, rate, 8)),
+          highRight(AudioMeasures::highPassed(std::vector<double>(right.begin(), right.end()), kAboveHz, rate, 8))
+    {
+    }
+
+    // The highest peak of either channel within [fromSeconds, toSeconds), in dBFS.
+    double peakDbfs(double fromSeconds, double toSeconds) const
+    {
+        return std::max(AudioMeasures::peakDbfs(highLeft, rate, fromSeconds, toSeconds),
+                        AudioMeasures::peakDbfs(highRight, rate, fromSeconds, toSeconds));
+    }
+};
+
+// The highest peak above 3 kHz of either channel within [fromSeconds, toSeconds), in dBFS, for one window of a render.
 inline double clickPeakDbfs(const std::vector<float>& left, const std::vector<float>& right, double rate,
                             double fromSeconds, double toSeconds)
 {
-    double worst = -300.0;
-    for (const std::vector<float>* ch : { &left, &right })
-    {
-        const std::vector<double> x(ch->begin(), ch->end());
-        worst = std::max(worst, AudioMeasures::peakAboveDbfs(x, rate, 3000.0, fromSeconds, toSeconds));
-    }
-    return worst;
+    return ClickMeter(left, right, rate).peakDbfs(fromSeconds, toSeconds);
 }

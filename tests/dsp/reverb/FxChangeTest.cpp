@@ -193,16 +193,16 @@ std::vector<ChangePeaks> chainPeaks(const Case& c, const std::vector<Slot>& chai
             apply(rig, c, s);
         rig.dsp->render(left.data() + b * block, right.data() + b * block, block, rig.params);
     }
+    const ClickMeter meter(left, right, kRate);
     std::vector<ChangePeaks> peaks;
     for (int i = 0; i < changes; ++i)
     {
         const Slot& to = chain[static_cast<size_t>(std::min(i + 1, static_cast<int>(chain.size()) - 1))];
         const double at = static_cast<double>((settle + i * c.spacing) * block) / kRate;
         const double passed = static_cast<double>(to.via.size() * static_cast<size_t>(to.viaBlocks * block)) / kRate;
-        peaks.push_back({ clickPeakDbfs(left, right, kRate, at - kBeforeSeconds, at + passed + kAfterSeconds),
-                          clickPeakDbfs(left, right, kRate, at - kBeforeSeconds - 0.1, at - kBeforeSeconds),
-                          clickPeakDbfs(left, right, kRate, at - kBeforeSeconds,
-                                        static_cast<double>(left.size()) / kRate) });
+        peaks.push_back({ meter.peakDbfs(at - kBeforeSeconds, at + passed + kAfterSeconds),
+                          meter.peakDbfs(at - kBeforeSeconds - 0.1, at - kBeforeSeconds),
+                          meter.peakDbfs(at - kBeforeSeconds, static_cast<double>(left.size()) / kRate) });
     }
     return peaks;
 }
