@@ -352,7 +352,8 @@ bool writeEditorSnapshot (juce::AudioPluginInstance& plugin, const juce::File& o
     editor->setVisible (true);
 
     juce::Image image;
-    for (int attempt = 0; attempt < 20; ++attempt)   // both sides paint from their message loops: wait for them
+    // Both sides paint from their message loops: wait for them, up to 20 s on a loaded machine.
+    for (int attempt = 0; attempt < 80; ++attempt)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
         if (auto* peer = editor->getPeer())
