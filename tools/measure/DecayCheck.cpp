@@ -68,7 +68,7 @@ int fitTail(int first, int last, int threads, bool ring)
         return Macros { 50.0f * static_cast<float>(point / 9), 50.0f * static_cast<float>((point / 3) % 3),
                         50.0f * static_cast<float>(point % 3) };
     };
-    DecayJobs::onThreads(jobs.size(), threads, [&](size_t j) {
+    onThreads(jobs.size(), threads, [&](size_t j) {
         TailJob& job = jobs[j];
         const Macros m = macrosOf(job.point);
         for (const float knob : ring ? std::vector<float> { 2.5f } : std::vector<float> { kDecayKnobMax, 12.0f })

@@ -107,7 +107,7 @@ int fitKnob(int first, int last, int threads)
         return rough[a.ui][a.position][a.knob] > rough[b.ui][b.position][b.knob];
     });
     static double measured[kNumAlgorithms][kNumCharPositions][kNumMeasured];
-    DecayJobs::onThreads(jobs.size(), threads, [&](size_t j) {
+    onThreads(jobs.size(), threads, [&](size_t j) {
         const KnobJob& job = jobs[j];
         // Long enough for the compensated T30 of the decay measured up the knob.
         const double seconds = std::clamp(2.4 * rough[job.ui][job.position][job.knob] + 1.0, 2.0, 90.0);

@@ -6,9 +6,9 @@
 
 #include "core/DecayGrid.h"
 #include "tools/measure/EngineDecay.h"
+#include "tools/measure/OnThreads.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,21 +32,6 @@ struct Job
     double guess;
     double measured = 0.0;
 };
-
-// Runs fn(0) .. fn(count - 1) on `threads` threads.
-template <class Fn>
-void onThreads(size_t count, int threads, Fn fn)
-{
-    std::atomic<size_t> next { 0 };
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&] {
-            for (size_t j = next++; j < count; j = next++)
-                fn(j);
-        });
-    for (auto& t : pool)
-        t.join();
-}
 
 // Measures every job, the longest guesses first so the threads finish together.
 inline void measureAll(std::vector<Job>& jobs, int threads)

@@ -177,9 +177,15 @@ void VeloraReverbAudioProcessorEditor::savePresetFileConfirmed (const juce::File
 
 void VeloraReverbAudioProcessorEditor::showSaveProblem (const juce::String& title, const juce::String& message)
 {
-    if (saveProblemPresenter)
+    showWarning (saveProblemPresenter, title, message);
+}
+
+void VeloraReverbAudioProcessorEditor::showWarning (const WarningPresenter& presenter, const juce::String& title,
+                                                    const juce::String& message)
+{
+    if (presenter)
     {
-        saveProblemPresenter (title, message);
+        presenter (title, message);
         return;
     }
     auto alert = makeAlert (title, message, juce::MessageBoxIconType::WarningIcon);
@@ -245,14 +251,7 @@ void VeloraReverbAudioProcessorEditor::pastePresetDnaFromClipboard()
     // A refused text changes nothing; the user is told why in a warning owned by this editor.
     auto warn = [this] (const juce::String& title, const juce::String& message)
     {
-        if (invalidDnaAlertPresenter)
-        {
-            invalidDnaAlertPresenter (title, message);
-            return;
-        }
-        auto alert = makeAlert (title, message, juce::MessageBoxIconType::WarningIcon);
-        alert->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
-        showOwnedAlert (std::move (alert), nullptr);
+        showWarning (invalidDnaAlertPresenter, title, message);
     };
 
     if (PresetDnaSharing::pasteFromClipboard (processor, getClipboardAccess(), warn))

@@ -388,8 +388,12 @@ public:
     void showFileDialog (const juce::String& title, const juce::File& start, const juce::String& filePatterns, bool save,
                          std::function<void (VeloraReverbAudioProcessorEditor&, const juce::File&)> onChosen,
                          std::function<juce::File (const juce::File&)> fileForName = nullptr);
+    // Shows a warning's title and message; the editor's presenters below are of this kind.
+    using WarningPresenter = std::function<void (const juce::String& title, const juce::String& message)>;
     // Tells the user why a Save wrote nothing (a name refused, a write that failed).
     void showSaveProblem (const juce::String& title, const juce::String& message);
+    // A warning with an OK button in an alert window owned by the editor, or through `presenter` when one is set.
+    void showWarning (const WarningPresenter& presenter, const juce::String& title, const juce::String& message);
     void copyPresetDnaToClipboard();
     void pastePresetDnaFromClipboard();
     void sharePresetOnline();
@@ -549,11 +553,11 @@ public:
     std::vector<CanvasArea> lastRepaintedAreas;
 
     // Shows the "Invalid Preset DNA" warning; empty means an alert window owned by the editor (tests record it).
-    std::function<void (const juce::String& title, const juce::String& message)> invalidDnaAlertPresenter;
+    WarningPresenter invalidDnaAlertPresenter;
     // Shows an Easter egg's popup; empty means the alert window of makeEasterEggWindow (tests record the id).
     std::function<void (int id)> easterEggPopupPresenter;
     // Shows why a Save wrote nothing; empty means an alert window owned by the editor (tests record it).
-    std::function<void (const juce::String& title, const juce::String& message)> saveProblemPresenter;
+    WarningPresenter saveProblemPresenter;
     // Asks whether an existing file may be replaced; empty means an alert window owned by the editor.
     std::function<void (const juce::File& existing, std::function<void (bool replace)> answer)> replaceFileQuestion;
 

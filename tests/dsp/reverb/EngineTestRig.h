@@ -4,10 +4,10 @@
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 #include "tools/measure/AudioMeasures.h"
+#include "tools/measure/OnThreads.h"
 #include "tools/measure/PreparedEngine.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -56,15 +56,7 @@ void forEachCase(int count, Fn fn)
 {
     // At most four: each worker keeps its own engines (about 130 MB a pair).
     const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
-    std::atomic<int> next { 0 };
-    std::vector<std::thread> pool;
-    for (int w = 0; w < workers; ++w)
-        pool.emplace_back([&] {
-            for (int i = next++; i < count; i = next++)
-                fn(i);
-        });
-    for (auto& t : pool)
-        t.join();
+    onThreads(static_cast<size_t>(count), workers, [&](size_t i) { fn(static_cast<int>(i)); });
 }
 
 // Reproducible white noise in [-amp, amp].
