@@ -27,10 +27,12 @@ void VeloraGateExpander::resetRunState()
     sinceOpen = kSinceOpenSaturated;
     amountSmoothed = -1.0f;
     amountCached = -2.0f;
+    settleLeft = 0;
 }
 
-void VeloraGateExpander::startOpened(int styleToRun)
+void VeloraGateExpander::takeOverWhilePlaying(int styleToRun)
 {
+    settleLeft = -1;
     if (styleToRun != 0)
         return;
     sinceOpen = 0;
@@ -98,11 +100,25 @@ void VeloraGateExpander::setBlock(float sampleRate, int newStyle, float threshol
         svfA2 = g * svfA1;
         svfA3 = g * svfA2;
     }
+    // Five time constants of the key filter: what is left of a start from the wrong state is under 1 %.
+    settleSamples = filterMode == 0 ? 0 : static_cast<int>(std::min(5.0 * rate / (2.0 * kPi * cutoff), 0.01 * rate));
 }
 
 float VeloraGateExpander::process(float sidechainL, float sidechainR, float amount)
 {
     float in[2] = { sanitize(sidechainL), sanitize(sidechainR) };
+    if (settleLeft < 0)
+    {
+        // Taking over while the music plays: a low-pass starts where a steady signal would have left it, a high-pass
+        // from rest (what it passes starts whole).
+        settleLeft = settleSamples;
+        if (filterMode == 1)
+        {
+            svfState[0] = svfState[2] = 0.0f;
+            svfState[1] = in[0];
+            svfState[3] = in[1];
+        }
+    }
     if (filterMode != 0)
     {
         for (int ch = 0; ch < 2; ++ch)
@@ -118,7 +134,12 @@ float VeloraGateExpander::process(float sidechainL, float sidechainR, float amou
             in[ch] = filterMode == 1 ? low : x - kSqrt2 * band - low;
         }
     }
-    const float d = std::max(std::fabs(in[0]), std::fabs(in[1]));
+    float d = std::max(std::fabs(in[0]), std::fabs(in[1]));
+    if (settleLeft > 0)
+    {
+        --settleLeft;
+        d = 0.0f;
+    }
     peak = std::max(peak * peakDecay, d);
 
     amount = knob01(amount);

@@ -24,12 +24,15 @@ public:
     // and filter states 0, the gate released, the amount unset so the next process takes it directly.
     void resetRunState();
 
-    // After resetRunState, for a Classic gate that takes over while the music plays (a type change, a slot switched
-    // on): it starts as if a hit had just opened it, holds, then lets go at its own release curve, instead of starting
-    // closed and snapping open at the next hit. The other styles start as resetRunState leaves them: the Reverse gate
-    // closed (an opening would swell as if it had heard a hit), the expanders open and turning down at once, while the
-    // slot is still silent (their release is no curve that could start in the middle of the music).
-    void startOpened(int styleToRun);
+    // After resetRunState, for a gate that takes over while the music plays (a type or style change, a slot switched
+    // on). Its key filter starts from rest on a playing signal and rings while it settles, which would open the gate
+    // as if it had heard a hit: the filter starts from the first sample it hears (a low-pass at that level, a high-pass
+    // at 0) and the detectors listen only once it has settled (at most 10 ms, while the slot is still silent).
+    // A Classic gate starts as if a hit had just opened it, holds, then lets go at its own release curve, instead of
+    // starting closed and snapping open at the next hit. The other styles start as resetRunState leaves them: the
+    // Reverse gate closed (an opening would swell as if it had heard a hit), the expanders open and turning down at
+    // once (their release is no curve that could start in the middle of the music).
+    void takeOverWhilePlaying(int styleToRun);
 
     int style = 0;
     int filterMode = 0; // 0 none, 1 low-pass, 2 high-pass
@@ -64,4 +67,6 @@ public:
     float rangeDb = 0.0f;
     float floorGain = 1.0f;
     float svfState[4] = { 0.0f, 0.0f, 0.0f, 0.0f }; // left s1, s2, right s1, s2
+    int settleSamples = 0;  // how long the key filter takes to settle from a start on a playing signal
+    int settleLeft = 0;     // samples the detectors still wait; -1: the filter starts from the next sample it hears
 };

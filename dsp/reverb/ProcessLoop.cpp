@@ -257,7 +257,7 @@ struct FxSlotsBlock
             // From rest its amount starts at 0, where the gate passes the signal whole: its share can start full.
             e.gateExpander[k].resetRunState();
             if (!startOfRender)
-                e.gateExpander[k].startOpened(e.activeGateStyle[k]);
+                e.gateExpander[k].takeOverWhilePlaying(e.activeGateStyle[k]);
             e.gateShare[k] = 1.0f;
         }
     }
@@ -339,7 +339,7 @@ struct FxSlotsBlock
                 if (now.gateStyle >= 0 && now.gateStyle != before.gateStyle)
                 {
                     e.gateExpander[k].resetRunState();
-                    e.gateExpander[k].startOpened(now.gateStyle);
+                    e.gateExpander[k].takeOverWhilePlaying(now.gateStyle);
                 }
                 if (s.mayGate)
                     setGate(e, k);

@@ -4,13 +4,14 @@ slots over a few classic and Nova algorithms, LFO wave and sync changes, every s
 program changes that move FX settings.
 
   fx_changes.py [--build DIR] [--groups types,places,onoff,lfo,styles,programs] [--match TEXT] [--jobs N] [--top N]
-  fx_changes.py --knobs N [--seed S] [--rate HZ] [--oversampling 0|1|2] [--bursts] ...
+  fx_changes.py --knobs N [--seed S] [--rate HZ] [--oversampling 0|1|2] [--bursts | --drums] ...
 
 --knobs N instead draws N changes with the FX knobs at random (seeded) where the gate and expander or the sidechain
 pump takes part, half of them with knobs that hold the note down (the gate keyed far above it, the pump ducking
 steeply): types out of and into them on both slots (groups knob-types), place changes at dry 0 and 100 (knob-places),
 switching off and on (knob-onoff), a change undone 10 ms later (knob-undone) and automation sweeping through all twelve
-types in 0.3 s (knob-sweeps, held against every type it passes), over five algorithms. --bursts plays 80 ms pink bursts every 400 ms instead of the sine.
+types in 0.3 s (knob-sweeps, held against every type it passes), over five algorithms. --bursts plays 80 ms pink bursts every 400 ms instead of the sine; --drums plays low drum-like hits every 400 ms (a 110 Hz
+thump and low-passed noise, 2 ms attack, 40 ms decay, next to nothing above 3 kHz, so a gate snapping open shows).
 Clicks are also counted as issue reports count them: above -70 dBFS and more than 20 dB over both held renders.
 
 Each case renders a 220 Hz sine at -12 dBFS, wet only, with the change at 3.0 s, and takes the peak above 3 kHz from
@@ -189,15 +190,25 @@ def knob_cases(count, seed, oversampling):
     return cases
 
 
-def write_bursts(path, rate, seconds, seed=7):
-    """80 ms pink bursts every 400 ms at about -12 dBFS peak, as a 32-bit float WAV."""
+def write_bursts(path, rate, seconds, seed=7, drums=False):
+    """80 ms pink bursts every 400 ms at about -12 dBFS peak (or low drum-like hits), as a 32-bit float WAV."""
+    import math
     import random
     import struct
     rnd = random.Random(seed)
     b = [0.0] * 7
     frames = int(seconds * rate)
     out = bytearray()
+    low = math.exp(-2.0 * math.pi * 400.0 / rate)
     for i in range(frames):
+        if drums:
+            t = (i / rate) % 0.4
+            attack = 0.5 - 0.5 * math.cos(math.pi * min(t / 0.002, 1.0))
+            b[0] = low * b[0] + (1.0 - low) * rnd.uniform(-1, 1)
+            b[1] = low * b[1] + (1.0 - low) * b[0]
+            v = 0.25 * math.exp(-t / 0.04) * attack * (math.sin(2.0 * math.pi * 110.0 * t) + 2.0 * b[1]) if t < 0.2 else 0.0
+            out += struct.pack("<ff", v, v)
+            continue
         w = rnd.uniform(-1, 1)
         b[0] = 0.99886 * b[0] + w * 0.0555179
         b[1] = 0.99332 * b[1] + w * 0.0750759
@@ -244,6 +255,7 @@ def main():
     ap.add_argument("--rate", type=float, default=48000.0)
     ap.add_argument("--oversampling", type=int, default=0, help="the oversampling choice: 0 off, 1 2x, 2 4x")
     ap.add_argument("--bursts", action="store_true", help="80 ms pink bursts every 400 ms instead of the sine")
+    ap.add_argument("--drums", action="store_true", help="low drum-like hits every 400 ms instead of the sine")
     args = ap.parse_args()
     tools = survey.Tools(os.path.abspath(args.build))
     groups = args.groups.split(",")
@@ -251,9 +263,9 @@ def main():
     window = ["--at", "%.3f" % (CHANGE_AT - 0.015), "--window", "0.265"]  # velora_measure looks 5 ms before --at
     window_after_sweep = ["--at", "%.3f" % (CHANGE_AT - 0.015), "--window", "0.565"]
     burst_dir = tempfile.TemporaryDirectory(prefix="velora-bursts-")
-    if args.bursts:
+    if args.bursts or args.drums:
         bursts = os.path.join(burst_dir.name, "bursts.wav")
-        write_bursts(bursts, args.rate, SECONDS + 0.3)
+        write_bursts(bursts, args.rate, SECONDS + 0.3, drums=args.drums)
         common = ["--in", bursts]
 
     cases = [c for c in setting_cases() if c[0] in groups and args.match in c[1]]

@@ -410,6 +410,31 @@ std::vector<std::vector<Slot>> swept(uint32_t seed)
     return chains;
 }
 
+// Into a gate keyed far above the note (its key high-passed at about 3 kHz, threshold -30 dB, floor -57 dB), of every
+// style but the Reverse gate (which only swells on hits): a held render keeps the note down, and a gate that takes over
+// must not take the start of its key filter for a hit, open for its hold and then shut at its fast release. Changes
+// come every 310 ms, so each one meets the note at another phase.
+std::vector<std::vector<Slot>> intoAGateKeyedAboveTheNote()
+{
+    std::vector<std::vector<Slot>> chains;
+    for (int style : { 0, 2, 3 })
+        for (float hold : { 0.2f, 0.5f })
+        {
+            std::vector<Slot> chain;
+            for (int from : { Chorus, VortexPingPong, Flanger, Phaser, SweepingFilter, RingMod })
+                chain.insert(chain.end(), { slotOf(from), slotOf(GateExpander) });
+            for (Slot& s : chain)
+            {
+                s.depth = 0.95f;
+                const float knobs[4] = { 0.5f, hold, 0.0f, 0.95f };
+                std::copy(std::begin(knobs), std::end(knobs), std::begin(s.knobs));
+                s.style = s.type == GateExpander ? style : 0;
+            }
+            chains.push_back(chain);
+        }
+    return chains;
+}
+
 std::vector<Case> cases()
 {
     std::vector<Case> list;
@@ -449,6 +474,10 @@ std::vector<Case> knobCases()
     sweptCase.block = kBlock / 2;
     sweptCase.spacing = 4 * kSpacingBlocks; // 0.6 s: a sweep, then 250 ms
     list.push_back(sweptCase);
+    Case keyedAbove { "Fx1IntoAGateKeyedFarAboveTheNoteBehindPineConeI", 2, 0, 0.0f, 0, false,
+                      intoAGateKeyedAboveTheNote() };
+    keyedAbove.spacing = kSpacingBlocks + 1;
+    list.push_back(keyedAbove);
     heldWhole();
     return list;
 }
