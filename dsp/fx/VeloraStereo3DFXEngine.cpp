@@ -130,18 +130,15 @@ void VeloraStereo3DFXEngine::releaseVortexLanes() noexcept
 void VeloraStereo3DFXEngine::clearSmallState()
 {
     resetSignalState();
-
-    // Note tracking starts on A2 (110 Hz).
-    hasNote = false;
-    detectedNote = pendingNote = snappedNote = targetNote = lastTarget = glidedNote = 45.0f;
-    pendingCount = 0;
-    tuningOffset = 0.0f;
-    glideStep = 0.0f;
-    glideCountdown = 0;
-    carrierHz = 110.0f;
-    pitchFollower.reset();
+    forgetNote();
 
     bloomEnv = bloomPeak = bloomGain = 0.0f;
+
+    // The chorus wobble and the ring modulator's carriers run on through a fresh start, like the LFO: set back to 0
+    // there, the carrier would meet the next hit at another phase than the held type does, and its products above
+    // 3 kHz, which depend on that phase, came out louder than anything the held type makes.
+    wobblePhase = 0.0;
+    ringPhaseB = 0.0;
 
     fresh = false;
     freshRise = 1.0f;
@@ -152,6 +149,19 @@ void VeloraStereo3DFXEngine::clearSmallState()
     holdCounter = 0;
     activeKey = -1;
     fadeGain = 1.0f;
+}
+
+void VeloraStereo3DFXEngine::forgetNote()
+{
+    // Note tracking starts on A2 (110 Hz).
+    hasNote = false;
+    detectedNote = pendingNote = snappedNote = targetNote = lastTarget = glidedNote = 45.0f;
+    pendingCount = 0;
+    tuningOffset = 0.0f;
+    glideStep = 0.0f;
+    glideCountdown = 0;
+    carrierHz = 110.0f;
+    pitchFollower.reset();
 }
 
 void VeloraStereo3DFXEngine::resetSignalState()
@@ -171,7 +181,6 @@ void VeloraStereo3DFXEngine::resetSignalState()
     loR.reset();
     hiL.reset();
     hiR.reset();
-    wobblePhase = 0.0;
 
     // Spatial types.
     toneLpL.reset();
@@ -183,7 +192,6 @@ void VeloraStereo3DFXEngine::resetSignalState()
     pingTapL = pingTapR = 0.0f;
 
     // Ring modulator and choir filters.
-    ringPhaseB = 0.0;
     ringRatio = 0.0f;
     ringRound = -1.0f;
     ringWarmL.reset();
@@ -259,6 +267,9 @@ void VeloraStereo3DFXEngine::freshStart(int type)
     resetSignalState();
     fresh = true;
     freshRise = 0.0f;
+    // The Dawn filter starts closed and opens over its Dawn Time, as after an onset: started wide open, its first
+    // onset would close it from the top of its range, a resonant sweep through the highs that no held Dawn makes.
+    dawn.ramp = 0.0f;
 
     // The main lines are emptied as far back as any type reads them: echoes of what played before would otherwise
     // reach the new type's taps and its feedback at full level the moment it starts.

@@ -118,6 +118,10 @@ public:
     // caller has faded the slot out around the change.
     void restartAs(int type);
 
+    // Forgets the note followed (it starts again from A2, as after a clear): the slot now hears another signal, whose
+    // note the ring modulator and the Overtone and Dawn filters must not take from the one it left.
+    void forgetNote();
+
     // One sample. `level` is the slot depth 0..1, the four knobs 0..1. Writes the wet sample. The caller writes
     // monoKey first and runs advanceLfoClock earlier in the same sample.
     void processSample(float inL, float inR, int type, bool lfoSync, int lfoWave, float level, float feedback,
@@ -349,7 +353,7 @@ private:
     float updateBloomGain();            // the bloom detector on monoKey; returns bloomGain
     void resetTypeState();              // the running state of the styles and the endless designs
     // Every filter, envelope, panner voice and type state a signal runs through: a fresh start and a clear. Not the
-    // delay memory, the LFO, the note followed, the bloom or the crossfade.
+    // delay memory, the LFO and the other oscillators, the note followed, the bloom or the crossfade.
     void resetSignalState();
     void zeroRecentDelay(VeloraDelayLine& line, int count) noexcept;
     void clampRequestedStyles() noexcept;
