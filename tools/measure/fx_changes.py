@@ -14,8 +14,8 @@ switching off and on (knob-onoff), a change undone 10 ms later (knob-undone) and
 types in 0.3 s (knob-sweeps, held against every type it passes), over five algorithms. --bursts plays 80 ms pink bursts every 400 ms instead of the sine (--burst-lowpass HZ low-passes them, so a filter
 ringing above 3 kHz is not hidden by the bursts' own highs).
 --place-knobs N instead draws N place moves (group knob-place-moves) of every FX type in turn with its knobs and style
-at random (seeded), half of them with the Feedback / Resonance knob high (85-100), at dry 0 and 100, both slots, over
-the same five algorithms.
+at random (seeded), half of them with the Feedback / Resonance knob high (85-100) and the Mod knob past 60 (filters
+sweeping far up), at dry 0 and 100, both slots, over the same five algorithms.
 Clicks are also counted as issue reports count them: above -70 dBFS and more than 20 dB over both held renders.
 
 Each case renders a 220 Hz sine at -12 dBFS, wet only, with the change at 3.0 s, and takes the peak above 3 kHz from
@@ -211,6 +211,7 @@ def place_knob_cases(count, seed, oversampling):
         high = rnd.random() < 0.5
         if high:
             knobs[0] = rnd.uniform(85, 100)
+            knobs[2] = rnd.uniform(60, 100)
         dry = rnd.choice((0, 100))
         a, b = rnd.sample(range(3), 2)
         base = base_sets((label, u, pos), slot, dry)
@@ -233,13 +234,14 @@ def place_knob_cases(count, seed, oversampling):
 
 def write_bursts(path, rate, seconds, seed=7, lowpass_hz=0.0):
     """80 ms pink bursts every 400 ms at about -12 dBFS peak, as a 32-bit float WAV; with `lowpass_hz` each burst is
-    low-passed there (four one-pole stages, drum-like thumps) so that what shows above 3 kHz is the plug-in's own."""
+    low-passed there (two one-pole stages, drum-like hits: at 400 Hz 35 dB down at 3 kHz) so that a filter ringing
+    above 3 kHz stands out of the bursts' own highs."""
     import math
     import random
     import struct
     rnd = random.Random(seed)
     b = [0.0] * 7
-    lp = [0.0] * 4
+    lp = [0.0] * 2
     a = 1.0 - math.exp(-2.0 * math.pi * lowpass_hz / rate) if lowpass_hz > 0 else 1.0
     frames = int(seconds * rate)
     out = bytearray()
@@ -256,7 +258,7 @@ def write_bursts(path, rate, seconds, seed=7, lowpass_hz=0.0):
         t = (i / rate) % 0.4
         v = pink if t < 0.08 else 0.0
         if lowpass_hz > 0:
-            for k in range(4):
+            for k in range(2):
                 lp[k] += a * (v - lp[k])
                 v = lp[k]
             v *= 2.0  # the thumps at about the level of the plain bursts
