@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -445,22 +446,23 @@ std::vector<std::vector<Slot>> swept(uint32_t seed)
     return chains;
 }
 
-// Every place pair, for each type and each style of the styled types, with the knobs at random: the Feedback /
-// Resonance knob high (0.85 and up) in every other chain. Not the gate: a gate moved off the reverb hands back the
+// Every place pair, for each type and every other style of the styled types (the even ones or, `half` 1, the odd
+// ones), with the knobs at random: the Feedback / Resonance knob high (0.85 and up) and the Mod knob past 0.6 (filters
+// sweeping far up) in every other chain. Not the gate: a gate moved off the reverb hands back the
 // tail it was holding down between the hits, which is louder than anything a held gate lets through.
-std::vector<std::vector<Slot>> placeMovesOfEveryType(uint32_t seed)
+std::vector<std::vector<Slot>> placeMovesOfEveryType(uint32_t seed, int half)
 {
     const int styleCount[kNumFxTypes] = { 1, 1, 1, 1, 3, 1, 1, 3, 4, 4, 1, 0 };
     std::mt19937 random(seed);
     auto draw = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
     std::vector<std::vector<Slot>> chains;
     for (int t = 0; t < kNumFxTypes; ++t)
-        for (int style = 0; style < styleCount[t]; ++style)
+        for (int style = styleCount[t] > 1 ? half : 0; style < styleCount[t]; style += styleCount[t] > 1 ? 2 : 1)
         {
             const bool resonant = chains.size() % 2 == 0;
             const float depth = draw(0.6f, 1.0f);
             const float knobs[4] = { resonant ? draw(0.85f, 1.0f) : draw(0.0f, 1.0f), draw(0.0f, 1.0f),
-                                     draw(0.0f, 1.0f), draw(0.0f, 1.0f) };
+                                     resonant ? draw(0.6f, 1.0f) : draw(0.0f, 1.0f), draw(0.0f, 1.0f) };
             std::vector<Slot> chain;
             for (const auto& places : pairChains(3))
                 for (int place : places)
@@ -474,6 +476,22 @@ std::vector<std::vector<Slot>> placeMovesOfEveryType(uint32_t seed)
             chains.push_back(chain);
         }
     return chains;
+}
+
+// One type at every place pair with the given style, depth and knobs.
+std::vector<Slot> everyPlacePair(int type, int style, float depth, const std::array<float, 4>& knobs)
+{
+    std::vector<Slot> chain;
+    for (const auto& places : pairChains(3))
+        for (int place : places)
+        {
+            Slot s = slotOf(type, place);
+            s.style = style;
+            s.depth = depth;
+            std::copy(knobs.begin(), knobs.end(), std::begin(s.knobs));
+            chain.push_back(s);
+        }
+    return chain;
 }
 
 std::vector<Case> cases()
@@ -516,28 +534,15 @@ std::vector<Case> knobCases()
     sweptCase.spacing = 4 * kSpacingBlocks; // 0.6 s: a sweep, then 250 ms
     list.push_back(sweptCase);
     Case drumsDry { "Fx2PlaceMovesOfEveryTypeUnderDrumsAtDry100BehindKilonovaI", 18, 0, 1.0f, 1, false,
-                    placeMovesOfEveryType(3408u) };
+                    placeMovesOfEveryType(3408u, 0) };
     // And the Dawn filter as it was reported ringing: resonance near full, sweeping far up, a long Dawn Time.
-    std::vector<Slot> dawn;
-    for (const auto& places : pairChains(3))
-        for (int place : places)
-        {
-            Slot s = slotOf(SweepingFilter, place);
-            s.style = 2;
-            s.depth = 0.921f;
-            const float knobs[4] = { 0.989f, 0.03f, 0.805f, 0.593f };
-            std::copy(std::begin(knobs), std::end(knobs), std::begin(s.knobs));
-            dawn.push_back(s);
-        }
-    drumsDry.chains.push_back(dawn);
+    drumsDry.chains.push_back(everyPlacePair(SweepingFilter, 2, 0.921f, { 0.989f, 0.03f, 0.805f, 0.593f }));
     Case drumsWet { "Fx1PlaceMovesOfEveryTypeUnderDrumsAtDry0BehindPineConeII", 2, 1, 0.0f, 0, false,
-                    placeMovesOfEveryType(3409u) };
+                    placeMovesOfEveryType(3409u, 1) };
     // Under deep thumps the ring modulator's products above 3 kHz are its own: they follow its carrier's phase and the
     // note it follows, which a move must not set back or take from the signal the slot left.
-    Case thumps { "Fx2RingModPlaceMovesUnderDeepThumpsAtDry100BehindKilonovaI", 18, 0, 1.0f, 1, false, {} };
-    for (const auto& chain : drumsDry.chains)
-        if (chain.front().type == RingMod)
-            thumps.chains.push_back(chain);
+    Case thumps { "Fx2RingModPlaceMovesUnderDeepThumpsAtDry100BehindKilonovaI", 18, 0, 1.0f, 1, false,
+                  { everyPlacePair(RingMod, 0, 0.913f, { 0.618f, 0.969f, 0.969f, 0.702f }) } };
     thumps.burstStages = 4;
     for (Case* c : { &drumsDry, &drumsWet, &thumps })
     {
