@@ -134,12 +134,6 @@ void VeloraStereo3DFXEngine::clearSmallState()
 
     bloomEnv = bloomPeak = bloomGain = 0.0f;
 
-    // The chorus wobble and the ring modulator's carriers run on through a fresh start, like the LFO: set back to 0
-    // there, the carrier would meet the next hit at another phase than the held type does, and its products above
-    // 3 kHz, which depend on that phase, came out louder than anything the held type makes.
-    wobblePhase = 0.0;
-    ringPhaseB = 0.0;
-
     fresh = false;
     freshRise = 1.0f;
 
@@ -181,6 +175,7 @@ void VeloraStereo3DFXEngine::resetSignalState()
     loR.reset();
     hiL.reset();
     hiR.reset();
+    wobblePhase = 0.0;
 
     // Spatial types.
     toneLpL.reset();
@@ -192,6 +187,7 @@ void VeloraStereo3DFXEngine::resetSignalState()
     pingTapL = pingTapR = 0.0f;
 
     // Ring modulator and choir filters.
+    ringPhaseB = 0.0;
     ringRatio = 0.0f;
     ringRound = -1.0f;
     ringWarmL.reset();

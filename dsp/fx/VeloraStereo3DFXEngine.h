@@ -353,7 +353,7 @@ private:
     float updateBloomGain();            // the bloom detector on monoKey; returns bloomGain
     void resetTypeState();              // the running state of the styles and the endless designs
     // Every filter, envelope, panner voice and type state a signal runs through: a fresh start and a clear. Not the
-    // delay memory, the LFO and the other oscillators, the note followed, the bloom or the crossfade.
+    // delay memory, the LFO, the note followed, the bloom or the crossfade.
     void resetSignalState();
     void zeroRecentDelay(VeloraDelayLine& line, int count) noexcept;
     void clampRequestedStyles() noexcept;

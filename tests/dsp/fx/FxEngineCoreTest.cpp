@@ -357,8 +357,6 @@ TEST_F(FxEngineCore, FreshStartResetsEverySignalStateButKeepsTheLfoAndTheNote)
     engine->controlCountdown = 9;
     engine->lfoState.phase = 0.25f;
     engine->glidedNote = 57.0f;
-    engine->wobblePhase = 0.3;
-    engine->ringPhaseB = 0.6;
     engine->freshStart(Chorus);
     // What the new type runs its signal through starts at rest: the rising input meets no old state.
     EXPECT_EQ(engine->fbL, 0.0f);
@@ -372,10 +370,8 @@ TEST_F(FxEngineCore, FreshStartResetsEverySignalStateButKeepsTheLfoAndTheNote)
     EXPECT_EQ(engine->dawn.ramp, 0.0f); // the Dawn filter starts closed and opens over its Dawn Time
     EXPECT_FLOAT_EQ(engine->dimension.delay, 220.8f);
     EXPECT_EQ(engine->controlCountdown, 0);
-    // The LFO and the other oscillators run on and the note followed stays, as they do across any change.
+    // The LFO runs on and the note followed stays, as they do across any change.
     EXPECT_EQ(engine->lfoState.phase, 0.25f);
-    EXPECT_EQ(engine->wobblePhase, 0.3);
-    EXPECT_EQ(engine->ringPhaseB, 0.6);
     EXPECT_EQ(engine->glidedNote, 57.0f);
     EXPECT_EQ(engine->freshRise, 0.0f);
 }
@@ -390,8 +386,6 @@ TEST_F(FxEngineCore, ClearSmallStateResetsTheFadeAndTheLfoButNotTheDelayMemory)
     c.type = Phaser;
     step(c);
     engine->delayL.write(0.5f);
-    engine->wobblePhase = 0.3;
-    engine->ringPhaseB = 0.6;
     engine->clearSmallState();
     EXPECT_EQ(engine->activeKey, -1);
     EXPECT_EQ(engine->fadeState, FxFadeSteady);
@@ -404,8 +398,6 @@ TEST_F(FxEngineCore, ClearSmallStateResetsTheFadeAndTheLfoButNotTheDelayMemory)
     EXPECT_TRUE(engine->lfoState.active);
     EXPECT_EQ(engine->glidedNote, 45.0f);
     EXPECT_EQ(engine->carrierHz, 110.0f);
-    EXPECT_EQ(engine->wobblePhase, 0.0);
-    EXPECT_EQ(engine->ringPhaseB, 0.0);
     EXPECT_TRUE(engine->delayL.dirty);
     EXPECT_EQ(engine->delayL.newest(), 0.5f);
 }

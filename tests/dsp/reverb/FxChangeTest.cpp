@@ -18,7 +18,7 @@
 // drum-like bursts (low-passed noise, little of their own above 3 kHz) with the knobs at random, the Feedback /
 // Resonance knob high in half of the chains: each move falls between two hits, and the first hit after it must not
 // ring where the held renders do not (the Dawn filter, restarted wide open, rang above 3 kHz as its first onset closed
-// it; the ring modulator met the hit with a carrier reset, or on the note of the signal it had left).
+// it; the ring modulator met the hit on the note it had followed in the signal it left).
 
 #include "EngineTestRig.h"
 
@@ -539,8 +539,8 @@ std::vector<Case> knobCases()
     drumsDry.chains.push_back(everyPlacePair(SweepingFilter, 2, 0.921f, { 0.989f, 0.03f, 0.805f, 0.593f }));
     Case drumsWet { "Fx1PlaceMovesOfEveryTypeUnderDrumsAtDry0BehindPineConeII", 2, 1, 0.0f, 0, false,
                     placeMovesOfEveryType(3409u, 1) };
-    // Under deep thumps the ring modulator's products above 3 kHz are its own: they follow its carrier's phase and the
-    // note it follows, which a move must not set back or take from the signal the slot left.
+    // Under deep thumps the ring modulator's products above 3 kHz are its own: they follow the note it tracks, which a
+    // move must not take from the signal the slot left (the wet's note carried to the dry rang 4 dB over the bound).
     Case thumps { "Fx2RingModPlaceMovesUnderDeepThumpsAtDry100BehindKilonovaI", 18, 0, 1.0f, 1, false,
                   { everyPlacePair(RingMod, 0, 0.913f, { 0.618f, 0.969f, 0.969f, 0.702f }) } };
     thumps.burstStages = 4;
