@@ -130,7 +130,16 @@ void VeloraStereo3DFXEngine::releaseVortexLanes() noexcept
 void VeloraStereo3DFXEngine::clearSmallState()
 {
     resetSignalState();
-    forgetNote();
+
+    // Note tracking starts on A2 (110 Hz).
+    hasNote = false;
+    detectedNote = pendingNote = snappedNote = targetNote = lastTarget = glidedNote = 45.0f;
+    pendingCount = 0;
+    tuningOffset = 0.0f;
+    glideStep = 0.0f;
+    glideCountdown = 0;
+    carrierHz = 110.0f;
+    pitchFollower.reset();
 
     bloomEnv = bloomPeak = bloomGain = 0.0f;
 
@@ -143,19 +152,6 @@ void VeloraStereo3DFXEngine::clearSmallState()
     holdCounter = 0;
     activeKey = -1;
     fadeGain = 1.0f;
-}
-
-void VeloraStereo3DFXEngine::forgetNote()
-{
-    // Note tracking starts on A2 (110 Hz).
-    hasNote = false;
-    detectedNote = pendingNote = snappedNote = targetNote = lastTarget = glidedNote = 45.0f;
-    pendingCount = 0;
-    tuningOffset = 0.0f;
-    glideStep = 0.0f;
-    glideCountdown = 0;
-    carrierHz = 110.0f;
-    pitchFollower.reset();
 }
 
 void VeloraStereo3DFXEngine::resetSignalState()

@@ -118,10 +118,6 @@ public:
     // caller has faded the slot out around the change.
     void restartAs(int type);
 
-    // Forgets the note followed (it starts again from A2, as after a clear): the slot now hears another signal, whose
-    // note the ring modulator and the Overtone and Dawn filters must not take from the one it left.
-    void forgetNote();
-
     // One sample. `level` is the slot depth 0..1, the four knobs 0..1. Writes the wet sample. The caller writes
     // monoKey first and runs advanceLfoClock earlier in the same sample.
     void processSample(float inL, float inR, int type, bool lfoSync, int lfoWave, float level, float feedback,

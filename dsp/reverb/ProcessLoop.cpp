@@ -347,8 +347,6 @@ struct FxSlotsBlock
             }
             if (restart || now.type != before.type || now.lfoWave != before.lfoWave)
                 e.fxEngine[k].restartAs(now.type);
-            if (now.place != before.place)
-                e.fxEngine[k].forgetNote(); // it hears another signal now
             d[k] = s.depth * fadeCurve(e.placeGain[k]);
             const bool fading = e.placeFadeState[k] != FxPlacement::Steady;
             run[k] = s.runnable && (d[k] > kAudibleDepth || (d[k] > 0.0f && knobsGliding[k]) || (fading && heard));

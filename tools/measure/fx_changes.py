@@ -11,8 +11,9 @@ program changes that move FX settings.
 pump takes part, half of them with knobs that hold the note down (the gate keyed far above it, the pump ducking
 steeply): types out of and into them on both slots (groups knob-types), place changes at dry 0 and 100 (knob-places),
 switching off and on (knob-onoff), a change undone 10 ms later (knob-undone) and automation sweeping through all twelve
-types in 0.3 s (knob-sweeps, held against every type it passes), over five algorithms. --bursts plays 80 ms pink bursts every 400 ms instead of the sine (--burst-lowpass HZ low-passes them, so a filter
-ringing above 3 kHz is not hidden by the bursts' own highs).
+types in 0.3 s (knob-sweeps, held against every type it passes), over five algorithms. --bursts plays 80 ms pink
+bursts every 400 ms instead of the sine (--burst-lowpass HZ low-passes them, so a filter ringing above 3 kHz is not
+hidden by the bursts' own highs).
 --place-knobs N instead draws N place moves (group knob-place-moves) of every FX type in turn with its knobs and style
 at random (seeded), half of them with the Feedback / Resonance knob high (85-100) and the Mod knob past 60 (filters
 sweeping far up), at dry 0 and 100, both slots, over the same five algorithms.
