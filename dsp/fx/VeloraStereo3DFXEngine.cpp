@@ -259,6 +259,9 @@ void VeloraStereo3DFXEngine::freshStart(int type)
     resetSignalState();
     fresh = true;
     freshRise = 0.0f;
+    // The Dawn filter starts closed and opens over its Dawn Time, as after an onset: started wide open, its first
+    // onset would close it from the top of its range, a resonant sweep through the highs that no held Dawn makes.
+    dawn.ramp = 0.0f;
 
     // The main lines are emptied as far back as any type reads them: echoes of what played before would otherwise
     // reach the new type's taps and its feedback at full level the moment it starts.

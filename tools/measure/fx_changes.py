@@ -4,14 +4,19 @@ slots over a few classic and Nova algorithms, LFO wave and sync changes, every s
 program changes that move FX settings.
 
   fx_changes.py [--build DIR] [--groups types,places,onoff,lfo,styles,programs] [--match TEXT] [--jobs N] [--top N]
-  fx_changes.py --knobs N [--seed S] [--rate HZ] [--oversampling 0|1|2] [--bursts | --drums] ...
+  fx_changes.py --knobs N [--seed S] [--rate HZ] [--oversampling 0|1|2] [--bursts] ...
+  fx_changes.py --place-knobs N [--seed S] [--rate HZ] [--oversampling 0|1|2] [--bursts] ...
 
 --knobs N instead draws N changes with the FX knobs at random (seeded) where the gate and expander or the sidechain
 pump takes part, half of them with knobs that hold the note down (the gate keyed far above it, the pump ducking
 steeply): types out of and into them on both slots (groups knob-types), place changes at dry 0 and 100 (knob-places),
 switching off and on (knob-onoff), a change undone 10 ms later (knob-undone) and automation sweeping through all twelve
-types in 0.3 s (knob-sweeps, held against every type it passes), over five algorithms. --bursts plays 80 ms pink bursts every 400 ms instead of the sine; --drums plays low drum-like hits every 400 ms (a 110 Hz
-thump and low-passed noise, 2 ms attack, 40 ms decay, next to nothing above 3 kHz, so a gate snapping open shows).
+types in 0.3 s (knob-sweeps, held against every type it passes), over five algorithms. --bursts plays 80 ms pink
+bursts every 400 ms instead of the sine (--burst-lowpass HZ low-passes them, so a filter ringing above 3 kHz is not
+hidden by the bursts' own highs).
+--place-knobs N instead draws N place moves (group knob-place-moves) of every FX type in turn with its knobs and style
+at random (seeded), half of them with the Feedback / Resonance knob high (85-100) and the Mod knob past 60 (filters
+sweeping far up), at dry 0 and 100, both slots, over the same five algorithms.
 Clicks are also counted as issue reports count them: above -70 dBFS and more than 20 dB over both held renders.
 
 Each case renders a 220 Hz sine at -12 dBFS, wet only, with the change at 3.0 s, and takes the peak above 3 kHz from
@@ -190,25 +195,58 @@ def knob_cases(count, seed, oversampling):
     return cases
 
 
-def write_bursts(path, rate, seconds, seed=7, drums=False):
-    """80 ms pink bursts every 400 ms at about -12 dBFS peak (or low drum-like hits), as a 32-bit float WAV."""
+def place_knob_cases(count, seed, oversampling):
+    """(group, name, sets before, sets after): place moves of every type with random knobs, resonance high or not."""
+    import random
+    rnd = random.Random(seed)
+    style_counts = dict(STYLED)
+    cases = []
+    for n in range(count):
+        fx_type = n % 12
+        label, u = rnd.choice(KNOB_ALGOS)
+        pos = rnd.randrange(3)
+        slot = rnd.randrange(2)
+        ids = SLOT_IDS[slot]
+        depth = rnd.uniform(50, 100)
+        knobs = [rnd.uniform(0, 100) for _ in range(4)]
+        high = rnd.random() < 0.5
+        if high:
+            knobs[0] = rnd.uniform(85, 100)
+            knobs[2] = rnd.uniform(60, 100)
+        dry = rnd.choice((0, 100))
+        a, b = rnd.sample(range(3), 2)
+        base = base_sets((label, u, pos), slot, dry)
+        base = [x for x in base if not x.startswith(ids["level"] + "=")]
+        base += ["%s=%.1f" % (ids["level"], depth), "oversampling=%d" % oversampling]
+        base += ["%s=%.1f" % (k, v) for k, v in zip(KNOB_IDS[slot], knobs)]
+        style = ""
+        if fx_type in style_counts:
+            family = [t for t, _ in STYLED].index(fx_type)
+            chosen = rnd.randrange(style_counts[fx_type])
+            base.append("%s=%d" % (ids["styles"][family], chosen))
+            style = " style %d" % chosen
+        name = "%s %s FX %d %s%s knobs %s depth %.1f dry %d: %s -> %s" % (
+            label, "I" * (pos + 1), slot + 1, TYPES[fx_type], style, "/".join("%.1f" % k for k in knobs), depth, dry,
+            PLACES[a], PLACES[b])
+        cases.append(("knob-place-moves", name, base + slot_sets(slot, True, fx_type, a),
+                      base + slot_sets(slot, True, fx_type, b), []))
+    return cases
+
+
+def write_bursts(path, rate, seconds, seed=7, lowpass_hz=0.0):
+    """80 ms pink bursts every 400 ms at about -12 dBFS peak, as a 32-bit float WAV; with `lowpass_hz` each burst is
+    low-passed there (two one-pole stages, drum-like hits: at 400 Hz 35 dB down at 3 kHz) so that a filter ringing
+    above 3 kHz stands out of the bursts' own highs."""
     import math
     import random
     import struct
     rnd = random.Random(seed)
     b = [0.0] * 7
+    lp = [0.0] * 2
+    a = 1.0 - math.exp(-2.0 * math.pi * lowpass_hz / rate) if lowpass_hz > 0 else 1.0
     frames = int(seconds * rate)
     out = bytearray()
-    low = math.exp(-2.0 * math.pi * 400.0 / rate)
     for i in range(frames):
-        if drums:
-            t = (i / rate) % 0.4
-            attack = 0.5 - 0.5 * math.cos(math.pi * min(t / 0.002, 1.0))
-            b[0] = low * b[0] + (1.0 - low) * rnd.uniform(-1, 1)
-            b[1] = low * b[1] + (1.0 - low) * b[0]
-            v = 0.25 * math.exp(-t / 0.04) * attack * (math.sin(2.0 * math.pi * 110.0 * t) + 2.0 * b[1]) if t < 0.2 else 0.0
-            out += struct.pack("<ff", v, v)
-            continue
         w = rnd.uniform(-1, 1)
         b[0] = 0.99886 * b[0] + w * 0.0555179
         b[1] = 0.99332 * b[1] + w * 0.0750759
@@ -220,6 +258,11 @@ def write_bursts(path, rate, seconds, seed=7, drums=False):
         b[6] = w * 0.115926
         t = (i / rate) % 0.4
         v = pink if t < 0.08 else 0.0
+        if lowpass_hz > 0:
+            for k in range(2):
+                lp[k] += a * (v - lp[k])
+                v = lp[k]
+            v *= 2.0  # the thumps at about the level of the plain bursts
         out += struct.pack("<ff", v, v)
     with open(path, "wb") as f:
         f.write(b"RIFF" + struct.pack("<I", 36 + len(out)) + b"WAVEfmt " +
@@ -251,11 +294,13 @@ def main():
     ap.add_argument("--top", type=int, default=8, help="worst cases listed per group")
     ap.add_argument("--all", action="store_true", help="list every case")
     ap.add_argument("--knobs", type=int, default=0, help="this many random-knob changes instead of the groups")
+    ap.add_argument("--place-knobs", type=int, default=0, help="this many place moves of every type, random knobs")
     ap.add_argument("--seed", type=int, default=34)
     ap.add_argument("--rate", type=float, default=48000.0)
     ap.add_argument("--oversampling", type=int, default=0, help="the oversampling choice: 0 off, 1 2x, 2 4x")
     ap.add_argument("--bursts", action="store_true", help="80 ms pink bursts every 400 ms instead of the sine")
-    ap.add_argument("--drums", action="store_true", help="low drum-like hits every 400 ms instead of the sine")
+    ap.add_argument("--burst-lowpass", type=float, default=0.0,
+                    help="low-pass the bursts at this frequency (drum-like thumps with nothing above 3 kHz)")
     args = ap.parse_args()
     tools = survey.Tools(os.path.abspath(args.build))
     groups = args.groups.split(",")
@@ -263,14 +308,15 @@ def main():
     window = ["--at", "%.3f" % (CHANGE_AT - 0.015), "--window", "0.265"]  # velora_measure looks 5 ms before --at
     window_after_sweep = ["--at", "%.3f" % (CHANGE_AT - 0.015), "--window", "0.565"]
     burst_dir = tempfile.TemporaryDirectory(prefix="velora-bursts-")
-    if args.bursts or args.drums:
+    if args.bursts:
         bursts = os.path.join(burst_dir.name, "bursts.wav")
-        write_bursts(bursts, args.rate, SECONDS + 0.3, drums=args.drums)
+        write_bursts(bursts, args.rate, SECONDS + 0.3, lowpass_hz=args.burst_lowpass)
         common = ["--in", bursts]
 
     cases = [c for c in setting_cases() if c[0] in groups and args.match in c[1]]
-    if args.knobs:
-        cases = [c for c in knob_cases(args.knobs, args.seed, args.oversampling) if args.match in c[1]]
+    if args.knobs or args.place_knobs:
+        cases = [c for c in (knob_cases(args.knobs, args.seed, args.oversampling) if args.knobs else
+                             place_knob_cases(args.place_knobs, args.seed, args.oversampling)) if args.match in c[1]]
         groups = sorted({c[0] for c in cases})
         if "--seconds" in common:
             common[common.index("--seconds") + 1] = str(SECONDS + 0.3)  # a sweep ends 0.3 s after the change

@@ -367,7 +367,7 @@ TEST_F(FxEngineCore, FreshStartResetsEverySignalStateButKeepsTheLfoAndTheNote)
     EXPECT_FLOAT_EQ(engine->flEndless.centre, 144.0f);
     EXPECT_EQ(engine->vibe.phase, 0.0);
     EXPECT_FALSE(engine->golden.initialised);
-    EXPECT_EQ(engine->dawn.ramp, 1.0f);
+    EXPECT_EQ(engine->dawn.ramp, 0.0f); // the Dawn filter starts closed and opens over its Dawn Time
     EXPECT_FLOAT_EQ(engine->dimension.delay, 220.8f);
     EXPECT_EQ(engine->controlCountdown, 0);
     // The LFO runs on and the note followed stays, as they do across any change.

@@ -13,6 +13,12 @@
 // that hold the note down (a gate keyed above the note stays closed): types out of and into them on both slots, place
 // changes and switches at dry 0 and 100, a change undone 10 ms later, and automation sweeping through all twelve
 // types in 0.3 s. A gate left closed must hand the note back through a glide, never snap it open.
+//
+// A third table moves every type but the gate (the styles of the styled types shared between its two cases) through
+// every place pair under drum-like bursts (low-passed noise, little of their own above 3 kHz) with the knobs at random,
+// the Feedback / Resonance knob high in half of the chains: each move falls between two hits, and the first hit after
+// it must not ring where the held renders do not (the Dawn filter, restarted wide open, rang above 3 kHz as its first
+// onset closed it).
 
 #include "EngineTestRig.h"
 
@@ -21,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -116,6 +123,8 @@ struct Case
     // random some types tick now and then while held (the Vortex's moving voices, the ring modulator's overtones as
     // the note tracker settles), which is not a change clicking.
     bool heldWhole = false;
+    // 80 ms low-passed noise bursts every 400 ms instead of the sine, each change 160 ms before a hit.
+    bool bursts = false;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -163,9 +172,30 @@ struct ChangePeaks
     double whole; // from the first change's stretch to the end of the render
 };
 
-// Renders the sine through a fresh engine set to chain[0], moving to chain[i] (by way of its via types) after
-// settle + (i - 1) x c.spacing blocks, and returns the peaks of each change (for a chain of one setting: around the
-// time its first change would come). The stretch after a change runs from its last via step.
+// Drum-like hits: 80 ms of noise low-passed at 400 Hz (two one-pole stages: 35 dB down at 3 kHz, so a filter ringing
+// there stands out) every 400 ms, one hit starting at `firstHit` seconds (and the ones before it on the same grid).
+std::vector<float> drumBursts(size_t n, double firstHit)
+{
+    std::vector<float> v(n, 0.0f);
+    const double period = 0.4, length = 0.08;
+    const float a = 1.0f - static_cast<float>(std::exp(-2.0 * 3.14159265358979 * 400.0 / kRate));
+    float lp[2] = { 0.0f, 0.0f };
+    uint32_t seed = 3408u;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double t = std::fmod(static_cast<double>(i) / kRate - firstHit + 100.0 * period, period);
+        seed = seed * 1664525u + 1013904223u;
+        float x = t < length ? static_cast<float>(seed >> 8) / 8388608.0f - 1.0f : 0.0f;
+        for (float& stage : lp)
+            x = stage += a * (x - stage);
+        v[i] = 2.0f * x;
+    }
+    return v;
+}
+
+// Renders the sine (or the bursts) through a fresh engine set to chain[0], moving to chain[i] (by way of its via
+// types) after settle + (i - 1) x c.spacing blocks, and returns the peaks of each change (for a chain of one setting:
+// around the time its first change would come). The stretch after a change runs from its last via step.
 std::vector<ChangePeaks> chainPeaks(const Case& c, const std::vector<Slot>& chain, int extraBlocks = 0)
 {
 #if defined(__SSE__) || defined(__x86_64__)
@@ -180,6 +210,8 @@ std::vector<ChangePeaks> chainPeaks(const Case& c, const std::vector<Slot>& chai
     std::vector<float> left(static_cast<size_t>(blocks * block)), right;
     for (size_t i = 0; i < left.size(); ++i)
         left[i] = 0.25f * static_cast<float>(std::sin(2.0 * 3.14159265358979 * 220.0 * static_cast<double>(i) / kRate));
+    if (c.bursts)
+        left = drumBursts(left.size(), static_cast<double>(settle * block) / kRate + 0.16);
     right = left;
     for (int b = 0; b < blocks; ++b)
     {
@@ -435,6 +467,46 @@ std::vector<std::vector<Slot>> intoAGateKeyedAboveTheNote()
     return chains;
 }
 
+// One type at every place pair with the given style, depth and knobs.
+std::vector<Slot> everyPlacePair(int type, int style, float depth, const std::array<float, 4>& knobs)
+{
+    std::vector<Slot> chain;
+    for (const auto& places : pairChains(3))
+        for (int place : places)
+        {
+            Slot s = slotOf(type, place);
+            s.style = style;
+            s.depth = depth;
+            std::copy(knobs.begin(), knobs.end(), std::begin(s.knobs));
+            chain.push_back(s);
+        }
+    return chain;
+}
+
+// Every place pair, for each type and every other style of the styled types (the even ones or, `half` 1, the odd
+// ones), with the knobs at random: the Feedback / Resonance knob high (0.85 and up) and the Mod knob past 0.6 (filters
+// sweeping far up) in every other chain. Not the gate: a gate moved off the reverb hands back the tail it was holding
+// down between the hits, which is louder than anything a held gate lets through.
+std::vector<std::vector<Slot>> placeMovesOfEveryType(uint32_t seed, int half)
+{
+    const int styleCount[kNumFxTypes] = { 1, 1, 1, 1, 3, 1, 1, 3, 4, 4, 1, 0 };
+    std::mt19937 random(seed);
+    auto draw = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    std::vector<std::vector<Slot>> chains;
+    for (int t = 0; t < kNumFxTypes; ++t)
+        for (int style = styleCount[t] > 1 ? half : 0; style < styleCount[t]; style += styleCount[t] > 1 ? 2 : 1)
+        {
+            const bool resonant = chains.size() % 2 == 0;
+            const float depth = draw(0.6f, 1.0f);
+            const float feedback = resonant ? draw(0.85f, 1.0f) : draw(0.0f, 1.0f);
+            const float tune = draw(0.0f, 1.0f);
+            const float mod = resonant ? draw(0.6f, 1.0f) : draw(0.0f, 1.0f);
+            const float tone = draw(0.0f, 1.0f);
+            chains.push_back(everyPlacePair(t, style, depth, { feedback, tune, mod, tone }));
+        }
+    return chains;
+}
+
 std::vector<Case> cases()
 {
     std::vector<Case> list;
@@ -478,6 +550,18 @@ std::vector<Case> knobCases()
                       intoAGateKeyedAboveTheNote() };
     keyedAbove.spacing = kSpacingBlocks + 1;
     list.push_back(keyedAbove);
+    Case drumsDry { "Fx2PlaceMovesOfEveryTypeUnderDrumsAtDry100BehindKilonovaI", 18, 0, 1.0f, 1, false,
+                    placeMovesOfEveryType(3408u, 0) };
+    // And the Dawn filter as it was reported ringing: resonance near full, sweeping far up, a long Dawn Time.
+    drumsDry.chains.push_back(everyPlacePair(SweepingFilter, 2, 0.921f, { 0.989f, 0.03f, 0.805f, 0.593f }));
+    Case drumsWet { "Fx1PlaceMovesOfEveryTypeUnderDrumsAtDry0BehindPineConeII", 2, 1, 0.0f, 0, false,
+                    placeMovesOfEveryType(3409u, 1) };
+    for (Case* c : { &drumsDry, &drumsWet })
+    {
+        c->bursts = true;
+        c->spacing = 40; // a hit 160 ms after each change
+        list.push_back(*c);
+    }
     heldWhole();
     return list;
 }
@@ -504,9 +588,15 @@ TEST_P(FxChange, NeverClicks)
     std::vector<Slot> held;
     for (const auto& entry : settings)
         held.push_back(entry.second);
+    // Under the bursts a held render lasts as long as the longest chain: what the note tracker makes of the hits
+    // (the ring modulator's carrier follows it) depends on how many it has heard.
+    size_t longest = 0;
+    for (const auto& chain : c.chains)
+        longest = std::max(longest, chain.size());
+    const int heldExtra = !c.heldWhole ? 0 : c.bursts ? static_cast<int>(longest) * c.spacing : 3 * c.spacing;
     std::vector<double> heldPeak(held.size());
     forEachCase(static_cast<int>(held.size()), [&](int i) {
-        const ChangePeaks p = chainPeaks(c, { held[static_cast<size_t>(i)] }, c.heldWhole ? 3 * c.spacing : 0).front();
+        const ChangePeaks p = chainPeaks(c, { held[static_cast<size_t>(i)] }, heldExtra).front();
         heldPeak[static_cast<size_t>(i)] = c.heldWhole ? std::max(p.around, p.whole) : p.around;
     });
     std::map<Slot::Key, double> still;
