@@ -1014,6 +1014,18 @@ struct SwitchFades
         }
     }
 
+    // The feed's level during a fade-out, for the level followers of a classic algorithm that comes in.
+    void hearFeed(float L, float R, VeloraReverbDSP& e) const
+    {
+        if (mode == SwitchState::FadingOut)
+        {
+            const float level = 0.5f * (std::fabs(L) + std::fabs(R));
+            e.fadeOutFeedPeak = std::max(e.fadeOutFeedPeak, level);
+            e.fadeOutFeedSum += level;
+            ++e.fadeOutFeedSamples;
+        }
+    }
+
     bool algorithmPlays() const { return mode != SwitchState::Switching; }
 
     void fadeOutputs(float& earlyL, float& earlyR, float& lateL, float& lateR)
@@ -1026,10 +1038,12 @@ struct SwitchFades
                 out = 0.0f;
                 mode = SwitchState::Switching;
             }
-            earlyL *= out;
-            earlyR *= out;
-            lateL *= out;
-            lateR *= out;
+            // Through the S-curve: a straight fade ends in a corner that ticks when the old algorithm rings loud.
+            const float g = fadeCurve(out);
+            earlyL *= g;
+            earlyR *= g;
+            lateL *= g;
+            lateR *= g;
         }
     }
 };
@@ -1350,6 +1364,7 @@ void VeloraReverbDSP::runLoop(float* left, float* right, int numSamples, const B
 
         float feedL = dL, feedR = dR;
         fades.fadeFeed(feedL, feedR);
+        fades.hearFeed(feedL, feedR, *this);
 
         fxEngine[0].monoKey = 0.5f * (dL + dR);
         fxEngine[1].monoKey = 0.5f * (dL + dR);

@@ -210,6 +210,17 @@ void VeloraReverbDSP::resetClassicState()
     sunflowerGalaxy = SunflowerGalaxyState {};
 }
 
+void VeloraReverbDSP::startClassicFollowersAtFeedLevel()
+{
+    const float mean = fadeOutFeedSamples > 0 ? fadeOutFeedSum / static_cast<float>(fadeOutFeedSamples) : 0.0f;
+    if (!(std::isfinite(mean) && std::isfinite(fadeOutFeedPeak)))
+        return;
+    // Penrose Hyperbolic: its fast follower (quick attack, slow release) sits near the peak of a held note, its slow one
+    // at the mean; started at silence, the note would push the horizon out and race the phason as an onset does.
+    penroseHyperbolic.fastEnvelope = fadeOutFeedPeak;
+    penroseHyperbolic.slowEnvelope = mean;
+}
+
 void VeloraReverbDSP::clearSmallState()
 {
     resetClassicState();
@@ -306,6 +317,8 @@ VeloraReverbDSP::BlockPlan VeloraReverbDSP::runBlockControl(int uiAlgo, int posi
         {
             algoSwitchState = SwitchState::FadingOut;
             fadeOutGain = 1.0f;
+            fadeOutFeedPeak = fadeOutFeedSum = 0.0f;
+            fadeOutFeedSamples = 0;
             plan.mode = SwitchState::FadingOut;
         }
     }
@@ -343,6 +356,7 @@ VeloraReverbDSP::BlockPlan VeloraReverbDSP::runBlockControl(int uiAlgo, int posi
         else if (clearClassicTank(budget))
         {
             resetClassicState();
+            startClassicFollowersAtFeedLevel();
             adopt();
             algoSwitchState = SwitchState::FadingIn;
             fadeInGain = 0.0f;

@@ -190,6 +190,9 @@ public:
     void clearSmallState();
     bool clearClassicTank(int& budget);
     void resetClassicState();
+    // After a switch: the level followers of the classic algorithm that comes in start at the feed's level heard during
+    // the fade-out, where a held note keeps them, so its first milliseconds move nothing an onset would.
+    void startClassicFollowersAtFeedLevel();
 
     // ---- classic algorithms: one per sample each; inputs are the faded, pre-delayed feed ----
     void processVeloraFDN(float inL, float inR, float& outL, float& outR, float sizeScale, float feedback,
@@ -227,6 +230,11 @@ public:
     SwitchState algoSwitchState = SwitchState::Running;
     float fadeInGain = 1.0f;
     float fadeOutGain = 1.0f;
+    // The feed's level while the old algorithm fades out (the peak and the sum of the mean of both sides' magnitudes, over
+    // fadeOutFeedSamples): a classic algorithm that comes in starts its level followers there, not at silence.
+    float fadeOutFeedPeak = 0.0f;
+    float fadeOutFeedSum = 0.0f;
+    int32_t fadeOutFeedSamples = 0;
     // After a reset the cleared pre-delay line must not start with a jump: what is written into it fades in too.
     float inputFadeGain = 1.0f;
     int32_t activeUiAlgo = -1;
