@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/measure/AudioMeasures.h"
@@ -66,6 +67,25 @@ double timeToFall90dB (VeloraReverbAudioProcessor& p, double seconds)
             last = i;
     return 0.05 * (double) (last + 1);
 }
+
+void setMacros (VeloraReverbAudioProcessor& p, float m1, float m2, float m3)
+{
+    set (p, "algoMod1", m1);
+    set (p, "algoMod2", m2);
+    set (p, "algoMod3", m3);
+}
+
+// Renders an impulse just past the tail reported for the processor's settings and checks that its fall of 90 dB
+// has ended by then; returns { reported, fall } in seconds (both also recorded as test properties).
+std::pair<double, double> expectFallWithinTheReportedTail (VeloraReverbAudioProcessor& p)
+{
+    const double reported = p.getTailLengthSeconds();
+    const double fall = timeToFall90dB (p, reported + 0.5);
+    ::testing::Test::RecordProperty ("fall_seconds", std::to_string (fall));
+    ::testing::Test::RecordProperty ("reported_seconds", std::to_string (reported));
+    EXPECT_LE (fall, reported);
+    return { reported, fall };
+}
 } // namespace
 
 // The longest positions at the top of the decay knob, with the macros at their centre and where they stretch the
@@ -93,14 +113,9 @@ TEST_P (ReportedTail, CoversTheFallOf90dBOnTheLongestSettings)
     VeloraReverbAudioProcessor p;
     wetOnly (p);
     setAlgorithm (p, c.ui, c.position);
-    for (const char* macro : { "algoMod1", "algoMod2", "algoMod3" })
-        set (p, macro, c.macros);
+    setMacros (p, c.macros, c.macros, c.macros);
     set (p, "decay", 25.0f);
-    const double reported = p.getTailLengthSeconds();
-    const double fall = timeToFall90dB (p, reported + 0.5);
-    RecordProperty ("fall_seconds", std::to_string (fall));
-    RecordProperty ("reported_seconds", std::to_string (reported));
-    EXPECT_LE (fall, reported);
+    const auto [reported, fall] = expectFallWithinTheReportedTail (p);
     EXPECT_LE (reported, 1.6 * fall + 5.0);
 }
 
@@ -136,9 +151,7 @@ TEST_P (ReportedTailAtTheCorners, CoversTheFallOf90dB)
     VeloraReverbAudioProcessor p;
     wetOnly (p);
     setAlgorithm (p, c.ui, c.position);
-    set (p, "algoMod1", c.m1);
-    set (p, "algoMod2", c.m2);
-    set (p, "algoMod3", c.m3);
+    setMacros (p, c.m1, c.m2, c.m3);
     set (p, "decay", c.knob);
     if (c.fxAtTheirLongest)
     {
@@ -156,11 +169,7 @@ TEST_P (ReportedTailAtTheCorners, CoversTheFallOf90dB)
         set (p, "preDelay", 250.0f);
         set (p, "oversampling", 2.0f);
     }
-    const double reported = p.getTailLengthSeconds();
-    const double fall = timeToFall90dB (p, reported + 0.5);
-    RecordProperty ("fall_seconds", std::to_string (fall));
-    RecordProperty ("reported_seconds", std::to_string (reported));
-    EXPECT_LE (fall, reported);
+    expectFallWithinTheReportedTail (p);
 }
 
 INSTANTIATE_TEST_SUITE_P (
