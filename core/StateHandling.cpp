@@ -15,6 +15,11 @@ constexpr juce::uint32 kStateMagic = 0x21324356;   // the bytes "VC2!"
 const juce::Identifier kIdProperty ("id");
 const juce::Identifier kValueProperty ("value");
 const juce::Identifier kParamType ("PARAM");
+// The sound's name and host program, kept with a saved state (states written before them have neither).
+const juce::Identifier kPresetNameAttribute ("presetName");
+const juce::Identifier kProgramAttribute ("program");
+// The name shown for a restored state that does not say what it is: it claims no preset.
+constexpr const char* kUnnamedStateName = "Custom Velora Patch";
 
 bool treeHasId (const juce::ValueTree& tree, const char* id)
 {
@@ -196,10 +201,27 @@ bool VeloraReverbAudioProcessor::applyStateTree (const juce::ValueTree& tree)
     return true;
 }
 
+// The name and host program saved with a state come back as they were, without applying the program: the restored
+// values stand. A program number that no longer exists, or a state saved without one, leaves no program chosen.
+void VeloraReverbAudioProcessor::restoreNameAndProgram (const juce::ValueTree& tree)
+{
+    const auto name = tree.getProperty (kPresetNameAttribute);
+    currentPresetName = name.isString() ? name.toString() : juce::String (kUnnamedStateName);
+
+    const auto program = NumberText::fromVar (tree.getProperty (kProgramAttribute));
+    const bool known = program.has_value() && *program == std::floor (*program) && *program >= 0.0
+                       && *program < (double) getNumPrograms();
+    currentProgram = known ? (int) *program : -1;
+}
+
 //======================================================================================================================
 void VeloraReverbAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = parameterTree.copyState();
+    // The name and the host program go with the values, so a reopened session names what it plays, and a host that
+    // sets its program parameter again after the state finds that program already chosen instead of applying it.
+    auto state = parameterTree.copyState();
+    state.setProperty (kPresetNameAttribute, currentPresetName.get(), nullptr);
+    state.setProperty (kProgramAttribute, currentProgram.load(), nullptr);
     std::unique_ptr<juce::XmlElement> xml (state.createXml());
     destData.reset();
     if (xml == nullptr)
@@ -245,6 +267,7 @@ void VeloraReverbAudioProcessor::setStateInformation (const void* data, int size
     const bool hadDryLevel = treeHasId (tree, ParamId::dryLevel);
 
     applyStateTree (withNovaBankDefault (tree));
+    restoreNameAndProgram (tree);
     ++presetGeneration;
 
     // States from before the separate dry and reverb levels carry one mix: split it so the sound stays the same.

@@ -236,6 +236,7 @@ private:
     friend struct VeloraProcessorTestAccess;
 
     void processSlice (juce::AudioBuffer<float>& slice);
+    void restoreNameAndProgram (const juce::ValueTree& restoredTree);
     void fixUpChannels (juce::AudioBuffer<float>& buffer);
     void passDrySignal (juce::AudioBuffer<float>& buffer);
     void prepareBuffers();

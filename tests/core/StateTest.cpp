@@ -1,6 +1,11 @@
 // Host state block, restore rejections, applying trees, the legacy mix split and the upgrade of older trees.
 #include "tests/core/ProcessorTestAccess.h"
 
+#include <functional>
+
+#include "presets/PresetDna.h"
+#include "presets/PresetDnaSharing.h"
+
 using coretest::get;
 using coretest::restore;
 using coretest::set;
@@ -47,7 +52,9 @@ TEST (StateBlock, SavesTheFramedSingleLineParameterTree)
     EXPECT_EQ (bytes[size - 1], 0);
 
     const juce::String text = juce::String::fromUTF8 (bytes + 8, size - 9);
-    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VELORA_REVERB_PARAMETERS>"));
+    // The root carries the sound's name and host program, the children one PARAM per parameter.
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
+                                  "<VELORA_REVERB_PARAMETERS presetName=\"Velora Hall\" program=\"0\"><PARAM "));
     EXPECT_FALSE (text.containsChar ('\n'));
     EXPECT_FALSE (text.containsChar ('\r'));
 
@@ -195,6 +202,84 @@ TEST (StateRestore, AcceptsTheRootInAnyCaseAndSavesItExactly)
     q.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_FLOAT_EQ (get (q, "decay"), 4.0f);
     EXPECT_TRUE (q.stateWasRestored);
+}
+
+// A reopened session names the sound it plays, however that sound was made, and keeps its own values: the saved
+// program is chosen again without being applied, so a host that sets its program parameter after the state (Ardour
+// does) finds that program already chosen.
+TEST (StateName, ARestoredSoundComesBackUnderItsNameAndProgramWithItsOwnValues)
+{
+    using P = VeloraReverbAudioProcessor;
+    struct Case
+    {
+        const char* what;
+        std::function<void (P&)> make;
+        const char* name;   // nullptr: whatever the way gave, checked only to come back
+        int program;        // the host program the restored instance reports
+    };
+    const Case cases[] = {
+        { "factory program, then edits", [] (P& p) { p.setCurrentProgram (85); set (p, "decay", 3.0f); }, "Cathedral", 85 },
+        { "factory program 0", [] (P& p) { p.setCurrentProgram (3); p.setCurrentProgram (0); set (p, "width", 42.0f); },
+          "Velora Hall", 0 },
+        { "dice roll", [] (P& p) { p.setCurrentProgram (85); p.rollDice (20); }, nullptr, 0 },
+        { "preset DNA over a program", [] (P& p) {
+              p.setCurrentProgram (40);
+              P other;
+              other.setCurrentProgram (85);
+              ASSERT_TRUE (decodeQuarnPresetDna (p, PresetDna::encodeState (other.parameterTree.copyState(), "Shared")));
+          }, "DNA: Shared", 40 },
+        { "a name in another script", [] (P& p) { p.setCurrentProgram (7); p.currentPresetName = juce::String::fromUTF8 ("\xe5\xa4\xa7\xe8\x81\x96\xe5\xa0\x82 & <Hall>"); },
+          "\xe5\xa4\xa7\xe8\x81\x96\xe5\xa0\x82 & <Hall>", 7 },
+    };
+
+    for (const auto& c : cases)
+    {
+        P saved;
+        c.make (saved);
+        const auto savedName = saved.currentPresetName.get();
+        if (c.name != nullptr)
+            ASSERT_EQ (savedName, juce::String::fromUTF8 (c.name)) << c.what;
+        const auto block = save (saved);
+
+        P restored;
+        restored.setCurrentProgram (110);
+        restored.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (restored.currentPresetName.get(), savedName) << c.what;
+        EXPECT_EQ (restored.getCurrentProgram(), c.program) << c.what;
+        EXPECT_EQ (restored.currentProgram.load(), saved.currentProgram.load()) << c.what;
+        for (auto* param : saved.getParameters())
+        {
+            const auto id = dynamic_cast<juce::RangedAudioParameter*> (param)->paramID;
+            EXPECT_EQ (get (restored, id.toRawUTF8()), get (saved, id.toRawUTF8())) << c.what << ": " << id;
+        }
+        EXPECT_EQ (save (restored), block) << c.what << ": saved again, the state differs";
+    }
+}
+
+TEST (StateName, AStateThatDoesNotSayWhatItIsClaimsNoPreset)
+{
+    // Written before the name and program were kept, or with a program that is not one (any more).
+    const juce::String head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <VELORA_REVERB_PARAMETERS";
+    const juce::String body = "><PARAM id=\"decay\" value=\"4\"/></VELORA_REVERB_PARAMETERS>";
+    struct Case { const char* what; juce::String attributes; const char* name; };
+    const Case cases[] = {
+        { "neither", "", "Custom Velora Patch" },
+        { "a name only", " presetName=\"Cathedral\"", "Cathedral" },
+        { "program beyond the list", " presetName=\"Gone\" program=\"9999\"", "Gone" },
+        { "negative program", " presetName=\"A\" program=\"-3\"", "A" },
+        { "fractional program", " presetName=\"B\" program=\"3.5\"", "B" },
+        { "program that is no number", " presetName=\"C\" program=\"85x\"", "C" },
+        { "program far beyond the integers", " presetName=\"D\" program=\"1e300\"", "D" },
+    };
+    for (const auto& c : cases)
+    {
+        VeloraReverbAudioProcessor p;
+        p.setCurrentProgram (85);
+        restore (p, head + c.attributes + body);
+        EXPECT_EQ (p.currentPresetName.get(), juce::String (c.name)) << c.what;
+        EXPECT_EQ (p.currentProgram.load(), -1) << c.what;
+        EXPECT_FLOAT_EQ (get (p, "decay"), 4.0f) << c.what;
+    }
 }
 
 TEST (ApplyStateTree, ParametersTheTreeLacksKeepTheirValues)

@@ -144,7 +144,10 @@ TEST (TreeApply, ForeignDataNeverReachesTheSavedState)
 
         const auto saved = savedState (p);
         ASSERT_NE (saved, nullptr) << way.what;
-        EXPECT_EQ (saved->getNumAttributes(), 0) << way.what;
+        // The root holds the sound's name and host program only.
+        ASSERT_EQ (saved->getNumAttributes(), 2) << way.what;
+        EXPECT_EQ (saved->getAttributeName (0), juce::String ("presetName")) << way.what;
+        EXPECT_EQ (saved->getAttributeName (1), juce::String ("program")) << way.what;
         std::set<juce::String> ids;
         for (auto* child : saved->getChildIterator())
         {

@@ -361,3 +361,22 @@ TEST_F (TimerTest, PresetNameAndGuiScaleFollowTheProcessor)
     EXPECT_EQ (editor->getWidth(), 2320);
     EXPECT_EQ (editor->lastGuiScaleIndex, 4);
 }
+
+// A reopened session (or a state loaded in the standalone window) names the sound that plays, in the open window and
+// in one opened afterwards, not the name the window showed before.
+TEST_F (TimerTest, ARestoredStateShowsTheNameItWasSavedUnder)
+{
+    P source;
+    source.setCurrentProgram (85);
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+
+    tick();
+    ASSERT_EQ (editor->presetNameButton.getButtonText(), "Velora Hall");
+    processor->setStateInformation (block.getData(), (int) block.getSize());
+    tick();
+    EXPECT_EQ (editor->presetNameButton.getButtonText(), "Cathedral");
+    closeEditor();
+    openEditor();
+    EXPECT_EQ (editor->presetNameButton.getButtonText(), "Cathedral");
+}
