@@ -10,14 +10,22 @@ hosting, and so the plug-in validators built on it) goes on showing the values f
 written here
   - a value the host sets on the controller replaces the queued value of that parameter;
   - a restored state replaces every queued value with the restored one;
-  - after a program the host selected, or a state the host restored, the controller takes the processor's values at
-    once and asks the host to read every value again before the host's call returns (after a program Ardour selected:
-    at Ardour's next call, as Ardour cannot take that request inside its program call);
+  - after a state the host restored, the controller takes the processor's values at once and asks the host to read
+    every value again before the host's call returns; a value the host heard of as an edit since its last process
+    call is told again with its restored value (the host would pass the older one to the processor after the
+    restore: Ardour reopening a session selects the last program first, then restores the saved state);
+  - a program the host selects on its UI thread reaches the host as edits (performEdit) of every value it changes,
+    before the host's call returns, and nothing of it is queued for the next process call (a host edit made through
+    a process call in between would otherwise be overwritten by the program's queued values). No restart is asked
+    for inside a host call that selects a program: a host may hold a lock there that its handling of a restart waits
+    for (Ardour 7 does, and froze on the second program change when a request left by the first reached it inside
+    the second);
   - the host is asked to restart (read the values again, take a new latency) only on its UI thread, the thread that
     gave the controller its component handler: at once when the request arises there, at the end of the host's call
     when it arises inside one, and at the host's next call otherwise (a latency change from the render thread or from
-    the plug-in's own timer thread). Nothing waits in a message queue, so nothing reaches a host that has closed the
-    instance, and a latency is reported only when it differs from the one the host was last told;
+    the plug-in's own timer thread); a call that selects a program passes its requests on to the next call that does
+    not. Nothing waits in a message queue, so nothing reaches a host that has closed the instance, and a latency is
+    reported only when it differs from the one the host was last told;
   - the plug-in tells the host of its own parameter changes with performEdit only on the host's UI thread; elsewhere
     they go out with the next process call.
 Nothing is sent that would not have been sent before; only what is sent is the newer value. Values that arrive in a
@@ -40,6 +48,16 @@ INSERTIONS = [
         if (isPositiveAndBelow (paramIndex, (Steinberg::int32) cachedParamValues.size()))
             cachedParamValues.setWithoutNotifying (paramIndex, value);
     }
+
+    // Process calls so far: a value the host heard of as an edit reaches the processor with the host's next one.
+    std::atomic<Steinberg::uint32> processCalls { 0 };
+""",
+    ),
+    (
+        # the component's process: counts the host's process calls
+        "        if ((processSetup.symbolicSampleSize == Vst::kSample64) != pluginInstance->isUsingDoublePrecision())\n            return kResultFalse;\n",
+        """
+        comPluginInstance->processCalls.fetch_add (1, std::memory_order_relaxed);
 """,
     ),
     (
@@ -64,7 +82,7 @@ INSERTIONS = [
         // The host's view follows the restored state before this call returns, also for a host that does not go on to
         // give the controller the same state.
         if (juceVST3EditController != nullptr)
-            juceVST3EditController->takeValuesFromProcessor (JuceVST3EditController::Tell::now);
+            juceVST3EditController->takeRestoredValuesFromProcessor();
 """,
     ),
     (
@@ -108,10 +126,17 @@ INSERTIONS = [
         "        if (! inSetState && MessageManager::getInstance()->isThisTheMessageThread() && isHostUIThread())\n",
     ),
     (
-        # paramChanged: performEdit only on the host's UI thread; elsewhere the change goes out with the next process call
+        # paramChanged: performEdit only on the host's UI thread, where the plug-in's own changes come from its message
+        # thread and a program the host selects from the host's call; elsewhere the change goes out with the next
+        # process call
         "        if (MessageManager::getInstance()->isThisTheMessageThread())\n        {\n            // NB: Cubase",
         "REPLACE",
-        "        if (MessageManager::getInstance()->isThisTheMessageThread() && isHostUIThread())\n        {\n            // NB: Cubase",
+        "        if (isHostUIThread() && (programCallOpen || MessageManager::getInstance()->isThisTheMessageThread()))\n        {\n            // NB: Cubase",
+    ),
+    (
+        "            EditController::setParamNormalized (vstParamId, newValue);\n            performEdit (vstParamId, newValue);\n",
+        "REPLACE",
+        "            EditController::setParamNormalized (vstParamId, newValue);\n            performEdit (vstParamId, newValue);\n            noteToldAsEdit (parameterIndex);\n",
     ),
     (
         # the component's getState, a host call on its UI thread: a restart request that arose elsewhere goes out here
@@ -133,39 +158,46 @@ INSERTIONS = [
     (
         "    static constexpr auto pluginShouldBeMarkedDirtyFlag = 1 << 16;\n",
         """
-    // After a program the host selected or a state it restored, the controller takes the processor's values at once
-    // and asks the host to read every value again. Changes the processor makes away from its message thread reach the
-    // controller only with the next process call, and a host that keeps its own copy of the values (JUCE's hosting)
-    // would go on showing the old ones until then. The request goes out as the host's call ends, except for Ardour's
-    // program call: Ardour holds a lock there that its handling of the request waits for, so after a program Ardour
-    // selected it goes out at Ardour's next call on its UI thread.
-    enum class Tell { atNextHostCall, now };
-
-    void takeValuesFromProcessor (Tell tell)
+    // After a state the host restored, the controller takes the processor's values at once and asks the host to read
+    // every value again (a host that keeps its own copy of the values, JUCE's hosting among them, would otherwise go
+    // on showing the old ones until the next process call).
+    //
+    // A value the host heard of as an edit (a program it selected) reaches the processor only with its next process
+    // call, after a state restored in between, and would undo it there: Ardour reopening a session selects the last
+    // program first and restores the saved state after it. Each such value is told again with its restored value, so
+    // the host passes the restored one on last.
+    void takeRestoredValuesFromProcessor()
     {
+        const auto pendingMark = audioProcessor != nullptr ? audioProcessor->processCalls.load() + 1 : 0;
+
         for (int32 i = 0; i < parameters.getParameterCount(); ++i)
+        {
             if (auto* param = dynamic_cast<Param*> (parameters.getParameterByIndex (i)))
-                param->setNormalized (param->getProcessorValue());
+            {
+                const auto value = (Vst::ParamValue) param->getProcessorValue();
+                param->setNormalized (value);
 
-        const auto hostTakesNoRestartInItsProgramCall = isArdour();
+                const auto id = param->getInfo().id;
+                const auto index = audioProcessor != nullptr ? (size_t) audioProcessor->findCacheIndexForParamID (id) : 0;
 
-        if (tell == Tell::atNextHostCall && hostTakesNoRestartInItsProgramCall && isHostUIThread() && hostCallDepth > 0)
-            restartAfterThisHostCall = true;
+                if (isHostUIThread() && componentHandler != nullptr && index < toldAsEdit.size() && toldAsEdit[index] == pendingMark)
+                    componentHandler->performEdit (id, value);
+            }
+        }
 
         requestRestart (Vst::kParamValuesChanged);
     }
 
-    // Ardour by the name it gives as VST3 host (its Lua session tool runs under another file name than the editor).
-    bool isArdour() const
+    // Notes that the host has just been told of a value as an edit (paramChanged).
+    void noteToldAsEdit (Steinberg::int32 parameterIndex)
     {
-        VSTComSmartPtr<Vst::IHostApplication> host;
-        host.loadFrom (hostContext.get());
-        Vst::String128 name;
+        if (audioProcessor == nullptr || parameterIndex < 0)
+            return;
 
-        if (host != nullptr && host->getName (name) == kResultOk && toString (name).containsIgnoreCase ("Ardour"))
-            return true;
+        if ((size_t) parameterIndex >= toldAsEdit.size())
+            toldAsEdit.resize ((size_t) parameterIndex + 1, 0);
 
-        return getHostType().isArdour();
+        toldAsEdit[(size_t) parameterIndex] = audioProcessor->processCalls.load() + 1;
     }
 
     // The host's UI thread: the one that gave the component handler (VST3 hosts make their controller calls there).
@@ -177,7 +209,8 @@ INSERTIONS = [
 
     // A restart request reaches the host only on its UI thread: at once when it arises there outside a host call, at
     // the end of the host's call when it arises inside one, and otherwise at the host's next call on that thread (see
-    // HostCall). A deferred request never waits in a message queue that could outlive the instance.
+    // HostCall); a call that selects a program passes it on to the next call that does not. A deferred request never
+    // waits in a message queue that could outlive the instance.
     void requestRestart (int32 flags)
     {
         if (flags == 0)
@@ -222,22 +255,37 @@ INSERTIONS = [
         restartComponentOnMessageThread (flags);
     }
 
-    // Marks a call from the host on its UI thread; the restart requests that arose inside it are delivered as it ends.
+    // Marks a call from the host on its UI thread. A restart request left for the host (one that arose on another
+    // thread, or inside an earlier program call) goes out as the call starts, and the requests that arose inside it
+    // as it ends. A call that selects a program delivers none of them, before or after: a host may hold a lock there
+    // that its handling of a restart waits for (Ardour 7 does). The program's values reach the host inside that call
+    // as edits instead (paramChanged), so they are neither queued for a later process call nor asked to be re-read.
     struct HostCall
     {
-        explicit HostCall (JuceVST3EditController& c) : controller (c), counted (c.isHostUIThread())
+        HostCall (JuceVST3EditController& c, bool selectsProgram)
+            : controller (c), counted (c.isHostUIThread())
         {
-            if (counted && controller.hostCallDepth++ == 0)
-                controller.deliverPendingRestart();   // a request left for this call (after a program)
+            if (! counted)
+                return;
+
+            if (controller.hostCallDepth++ == 0)
+            {
+                controller.programCallOpen = selectsProgram;
+
+                if (! selectsProgram)
+                    controller.deliverPendingRestart();
+            }
         }
+
+        explicit HostCall (JuceVST3EditController& c) : HostCall (c, false) {}
 
         ~HostCall()
         {
             if (! counted || --controller.hostCallDepth > 0)
                 return;
 
-            if (controller.restartAfterThisHostCall)
-                controller.restartAfterThisHostCall = false;
+            if (controller.programCallOpen)
+                controller.programCallOpen = false;
             else
                 controller.deliverPendingRestart();
         }
@@ -256,7 +304,7 @@ INSERTIONS = [
 
     tresult PLUGIN_API setParamNormalized (Vst::ParamID tag, Vst::ParamValue value) override
     {
-        const HostCall hostCall { *this };
+        const HostCall hostCall { *this, audioProcessor != nullptr && tag == audioProcessor->getProgramParamID() };
         return EditController::setParamNormalized (tag, value);
     }
 
@@ -277,37 +325,10 @@ private:
     std::atomic<int32> pendingRestartFlags { 0 };
     int hostCallDepth = 0;            // touched on the host's UI thread only
     bool deliveringRestart = false;   // likewise
-    bool restartAfterThisHostCall = false;   // likewise
+    bool programCallOpen = false;     // likewise: the outermost host call selects a program
+    std::vector<Steinberg::uint32> toldAsEdit;   // likewise: per parameter, 1 + the process calls before its last edit
 
 public:
-""",
-    ),
-    (
-        # ProgramChangeParameter
-        "        Vst::ParamValue toNormalized (Vst::ParamValue v) const override  { return v / info.stepCount; }\n",
-        """
-        JuceVST3EditController* controller = nullptr;   // the controller that owns this parameter
-""",
-    ),
-    (
-        "            if (programValue != owner.getCurrentProgram())\n                owner.setCurrentProgram (programValue);\n",
-        "BEFORE",
-        """            const auto programBefore = owner.getCurrentProgram();
-
-""",
-    ),
-    (
-        "            if (programValue != owner.getCurrentProgram())\n                owner.setCurrentProgram (programValue);\n",
-        """
-            if (controller != nullptr && owner.getCurrentProgram() != programBefore)
-                controller->takeValuesFromProcessor (JuceVST3EditController::Tell::atNextHostCall);
-""",
-    ),
-    (
-        "                    parameters.addParameter (new ProgramChangeParameter (*pluginInstance, audioProcessor->getProgramParamID()));\n",
-        """
-                    if (auto* programChange = dynamic_cast<ProgramChangeParameter*> (parameters.getParameter (audioProcessor->getProgramParamID())))
-                        programChange->controller = this;
 """,
     ),
 ]

@@ -182,8 +182,10 @@ struct ParameterChanges : Vst::IParameterChanges
 };
 
 // The host's side of the controller: it keeps its own copy of every value, as hosts that show or automate them do.
-// It takes a value from performEdit, re-reads every value on "values changed", and records every call with the
-// thread it came from.
+// It takes a value from performEdit (and, as VST3 hosts do, passes it on to the processor with its next process
+// call), re-reads every value on "values changed", and records every call with the thread it came from. While the
+// host is inside its own program call it holds a lock there that its handling of a restart would wait for (Ardour 7
+// does): a restart then would freeze it.
 struct Handler : Vst::IComponentHandler
 {
     std::thread::id uiThread = std::this_thread::get_id();
@@ -192,9 +194,12 @@ struct Handler : Vst::IComponentHandler
 
     std::mutex lock;
     std::map<Vst::ParamID, double> shown;
+    std::vector<std::pair<Vst::ParamID, double>> editsForProcessor;   // passed on with the next process call
     std::vector<std::string> wrongThreadCalls;
     std::vector<int32> restarts;          // flags of each restart made on the UI thread
     std::vector<uint32> latencyReports;   // the latency read at each latency restart
+    bool inProgramCall = false;
+    int restartsInProgramCalls = 0;
 
     void readEveryValue()
     {
@@ -222,12 +227,14 @@ struct Handler : Vst::IComponentHandler
         if (! onUiThread ("performEdit"))
             return kResultFalse;
         shown[id] = value;
+        editsForProcessor.emplace_back (id, value);
         return kResultOk;
     }
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
         if (! onUiThread ("restartComponent"))
             return kResultFalse;
+        restartsInProgramCalls += inProgramCall ? 1 : 0;
         restarts.push_back (flags);
         if ((flags & Vst::kParamValuesChanged) != 0)
             readEveryValue();
@@ -356,6 +363,17 @@ struct Instance
 
     const Vst::ParameterInfo& program() const { return *find ({}, Vst::ParameterInfo::kIsProgramChange); }
 
+    // The host selects a program, as its preset menu does: the program parameter on the controller, inside the host's
+    // own program call, and with the next process call on the processor.
+    void selectProgram (int index)
+    {
+        const auto value = (double) index / program().stepCount;
+        handler.inProgramCall = true;
+        controller->setParamNormalized (program().id, value);
+        handler.inProgramCall = false;
+        handler.editsForProcessor.emplace_back (program().id, value);
+    }
+
     MemoryStream state()
     {
         MemoryStream s;
@@ -364,9 +382,11 @@ struct Instance
         return s;
     }
 
-    // One process call from another thread (the host's render thread) that carries parameter values and no audio.
-    void processOnRenderThread (const std::vector<std::pair<Vst::ParamID, double>>& values)
+    // One process call from another thread (the host's render thread) that carries parameter values and no audio;
+    // returns the values the plug-in sent back.
+    std::map<Vst::ParamID, double> processOnRenderThread (const std::vector<std::pair<Vst::ParamID, double>>& values)
     {
+        std::map<Vst::ParamID, double> sent;
         std::thread render ([&] {
             ParameterChanges in, out;
             for (auto& [id, value] : values)
@@ -378,8 +398,27 @@ struct Instance
             data.inputParameterChanges = &in;
             data.outputParameterChanges = &out;
             processor->process (data);
+            for (auto& queue : out.queues)
+                if (! queue.points.empty())
+                    sent[queue.id] = queue.points.back().second;
         });
         render.join();
+        return sent;
+    }
+
+    // The host's next process call: the edits it heard of since the last one, then `values`.
+    std::map<Vst::ParamID, double> processWithHostEdits (std::vector<std::pair<Vst::ParamID, double>> values = {})
+    {
+        auto all = std::move (handler.editsForProcessor);
+        handler.editsForProcessor.clear();
+        all.insert (all.end(), values.begin(), values.end());
+        auto sent = processOnRenderThread (all);
+        for (auto& [id, value] : sent)   // the plug-in's own changes: the host shows them, and passes them on
+        {
+            handler.shown[id] = value;
+            handler.editsForProcessor.emplace_back (id, value);
+        }
+        return sent;
     }
 };
 
@@ -460,6 +499,74 @@ TEST_F (Vst3HostCalls, ProgramSelectedByTheHostIsShownBeforeItsCallReturnsAndNot
     letPlugInThreadsRun();
     instance.controller->setParamNormalized (program.id, 0.0);   // a further host call
     EXPECT_EQ (wrongThreadCalls (instance), "");
+}
+
+// Program after program, with and without process calls between: the host is never asked to restart inside its
+// program call (where it may hold a lock its restart handling waits for), also not with a request left from before
+// (a latency change that came with a process call), which reaches it at its next call that selects no program.
+TEST_F (Vst3HostCalls, ProgramsNeverAskTheHostToRestartInsideItsProgramCall)
+{
+    Instance instance;
+    ASSERT_NE (instance.component, nullptr);
+    const auto* oversampling = instance.find ("Oversampling");
+    ASSERT_NE (oversampling, nullptr);
+    std::mt19937 random (34);
+    std::uniform_int_distribution<int> pick (0, (int) instance.program().stepCount);
+    for (int round = 0; round < 6; ++round)
+    {
+        const bool fourTimes = round % 2 == 0;
+        instance.processOnRenderThread ({ { oversampling->id, fourTimes ? 1.0 : 0.0 } });
+        letPlugInThreadsRun();   // the new latency waits for the host's next call
+        instance.selectProgram (pick (random));
+        if (round % 3 == 0)
+            instance.processWithHostEdits();
+        instance.selectProgram (pick (random));
+        EXPECT_EQ (instance.handler.restartsInProgramCalls, 0) << "round " << round;
+        instance.state();   // the host's next call that selects no program
+        ASSERT_FALSE (instance.handler.latencyReports.empty());
+        EXPECT_EQ (instance.handler.latencyReports.back(), fourTimes ? 60u : 0u) << "round " << round;
+    }
+    EXPECT_EQ (wrongThreadCalls (instance), "");
+}
+
+// A host that hears of a program's values as edits passes them on to the processor with its next process call; an
+// edit the host makes in that call, and a state it restores before it (Ardour reopening a session selects the last
+// program first, then restores the saved state), stand over them.
+TEST_F (Vst3HostCalls, EditsAndAStateAfterAProgramStandOverItsValues)
+{
+    Instance source;
+    ASSERT_NE (source.component, nullptr);
+    const auto* decay = source.find ("Decay");
+    ASSERT_NE (decay, nullptr);
+    source.selectProgram (40);
+    source.controller->setParamNormalized (decay->id, 0.123);   // the host's own edit, on both sides
+    source.processWithHostEdits ({ { decay->id, 0.123 } });
+    auto saved = source.state();
+    const auto expected = valuesOfState (saved);
+
+    Instance reopened;
+    reopened.selectProgram (85);
+    saved.seek (0, IBStream::kIBSeekSet, nullptr);
+    reopened.component->setState (&saved);
+    saved.seek (0, IBStream::kIBSeekSet, nullptr);
+    reopened.controller->setComponentState (&saved);
+    reopened.processWithHostEdits();
+    reopened.processWithHostEdits();
+    EXPECT_EQ (differences (reopened, expected), "") << "what the host shows";
+    EXPECT_EQ (differences (reopened, valuesOfState (reopened.state())), "") << "what the plug-in holds";
+    EXPECT_NEAR (valuesOfState (reopened.state()).at (decay->id), 0.123, 1.0e-3);
+
+    // An edit that reaches the plug-in only through a process call (automation, or a host that passes its own edits
+    // on that way) right after a program. The plug-in rounds the decay to its own step.
+    Instance edited;
+    edited.selectProgram (85);
+    edited.handler.shown[decay->id] = 0.8;
+    const auto sent = edited.processWithHostEdits ({ { decay->id, 0.8 } });
+    EXPECT_TRUE (sent.count (decay->id) == 0 || std::abs (sent.at (decay->id) - 0.8) < 1.0e-3)
+        << "the plug-in sent the program's decay back over the host's edit";
+    edited.processWithHostEdits();
+    EXPECT_NEAR (valuesOfState (edited.state()).at (decay->id), 0.8, 1.0e-3);
+    EXPECT_NEAR (edited.handler.shown[decay->id], 0.8, 1.0e-3);
 }
 
 // A state the host restores after editing values at random (as a session reload or an undo does): before the

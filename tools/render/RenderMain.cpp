@@ -82,7 +82,7 @@ R"(usage: velora_render --plugin PATH_OR_URI [options]
                       reopens a session), every --set after them
   --state-out FILE    save the plug-in state to FILE after rendering
   --snapshot FILE.png render the plug-in's editor to a PNG (needs an X display; fails when the window stays blank)
-  --list-params       print the parameters and exit
+  --list-params       print the parameters (index, ID, name, value as text, normalised value) and exit
   --list-programs     print the programs and exit
   --quiet             print only the summary line
 )";
@@ -543,21 +543,10 @@ int main (int argc, char** argv)
     }
     if (o.listParams && (o.soundOrder.contains ("program") || o.soundOrder.contains ("preset")))
     {
-        // A host shows the values after its message thread has run: wait (up to 5 s) until the plug-in's request to
-        // read every value again after the program has been handled, so that the list shows what a host shows.
-        struct DisplayUpdate final : juce::AudioProcessorListener
-        {
-            bool seen = false;
-            void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-            void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-            {
-                seen = seen || details.parameterInfoChanged;
-            }
-        } update;
-        plugin->addListener (&update);
-        for (int wait = 0; wait < 250 && ! update.seen; ++wait)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        plugin->removeListener (&update);
+        // A host shows the values once its message thread has run: let it run briefly, so that the list shows what
+        // a host shows after the program (the plug-in tells the host of a program's values before the program call
+        // returns; anything sent later would show here as a difference).
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     }
     std::vector<std::pair<juce::AudioProcessorParameter*, float>> sets;
     for (auto& key : o.sets.getAllKeys())
@@ -606,7 +595,7 @@ int main (int argc, char** argv)
         {
             auto* h = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
             std::cout << p->getParameterIndex() << "\t" << (h ? h->getParameterID() : juce::String()) << "\t"
-                      << p->getName (64) << "\t" << p->getCurrentValueAsText() << "\n";
+                      << p->getName (64) << "\t" << p->getCurrentValueAsText() << "\t" << p->getValue() << "\n";
         }
         return 0;
     }
