@@ -28,9 +28,8 @@ written here
     reported only when it differs from the one the host was last told;
   - the plug-in tells the host of its own parameter changes with performEdit only on the host's UI thread; elsewhere
     they go out with the next process call.
-Nothing is sent that would not have been sent before; only what is sent is the newer value. Values that arrive in a
-process call are left as they were: a host that adds the plug-in with a program can send its own earlier values there
-before it has heard of the program's (Ardour does), and the program must stand over those.
+Values that arrive in a process call leave the queue as it is (it holds the plug-in's own changes, which the host
+has not heard of yet).
 
 usage: fix_vst3_wrapper.py JUCE_MODULES_DIR OUTPUT_CPP
 """
