@@ -58,15 +58,43 @@ void VeloraReverbAudioProcessor::prepareBuffers()
         scratchBuffer.setSize (2, maxSliceSamples, false, true, false);
     scratchBuffer.clear();
 
-    // Sizes every engine buffer for max(4 x base rate, 48 kHz) so that an oversampling switch never allocates,
-    // clears them and returns the engine's block state to "running, no algorithm yet".
+    // Sizes every engine buffer for max(4 x base rate, 48 kHz) so that an oversampling switch never allocates, and
+    // brings every state of the engine to that of a new one.
     reverbEngine.prepare (baseRate);
+
+    resetRenderState();
+}
+
+void VeloraReverbAudioProcessor::reset()
+{
+    // Before a prepare, or after one that could not get its memory, nothing is sized to bring back.
+    if (! oversamplersReady || passingDry.load())
+        return;
+    reverbEngine.reset();
+    resetRenderState();
+}
+
+void VeloraReverbAudioProcessor::resetRenderState()
+{
+    for (auto& os : oversamplers)
+        os.reset();
+    scratchBuffer.clear();
 
     oversamplingPower = clampInt (toInt (rp.oversampling), 0, 2);
     applyEngineRate (juce::jmax (8000.0, (double) (1 << oversamplingPower) * baseRate));
     limiterGain = 1.0f;
     outputFade = 1.0f;
     oversamplingFadeTo = -1;
+
+    // What the editor reads of the sound that played: the gain-match levels measure the next sound from its first
+    // slice, and the gate meters and LFO displays show a new instance's values until the next block publishes them.
+    gainMatchInputLevel.store (0.0f);
+    gainMatchOutputLevel.store (0.0f);
+    for (auto& slot : fxLfoSnapshot)
+        for (auto& v : slot)
+            v.store (0.0f);
+    for (auto& v : fxGateOpening)
+        v.store (0.0f);
 }
 
 void VeloraReverbAudioProcessor::applyEngineRate (double rate)

@@ -87,6 +87,10 @@ public:
     //==================================================================================================================
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    // Brings the render path back to where a prepare leaves it (tails, glides, fades, oscillators, the limiter and
+    // the gain-match levels), in the memory it holds: nothing of what played before reaches the next block. Hosts call
+    // it between renders with rendering stopped; it allocates nothing.
+    void reset() override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
@@ -240,6 +244,8 @@ private:
     void fixUpChannels (juce::AudioBuffer<float>& buffer);
     void passDrySignal (juce::AudioBuffer<float>& buffer);
     void prepareBuffers();
+    // The part of prepare and reset that sizes nothing: every state of the render path as a prepare leaves it.
+    void resetRenderState();
     void applyEngineRate (double rate);
     int latencyForOversamplingParameter() const;
     void publishEngineValues();

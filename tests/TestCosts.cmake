@@ -6,6 +6,9 @@ foreach(entry
     ClassicLateTail.EveryPositionEndsAsAWashNotARingingTone:24
     RepaintTest.ChangedPixelsLieInsideTheRepaintedAreasForEveryParameter:20
     ShowsWhatPlaysTest.HostAutomationOfAnyParameterLeavesNothingStale:16
+    HostResets.AfterAResetRendersAsANewInstanceWhateverMovedBefore:17
+    HostResets.AfterAResetAndAPrepareRendersAsANewInstanceWhateverMovedBefore:16
+    HostResets.AfterAReleaseAndAPrepareRendersAsANewInstanceWhateverMovedBefore:15
     ClassicAlgorithmTable.EveryPositionDecaysAndDecaysLongerAsTheKnobRises:18
     ClassicAlgorithmTable.TailSinksBelowMinus90dBAtFourTimesOversampling:16
     TankCopies.AvxAndBaselineCopiesGiveTheSameBitsForEveryClassicAlgorithm:15

@@ -67,6 +67,14 @@ void resetResonatorState(ResonantBandpass& r)
 }
 
 void clearSpatializerState(VeloraReverb3DSpatializer& s) { s.clearState(); }
+
+// An engine as constructed, every buffer empty: what a prepare starts from. Made by the first prepare, which may
+// allocate, so a reset finds it made.
+const VeloraReverbDSP& newEngine()
+{
+    static const VeloraReverbDSP blank;
+    return blank;
+}
 } // namespace
 
 VeloraReverbDSP::VeloraReverbDSP()
@@ -104,6 +112,10 @@ int VeloraReverbDSP::clearBudget(int numSamples, double rate)
 
 void VeloraReverbDSP::prepare(double baseRate)
 {
+    // Every state as a new engine holds it, whatever played before: the copy shortens each buffer to a new engine's
+    // length and keeps its memory, and the sizing below lengthens it again, zeroed, within that memory when the rate
+    // is the one it was sized for.
+    *this = newEngine();
     const double maxRate = std::max(4.0 * std::max(baseRate, 8000.0), 48000.0);
 
     for (LevelSmoother* s : { &dryLevelSmoother, &reverbLevelSmoother, &gainSmoother, &widthSmoother,
@@ -176,6 +188,16 @@ void VeloraReverbDSP::prepare(double baseRate)
     frameGlidesStarted = false;
     constantsValid = false;
     constantsGliding = false;
+    preparedBaseRate = baseRate;
+    prepared = true;
+}
+
+void VeloraReverbDSP::reset()
+{
+    // Each buffer was sized for this rate by the last prepare and none ever gives its memory back, so the prepare
+    // below finds room for everything it sizes.
+    if (prepared)
+        prepare(preparedBaseRate);
 }
 
 void VeloraReverbDSP::setRunningRate(double rate)

@@ -151,9 +151,16 @@ public:
 
     VeloraReverbDSP();
 
-    // Sizes every buffer for the largest rate max(4 x baseRate, 48000), clears everything and returns the control
-    // state to "running, no algorithm yet". Allocates; audio must be stopped. The caller then sets the running rate.
+    // Sizes every buffer for the largest rate max(4 x baseRate, 48000) and brings every state (buffers, filters,
+    // glides, fades, oscillators) to that of a new engine: whatever played before, the engine then renders the bits a
+    // new one renders. Allocates; audio must be stopped. The caller then sets the running rate.
     void prepare(double baseRate);
+
+    // prepare() again at the rate of the last prepare, in the memory the engine holds: allocates nothing. A host's
+    // reset between renders (a batch job between files) leaves nothing to glide from, so nothing of what played
+    // before may reach the next render. Audio must be stopped. Does nothing before a first prepare (or after one that
+    // could not get its memory). The caller then sets the running rate.
+    void reset();
 
     // The rate the engine runs at (base rate x oversampling factor): the engine, both spatialisers, both FX slots and
     // both preamp channels. Allocates nothing. A change while rendering must also raise `resetRequested`.
@@ -325,7 +332,8 @@ public:
     BerryHolonomyState berryHolonomy;
     SunflowerGalaxyState sunflowerGalaxy;
 
-    // Modulation oscillators of the input chain; they run on across blocks, prepares and resets.
+    // Modulation oscillators of the input chain; they run on across blocks and across the engine's own resets while
+    // playing (`resetRequested`); a prepare or a host's reset starts them again.
     float modPhaseA = 0.0f;
     float modPhaseB = 0.381966f;
     float tempoPhase = 0.0f;
@@ -385,4 +393,6 @@ private:
     void runNovaControlPlane(bool firstSelection, int numSamples, const BlockParams& params);
 
     bool novaActive = false; // the block's algorithm is a Nova algorithm and its engine runs
+    bool prepared = false;         // a prepare got its memory (one that could not stays unprepared)
+    double preparedBaseRate = 0.0; // its base rate
 };

@@ -131,6 +131,46 @@ TEST_F (RenderThread, ProgramChangesAndStateRestoresFromAnotherThreadNeverBlockT
     host.join();
     expectNoViolations ("program changes and restores during rendering");
 }
+// A host resets on its processing thread too (a VST3 host's setProcessing): the reset allocates and locks nothing, and
+// the tail that was ringing stops there.
+TEST_F (RenderThread, AHostsResetStopsTheTailWithoutAllocatingOrLocking)
+{
+    struct Case { float bank, algo, oversampling, fxType, fx2Type; };
+    const Case cases[] = { { 0.0f, 3.0f, 0.0f, 0.0f, 8.0f }, { 1.0f, 6.0f, 2.0f, 5.0f, 11.0f }, { 0.0f, 9.0f, 1.0f, 4.0f, 9.0f } };
+    set ("fxEnabled", 1.0f);
+    set ("fx2Enabled", 1.0f);
+    set ("decay", 20.0f);
+    for (const auto& c : cases)
+    {
+        const std::string what = "bank " + std::to_string (c.bank) + " algorithm " + std::to_string (c.algo);
+        set ("algoBank", c.bank);
+        set ("algo", c.algo);
+        set ("oversampling", c.oversampling);
+        set ("fxType", c.fxType);
+        set ("fx2Type", c.fx2Type);
+        render (40);
+        buffer.clear();
+        processor->processBlock (buffer, midi);
+        const float ringing = buffer.getMagnitude (0, 0, 512);
+        ASSERT_GT (ringing, 0.01f) << what;
+        velora::test::resetRealtimeViolations();
+        {
+            ScopedRealtimeGuard guard;
+            processor->reset();
+        }
+        expectNoViolations ("reset, " + what);
+
+        // What silence gives after a reset is what it gives a new instance: a faint floor, 60 dB and more below the
+        // tail that was ringing.
+        for (int block = 0; block < 8; ++block)
+        {
+            buffer.clear();
+            processor->processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_LT (buffer.getMagnitude (ch, 0, 512), 0.001f * ringing) << what << ", block " << block;
+        }
+    }
+}
 } // namespace
 
 namespace

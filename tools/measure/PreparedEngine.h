@@ -4,10 +4,9 @@
 // first prepare() each time. That first prepare() sizes every buffer for four times the rate (both banks, both FX
 // engines, the Nova engine) and zeroes them: about 65 MB of fresh memory and half a second of CPU before the engine
 // renders a sample, far more than most checks spend rendering. An engine handed back here keeps its memory; the next
-// one asked for is that engine brought back to exactly the state of a new engine after prepare(): a new, unprepared
-// engine is copied over it (a copy keeps each buffer's memory) and it is prepared again, which zeroes memory the
-// process has already touched. tests/dsp/reverb/PreparedEngineTest.cpp holds renders of such an engine to the bits of
-// a new one.
+// one asked for is that engine prepared again, which brings it back to exactly the state of a new engine after
+// prepare() and zeroes memory the process has already touched. tests/dsp/reverb/PreparedEngineTest.cpp holds renders
+// of such an engine to the bits of a new one.
 
 #include "dsp/reverb/VeloraReverbDSP.h"
 
@@ -21,8 +20,6 @@ namespace PreparedEngine
 // bit, in the memory it already holds. The running rate is then the largest rate, as after prepare().
 inline void reprepare(VeloraReverbDSP& dsp, double baseRate)
 {
-    static const VeloraReverbDSP blank; // as constructed: every buffer empty
-    dsp = blank;
     dsp.prepare(baseRate);
 }
 

@@ -40,7 +40,7 @@ const ClassicCase kClassics[] = {
 };
 
 // Building an engine costs far more than preparing one again, so the tests keep a few and re-prepare them: prepare
-// clears every buffer and state, and the modulation phases (which run on across prepares) go back to their start.
+// brings every buffer and state back to that of a new engine.
 EngineRig& freshRig(int slot, int oversampling = 1)
 {
 #if defined(__SSE__) || defined(__x86_64__)
@@ -55,9 +55,6 @@ EngineRig& freshRig(int slot, int oversampling = 1)
     VeloraReverbDSP& d = *rig->dsp;
     d.prepare(kRate);
     d.setRunningRate(kRate * oversampling);
-    d.modPhaseA = 0.0f;
-    d.modPhaseB = 0.381966f;
-    d.tempoPhase = 0.0f;
     rig->params = VeloraReverbDSP::BlockParams {};
     return *rig;
 }

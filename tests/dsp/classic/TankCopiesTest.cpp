@@ -45,9 +45,6 @@ std::vector<float> renderClassic(bool wide, int ui, int position, int oversampli
     VeloraReverbDSP& d = *rig->dsp;
     d.prepare(48000.0);
     d.setRunningRate(48000.0 * oversampling);
-    d.modPhaseA = 0.0f;
-    d.modPhaseB = 0.381966f;
-    d.tempoPhase = 0.0f;
     d.wideTanks = wide;
     rig->params = VeloraReverbDSP::BlockParams {};
     rig->params.uiAlgo = ui;

@@ -86,6 +86,37 @@ TEST(PreparedEngine, AnEnginePreparedAgainRendersTheBitsOfANewOne)
     }
 }
 
+// A host re-prepares or resets between renders: an engine that played the tour, prepared again at its own rate or
+// reset, renders the next tour in the bits of a new engine, whatever it played (modulation phases, glides, fades, FX
+// LFOs, tails).
+TEST(PreparedEngine, AnEnginePreparedAgainOrResetRendersTheBitsOfANewOne)
+{
+    struct Case
+    {
+        const char* what;
+        void (*bringBack)(VeloraReverbDSP&, double baseRate);
+    };
+    const Case cases[] = { { "prepared again", [](VeloraReverbDSP& d, double rate) { d.prepare(rate); } },
+                           { "reset", [](VeloraReverbDSP& d, double) { d.reset(); } } };
+    constexpr double kBase = 44100.0;
+    constexpr double kRunning = 2 * kBase;
+    auto fresh = std::make_unique<VeloraReverbDSP>();
+    fresh->prepare(kBase);
+    fresh->setRunningRate(kRunning);
+    const std::vector<float> expected = tour(*fresh, kRunning, 0, 1u);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto used = std::make_unique<VeloraReverbDSP>();
+        used->prepare(kBase);
+        used->setRunningRate(kRunning);
+        tour(*used, kRunning, 5, 7u);
+        c.bringBack(*used, kBase);
+        used->setRunningRate(kRunning);
+        EXPECT_EQ(firstDifference(expected, tour(*used, kRunning, 0, 1u)), -1);
+    }
+}
+
 // Engines handed back to the spares come out again as new: a rig after a rig renders what the first rig rendered.
 TEST(PreparedEngine, ARigAfterARigRendersTheSameBits)
 {
