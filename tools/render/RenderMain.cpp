@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <optional>
@@ -47,6 +48,7 @@ struct Options
     int bits = 24;
     bool listParams = false, listPrograms = false, quiet = false, randomBlocks = false, stress = false, help = false;
     unsigned seed = 1;
+    int resetRenders = 0;
 };
 
 void usage (std::ostream& out)
@@ -81,6 +83,10 @@ R"(usage: velora_render --plugin PATH_OR_URI [options]
                       effect in the order given (--program 85 --state-in FILE: a host that selects a program and then
                       reopens a session), every --set after them
   --state-out FILE    save the plug-in state to FILE after rendering
+  --reset-renders N   after the render, N times: reset the plug-in as a batch host does between files, and render the
+                      input again with the settings the render ended with (--at and --sweep do not play again); prints
+                      how far each differs from the first of them (reset_diff, "identical" when every one has its
+                      bits), and --out writes the last
   --snapshot FILE.png render the plug-in's editor to a PNG (needs an X display; fails when the window stays blank)
   --list-params       print the parameters (index, ID, name, value as text, normalised value) and exit
   --list-programs     print the programs and exit
@@ -130,6 +136,7 @@ bool parseArgs (const juce::StringArray& args, Options& o)
         else if (a == "--bits") o.bits = next().getIntValue();
         else if (a == "--state-in") { o.stateIn = next(); o.soundOrder.addIfNotAlreadyThere ("state"); }
         else if (a == "--state-out") o.stateOut = next();
+        else if (a == "--reset-renders") o.resetRenders = next().getIntValue();
         else if (a == "--snapshot") o.snapshot = next();
         else if (a == "--list-params") o.listParams = true;
         else if (a == "--list-programs") o.listPrograms = true;
@@ -137,7 +144,8 @@ bool parseArgs (const juce::StringArray& args, Options& o)
         else if (a == "--help" || a == "-h") { o.help = true; return true; }
         else { std::cerr << "unknown option " << a << "\n"; return false; }
     }
-    return o.plugin.isNotEmpty() && o.block > 0 && o.rate >= 1000.0 && (o.bits == 16 || o.bits == 24 || o.bits == 32);
+    return o.plugin.isNotEmpty() && o.block > 0 && o.rate >= 1000.0 && (o.bits == 16 || o.bits == 24 || o.bits == 32)
+           && o.resetRenders >= 0;
 }
 
 double threadCpuSeconds()
@@ -618,63 +626,98 @@ int main (int argc, char** argv)
     juce::AudioBuffer<float> output (juce::jmax (2, numOut), total);
     juce::AudioBuffer<float> work (bufChannels, o.block);
     juce::MidiBuffer midi;
-    std::mt19937 rng (o.seed);
     double cpu = 0.0;
     long blocks = 0;
     long nonFinite = 0;
     float peak = 0.0f;
 
-    for (int pos = 0; pos < total;)
+    // One render of the input into `output`; the timed moves and the stress automation play in the first only.
+    auto renderPass = [&] (bool first)
     {
-        int n = juce::jmin (o.randomBlocks ? (int) (rng() % (unsigned) o.block) + 1 : o.block, total - pos);
-        // A timed move starts exactly at its sample: the block before it ends there.
-        for (const auto& m : moves)
-            if (m.start > pos && m.start < pos + n)
-                n = m.start - pos;
-        for (const auto& m : moves)
+        std::mt19937 rng (o.seed);
+        for (int pos = 0; pos < total;)
         {
-            if (pos < m.start || pos > m.end + n)
-                continue;
-            const float t = m.end > m.start ? juce::jlimit (0.0f, 1.0f, (float) (pos - m.start) / (float) (m.end - m.start)) : 1.0f;
-            m.param->setValueNotifyingHost (m.from + (m.to - m.from) * t);
-        }
-        work.setSize (bufChannels, n, false, false, true);
-        work.clear();
-        for (int ch = 0; ch < juce::jmin (numIn, 2); ++ch)
-            if (pos < input.getNumSamples())
-                work.copyFrom (ch, 0, input, juce::jmin (ch, input.getNumChannels() - 1), pos, juce::jmin (n, input.getNumSamples() - pos));
-        if (o.stress)
-        {
-            // Hostile input now and then, random automation of every parameter, and the odd program change.
-            const float hostile[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                                      -std::numeric_limits<float>::infinity(), 1.0e30f, 1.0e-41f };
-            if (rng() % 5 == 0)
-                for (int k = 0, bursts = (int) (rng() % 16) + 1; k < bursts; ++k)
-                    work.setSample ((int) (rng() % (unsigned) bufChannels), (int) (rng() % (unsigned) n), hostile[rng() % 5]);
-            std::uniform_real_distribution<float> unit (0.0f, 1.0f);
-            for (auto* param : plugin->getParameters())
-                if (! param->getName (64).containsIgnoreCase ("bypass") && ! param->getName (64).containsIgnoreCase ("scale"))
-                    param->setValue (unit (rng));
-            if (rng() % 200 == 0 && plugin->getNumPrograms() > 1)
-                plugin->setCurrentProgram ((int) (rng() % (unsigned) plugin->getNumPrograms()));
-        }
-        midi.clear();
-        const double t0 = threadCpuSeconds();
-        hostProcessCall (*plugin, work, midi);
-        cpu += threadCpuSeconds() - t0;
-        ++blocks;
-        for (int ch = 0; ch < output.getNumChannels(); ++ch)
-        {
-            const int src = juce::jmin (ch, numOut - 1);
-            for (int i = 0; i < n; ++i)
+            int n = juce::jmin (o.randomBlocks ? (int) (rng() % (unsigned) o.block) + 1 : o.block, total - pos);
+            // A timed move starts exactly at its sample: the block before it ends there.
+            for (const auto& m : moves)
+                if (first && m.start > pos && m.start < pos + n)
+                    n = m.start - pos;
+            for (const auto& m : moves)
             {
-                const float s = work.getSample (src, i);
-                if (! std::isfinite (s) || (o.stress && std::abs (s) > 1.0f)) ++nonFinite;
-                if (std::isfinite (s)) peak = juce::jmax (peak, std::abs (s));
-                output.setSample (ch, pos + i, s);
+                if (! first || pos < m.start || pos > m.end + n)
+                    continue;
+                const float t = m.end > m.start ? juce::jlimit (0.0f, 1.0f, (float) (pos - m.start) / (float) (m.end - m.start)) : 1.0f;
+                m.param->setValueNotifyingHost (m.from + (m.to - m.from) * t);
             }
+            work.setSize (bufChannels, n, false, false, true);
+            work.clear();
+            for (int ch = 0; ch < juce::jmin (numIn, 2); ++ch)
+                if (pos < input.getNumSamples())
+                    work.copyFrom (ch, 0, input, juce::jmin (ch, input.getNumChannels() - 1), pos, juce::jmin (n, input.getNumSamples() - pos));
+            if (o.stress && first)
+            {
+                // Hostile input now and then, random automation of every parameter, and the odd program change.
+                const float hostile[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                          -std::numeric_limits<float>::infinity(), 1.0e30f, 1.0e-41f };
+                if (rng() % 5 == 0)
+                    for (int k = 0, bursts = (int) (rng() % 16) + 1; k < bursts; ++k)
+                        work.setSample ((int) (rng() % (unsigned) bufChannels), (int) (rng() % (unsigned) n), hostile[rng() % 5]);
+                std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+                for (auto* param : plugin->getParameters())
+                    if (! param->getName (64).containsIgnoreCase ("bypass") && ! param->getName (64).containsIgnoreCase ("scale"))
+                        param->setValue (unit (rng));
+                if (rng() % 200 == 0 && plugin->getNumPrograms() > 1)
+                    plugin->setCurrentProgram ((int) (rng() % (unsigned) plugin->getNumPrograms()));
+            }
+            midi.clear();
+            const double t0 = threadCpuSeconds();
+            hostProcessCall (*plugin, work, midi);
+            cpu += threadCpuSeconds() - t0;
+            ++blocks;
+            for (int ch = 0; ch < output.getNumChannels(); ++ch)
+            {
+                const int src = juce::jmin (ch, numOut - 1);
+                for (int i = 0; i < n; ++i)
+                {
+                    const float s = work.getSample (src, i);
+                    if (! std::isfinite (s) || (o.stress && std::abs (s) > 1.0f)) ++nonFinite;
+                    if (std::isfinite (s)) peak = juce::jmax (peak, std::abs (s));
+                    output.setSample (ch, pos + i, s);
+                }
+            }
+            pos += n;
         }
-        pos += n;
+    };
+    renderPass (true);
+
+    // Renders after a reset depend on nothing that played or changed before it: each must have the bits of the first.
+    float resetDiff = 0.0f;
+    bool resetSameBits = true;
+    juce::AudioBuffer<float> firstAfterReset;
+    for (int k = 0; k < o.resetRenders; ++k)
+    {
+        plugin->reset();
+        renderPass (false);
+        if (k == 0)
+            firstAfterReset.makeCopyOf (output);
+        float diff = 0.0f;
+        bool sameBits = true;
+        for (int ch = 0; ch < output.getNumChannels(); ++ch)
+            for (int i = 0; i < total; ++i)
+            {
+                const float a = firstAfterReset.getSample (ch, i), b = output.getSample (ch, i);
+                if (std::memcmp (&a, &b, sizeof (float)) != 0)
+                {
+                    sameBits = false;
+                    diff = juce::jmax (diff, std::isfinite (a - b) ? std::abs (a - b) : 1.0f);
+                }
+            }
+        resetSameBits = resetSameBits && sameBits;
+        resetDiff = juce::jmax (resetDiff, diff);
+        if (! o.quiet && k > 0)
+            std::cout << "reset render " << k + 1 << ": "
+                      << (sameBits ? juce::String ("the bits of the first") : "largest difference from the first "
+                                                                                  + juce::String (diff)) << "\n";
     }
     plugin->releaseResources();
 
@@ -699,10 +742,14 @@ int main (int argc, char** argv)
         }
     }
 
-    const double audioSeconds = total / rate;
+    const double audioSeconds = (1 + o.resetRenders) * total / rate;
     std::cout << "plugin=\"" << plugin->getName() << "\" rate=" << rate << " block=" << o.block << " blocks=" << blocks
               << " audio_s=" << audioSeconds << " cpu_s=" << cpu << " realtime_x=" << (cpu > 0 ? audioSeconds / cpu : 0.0)
               << " peak=" << peak << " bad_samples=" << nonFinite << " latency=" << plugin->getLatencySamples()
-              << " tail_s=" << plugin->getTailLengthSeconds() << "\n";
+              << " tail_s=" << plugin->getTailLengthSeconds();
+    if (o.resetRenders > 0)
+        std::cout << " reset_renders=" << o.resetRenders << " reset_diff="
+                  << (resetSameBits ? juce::String ("identical") : juce::String (resetDiff));
+    std::cout << "\n";
     return nonFinite == 0 ? 0 : 3;
 }
