@@ -1,6 +1,7 @@
-// The render thread runs processBlock in a loop while the message thread does everything a session does to the sound:
-// factory and user programs, host state save and restore, preset files, dice rolls and undo, memory slots, preset DNA
-// pastes, oversampling switches with the latency timer, and the reads the editor's timer makes. Built under
+// The render thread runs processBlock in a loop (with a host's reset now and then) while the message thread does
+// everything a session does to the sound: factory and user programs, host state save and restore, preset files, dice
+// rolls and undo, memory slots, preset DNA pastes, oversampling switches with the latency timer, and the reads the
+// editor's timer makes. Built under
 // ThreadSanitizer this proves there is no data race; in the plain build it also proves that none of this makes the
 // render thread allocate or lock, that the output stays finite, and that no preset change is lost.
 #include <gtest/gtest.h>
@@ -77,6 +78,9 @@ private:
 
             {
                 velora::test::ScopedRealtimeGuard guard;
+                // A batch host resets between files on the thread it renders on, while the editor reads on.
+                if (b % 40 == 39)
+                    processor.reset();
                 processor.processBlock (buffer, midi);
             }
 
