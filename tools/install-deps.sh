@@ -18,5 +18,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libgtest-dev libgmock-dev libbenchmark-dev \
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev \
   libxcomposite-dev libxext-dev libgl-dev libpng-dev libjpeg-dev libcurl4-openssl-dev \
-  fonts-dejavu-core lv2-dev lilv-utils xvfb x11-utils xauth sox jalv jackd2 ardour clang libclang-rt-14-dev \
+  fonts-dejavu-core fonts-vlgothic lv2-dev lilv-utils xvfb x11-utils xauth sox jalv jackd2 ardour clang libclang-rt-14-dev \
   >/dev/null

@@ -7,7 +7,18 @@
 namespace VeloraText
 {
 // The framework's default sans-serif font; style is a combination of juce::Font::bold / italic / underlined.
+// A character that font has no glyph for (a preset named in Japanese, Greek or Hindi) is drawn from an installed
+// font that has one, so user-given names never show as empty boxes; everything the default font can draw is drawn
+// by it, exactly as before.
 juce::Font font (float height, int style);
+
+// `f` with the same fallback when it is the framework's default sans-serif font (as the framework's own components
+// make theirs); any other font is returned unchanged.
+juce::Font withFallback (const juce::Font& f);
+
+// The installed family that draws `c` in the editor's fonts: the default font's own family when it has a glyph for
+// it, else the family the fallback takes, else empty (no installed font has one).
+juce::String familyDrawing (juce::juce_wchar c);
 inline juce::Font bold (float height)   { return font (height, juce::Font::bold); }
 inline juce::Font plain (float height)  { return font (height, juce::Font::plain); }
 inline juce::Font italic (float height) { return font (height, juce::Font::italic); }

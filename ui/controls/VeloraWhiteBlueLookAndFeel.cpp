@@ -129,7 +129,7 @@ juce::String VeloraWhiteBlueLookAndFeel::comboShownText (const juce::Component& 
 //======================================================================================================================
 juce::Font VeloraWhiteBlueLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
-    auto base = LookAndFeel_V4::getTextButtonFont (button, buttonHeight);
+    auto base = VeloraText::withFallback (LookAndFeel_V4::getTextButtonFont (button, buttonHeight));
     const auto text = button.getButtonText();
 
     if (text.length() >= 3 && ! text.containsAnyOf ("\r\n"))
@@ -150,6 +150,31 @@ juce::Font VeloraWhiteBlueLookAndFeel::getTextButtonFont (juce::TextButton& butt
     }
 
     return base;
+}
+
+juce::Font VeloraWhiteBlueLookAndFeel::getLabelFont (juce::Label& label)
+{
+    return VeloraText::withFallback (LookAndFeel_V4::getLabelFont (label));
+}
+
+juce::Font VeloraWhiteBlueLookAndFeel::getPopupMenuFont()
+{
+    return VeloraText::withFallback (LookAndFeel_V4::getPopupMenuFont());
+}
+
+juce::Font VeloraWhiteBlueLookAndFeel::getAlertWindowTitleFont()
+{
+    return VeloraText::withFallback (LookAndFeel_V4::getAlertWindowTitleFont());
+}
+
+juce::Font VeloraWhiteBlueLookAndFeel::getAlertWindowMessageFont()
+{
+    return VeloraText::withFallback (LookAndFeel_V4::getAlertWindowMessageFont());
+}
+
+juce::Font VeloraWhiteBlueLookAndFeel::getAlertWindowFont()
+{
+    return VeloraText::withFallback (LookAndFeel_V4::getAlertWindowFont());
 }
 
 void VeloraWhiteBlueLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted,
@@ -915,6 +940,7 @@ void VeloraWhiteBlueLookAndFeel::layoutFileBrowserComponent (juce::FileBrowserCo
                                                              juce::TextEditor* filenameBox, juce::Button* goUpButton)
 {
     LookAndFeel_V4::layoutFileBrowserComponent (browser, list, preview, currentPathBox, filenameBox, goUpButton);
+    filenameBox->applyFontToAllText (VeloraText::withFallback (filenameBox->getFont()));
     const int labelWidth = 36;
     const int left = currentPathBox->getX() + labelWidth;
     filenameBox->setBounds (filenameBox->getBounds().withLeft (left));

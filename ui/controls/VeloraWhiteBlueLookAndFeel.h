@@ -13,7 +13,14 @@ public:
     VeloraWhiteBlueLookAndFeel();
     ~VeloraWhiteBlueLookAndFeel() override;
 
+    // Every font the framework's own components ask for (buttons, labels, menus, alerts, the file-name box) draws
+    // what the default font cannot from an installed font that can (see VeloraText::font).
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    juce::Font getLabelFont (juce::Label&) override;
+    juce::Font getPopupMenuFont() override;
+    juce::Font getAlertWindowTitleFont() override;
+    juce::Font getAlertWindowMessageFont() override;
+    juce::Font getAlertWindowFont() override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                        int buttonW, int buttonH, juce::ComboBox&) override;
