@@ -480,7 +480,7 @@ void LfoScopeComponent::paintGate (juce::Graphics& g)
         const float hold = jmax (gateHoldSeconds, 0.001f), rel = jmax (gateReleaseSeconds, 0.001f);
         const float hit = 0.1f * (hold + rel), holdEnd = hit + hold, relEnd = holdEnd + rel;
         const float span = relEnd + 0.16f * (hold + rel);
-        const float xhit = 10.5f + hit * pw / span, xhold = 10.5f + holdEnd * pw / span, xrelEnd = 10.5f + relEnd * pw / span;
+        const float xhit = 10.5f + hit * pw / span, xhold = 10.5f + holdEnd * pw / span;
 
         g.setColour (markerColour);
         if (ph > 0.0f)
@@ -489,8 +489,21 @@ void LfoScopeComponent::paintGate (juce::Graphics& g)
 
         g.setColour (labelColour);
         g.drawFittedText ("HIT", 10, roundi (yb - 12.0f), roundi (jmax (12.0f, xhit - 12.5f)), 11, juce::Justification::centredRight, 1, 0.7f);
-        g.drawFittedText (style == 1 ? "SWELL" : "HOLD", roundi (xhit), 26, roundi (xhold - xhit), 11, juce::Justification::centred, 1, 0.7f);
-        g.drawFittedText ("RELEASE", roundi (xhold), 26, roundi (jmax (36.0f, xrelEnd - xhold)), 11, juce::Justification::centredLeft, 1, 0.7f);
+
+        // HOLD (SWELL) over its stage and RELEASE from the end of the hold, each whole and a gap apart: a hold too
+        // short for its word puts it before the hold's end marker, and a release too short for its word moves it
+        // back from the plot's end and HOLD with it.
+        const juce::String holdWord (style == 1 ? "SWELL" : "HOLD"), releaseWord ("RELEASE");
+        const auto font = g.getCurrentFont();
+        const float holdWidth = font.getStringWidthFloat (holdWord) + 1.0f;
+        const float releaseWidth = font.getStringWidthFloat (releaseWord) + 1.0f;
+        constexpr float gap = 4.0f;
+        const float releaseX = jmax (jmin (xhold + 0.5f * gap, xr - 1.0f - releaseWidth), 12.0f + holdWidth + gap);
+        const float holdX = jmax (jmin (0.5f * (xhit + xhold - holdWidth), xhold - 0.5f * gap - holdWidth,
+                                        releaseX - gap - holdWidth), 12.0f);
+        g.drawText (holdWord, juce::Rectangle<float> (holdX, 26.0f, holdWidth, 11.0f), juce::Justification::centredLeft, false);
+        g.drawText (releaseWord, juce::Rectangle<float> (releaseX, 26.0f, releaseWidth, 11.0f),
+                    juce::Justification::centredLeft, false);
     }
 
     const auto pts = gateCurvePoints();

@@ -5,6 +5,8 @@
 #include "ui/controls/FxSharedTables.h"
 #include "ui/controls/FxTexts.h"
 #include "ui/controls/LfoDisplays.h"
+#include "dsp/fx/FxKnobLaws.h"
+#include "ui/controls/VeloraText.h"
 
 namespace
 {
@@ -118,5 +120,73 @@ TEST (GateScope, OpenGateStaysBelowItsStageLabels)
             EXPECT_EQ (struck, 0);
             for (const auto& p : scope.gateCurvePoints())
                 EXPECT_GE (p.y, 24.5f + LfoScopeComponent::kEnvelopeLabelRoom - 0.01f);
+        }
+}
+
+// The gate's stage labels read whole and apart at every hold and release (a hold of 20 ms or of a slow bar, a
+// release of 5 ms or 1.2 s), at 100 % and 200 %: in the label row the light text forms exactly two words, each as
+// wide as its word set at the label font, with a gap between them.
+TEST (GateScope, StageLabelsStayWholeAndApartAtEveryHoldAndRelease)
+{
+    const auto font = VeloraText::bold (VeloraText::kSmallestText);
+    for (const float scale : { 1.0f, 2.0f })
+        for (const int style : { 0, 1 })
+        {
+            const float words[2] = { VeloraText::inkWidth (font, style == 1 ? "SWELL" : "HOLD") * scale,
+                                     VeloraText::inkWidth (font, "RELEASE") * scale };
+            for (double hold = 0.01; hold < 13.0; hold *= 1.6)
+                for (int releaseStep = 0; releaseStep <= 10; ++releaseStep)
+                {
+                    const float release = (float) FxKnobLaw::gateReleaseSeconds (0.1 * releaseStep);
+                    SCOPED_TRACE ("scale " + juce::String (scale) + ", style " + juce::String (style) + ", hold "
+                                  + juce::String (hold) + " s, release " + juce::String (release) + " s");
+                    LfoScopeComponent scope;
+                    scope.gateMode = true;
+                    scope.gateOn = true;
+                    scope.gateStyle = style;
+                    scope.gateHoldSeconds = (float) hold;
+                    scope.gateReleaseSeconds = release;
+                    scope.setSize (300, 114);
+                    juce::Image image (juce::Image::ARGB, (int) (300 * scale), (int) (114 * scale), true);
+                    {
+                        juce::Graphics g (image);
+                        g.addTransform (juce::AffineTransform::scale (scale));
+                        scope.paintEntireComponent (g, true);
+                    }
+
+                    // Columns of the label row holding light, colourless text (not the gold markers or the grid).
+                    auto inked = [&] (int x)
+                    {
+                        for (int y = (int) (26 * scale); y < (int) (37 * scale); ++y)
+                        {
+                            const auto c = image.getPixelAt (x, y);
+                            if (c.getBrightness() > 0.3f && std::abs (c.getRed() - c.getBlue()) < 40)
+                                return true;
+                        }
+                        return false;
+                    };
+                    std::vector<juce::Range<int>> runs;
+                    const int gapAtLeast = (int) (3 * scale);
+                    for (int x = (int) (11 * scale), blank = gapAtLeast; x < (int) (277 * scale); ++x)
+                    {
+                        if (! inked (x))
+                        {
+                            ++blank;
+                            continue;
+                        }
+                        if (blank >= gapAtLeast || runs.empty())
+                            runs.emplace_back (x, x + 1);
+                        else
+                            runs.back().setEnd (x + 1);
+                        blank = 0;
+                    }
+                    if (runs.size() != 2)
+                    {
+                        ADD_FAILURE() << runs.size() << " runs of text: the labels run together or are cut";
+                        continue;
+                    }
+                    for (int w = 0; w < 2; ++w)
+                        EXPECT_GE ((float) runs[(size_t) w].getLength(), 0.95f * words[w] - 1.0f) << "word " << w << " squeezed";
+                }
         }
 }
