@@ -1,5 +1,6 @@
 #include "ui/controls/FxTexts.h"
 #include "ui/controls/FxSharedTables.h"
+#include "ui/controls/VeloraText.h"
 #include "core/FxTables.h"
 #include "dsp/fx/FxKnobLaws.h"
 
@@ -70,19 +71,10 @@ const char* const kSweepSpanNames[5] = { "1/4 Oct", "1/2 Oct", "1 Oct", "2 Oct",
 const char* const kDimensionModeNames[4] = { "Mode I", "Mode II", "Mode III", "Mode IV" };
 const char* const kVibeSpeedNames[5] = { "LFO x1", "LFO x2", "LFO x4", "LFO x8", "LFO x16" };
 
-juce::String fixed (double v, int decimals)
-{
-    char buf[64];
-    std::snprintf (buf, sizeof (buf), "%.*f", decimals, v);
-    return buf;
-}
+juce::String fixed (double v, int decimals) { return VeloraText::shownNumber (v, decimals); }
 
-juce::String rounded (double v) { return juce::String ((juce::int64) std::lround (v)); }
+juce::String rounded (double v) { return VeloraText::shownNumber (v, 0); }
 
-juce::String timeText (double s)
-{
-    return s < 0.995 ? rounded (1000.0 * s) + " ms" : fixed (s, 2) + " s";
-}
 
 
 // Snapped positions round half away from zero, so the middle of two steps reads as the upper one.
@@ -100,6 +92,11 @@ juce::String percentText (double value)
     return fixed (value, 1) + " %";
 }
 } // namespace
+
+juce::String timeText (double s)
+{
+    return s < 0.995 ? rounded (1000.0 * s) + " ms" : fixed (s, 2) + " s";
+}
 
 juce::String frequencyText (double f)
 {

@@ -23,6 +23,9 @@ juce::String fxShortName (int type, int style);
 // the given type and style; bpmSync is the slot's BPM LFO switch.
 juce::String fxKnobText (int type, int style, int knob, double value, bool bpmSync);
 
+// The readout of a time, one form for every FX knob, readout and label: "20 ms" below one second, then "1.50 s".
+juce::String timeText (double seconds);
+
 // The readout of a frequency, one form for every knob of the window: "150 Hz" below 1 kHz, then "4.50 kHz",
 // "16.97 kHz".
 juce::String frequencyText (double hz);

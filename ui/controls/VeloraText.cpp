@@ -3,6 +3,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -307,6 +309,19 @@ juce::Font withFallback (const juce::Font& f)
     fallback.setHorizontalScale (f.getHorizontalScale());
     fallback.setExtraKerningFactor (f.getExtraKerningFactor());
     return fallback;
+}
+
+juce::String shownNumber (double value, int decimals)
+{
+    // The framework's and printf's own rounding takes an exact half to the even neighbour (54.5 -> 54).
+    decimals = juce::jlimit (0, 9, decimals);
+    const double scale = std::pow (10.0, decimals);
+    double rounded = std::round (value * scale) / scale;
+    if (rounded == 0.0)
+        rounded = 0.0;   // -0.04 shown with one place reads 0.0, not -0.0
+    char text[64];
+    std::snprintf (text, sizeof (text), "%.*f", decimals, rounded);
+    return text;
 }
 
 juce::String familyDrawing (juce::juce_wchar c)

@@ -23,6 +23,10 @@ inline juce::Font bold (float height)   { return font (height, juce::Font::bold)
 inline juce::Font plain (float height)  { return font (height, juce::Font::plain); }
 inline juce::Font italic (float height) { return font (height, juce::Font::italic); }
 
+// A figure as the window shows it: `decimals` places, a half rounded away from zero (a depth of 54.5 shown whole
+// reads 55, a tempo of 120.25 shown with one place 120.3), as every readout of the window rounds.
+juce::String shownNumber (double value, int decimals);
+
 // A text literal that may hold non-ASCII characters (arrows, phi, middle dot): always decoded as UTF-8.
 inline juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 

@@ -6,9 +6,11 @@
 
 #include <cmath>
 
+#include "core/AlgorithmTables.h"
 #include "core/FxTables.h"
 #include "dsp/fx/FxKnobLaws.h"
 #include "dsp/fx/FxLfo.h"
+#include "dsp/reverb/AlgoInfo.h"
 #include "presets/FxPresets.h"
 #include "ui/controls/FxSharedTables.h"
 #include "ui/controls/FxTexts.h"
@@ -54,6 +56,19 @@ void readSteppedLabels (Editor::CanvasState& s, float tune, float mod, float ton
     }
 }
 
+// A position's description with the longest decay it names ("... (5.9s max).", "... 7.5s max decay.") replaced by
+// `seconds`: the catalogue's figure is the top of the readout at the macros' centre, and the macros move it.
+juce::String withLongestDecay (const juce::String& description, float seconds)
+{
+    const int marker = description.indexOf ("s max");
+    if (marker < 0)
+        return description;
+    int start = marker;
+    while (start > 0 && juce::String ("0123456789.").containsChar (description[start - 1]))
+        --start;
+    return description.substring (0, start) + VeloraText::shownNumber (seconds, 1) + description.substring (marker);
+}
+
 Area labelsAreaOf (int knob)
 {
     return knob == 1 ? Area::tuneLabels : (knob == 2 ? Area::modLabels : Area::toneLabels);
@@ -74,12 +89,16 @@ VeloraReverbAudioProcessorEditor::CanvasState VeloraReverbAudioProcessorEditor::
     const auto& id = ParamId::fx[s.slot];
     s.slotOn = param (id.enabled) > 0.5f;
     s.place = clampedPlace ((int) param (id.target));
-    s.levelPercent = juce::roundToInt (param (id.depth));
+    s.levelPercent = (int) std::lround (param (id.depth));
     s.pulse = fxAttentionPulse > 0.001f ? fxAttentionPulse : 0.0f;
 
     s.algorithm = globalAlgorithmIndex();
     s.position = juce::jlimit (1, 3, (int) param (ParamId::charMode, 2.0f));
-    s.tempoText = juce::String (processor.hostBpm.load(), 1);
+    s.tempoText = VeloraText::shownNumber (processor.hostBpm.load(), 1);
+    const float longest = decayReadoutRange (s.algorithm, s.position - 1, param (ParamId::algoMod1, 50.0f),
+                                             param (ParamId::algoMod2, 50.0f), param (ParamId::algoMod3, 50.0f)).longest;
+    s.positionText = withLongestDecay (juce::String::fromUTF8 (kAlgoInfo[s.algorithm].positionDescriptions[s.position - 1]),
+                                       longest);
 
     if (! fxViewOpen)
         return s;
@@ -101,13 +120,13 @@ VeloraReverbAudioProcessorEditor::CanvasState VeloraReverbAudioProcessorEditor::
         const double u = juce::jlimit (0.0, 1.0, (double) tune / 100.0);
         const double h = s.synced ? FxKnobLaw::gateHoldSyncedSeconds (FxKnobLaw::gateHoldStep (u), bpm)
                                   : FxKnobLaw::gateHoldSeconds (u);
-        s.readout = "hold " + (h < 0.995 ? juce::String (juce::roundToInt (1000.0 * h)) + " ms" : juce::String (h, 2) + " s");
+        s.readout = "hold " + timeText (h);
     }
     else if (s.synced)
     {
         const int div = juce::jlimit (0, kNumFxLfoDivs - 1, (int) param (id.lfoDiv, 11.0f));
         const double p = kFxLfoDivBeats[div] * 60.0 / bpm;
-        s.readout = juce::String (p, p < 10.0 ? 2 : 1) + " s";
+        s.readout = VeloraText::shownNumber (p, p < 10.0 ? 2 : 1) + " s";
     }
     else
     {
@@ -152,7 +171,8 @@ VeloraReverbAudioProcessorEditor::changedCanvasAreas (const CanvasState& a, cons
             add (Area::algorithmBanner);
         if (a.padlocksShown != b.padlocksShown)
             add (Area::characterTitle);
-        if (a.position != b.position || a.algorithm != b.algorithm || a.tempoText != b.tempoText)
+        if (a.position != b.position || a.algorithm != b.algorithm || a.tempoText != b.tempoText
+            || a.positionText != b.positionText)
             add (Area::characterBox);
         if (knobRowOf (a) != knobRowOf (b) || (knobRowOf (b) == 2 && a.algorithm != b.algorithm))
             add (Area::knobTitleRow);

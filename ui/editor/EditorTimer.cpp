@@ -717,7 +717,7 @@ void VeloraReverbAudioProcessorEditor::updateScope (const SlotStates& slots)
         floorDb = FxKnobLaw::gateFloorDb (param (id.depth) / 100.0f);
         opening = gateMeterShown[A];
         label = "hold " + (r.sync ? juce::String (kGateHoldNames[juce::jlimit (0, 8, (int) std::lround (8.0f * tune / 100.0f))])
-                                  : juce::String (std::lround (1000.0 * hold)) + " ms");
+                                  : timeText (hold));
     }
 
     if (sc.gateMode != gateMode)

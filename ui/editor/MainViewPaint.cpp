@@ -347,7 +347,7 @@ void VeloraReverbAudioProcessorEditor::paintCharacterSection (juce::Graphics& g,
     g.setColour (juce::Colours::white);
     g.drawText (juce::String::fromUTF8 (info.positionNames[pos - 1]), 340, 554, 304, 16, juce::Justification::centred,
                 true);
-    drawWrappedText (g, positionTextCache, juce::String::fromUTF8 (info.positionDescriptions[pos - 1]),
+    drawWrappedText (g, positionTextCache, state.positionText,
                      { 340.0f, 572.0f, 304.0f, 28.0f }, plain (10.0f), juce::Colour (0xffe2e8f0),
                      juce::Justification::centred, 2, VeloraText::kSmallestText, true);
 }

@@ -1067,7 +1067,7 @@ juce::String VeloraReverbAudioProcessorEditor::decayValueToText (double knobValu
     const float seconds = decayReadoutSeconds ((float) knobValue, globalAlgorithmIndex(), characterPositionIndex(),
                                                param (ParamId::algoMod1, 50.0f), param (ParamId::algoMod2, 50.0f),
                                                param (ParamId::algoMod3, 50.0f));
-    return juce::String (seconds, 2) + " s";
+    return VeloraText::shownNumber (seconds, 2) + " s";
 }
 
 double VeloraReverbAudioProcessorEditor::decayTextToValue (const juce::String& text) const

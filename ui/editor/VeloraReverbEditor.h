@@ -276,6 +276,7 @@ public:
         int algorithm = 0;            // global algorithm index 0..21
         int position = 1;             // character position 1..3
         juce::String tempoText;       // the host tempo as shown in the character box
+        juce::String positionText;    // the position's description, naming its longest decay at the current macros
         // FX view (the active slot)
         int type = 0;                 // raw type, truncated
         int family = -1, style = 0;   // style family and style (0 without a family)

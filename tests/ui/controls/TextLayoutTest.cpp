@@ -53,6 +53,21 @@ TEST (GlueNumbersToUnits, KeepsANumberOnTheLineOfItsUnitWordOnly)
         EXPECT_EQ (glueNumbersToUnits (c.in), c.out) << c.in;
 }
 
+// Shown with fewer places than it has, a figure's half goes away from zero (the framework and printf take it to the
+// even neighbour: 54.5 -> 54, 2.125 -> 2.12).
+TEST (ShownNumber, RoundsHalvesAwayFromZero)
+{
+    struct Case { double value; int decimals; const char* text; };
+    const Case cases[] = {
+        { 54.5, 0, "55" },      { 53.5, 0, "54" },      { -54.5, 0, "-55" },   { 0.5, 0, "1" },
+        { 54.49, 0, "54" },     { 120.25, 1, "120.3" }, { 97.75, 1, "97.8" },  { -2.25, 1, "-2.3" },
+        { 2.125, 2, "2.13" },   { 0.375, 2, "0.38" },   { 16.97, 2, "16.97" }, { 1500.0, 0, "1500" },
+        { 19.999, 2, "20.00" }, { -0.04, 1, "0.0" },    { 0.0, 2, "0.00" },    { 7.0, 1, "7.0" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (VeloraText::shownNumber (c.value, c.decimals), juce::String (c.text)) << c.value << ", " << c.decimals;
+}
+
 TEST (FontToFit, NarrowTextKeepsItsHeightAndWideTextShrinksToTheFloor)
 {
     EXPECT_FLOAT_EQ (fontToFit ("Chorus", 74.0f, 9.5f, 8.0f, juce::Font::plain).getHeight(), 9.5f);

@@ -123,6 +123,72 @@ TEST_F (ReadoutsTest, DecayBoxFollowsTheMacrosHoweverTheyMove)
     setClipboardAccessForTesting (nullptr);
 }
 
+// A position's "(5.9s max)" names the longest decay the decay box reaches at the macros set now, for every algorithm
+// and position, the macros at their centre, at corners and in between (Velora Hall at 0 / 0 / 100 among them).
+TEST_F (ReadoutsTest, PositionTextNamesTheLongestDecayTheBoxReachesAtTheCurrentMacros)
+{
+    struct Macros { float m1, m2, m3; };
+    const Macros settings[] = { { 50.0f, 50.0f, 50.0f }, { 0.0f, 0.0f, 100.0f }, { 100.0f, 100.0f, 0.0f },
+                                { 0.0f, 0.0f, 0.0f }, { 12.5f, 87.5f, 33.0f } };
+    int named = 0;
+    for (int algo = 0; algo < 22; ++algo)
+        for (int position = 1; position <= 3; ++position)
+            for (const auto& m : settings)
+            {
+                set ("algoBank", algo >= 11 ? 1.0f : 0.0f);
+                set ("algo", (float) (algo % 11));
+                set ("charMode", (float) position);
+                set ("algoMod1", m.m1);
+                set ("algoMod2", m.m2);
+                set ("algoMod3", m.m3);
+                paintCanvasOnly();
+                const auto text = editor->positionTextCache.key.upToFirstOccurrenceOf ("|", false, false);
+                const int marker = text.indexOf ("s max");
+                if (marker < 0)
+                    continue;
+                int start = marker;
+                while (start > 0 && juce::String ("0123456789.").containsChar (text[start - 1]))
+                    --start;
+                const double stated = text.substring (start, marker).getDoubleValue();
+
+                double longest = 0.0;
+                for (int hundredths = 10; hundredths <= 2500; ++hundredths)   // the knob's range in its steps
+                    longest = std::max (longest, editor->decayKnob.getTextFromValue (hundredths / 100.0).getDoubleValue());
+                EXPECT_NEAR (stated, longest, 0.05 + 1e-9) << text << " (algorithm " << algo + 1 << ", position " << position
+                                                           << ", macros " << m.m1 << " / " << m.m2 << " / " << m.m3 << ")";
+                ++named;
+            }
+    EXPECT_GE (named, 40 * 5);
+}
+
+// A figure the window shows with fewer places than it has rounds a half away from zero, and the FX strip's whole
+// percent agrees with the FX view's figure: a depth of 54.5 % reads LEVEL 55 %, on both slots and every step of the
+// knob; a host tempo of 120.25 reads 120.3 BPM.
+TEST_F (ReadoutsTest, FiguresShownShorterRoundHalvesAwayFromZero)
+{
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        editor->selectFxSlot (slot);
+        const auto* depth = slot == 0 ? "fxDepth" : "fx2Depth";
+        for (int tenths = 0; tenths <= 1000; ++tenths)
+        {
+            set (depth, (float) tenths / 10.0f);
+            const double fxView = editor->fxViewLevel[slot].getTextFromValue (raw (depth)).getDoubleValue();
+            ASSERT_NEAR (fxView, tenths / 10.0, 1e-9);
+            EXPECT_EQ (editor->readCanvasState().levelPercent, (int) std::floor (fxView + 0.5))
+                << "slot " << slot + 1 << " at " << fxView << " %";
+        }
+    }
+
+    struct Tempo { float bpm; const char* shown; };
+    for (const auto& t : { Tempo { 120.25f, "120.3" }, Tempo { 97.75f, "97.8" }, Tempo { 120.0f, "120.0" },
+                           Tempo { 89.5f, "89.5" } })
+    {
+        processor->hostBpm = t.bpm;
+        EXPECT_EQ (editor->readCanvasState().tempoText, juce::String (t.shown));
+    }
+}
+
 // Seeded random host automation of every parameter, a few at a time: one refresh later every knob's box shows the
 // text of the value it holds under the settings now (the decay's macros and algorithm, an FX knob's type, style and
 // sync, a synced time's tempo division).
