@@ -12,6 +12,17 @@ int browserFlags (bool save)
 }
 } // namespace
 
+ScaledAlertWindow::ScaledAlertWindow (const juce::String& title, const juce::String& message,
+                                      juce::MessageBoxIconType icon, float windowScale)
+    : juce::AlertWindow (title, message, icon), scale (windowScale)
+{
+}
+
+float ScaledAlertWindow::getDesktopScaleFactor() const
+{
+    return scale * juce::Desktop::getInstance().getGlobalScaleFactor();
+}
+
 FileDialogWindow::FileDialogWindow (const juce::String& dialogTitle, const juce::File& start,
                                     const juce::String& filePatterns, bool save)
     : juce::TopLevelWindow (dialogTitle, false),
@@ -66,6 +77,11 @@ void FileDialogWindow::paint (juce::Graphics& g)
     g.setFont (VeloraText::bold (15.5f));
     g.setColour (juce::Colour (0xffffd700));
     g.drawFittedText (title, 20, 12, getWidth() - 40, 26, juce::Justification::centredLeft, 1, 0.8f);
+}
+
+float FileDialogWindow::getDesktopScaleFactor() const
+{
+    return scale * juce::Desktop::getInstance().getGlobalScaleFactor();
 }
 
 int FileDialogWindow::getDesktopWindowStyleFlags() const
@@ -163,8 +179,8 @@ void FileDialogWindow::askForNewFolder()
     if (! parent.isDirectory())
         return;
 
-    folderNameAlert = std::make_unique<juce::AlertWindow> ("New Folder", "The name of the new folder:",
-                                                           juce::MessageBoxIconType::NoIcon);
+    folderNameAlert = std::make_unique<ScaledAlertWindow> ("New Folder", "The name of the new folder:",
+                                                           juce::MessageBoxIconType::NoIcon, scale);
     folderNameAlert->setLookAndFeel (&getLookAndFeel());
     folderNameAlert->addTextEditor ("name", {}, {}, false);
     folderNameAlert->addButton ("Create Folder", 1, juce::KeyPress (juce::KeyPress::returnKey));

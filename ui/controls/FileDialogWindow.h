@@ -8,6 +8,18 @@
 #include <functional>
 #include <memory>
 
+// An alert shown at the size of the window it belongs to, as that window's menus are: `scale` is the window's own
+// (the editor's SIZE and a host's display scale), 2 draws the alert twice as large.
+class ScaledAlertWindow : public juce::AlertWindow
+{
+public:
+    ScaledAlertWindow (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon, float scale);
+    float getDesktopScaleFactor() const override;
+
+private:
+    const float scale;
+};
+
 class FileDialogWindow : public juce::TopLevelWindow,
                          private juce::FileBrowserListener
 {
@@ -20,6 +32,9 @@ public:
     void resized() override;
     int getDesktopWindowStyleFlags() const override;   // an alert's: a drop shadow, no title bar
     void mouseDown (const juce::MouseEvent&) override;
+    // Shown at the size of the window it belongs to (see ScaledAlertWindow); set before it goes on the desktop.
+    void setScale (float newScale) { scale = newScale; }
+    float getDesktopScaleFactor() const override;
     void mouseDrag (const juce::MouseEvent&) override;
 
     // The action button (also Return in the file-name box, a double click on a file): the file chosen, after
@@ -57,5 +72,6 @@ private:
 
     juce::ComponentDragger dragger;
     std::unique_ptr<juce::AlertWindow> folderNameAlert;
+    float scale = 1.0f;
     bool finished = false;
 };

@@ -1188,7 +1188,9 @@ std::unique_ptr<juce::AlertWindow> VeloraReverbAudioProcessorEditor::makeAlert (
                                                                              const juce::String& message,
                                                                              juce::MessageBoxIconType icon)
 {
-    auto window = std::make_unique<juce::AlertWindow> (title, message, icon);
+    // At the editor's size, as its menus are.
+    auto window = std::make_unique<ScaledAlertWindow> (title, message, icon,
+                                                       juce::Component::getApproximateScaleFactorForComponent (&canvas));
     window->setLookAndFeel (&lookAndFeel);
     return window;
 }

@@ -379,3 +379,47 @@ TEST_F (FileDialogTest, SaveDialogKeepsTheNameAfterARefusalOrANoAndEscapeClosesI
                 << "Escape in the file-name box left the dialog open";
     }
 }
+
+// The dialogs and alerts are drawn at the editor's SIZE, as its menus are: at 200 % the Save dialog takes twice the
+// screen pixels it takes at 100 % (not 640 x 470 at every size), and so does an alert and the dialog's New Folder
+// question; every size of the SIZE box alike.
+TEST_F (FileDialogTest, DialogsAndAlertsFollowTheEditorsSize)
+{
+    if (! display_test::haveDisplay())
+        GTEST_SKIP() << "the dialogs are windows of their own";
+    display_test::tolerateMissingWindowManager();
+
+    auto expectScaled = [] (juce::Component& window, float scale, const char* what)
+    {
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr) << what;
+        EXPECT_NEAR (peer->getBounds().getWidth(), window.getWidth() * scale, 1.5) << what;
+        EXPECT_NEAR (peer->getBounds().getHeight(), window.getHeight() * scale, 1.5) << what;
+    };
+    for (int size = 0; size < 5; ++size)
+    {
+        const float scale = VeloraReverbAudioProcessorEditor::kScales[size];
+        SCOPED_TRACE (juce::String (scale * 100.0f) + " %");
+        set ("guiScale", (float) size);
+        editor->timerCallback();
+        ASSERT_EQ (editor->getWidth(), (int) std::lround (1160 * scale));
+
+        editor->openPresetFileChooser (true);
+        auto* dialog = dynamic_cast<FileDialogWindow*> (windowNamed (PresetLibrary::kSaveDialogTitle));
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_EQ (dialog->getWidth(), FileDialogWindow::kWidth);
+        expectScaled (*dialog, scale, "Save dialog");
+        dialog->newFolderButton.triggerClick();
+        auto* question = windowNamed ("New Folder");
+        ASSERT_NE (question, nullptr);
+        expectScaled (*question, scale, "New Folder question");
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        pump (100);
+
+        auto alert = editor->makeAlert ("Preset Not Saved", "The folder may be read-only.", juce::MessageBoxIconType::WarningIcon);
+        alert->addButton ("OK", 0);
+        expectScaled (*alert, scale, "alert");
+        alert.reset();
+        pump (50);
+    }
+}
