@@ -28,13 +28,11 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 cmake --build build -j "$jobs"
 
-# Windows and the standalone need a display: a private X server, started only when none is there.
+# Windows and the standalone need a display: a private X server on a free display, started only when none is there.
+# Without one the window tests would run on whatever server holds a display, and fail when it goes away.
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
-  Xvfb :97 -screen 0 2560x1600x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-  export DISPLAY=:97
-  sleep 1
+  source tools/dev/private_display.sh
+  start_private_display || { echo "run-tests.sh: the window tests need an X server and none started" >&2; exit 1; }
 fi
 
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
