@@ -1,7 +1,12 @@
 # Rough run times in seconds (Release build) of the longest tests, so that CTest starts them first and they do not hold
 # the end of a parallel run on a machine with few cores. Once a build folder has run its tests, CTest's own record of
-# the last run takes over. A name that no longer exists is ignored.
-foreach(entry
+# the last run takes over.
+#
+# Each test goes by GoogleTest's own name, as --gtest_filter takes it: Suite.Test, or Prefix/Suite.Test/Value for a
+# parameterised one (CTest's name of it adds the parameter's printout, "  # GetParam() = ..."). The configure stops
+# when an entry names no test of the sources, and a test run when it names no test of an executable CTest discovered:
+# a cost that reaches no test is never dropped without a word.
+set(velora_test_costs
     ClassicAlgorithmTable.TailSinksBelowMinus90dBWithinThreeTimesTheLongestReadoutDecay:29
     ClassicLateTail.EveryPositionEndsAsAWashNotARingingTone:24
     RepaintTest.ChangedPixelsLieInsideTheRepaintedAreasForEveryParameter:20
@@ -44,8 +49,40 @@ foreach(entry
     TimeReflectionHall.HeldNoteNeverMakesTheMirrorsRunAway:3
     FxTypes.FullScaleNoiseGivesFiniteBoundedOutputAtOneAndFourTimesTheRate:3
     )
-  string(REPLACE ":" ";" entry "${entry}")
-  list(GET entry 0 name)
-  list(GET entry 1 seconds)
-  set_tests_properties("${name}" PROPERTIES COST ${seconds})
+
+# The configure reads the list only, to check it against the sources.
+if(VELORA_CONFIGURING)
+  return()
+endif()
+
+# At test time, read after the discovered tests: the GoogleTest name each CTest name stands for.
+get_cmake_property(velora_lists VARIABLES)
+list(FILTER velora_lists INCLUDE REGEX "^test_.+_TESTS$")
+set(velora_ctest_names)
+foreach(velora_list IN LISTS velora_lists)
+  list(APPEND velora_ctest_names ${${velora_list}})
+endforeach()
+set(velora_gtest_names ${velora_ctest_names})
+list(TRANSFORM velora_gtest_names REPLACE "  # GetParam\\(\\) = .*$" "")
+
+foreach(velora_entry IN LISTS velora_test_costs)
+  string(REGEX MATCH "^(.+):([0-9]+)$" velora_matched "${velora_entry}")
+  set(velora_name "${CMAKE_MATCH_1}")
+  set(velora_seconds "${CMAKE_MATCH_2}")
+  list(FIND velora_gtest_names "${velora_name}" velora_index)
+  if(velora_index GREATER -1)
+    list(GET velora_ctest_names ${velora_index} velora_ctest_name)
+    set_tests_properties("${velora_ctest_name}" PROPERTIES COST ${velora_seconds})
+  else()
+    # Not an error when the executable of its suite was not built (it was not discovered): the configure has checked
+    # that the sources hold the test.
+    string(REGEX MATCH "^[^.]+\\." velora_suite "${velora_name}")
+    foreach(velora_known IN LISTS velora_gtest_names)
+      string(FIND "${velora_known}" "${velora_suite}" velora_at)
+      if(velora_at EQUAL 0)
+        message(FATAL_ERROR "tests/TestCosts.cmake names ${velora_name}, which is no test of the discovered suite "
+                            "${velora_suite} (a parameter value renamed?)")
+      endif()
+    endforeach()
+  endif()
 endforeach()
