@@ -13,7 +13,8 @@
 class ScaledAlertWindow : public juce::AlertWindow
 {
 public:
-    ScaledAlertWindow (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon, float scale);
+    ScaledAlertWindow (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
+                       float scale);
     float getDesktopScaleFactor() const override;
 
 private:

@@ -501,7 +501,8 @@ void LfoScopeComponent::paintGate (juce::Graphics& g)
         const float releaseX = jmax (jmin (xhold + 0.5f * gap, xr - 1.0f - releaseWidth), 12.0f + holdWidth + gap);
         const float holdX = jmax (jmin (0.5f * (xhit + xhold - holdWidth), xhold - 0.5f * gap - holdWidth,
                                         releaseX - gap - holdWidth), 12.0f);
-        g.drawText (holdWord, juce::Rectangle<float> (holdX, 26.0f, holdWidth, 11.0f), juce::Justification::centredLeft, false);
+        g.drawText (holdWord, juce::Rectangle<float> (holdX, 26.0f, holdWidth, 11.0f), juce::Justification::centredLeft,
+                    false);
         g.drawText (releaseWord, juce::Rectangle<float> (releaseX, 26.0f, releaseWidth, 11.0f),
                     juce::Justification::centredLeft, false);
     }

@@ -157,23 +157,27 @@ class FallbackTypeface : public juce::Typeface
 public:
     FallbackTypeface (const juce::Font& defaultFont, std::shared_ptr<InstalledFonts> installedFonts)
         : juce::Typeface (defaultFont.getTypefacePtr()->getName(), defaultFont.getTypefaceStyle()),
+          primary (defaultFont.getTypefacePtr()),
           installed (std::move (installedFonts))
     {
-        faces.push_back (defaultFont.getTypefacePtr());
-        families.add (faces[0]->getName());
+        faces.push_back (primary);
+        families.add (primary->getName());
         for (juce::juce_wchar c = 0; c < 128; ++c)
             asciiFace[(size_t) c] = c < 32 || installed->covers (families[0], c) ? 0 : -1;
     }
 
-    float getAscent() const override { return faces[0]->getAscent(); }
-    float getDescent() const override { return faces[0]->getDescent(); }
-    float getHeightToPointsFactor() const override { return faces[0]->getHeightToPointsFactor(); }
-    bool isHinted() const override { return faces[0]->isHinted(); }
+    float getAscent() const override { return primary->getAscent(); }
+    float getDescent() const override { return primary->getDescent(); }
+    float getHeightToPointsFactor() const override { return primary->getHeightToPointsFactor(); }
+    bool isHinted() const override { return primary->isHinted(); }
 
     float getStringWidth (const juce::String& text) override
     {
         float width = 0.0f;
-        forEachRun (text, [&width] (juce::Typeface& face, int, const juce::String& run) { width += face.getStringWidth (run); });
+        forEachRun (text, [&width] (juce::Typeface& face, int, const juce::String& run)
+        {
+            width += face.getStringWidth (run);
+        });
         return width;
     }
 
@@ -255,6 +259,7 @@ private:
         }
     }
 
+    const juce::Typeface::Ptr primary;
     const std::shared_ptr<InstalledFonts> installed;
     std::mutex lock;
     std::vector<juce::Typeface::Ptr> faces;

@@ -95,10 +95,10 @@ VeloraReverbAudioProcessorEditor::CanvasState VeloraReverbAudioProcessorEditor::
     s.algorithm = globalAlgorithmIndex();
     s.position = juce::jlimit (1, 3, (int) param (ParamId::charMode, 2.0f));
     s.tempoText = VeloraText::shownNumber (processor.hostBpm.load(), 1);
-    const float longest = decayReadoutRange (s.algorithm, s.position - 1, param (ParamId::algoMod1, 50.0f),
-                                             param (ParamId::algoMod2, 50.0f), param (ParamId::algoMod3, 50.0f)).longest;
-    s.positionText = withLongestDecay (juce::String::fromUTF8 (kAlgoInfo[s.algorithm].positionDescriptions[s.position - 1]),
-                                       longest);
+    const auto range = decayReadoutRange (s.algorithm, s.position - 1, param (ParamId::algoMod1, 50.0f),
+                                          param (ParamId::algoMod2, 50.0f), param (ParamId::algoMod3, 50.0f));
+    const auto description = kAlgoInfo[s.algorithm].positionDescriptions[s.position - 1];
+    s.positionText = withLongestDecay (juce::String::fromUTF8 (description), range.longest);
 
     if (! fxViewOpen)
         return s;

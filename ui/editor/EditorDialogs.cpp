@@ -77,7 +77,7 @@ void VeloraReverbAudioProcessorEditor::showFileDialog (const juce::String& title
     auto dialog = std::make_unique<FileDialogWindow> (title, start, filePatterns, save);
     auto* raw = dialog.get();
     raw->setLookAndFeel (&lookAndFeel);
-    raw->setScale (juce::Component::getApproximateScaleFactorForComponent (&canvas));   // the editor's size, as its menus
+    raw->setScale (juce::Component::getApproximateScaleFactorForComponent (&canvas));   // the editor's, as its menus
     raw->confirmReplace = [this] (const juce::File& existing, std::function<void (bool)> answer)
     {
         askWhetherToReplace (*this, existing, std::move (answer));

@@ -1189,8 +1189,8 @@ std::unique_ptr<juce::AlertWindow> VeloraReverbAudioProcessorEditor::makeAlert (
                                                                              juce::MessageBoxIconType icon)
 {
     // At the editor's size, as its menus are.
-    auto window = std::make_unique<ScaledAlertWindow> (title, message, icon,
-                                                       juce::Component::getApproximateScaleFactorForComponent (&canvas));
+    const float scale = juce::Component::getApproximateScaleFactorForComponent (&canvas);
+    auto window = std::make_unique<ScaledAlertWindow> (title, message, icon, scale);
     window->setLookAndFeel (&lookAndFeel);
     return window;
 }

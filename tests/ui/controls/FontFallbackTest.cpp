@@ -48,9 +48,9 @@ TEST (FontFallback, CharactersTheOwnFontLacksAreDrawnAsTheirOwnShapes)
             << "no installed font draws U+" << juce::String::toHexString ((int) c)
             << ": install Debian's fonts-vlgothic (tools/install-deps.sh)";
 
-    const auto boxOfTheOwnFont = draw (juce::String::charToString (kJapanese[0]), juce::Font (24.0f, juce::Font::plain));
-    EXPECT_TRUE (samePixels (boxOfTheOwnFont, draw (juce::String::charToString (kJapanese[2]),
-                                                    juce::Font (24.0f, juce::Font::plain))))
+    const juce::Font ownFont (24.0f, juce::Font::plain);
+    const auto boxOfTheOwnFont = draw (juce::String::charToString (kJapanese[0]), ownFont);
+    EXPECT_TRUE (samePixels (boxOfTheOwnFont, draw (juce::String::charToString (kJapanese[2]), ownFont)))
         << "the default font alone is expected to lack these glyphs (it draws one box for both)";
 
     for (const int style : { (int) juce::Font::plain, (int) juce::Font::bold, (int) juce::Font::italic })
@@ -78,25 +78,30 @@ TEST (FontFallback, TextTheOwnFontHasIsDrawnAsBefore)
         EXPECT_EQ (VeloraText::familyDrawing (c), ownFamily);
 
     for (const int style : { (int) juce::Font::plain, (int) juce::Font::bold })
-        for (const auto* text : { "Velora Hall 12.5 kHz", "R&B <test> (5.9s max)", "\xce\xa6 Bell \xe2\x97\x84 \xe2\x96\xba" })
+        for (const auto* text : { "Velora Hall 12.5 kHz", "R&B <test> (5.9s max)",
+                                  "\xce\xa6 Bell \xe2\x97\x84 \xe2\x96\xba" })
         {
             const auto s = juce::String::fromUTF8 (text);
-            EXPECT_TRUE (samePixels (draw (s, VeloraText::font (17.0f, style)), draw (s, juce::Font (17.0f, style)))) << text;
+            EXPECT_TRUE (samePixels (draw (s, VeloraText::font (17.0f, style)), draw (s, juce::Font (17.0f, style))))
+                << text;
             EXPECT_FLOAT_EQ (VeloraText::font (17.0f, style).getStringWidthFloat (s),
                              juce::Font (17.0f, style).getStringWidthFloat (s)) << text;
         }
 
     // In a mixed line the Latin start is the own font's, and the line is as long as its two runs.
-    const auto latin = juce::String ("Hall "), japanese = juce::String::charToString (kJapanese[0]) + juce::String::charToString (kJapanese[2]);
+    const juce::String latin ("Hall ");
+    const auto japanese = juce::String::charToString (kJapanese[0]) + juce::String::charToString (kJapanese[2]);
     const auto f = VeloraText::font (17.0f, juce::Font::plain);
     const auto mixed = draw (latin + japanese, f), start = draw (latin, f);
-    const int latinWidth = (int) std::floor (juce::Font (17.0f, juce::Font::plain).getStringWidthFloat ("Hall"));
-    EXPECT_TRUE (samePixels (mixed.getClippedImage ({ 0, 0, 4 + latinWidth, 40 }), start.getClippedImage ({ 0, 0, 4 + latinWidth, 40 })));
-    EXPECT_NEAR (f.getStringWidthFloat (latin + japanese), f.getStringWidthFloat (latin) + f.getStringWidthFloat (japanese), 0.01f);
+    const juce::Rectangle<int> latinPart (0, 0, 4 + (int) std::floor (juce::Font (17.0f, 0).getStringWidthFloat ("Hall")), 40);
+    EXPECT_TRUE (samePixels (mixed.getClippedImage (latinPart), start.getClippedImage (latinPart)));
+    EXPECT_NEAR (f.getStringWidthFloat (latin + japanese),
+                 f.getStringWidthFloat (latin) + f.getStringWidthFloat (japanese), 0.01f);
     EXPECT_GT (inkPixels (mixed), inkPixels (start) + 40);
 
     // The framework's own fonts (buttons, menus, alerts) take the same fallback; other families stay as they are.
-    EXPECT_FALSE (samePixels (draw (japanese, VeloraText::withFallback (juce::Font (17.0f))), draw (japanese, juce::Font (17.0f))));
+    const juce::Font frameworkFont (17.0f);
+    EXPECT_FALSE (samePixels (draw (japanese, VeloraText::withFallback (frameworkFont)), draw (japanese, frameworkFont)));
     const juce::Font mono (juce::Font::getDefaultMonospacedFontName(), 17.0f, juce::Font::plain);
     EXPECT_EQ (VeloraText::withFallback (mono).getTypefacePtr(), mono.getTypefacePtr());
 }

@@ -186,7 +186,8 @@ TEST (GateScope, StageLabelsStayWholeAndApartAtEveryHoldAndRelease)
                         continue;
                     }
                     for (int w = 0; w < 2; ++w)
-                        EXPECT_GE ((float) runs[(size_t) w].getLength(), 0.95f * words[w] - 1.0f) << "word " << w << " squeezed";
+                        EXPECT_GE ((float) runs[(size_t) w].getLength(), 0.95f * words[w] - 1.0f)
+                            << "word " << w << " squeezed";
                 }
         }
 }

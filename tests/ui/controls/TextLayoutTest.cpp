@@ -65,7 +65,8 @@ TEST (ShownNumber, RoundsHalvesAwayFromZero)
         { 19.999, 2, "20.00" }, { -0.04, 1, "0.0" },    { 0.0, 2, "0.00" },    { 7.0, 1, "7.0" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (VeloraText::shownNumber (c.value, c.decimals), juce::String (c.text)) << c.value << ", " << c.decimals;
+        EXPECT_EQ (VeloraText::shownNumber (c.value, c.decimals), juce::String (c.text))
+            << c.value << ", " << c.decimals;
 }
 
 TEST (FontToFit, NarrowTextKeepsItsHeightAndWideTextShrinksToTheFloor)

@@ -416,7 +416,8 @@ TEST_F (FileDialogTest, DialogsAndAlertsFollowTheEditorsSize)
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
         pump (100);
 
-        auto alert = editor->makeAlert ("Preset Not Saved", "The folder may be read-only.", juce::MessageBoxIconType::WarningIcon);
+        auto alert = editor->makeAlert ("Preset Not Saved", "The folder may be read-only.",
+                                        juce::MessageBoxIconType::WarningIcon);
         alert->addButton ("OK", 0);
         expectScaled (*alert, scale, "alert");
         alert.reset();

@@ -76,8 +76,9 @@ TEST_F (NamesInOtherScriptsTest, HeaderMenuFileDialogAndFxPresetNameDrawTheName)
         {
             juce::Image image (juce::Image::RGB, 560, 24, true);
             juce::Graphics g (image);
-            lnf.drawFileBrowserRow (g, 560, 24, juce::File ("/tmp/" + name + ".vprpreset"), name + ".vprpreset", nullptr,
-                                    "2 KB", "today", false, false, 0, list);
+            const auto file = name + ".vprpreset";
+            lnf.drawFileBrowserRow (g, 560, 24, juce::File ("/tmp/" + file), file, nullptr, "2 KB", "today", false, false,
+                                    0, list);
             return image;
         }, "file list");
         list.setLookAndFeel (nullptr);
@@ -85,7 +86,8 @@ TEST_F (NamesInOtherScriptsTest, HeaderMenuFileDialogAndFxPresetNameDrawTheName)
 
     expectNameDrawn ([&lnf] (const juce::String& name)
     {
-        const auto start = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + ".vprpreset");
+        const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+        const auto start = temp.getChildFile (name + ".vprpreset");
         FileDialogWindow dialog ("Save Preset", start, "*.vprpreset", true);
         dialog.setLookAndFeel (&lnf);
         juce::Image shot;

@@ -153,9 +153,13 @@ TEST_F (ReadoutsTest, PositionTextNamesTheLongestDecayTheBoxReachesAtTheCurrentM
 
                 double longest = 0.0;
                 for (int hundredths = 10; hundredths <= 2500; ++hundredths)   // the knob's range in its steps
-                    longest = std::max (longest, editor->decayKnob.getTextFromValue (hundredths / 100.0).getDoubleValue());
-                EXPECT_NEAR (stated, longest, 0.05 + 1e-9) << text << " (algorithm " << algo + 1 << ", position " << position
-                                                           << ", macros " << m.m1 << " / " << m.m2 << " / " << m.m3 << ")";
+                {
+                    const auto shown = editor->decayKnob.getTextFromValue (hundredths / 100.0);
+                    longest = std::max (longest, shown.getDoubleValue());
+                }
+                EXPECT_NEAR (stated, longest, 0.05 + 1e-9)
+                    << text << " (algorithm " << algo + 1 << ", position " << position << ", macros " << m.m1 << " / "
+                    << m.m2 << " / " << m.m3 << ")";
                 ++named;
             }
     EXPECT_GE (named, 40 * 5);
