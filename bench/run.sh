@@ -3,16 +3,16 @@
 # plug-in and the micro benchmarks into build-bench/, and runs the whole-plug-in comparison, which writes
 # bench/RESULTS.md. Extra arguments go to compare_reverbs.py (e.g. --quick, --runs 3).
 set -euo pipefail
-usage="usage: bench/run.sh [--quick] [--runs N] [--seconds S] [--no-instructions] [--out FILE]
-Builds into build-bench/ and runs the whole-plug-in comparison (bench/compare_reverbs.py, which takes the options),
-writing bench/RESULTS.md unless --out names another file."
+usage="usage: bench/run.sh [--quick] [--rounds N] [--series N] [--seconds S] [--core N] [--no-instructions] [--out FILE]
+Builds into build-bench/ and runs the whole-plug-in comparison (bench/compare_reverbs.py, which takes the options):
+renders pinned to one core in alternating rounds, two series, writing bench/RESULTS.md unless --out names another file."
 # The options are checked before the build starts, so a mistyped one costs nothing.
 args=("$@")
 while [ $# -gt 0 ]; do
   case "$1" in
     -h|--help) echo "$usage"; exit 0 ;;
     --quick|--no-instructions) shift ;;
-    --runs|--seconds|--out)
+    --rounds|--series|--seconds|--core|--out)
       [ $# -ge 2 ] || { echo "$1 needs a value" >&2; echo "$usage" >&2; exit 2; }
       shift 2 ;;
     *) echo "unknown option $1" >&2; echo "$usage" >&2; exit 2 ;;
