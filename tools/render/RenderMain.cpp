@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -18,6 +19,8 @@
 #include <set>
 #include <xmmintrin.h>
 #include <pmmintrin.h>
+
+#include "core/NumberText.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -75,7 +78,8 @@ R"(usage: velora_render --plugin PATH_OR_URI [options]
   --preset NAME       select the host program whose name is NAME
   --set ID=VALUE      set a parameter by ID (or name) to a plain VALUE; ID=@x sets the normalised value x. On a
                       parameter with options VALUE is an option's label or its number (a choice's index:
-                      --set algo=3 is the fourth algorithm); other values are refused with the list of options
+                      --set algo=3 is the fourth algorithm); other values are refused with the list of options;
+                      on any other parameter a VALUE that is not a number is refused
   --at S ID=VALUE     set the parameter at S seconds into the render (the block is split there); repeatable
   --sweep S1 S2 ID=A:B   move the parameter from A at S1 seconds to B at S2 seconds, a new value every block, like a
                       hand turning the knob; values as for --set; repeatable
@@ -252,7 +256,20 @@ std::optional<float> normalisedValue (juce::AudioProcessorParameter& p, const ju
 
     const auto options = optionsOf (p);
     if (options.isEmpty())
-        return juce::jlimit (0.0f, 1.0f, p.getValueForText (v));
+    {
+        // The plug-in would read any text, a typo as 0: a script would measure something it never asked for.
+        const auto number = NumberText::parse (v);
+        if (! number || ! std::isfinite (*number))
+        {
+            error = "\"" + v + "\" is not a number; " + p.getName (64) + " takes a plain value, such as "
+                    + p.getText (p.getDefaultValue(), 64).trim();
+            return std::nullopt;
+        }
+        // Passed on in its shortest form: the plug-in's own reader may not take a long exponent ("1e-0000000001").
+        char shortest[32];
+        const auto written = std::to_chars (shortest, shortest + sizeof (shortest), *number);
+        return juce::jlimit (0.0f, 1.0f, p.getValueForText (juce::String (shortest, (size_t) (written.ptr - shortest))));
+    }
 
     const int n = options.size();
     auto at = [n] (int index) { return (float) index / (float) (n - 1); };
