@@ -1,7 +1,10 @@
 // The editor's construction, layout, parameter attachments, text conversions, GUI scale and teardown.
 #include "ui/editor/VeloraReverbEditor.h"
 
+#include <charconv>
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include "core/AlgorithmTables.h"
 #include "core/FxTables.h"
@@ -58,62 +61,83 @@ juce::String shortDivisionName (const juce::String& full)
     return s;
 }
 
-// The first decimal number of `text` (optional sign, digits, optional fraction); 0 when there is none. With
-// `anywhere` false only a number at the very start counts. Never returns a non-finite value.
-double readDecimal (const juce::String& text, bool anywhere)
+// Far beyond any value a control takes, in any unit it can be typed in, and still finite as a float: a number typed
+// beyond it reads as it, so every law maps it to the same end of its range as the number typed.
+constexpr double kBeyondEveryRange = 1.0e15;
+
+// The first number of a text a user typed ("12.5 kHz", "12,5 kHz", "-3 dB", "1e9", "2.5e-3 s"): an optional sign,
+// digits with a decimal point or a decimal comma, an optional exponent. With `anywhere` false only a number at the
+// start (after white space) counts. NaN when there is none; a number beyond +-kBeyondEveryRange reads as that end.
+double readTypedNumber (const juce::String& text, bool anywhere)
 {
     const auto s = text.toStdString();
     const size_t n = s.size();
-    auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
+    auto isDigit = [&s, n] (size_t i) { return i < n && s[i] >= '0' && s[i] <= '9'; };
+    auto isMark = [&s, n] (size_t i) { return i < n && (s[i] == '.' || s[i] == ','); };
 
-    for (size_t start = 0; start < n; ++start)
+    size_t first = 0;
+    while (! anywhere && first < n && (s[first] == ' ' || s[first] == '\t'))
+        ++first;
+
+    for (size_t start = first; start < n; ++start)
     {
         size_t i = start;
-        bool negative = false;
+        const bool negative = s[i] == '-';
         if (s[i] == '-' || s[i] == '+')
-        {
-            negative = s[i] == '-';
             ++i;
-        }
-        const bool startsNumber = i < n && (isDigit (s[i]) || (s[i] == '.' && i + 1 < n && isDigit (s[i + 1])));
-        if (startsNumber)
+        if (! (isDigit (i) || (isMark (i) && isDigit (i + 1))))
         {
-            double v = 0.0;
-            while (i < n && isDigit (s[i]))
-                v = v * 10.0 + (s[i++] - '0');
-            if (i < n && s[i] == '.')
-            {
-                ++i;
-                double scale = 0.1;
-                while (i < n && isDigit (s[i]))
-                {
-                    v += (s[i++] - '0') * scale;
-                    scale *= 0.1;
-                }
-            }
-            return std::isfinite (v) ? (negative ? -v : v) : 0.0;
+            if (! anywhere)
+                break;
+            continue;
         }
-        if (! anywhere)
-            return 0.0;
+
+        std::string number;
+        while (isDigit (i))
+            number += s[i++];
+        if (isMark (i) && isDigit (i + 1))
+        {
+            number += '.';
+            for (++i; isDigit (i); ++i)
+                number += s[i];
+        }
+        long exponent = 0;
+        if (i < n && (s[i] == 'e' || s[i] == 'E'))   // without digits after it, an "e" begins a word
+        {
+            size_t j = i + 1;
+            const bool negativeExponent = j < n && s[j] == '-';
+            if (j < n && (s[j] == '-' || s[j] == '+'))
+                ++j;
+            for (; isDigit (j); ++j)
+                exponent = std::min (exponent * 10 + (s[j] - '0'), 100000L);   // saturates, never overflows
+            exponent = negativeExponent ? -exponent : exponent;
+        }
+        number += "e" + std::to_string (exponent);
+
+        double value = 0.0;
+        const auto result = std::from_chars (number.data(), number.data() + number.size(), value);
+        if (result.ec == std::errc::result_out_of_range)
+            value = exponent > 0 ? kBeyondEveryRange : 0.0;
+        value = juce::jlimit (-kBeyondEveryRange, kBeyondEveryRange, value);
+        return negative ? -value : value;
     }
-    return 0.0;
+    return std::numeric_limits<double>::quiet_NaN();
 }
 
+// A percent within 0..100 (a law's NaN, from a value below its domain, is the bottom).
 double clampPercent (double v)
 {
-    return std::isfinite (v) ? juce::jlimit (0.0, 100.0, v) : 0.0;
+    return std::isnan (v) ? 0.0 : juce::jlimit (0.0, 100.0, v);
 }
 
-// Typed text that the framework reads as "nan" or "inf" would pass every range clamp: keep the current value.
-void guardTypedText (juce::Slider& slider)
+// Typed text sets the value it names within the control's range, so a number beyond the range gives the nearer end;
+// text without a number (or one that `read` does not know) leaves the value where it is. `read` gives NaN for those.
+void readTypedText (juce::Slider& slider, std::function<double (const juce::String&)> read)
 {
-    auto inner = slider.valueFromTextFunction;
-    slider.valueFromTextFunction = [inner, &slider] (const juce::String& text)
+    slider.valueFromTextFunction = [read = std::move (read), &slider] (const juce::String& text)
     {
-        if (! std::isfinite (text.trim().getDoubleValue()))
-            return slider.getValue();
-        const double v = inner != nullptr ? inner (text) : text.getDoubleValue();
-        return std::isfinite (v) ? v : slider.getValue();
+        const double v = read (text);
+        return std::isnan (v) ? slider.getValue() : juce::jlimit (slider.getMinimum(), slider.getMaximum(), v);
     };
 }
 } // namespace
@@ -863,6 +887,16 @@ void VeloraReverbAudioProcessorEditor::installTextConversions()
     installFxKnobTextFunctions (fxKnobs[0], 0);
     installFxKnobTextFunctions (fxKnobs[1], 1);
 
+    // Every control reads typed text by one rule: the knobs above in their own units, every other one as its plain
+    // value (as the parameter would, but with a decimal comma, and keeping its value when no number is typed).
+    auto readsOwnUnits = [this] (const juce::Slider* s)
+    {
+        for (auto& slot : fxKnobs)
+            for (auto& knob : slot)
+                if (s == &knob)
+                    return true;
+        return s == &decayKnob || s == &lowPassKnob || s == &highPassKnob;
+    };
     for (auto* s : std::initializer_list<juce::Slider*> {
              &algoKnob, &charSlider, &dryLevelKnob, &reverbLevelKnob, &fxStripLevel[0], &fxStripLevel[1],
              &duckingKnob, &fxViewLevel[0], &fxViewLevel[1], &decayKnob, &preDelayKnob, &earlyKnob, &lateKnob,
@@ -870,7 +904,12 @@ void VeloraReverbAudioProcessorEditor::installTextConversions()
              &fxKnobs[1][0], &fxKnobs[1][1], &fxKnobs[1][2], &fxKnobs[1][3], &duckThreshKnob, &duckRangeKnob,
              &duckReleaseKnob, &macroKnobs[0], &macroKnobs[1], &macroKnobs[2], &widthKnob, &gainKnob,
              &preampDriveSlider })
-        guardTypedText (*s);
+    {
+        if (readsOwnUnits (s))
+            readTypedText (*s, s->valueFromTextFunction);
+        else
+            readTypedText (*s, [] (const juce::String& text) { return readTypedNumber (text, false); });
+    }
 }
 
 
@@ -1072,8 +1111,8 @@ juce::String VeloraReverbAudioProcessorEditor::decayValueToText (double knobValu
 
 double VeloraReverbAudioProcessorEditor::decayTextToValue (const juce::String& text) const
 {
-    const auto cleaned = text.trimStart().trimCharactersAtEnd (" sS");
-    return decayKnobForSeconds ((float) readDecimal (cleaned, false));
+    const double seconds = readTypedNumber (text, false);
+    return std::isnan (seconds) ? seconds : (double) decayKnobForSeconds ((float) seconds);
 }
 
 float VeloraReverbAudioProcessorEditor::decayKnobForSeconds (float seconds) const
@@ -1085,9 +1124,10 @@ float VeloraReverbAudioProcessorEditor::decayKnobForSeconds (float seconds) cons
 double VeloraReverbAudioProcessorEditor::frequencyTextToValue (const juce::String& text, double minHz, double maxHz)
 {
     const auto s = text.trim().toLowerCase();
-    const double G = readDecimal (s, true);
-    const double hz = s.containsChar ('k') ? G * 1000.0 : G;
-    return juce::jlimit (minHz, maxHz, std::isfinite (hz) ? hz : minHz);
+    const double G = readTypedNumber (s, true);
+    if (std::isnan (G))
+        return G;
+    return juce::jlimit (minHz, maxHz, s.containsChar ('k') ? G * 1000.0 : G);
 }
 
 juce::Label* VeloraReverbAudioProcessorEditor::valueBoxOf (const juce::Slider& knob)
@@ -1127,12 +1167,18 @@ double VeloraReverbAudioProcessorEditor::fxKnobParse (const juce::String& text, 
         if (s.startsWith ("vibrato")) return 100.0;
     }
 
-    const double G = readDecimal (s, true);
+    if (type == GateExpander && k == 3 && s.startsWith ("full"))
+        return 50.0;
+
+    const double G = readTypedNumber (s, true);
+    if (std::isnan (G))
+        return G;   // no number: the knob stays
     const double F = juce::jmax (s.containsChar ('k') ? G * 1000.0 : G, 1.0);
     const bool ms = s.contains ("ms");
     const double seconds = ms ? G / 1000.0 : G;
 
-    auto fraction = [] (double f) { return 100.0 * juce::jlimit (0.0, 1.0, std::isfinite (f) ? f : 0.0); };
+    // A law's NaN comes from a value below its domain (a negative time), so it is the bottom.
+    auto fraction = [] (double f) { return std::isnan (f) ? 0.0 : 100.0 * juce::jlimit (0.0, 1.0, f); };
 
     if (type == SweepingFilter && style == 2)
     {
@@ -1146,7 +1192,6 @@ double VeloraReverbAudioProcessorEditor::fxKnobParse (const juce::String& text, 
         if (k == 1 && ! synced) return fraction (FxKnobLaw::gateHoldPosition (seconds));
         if (k == 3)
         {
-            if (s.startsWith ("full")) return 50.0;
             if (s.startsWith ("lp")) return fraction (FxKnobLaw::keyLowPassPosition (F));
             if (s.startsWith ("hp")) return fraction (FxKnobLaw::keyHighPassPosition (F));
         }

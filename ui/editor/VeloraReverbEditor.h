@@ -321,15 +321,18 @@ public:
 
     //==================================================================================================================
     // Text conversions installed after the attachments (VeloraReverbEditor.cpp).
-    // Decay knob (0.1..25) <-> the seconds one hears at the current algorithm, position and macros.
+    // Decay knob (0.1..25) <-> the seconds one hears at the current algorithm, position and macros (NaN for a typed
+    // text without a number).
     juce::String decayValueToText (double knobValue) const;
     double decayTextToValue (const juce::String& text) const;
     float decayKnobForSeconds (float seconds) const;
 
-    // A typed frequency ("800", "800 Hz", "12.5 kHz", "12.5k") in Hz, within the knob's range.
+    // A typed frequency ("800", "800 Hz", "12.5 kHz", "12,5 kHz", "12.5k", "1e9") in Hz, within the knob's range;
+    // NaN for a text without a number (the knob then keeps its value).
     static double frequencyTextToValue (const juce::String& text, double minHz, double maxHz);
 
-    // FX knob step (0 when the knob moves freely) and typed-text parse for knob k (0 Feedback .. 3 Tone).
+    // FX knob step (0 when the knob moves freely) and typed-text parse for knob k (0 Feedback .. 3 Tone); the parse
+    // gives NaN for a text that is neither a number nor one of the knob's words.
     static double fxKnobStep (int type, int style, int knob, bool synced);
     static double fxKnobParse (const juce::String& text, int type, int style, int knob, bool synced);
 

@@ -3,8 +3,12 @@
 #include "tests/support/EditorFixture.h"
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "core/AlgorithmTables.h"
+#include "core/FxTables.h"
+#include "ui/controls/FxSharedTables.h"
 
 using editor_test::EditorFixture;
 
@@ -181,7 +185,8 @@ TEST_F (AttachmentsTest, DecayTypedSecondsParseWithOrWithoutUnitAndClampToTheRow
     EXPECT_NEAR (decayReadoutSeconds ((float) twoSeconds, 0, 1, 50.0f, 50.0f, 50.0f), 2.0f, 1e-3f);
     EXPECT_DOUBLE_EQ (editor->decayKnob.getValueFromText (juce::String (decayReadoutMaxSeconds (0, 1) + 1.0f) + " s"), 25.0);
     EXPECT_NEAR (editor->decayKnob.getValueFromText (juce::String (kDecayReadout[0][1][0] * 0.5f)), 0.1, 1e-6);
-    EXPECT_NEAR (editor->decayKnob.getValueFromText ("long"), 0.1, 1e-6);   // no number: the minimum
+    set ("decay", 7.0f);
+    EXPECT_DOUBLE_EQ (editor->decayKnob.getValueFromText ("long"), editor->decayKnob.getValue());   // no number: it stays
 }
 
 TEST_F (AttachmentsTest, TypedNanOrInfKeepsTheCurrentValue)
@@ -208,6 +213,122 @@ TEST_F (AttachmentsTest, TypedNanOrInfKeepsTheCurrentValue)
     // An ordinary typed number still goes through.
     typeInto (editor->dryLevelKnob, "42");
     EXPECT_NEAR (raw ("dryLevel"), 42.0f, 1e-3f);
+}
+
+// Typed text follows one rule in every value box, in the box's own units: a decimal comma reads as a point, a
+// number beyond the range gives the nearer end, and text without a number leaves the value where it is. Every FX knob
+// is tried under every type, style and sync its texts depend on, in both slots.
+TEST_F (AttachmentsTest, EveryValueBoxReadsADecimalCommaTakesFarNumbersToTheNearerEndAndKeepsItsValueForText)
+{
+    std::vector<juce::Slider*> boxes;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* s = dynamic_cast<juce::Slider*> (child);
+                s != nullptr && s->getTextBoxPosition() != juce::Slider::NoTextBox && s->isTextBoxEditable())
+                boxes.push_back (s);
+            collect (*child);
+        }
+    };
+    collect (*editor);
+    ASSERT_EQ (boxes.size(), 28u);   // every knob and slider but the algorithm, the position and the strip levels
+
+    // Which way the box's number runs: +1 when a larger number in its own text (same units) gives a larger value,
+    // -1 when a smaller one (a comb's delay shortens as its knob turns up), 0 when its text holds no number.
+    auto directionAt = [] (juce::Slider& box, double proportion)
+    {
+        const auto text = box.getTextFromValue (box.proportionOfLengthToValue (proportion));
+        const int start = text.indexOfAnyOf ("0123456789");
+        if (start < 0)
+            return 0;
+        int end = start;
+        while (end < text.length() && (juce::CharacterFunctions::isDigit (text[end]) || text[end] == '.'))
+            ++end;
+        const double n = text.substring (start, end).getDoubleValue();
+        const auto larger = text.substring (0, start) + juce::String (n + std::max (std::abs (n) * 0.25, 1.0))
+                            + text.substring (end);
+        const double there = box.getValueFromText (text), moved = box.getValueFromText (larger);
+        const bool negative = start > 0 && text[start - 1] == '-';   // "-30 dB": the larger figure is further down
+        return moved == there ? 0 : ((moved > there) != negative ? 1 : -1);
+    };
+    auto directionOf = [&directionAt] (juce::Slider& box)
+    {
+        for (double proportion : { 0.5, 0.3, 0.7 })   // the gate's key filter reads "Full" in the middle
+            if (const int d = directionAt (box, proportion); d != 0)
+                return d;
+        return 0;
+    };
+
+    // `labelled`: a knob whose texts are the names of its steps ("1/8.", "1.618 Bars"), where only the names read back.
+    auto checkBox = [&directionOf] (juce::Slider& box, bool labelled, const juce::String& where)
+    {
+        SCOPED_TRACE (where);
+        const double lo = box.getMinimum(), hi = box.getMaximum();
+        const int direction = labelled ? 1 : directionOf (box);
+        ASSERT_NE (direction, 0);
+        const double top = direction > 0 ? hi : lo, bottom = direction > 0 ? lo : hi;
+        for (const char* far : { "1e9", "99999999999999999999", "1e999", "+1E12" })
+            EXPECT_EQ (box.getValueFromText (far), top) << far;
+        for (const char* far : { "-1e9", "-99999999999999999999", "-1e999" })
+            EXPECT_EQ (box.getValueFromText (far), bottom) << far;
+
+        if (! labelled)
+            for (double proportion : { 0.23, 0.61, 0.87 })
+            {
+                const auto text = box.getTextFromValue (box.proportionOfLengthToValue (proportion));
+                if (text.containsChar ('.'))
+                    EXPECT_EQ (box.getValueFromText (text.replaceCharacter ('.', ',')), box.getValueFromText (text)) << text;
+            }
+
+        const double now = box.getValue();
+        for (const char* text : { "abc", "", "-", "e", "nan", "inf", "--", ",", "." })
+            EXPECT_EQ (box.getValueFromText (text), now) << '"' << text << '"';
+    };
+
+    for (auto* box : boxes)
+    {
+        box->setValue (box->proportionOfLengthToValue (0.4), juce::sendNotificationSync);
+        checkBox (*box, false, box->getName() + " " + box->getProperties()["knobRole"].toString());
+    }
+
+    using E = VeloraReverbAudioProcessorEditor;
+    for (int slot = 0; slot < 2; ++slot)
+        for (int type = 0; type < kNumFxTypes; ++type)
+        {
+            const int family = FxTables::familyOfType (type);
+            for (int style = 0; style < juce::jmax (1, FxTables::styleCount (family)); ++style)
+                for (const bool synced : { false, true })
+                {
+                    set (slot == 0 ? "fxType" : "fx2Type", (float) type);
+                    if (family >= 0)
+                        set (FxTables::styleParamId (slot, family), (float) style);
+                    set (slot == 0 ? "fxLfoSync" : "fx2LfoSync", synced ? 1.0f : 0.0f);
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        auto& knob = editor->fxKnobs[slot][k];
+                        knob.setValue (37.0, juce::sendNotificationSync);
+                        checkBox (knob, E::fxKnobStep (type, style, k, synced) > 0.0,
+                                  "FX " + juce::String (slot + 1) + " type " + juce::String (type) + " style "
+                                      + juce::String (style) + (synced ? " synced" : " free") + " knob " + juce::String (k));
+                    }
+                }
+        }
+
+    // The cases people typed, through the value box as a user types them.
+    struct Typed { juce::Slider* box; const char* id; const char* text; float value; };
+    const Typed typed[] = {
+        { &editor->lowPassKnob, "lpHz", "12,5 kHz", 12500.0f },   { &editor->lowPassKnob, "lpHz", "1e9", 20000.0f },
+        { &editor->lowPassKnob, "lpHz", "-1e9", 200.0f },         { &editor->lowPassKnob, "lpHz", "99999999999999999999", 20000.0f },
+        { &editor->dryLevelKnob, "dryLevel", "12,5", 12.5f },     { &editor->gainKnob, "gain", "-2,5 dB", -2.5f },
+        { &editor->gainKnob, "gain", "-1e9", -24.0f },            { &editor->preDelayKnob, "preDelay", "1e9 ms", 250.0f },
+        { &editor->duckThreshKnob, "duckThresh", "-12,5", -12.5f }, { &editor->gainKnob, "gain", "loud", -24.0f },
+    };
+    for (const auto& t : typed)
+    {
+        typeInto (*t.box, t.text);
+        EXPECT_NEAR (raw (t.id), t.value, 1e-3f) << t.id << " <- " << t.text;
+    }
 }
 
 TEST_F (AttachmentsTest, DivisionBoxesShowShortNamesInTheStripAndFullNamesInTheView)
@@ -317,13 +438,15 @@ TEST_F (AttachmentsTest, FxKnobParseInvertsTheReadoutFormulas)
         { "0", 4, 2, 1, true, 0.0 },           // 0 Hz reads as the lowest Dawn start
         { "42", 0, 0, 0, true, 42.0 },
         { "250", 0, 0, 0, true, 100.0 },
-        { "inf", 0, 0, 0, true, 0.0 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);
         EXPECT_NEAR (E::fxKnobParse (c.text, c.type, c.style, c.knob, c.synced), c.expected, 1e-6);
     }
+    // No number and none of the knob's words: no value at all (the knob keeps the one it has).
+    for (const char* text : { "inf", "nan", "wide", "" })
+        EXPECT_TRUE (std::isnan (E::fxKnobParse (text, 0, 0, 0, true))) << text;
 }
 
 TEST_F (AttachmentsTest, FxKnobStepTable)
