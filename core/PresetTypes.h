@@ -42,11 +42,11 @@ struct FxSlotValues
     bool isSet (int key) const noexcept              { return values[(size_t) key] == values[(size_t) key]; }
 };
 
-// A user preset on disk: the file name without extension, its parameter tree and the full path.
+// A user preset on disk: the file name without extension and the full path. The file is read only when the preset is
+// chosen, so a library of thousands costs every instance their names alone.
 struct UserPreset
 {
     juce::String name;
-    juce::ValueTree state;
     juce::String file;
 };
 

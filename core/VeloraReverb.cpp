@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "presets/FactoryPresets.h"
+#include "presets/PresetLibrary.h"
 #include "ui/editor/VeloraReverbEditor.h"
 
 VeloraReverbAudioProcessor::VeloraReverbAudioProcessor()
@@ -182,25 +183,7 @@ void VeloraReverbAudioProcessor::setCurrentProgram (int index)
     if (index < kNumFactoryPrograms)
         return;
 
-    // Copy the entry out under the list's lock: the message thread may rebuild the list meanwhile.
-    bool found = false;
-    UserPreset preset;
-    userPresets.read ([&] (const std::vector<UserPreset>& v) {
-        const auto k = (size_t) (index - kNumFactoryPrograms);
-        if (k < v.size())
-        {
-            preset = v[k];
-            found = true;
-        }
-        return 0;
-    });
-    if (! found)
-        return;
-
-    currentProgram = index;
-    applyStateTree (withNovaBankDefault (preset.state.createCopy()));
-    ++presetGeneration;
-    currentPresetName = "User: " + preset.name;
+    PresetLibrary::selectUserProgram (*this, index - kNumFactoryPrograms);   // a file that no longer reads changes nothing
 }
 
 const juce::String VeloraReverbAudioProcessor::getProgramName (int index)

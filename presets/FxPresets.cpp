@@ -3,6 +3,7 @@
 #include "presets/FxPresets.h"
 #include "presets/PresetDna.h"
 #include "presets/PresetLibrary.h"
+#include "presets/FileWrites.h"
 #include "presets/SaveFileNames.h"
 #include "core/NumberText.h"
 #include "core/UntrustedXml.h"
@@ -413,7 +414,7 @@ juce::File VeloraReverbAudioProcessor::getFxPresetsFolder()
     if (root.getFullPathName().isEmpty())
         return {};   // no library without a real home folder
 
-    auto folder = root.getChildFile ("FX Presets");
+    auto folder = root.getChildFile (PresetLibrary::kFxFolderName);
     if (! folder.isDirectory())
         folder.createDirectory();
     return folder;
@@ -624,9 +625,9 @@ SaveResult saveSlotAs (VeloraReverbAudioProcessor& processor, int slot, const ju
     if (! result.file.getParentDirectory().createDirectory())
         return result;
 
-    const auto xml = toXml (processor.fxSlotValuesNow (s));
-    juce::TemporaryFile temp (result.file, SaveFileNames::temporaryFileBeside (result.file));
-    if (! xml->writeTo (temp.getFile()) || ! temp.overwriteTargetFileWithTemporary())
+    juce::MemoryOutputStream bytes;
+    toXml (processor.fxSlotValuesNow (s))->writeTo (bytes);
+    if (! FileWrites::writeWholeFile (result.file, bytes.getMemoryBlock()))
         return result;
 
     processor.refreshUserFxPresetsFromDisk();

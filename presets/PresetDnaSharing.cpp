@@ -1,4 +1,6 @@
 #include "presets/PresetDnaSharing.h"
+#include "presets/PresetLibrary.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
@@ -20,14 +22,23 @@ bool decodeQuarnPresetDna (VeloraReverbAudioProcessor& p, const juce::String& te
 {
     const auto decoded = PresetDna::decode (text);
 
-    if (decoded.form == PresetDna::Decoded::Form::shortForm)
+    // A full form is applied as a preset file is loaded, and refused for the same reasons.
+    if (decoded.form == PresetDna::Decoded::Form::fullForm)
+    {
+        if (! PresetLibrary::applyStoredTree (p, decoded.state))
+            return false;
+    }
+    else if (decoded.form == PresetDna::Decoded::Form::shortForm)
+    {
         applyShortForm (p, decoded);
-    else if (decoded.form != PresetDna::Decoded::Form::fullForm
-             || ! p.applyStateTree (withNovaBankDefault (decoded.state)))
+        ++p.presetGeneration;
+    }
+    else
+    {
         return false;
+    }
 
     p.currentPresetName = decoded.displayName();
-    ++p.presetGeneration;
     return true;
 }
 

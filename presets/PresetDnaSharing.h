@@ -11,7 +11,8 @@
 // Applies a DNA text: a full form replaces the whole state (upgraded like any stored tree), a short form writes
 // the algorithm, preamp model and FX 1 switch and type inside change gestures. On success the name becomes
 // "DNA: ..." and presetGeneration moves on; the program number stays. False, with nothing changed, when the text
-// is refused.
+// is refused: one that does not decode, or a full form whose parameters a preset file would be refused for
+// (PresetLibrary::applyStoredTree).
 bool decodeQuarnPresetDna (VeloraReverbAudioProcessor& processor, const juce::String& text);
 
 namespace PresetDnaSharing

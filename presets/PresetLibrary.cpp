@@ -2,14 +2,17 @@
 #include "presets/PresetLibrary.h"
 #include "core/UntrustedXml.h"
 #include "core/ParameterOnlyProcessor.h"
+#include "presets/FileWrites.h"
 #include "presets/SaveFileNames.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,23 +95,6 @@ bool readBoundedRegularFile (const juce::File& file, juce::int64 maxBytes, juce:
 
     ::close (fd);
     return ok;
-}
-
-// Writes the bytes to a temporary file beside the target and moves it into place only when every byte reached the
-// disk (the stream's status after its sync, and the size on disk). The framework's own writers report success for a
-// file that a full disk cut short, and move it into place.
-bool writeWholeFile (const juce::File& file, const juce::MemoryBlock& bytes)
-{
-    juce::TemporaryFile temp (file, SaveFileNames::temporaryFileBeside (file));
-    {
-        juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getSize()))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temp.getFile().getSize() == (juce::int64) bytes.getSize() && temp.overwriteTargetFileWithTemporary();
 }
 
 // True when the file holds the first bytes of `whole` but not all of them (an empty file too): a write that ran out
@@ -268,7 +254,7 @@ juce::MemoryBlock PresetLibrary::presetFileBytes (const juce::ValueTree& state)
 bool PresetLibrary::writePresetFile (const juce::ValueTree& state, const juce::File& file)
 {
     const auto bytes = presetFileBytes (state);
-    return ! bytes.isEmpty() && writeWholeFile (file, bytes);
+    return ! bytes.isEmpty() && FileWrites::writeWholeFile (file, bytes);
 }
 
 juce::File PresetLibrary::presetFileForSave (const juce::File& chosen)
@@ -337,22 +323,31 @@ bool PresetLibrary::savePresetToFile (VeloraReverbAudioProcessor& processor, con
     return true;
 }
 
-bool PresetLibrary::yieldsAParameter (const VeloraReverbAudioProcessor& processor, const juce::ValueTree& tree)
+namespace
+{
+bool namesAParameter (const VeloraReverbAudioProcessor& processor, const juce::ValueTree& tree)
 {
     for (const auto& child : tree)
         if (child.hasType ("PARAM") && processor.parameterTree.getParameter (child.getProperty ("id").toString()) != nullptr)
             return true;
     return false;
 }
+} // namespace
+
+bool PresetLibrary::applyStoredTree (VeloraReverbAudioProcessor& processor, const juce::ValueTree& tree)
+{
+    // Checked before the upgrade, which adds parameters of its own to any tree.
+    if (! tree.isValid() || ! namesAParameter (processor, tree))
+        return false;
+    processor.applyStateTree (withNovaBankDefault (tree.createCopy()));
+    ++processor.presetGeneration;
+    return true;
+}
 
 bool PresetLibrary::loadPresetFromFile (VeloraReverbAudioProcessor& processor, const juce::File& chosen)
 {
-    auto tree = readPresetTree (chosen, true);
-    if (! yieldsAParameter (processor, tree))
+    if (! applyStoredTree (processor, readPresetTree (chosen, true)))
         return false;
-
-    processor.applyStateTree (withNovaBankDefault (tree));
-    ++processor.presetGeneration;
 
     const auto n = chosen.getFileNameWithoutExtension();
     processor.currentPresetName = n;
@@ -431,6 +426,15 @@ void VeloraReverbAudioProcessor::ensureFactoryPresetsOnDisk()
         return;   // no real home folder: the plug-in works without its library
     VeloraConstants::getUserPresetsFolder();   // creates the user folder and brings older user presets along
 
+    // A write killed before it finished (a first start stopped half-way) leaves its hidden temporary file behind;
+    // only such leftovers of ours, and only in our folders, go.
+    const auto factoryFolder = PresetLibrary::getFactoryFolder();
+    for (const auto& folder : { root, factoryFolder, root.getChildFile (PresetLibrary::kUserFolderName),
+                                root.getChildFile (PresetLibrary::kFxFolderName) })
+        FileWrites::removeLeftoverTemporaryFiles (folder);
+    for (int k = 0; k < kNumPresetCategories; ++k)
+        FileWrites::removeLeftoverTemporaryFiles (factoryFolder.getChildFile (PresetLibrary::categoryFolderName (k)));
+
     // The stamp holds its text only once every factory file is on disk in full. It names nothing of the folder it
     // sits in (no path, time or file number), so a Documents folder copied to another home keeps its library as it is.
     const auto stamp = root.getChildFile (PresetLibrary::kStampFileName);
@@ -446,7 +450,6 @@ void VeloraReverbAudioProcessor::ensureFactoryPresetsOnDisk()
     if (! completing && ! stamp.create().wasOk())
         return;
 
-    const auto factoryFolder = PresetLibrary::getFactoryFolder();
     factoryFolder.createDirectory();
     const auto files = factoryFiles (factoryFolder);
 
@@ -466,37 +469,62 @@ void VeloraReverbAudioProcessor::ensureFactoryPresetsOnDisk()
     for (const auto& f : files)
     {
         const bool keep = completing && f.file.existsAsFile() && ! isCutShortCopyOf (f.file, f.bytes);
-        if (! keep && ! writeWholeFile (f.file, f.bytes))
+        if (! keep && ! FileWrites::writeWholeFile (f.file, f.bytes))
             whole = false;
     }
 
     if (whole)
-        writeWholeFile (stamp, stampBytes());
+        FileWrites::writeWholeFile (stamp, stampBytes());
+}
+
+bool PresetLibrary::selectUserProgram (VeloraReverbAudioProcessor& processor, int k)
+{
+    // Copied out under the list's lock: the message thread may rebuild the list meanwhile. The file is read now, not
+    // when the list was made, so a library of thousands of presets costs each instance their names alone.
+    std::optional<UserPreset> preset = processor.userPresets.read ([k] (const std::vector<UserPreset>& list) {
+        return k >= 0 && (size_t) k < list.size() ? std::optional<UserPreset> (list[(size_t) k]) : std::nullopt;
+    });
+    if (! preset || ! applyStoredTree (processor, readPresetTree (juce::File (preset->file), false)))
+        return false;
+
+    processor.currentProgram = kNumFactoryPrograms + k;
+    processor.currentPresetName = "User: " + preset->name;
+    return true;
+}
+
+std::vector<UserPreset> PresetLibrary::listUserPresets (const juce::File& folder)
+{
+    std::vector<UserPreset> list;
+    if (! isUsable (folder))
+        return list;
+
+    const auto dirPath = folder.getFullPathName();
+    DIR* dir = ::opendir (dirPath.toRawUTF8());
+    if (dir == nullptr)
+        return list;
+    while (const auto* entry = ::readdir (dir))
+    {
+        const auto name = juce::String::fromUTF8 (entry->d_name);
+        if (! (name.endsWith (kPresetFileExtension) || name.endsWith (".xml")))
+            continue;
+        // A device, a pipe or a file far too large to be a preset is left out without being opened.
+        const auto path = dirPath + "/" + name;
+        struct stat st {};
+        if (::stat (path.toRawUTF8(), &st) != 0 || ! S_ISREG (st.st_mode) || (juce::int64) st.st_size > kMaxPresetFileBytes)
+            continue;
+        list.push_back ({ name.upToLastOccurrenceOf (".", false, false), path });
+    }
+    ::closedir (dir);
+
+    // Host program numbers follow this order: full path ignoring case (exact order only to break ties).
+    std::sort (list.begin(), list.end(), [] (const UserPreset& a, const UserPreset& b) {
+        const int c = a.file.compareIgnoreCase (b.file);
+        return c != 0 ? c < 0 : a.file < b.file;
+    });
+    return list;
 }
 
 void VeloraReverbAudioProcessor::refreshUserPresetsFromDisk()
 {
-    const auto folder = VeloraConstants::getUserPresetsFolder();
-    if (! isUsable (folder))
-    {
-        userPresets.set ({});
-        return;
-    }
-    auto files = folder.findChildFiles (juce::File::findFiles, false, PresetLibrary::kPresetFilePattern);
-
-    // Host program numbers follow this order: full path ignoring case (exact order only to break ties).
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
-        const int c = a.getFullPathName().compareIgnoreCase (b.getFullPathName());
-        return c != 0 ? c < 0 : a.getFullPathName() < b.getFullPathName();
-    });
-
-    std::vector<UserPreset> list;
-    for (const auto& file : files)
-    {
-        auto tree = PresetLibrary::readPresetTree (file, false);
-        if (PresetLibrary::yieldsAParameter (*this, tree))
-            list.push_back ({ file.getFileNameWithoutExtension(), tree, file.getFullPathName() });
-    }
-
-    userPresets.set (std::move (list));
+    userPresets.set (PresetLibrary::listUserPresets (VeloraConstants::getUserPresetsFolder()));
 }

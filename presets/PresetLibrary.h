@@ -10,6 +10,7 @@
 //   "05. User Presets"/                   user presets ("04. User Presets" of older versions is copied in once)
 //   "FX Presets"/                         FX preset files
 #include <memory>
+#include <vector>
 
 #include "core/VeloraReverb.h"
 #include "presets/FactoryPresets.h"
@@ -36,6 +37,7 @@ inline constexpr const char* kStampFileName = ".presets_v15_factory_1_2_0.stamp"
 inline constexpr const char* kFactoryFolderName = "Factory Presets";
 inline constexpr const char* kUserFolderName = "05. User Presets";
 inline constexpr const char* kOlderUserFolderName = "04. User Presets";
+inline constexpr const char* kFxFolderName = "FX Presets";
 inline constexpr const char* kPresetFileExtension = ".vprpreset";
 inline constexpr const char* kPresetFilePattern = "*.vprpreset;*.xml";
 
@@ -91,13 +93,25 @@ int findFactoryRowForFileName (const juce::String& fileNameWithoutExtension);
 // and program unchanged, when the file could not be written.
 bool savePresetToFile (VeloraReverbAudioProcessor& processor, const juce::File& chosen);
 
+// Applies a stored sound (a preset file, a user program, a pasted preset DNA) as every one of them is applied: the
+// tree upgraded, set as a whole, and presetGeneration moved on. A tree that names none of the processor's parameters
+// (an empty root, only unknown IDs, or a root the framework's reader stops inside, such as one with an unquoted
+// attribute) is refused with nothing changed: applying it would change the name shown and put back what the upgrade
+// adds (the bank, the FX places and styles, the ring modulator settings), and nothing of the sound it claims to be.
+bool applyStoredTree (VeloraReverbAudioProcessor& processor, const juce::ValueTree& tree);
+
 // The editor's Load result: applies a preset file (exact root type only; non-finite values become defaults), bumps
 // presetGeneration, names the sound after the file and selects the matching factory or user program. False, with
-// nothing changed, for a file that is missing, a folder, hostile or not a preset.
-// True when the tree holds a PARAM of at least one of the processor's parameters. A preset file that yields none
-// (an empty root, or a root the framework's reader stops inside, such as one with an unquoted attribute) is refused
-// and left out of the user presets: loading it would change the name shown and nothing else.
-bool yieldsAParameter (const VeloraReverbAudioProcessor& processor, const juce::ValueTree& tree);
-
+// nothing changed, for a file that is missing, a folder, hostile, not a preset or one applyStoredTree refuses.
 bool loadPresetFromFile (VeloraReverbAudioProcessor& processor, const juce::File& chosen);
+
+// Host program 122 + k: reads user preset k's file when it is chosen and applies it; the sound is named
+// "User: " + its name. False, with nothing changed (program and name included), for an index outside the list or a
+// file that no longer reads as a preset.
+bool selectUserProgram (VeloraReverbAudioProcessor& processor, int k);
+
+// The user presets as the user folder lists them, by name alone (no file is read): every regular file directly in
+// the folder (links followed) of at most kMaxPresetFileBytes whose name ends in ".vprpreset" or ".xml" (lower case),
+// sorted by full path ignoring case. A file that turns out not to be a preset is refused when it is chosen.
+std::vector<UserPreset> listUserPresets (const juce::File& userFolder);
 } // namespace PresetLibrary

@@ -41,17 +41,6 @@ juce::File withExtension (const juce::File& typed, const juce::String& extension
     return typed.getSiblingFile (typed.getFileName() + "." + ext);
 }
 
-juce::File temporaryFileBeside (const juce::File& target)
-{
-    const auto folder = target.getParentDirectory();
-    juce::File temp;
-    do
-        temp = folder.getChildFile (".velora-saving-"
-                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + ".tmp");
-    while (temp.exists());
-    return temp;
-}
-
 juce::String whyNotSavable (const juce::File& file)
 {
     const auto fileName = file.getFileName();

@@ -19,11 +19,6 @@ juce::File withExtension (const juce::File& typed, const juce::String& extension
 // or a file name longer than the file system takes.
 juce::String whyNotSavable (const juce::File& file);
 
-// A hidden file of a short name beside `target`, to write into before it replaces the target: a name derived from
-// the target's (as the framework's temporary files are) would not fit beside a target whose name is already as long
-// as the file system takes.
-juce::File temporaryFileBeside (const juce::File& target);
-
 // The longest file name (in UTF-8 bytes) the file systems the product runs on take.
 inline constexpr int kMaxFileNameBytes = 255;
 } // namespace SaveFileNames

@@ -2,6 +2,7 @@
 #include "tests/core/ProcessorTestAccess.h"
 
 #include <functional>
+#include <map>
 #include <thread>
 
 
@@ -10,13 +11,28 @@ using coretest::set;
 
 namespace
 {
+// A user preset holding the given PARAMs, its file written into this test's Documents folder (the list holds names
+// and paths; a program reads its file when it is chosen).
 UserPreset userPreset (const char* name, std::initializer_list<std::pair<const char*, const char*>> params)
 {
+    const auto file = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                          .getChildFile ("host program files")
+                          .getChildFile (juce::String (name) + ".vprpreset");
+    file.getParentDirectory().createDirectory();
+    EXPECT_TRUE (file.replaceWithText (coretest::stateXml (params)));
     UserPreset u;
     u.name = name;
-    u.state = juce::ValueTree::fromXml (*juce::parseXML (coretest::stateXml (params)));
-    u.file = juce::String ("/tmp/") + name + ".vprpreset";
+    u.file = file.getFullPathName();
     return u;
+}
+
+std::map<juce::String, float> parameterValues (VeloraReverbAudioProcessor& p)
+{
+    std::map<juce::String, float> values;
+    for (auto* param : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            values[ranged->paramID] = ranged->getValue();
+    return values;
 }
 } // namespace
 
@@ -83,16 +99,51 @@ TEST (HostPrograms, UserProgramsFollowTheFactoryBank)
     EXPECT_FLOAT_EQ (get (p, "algoBank"), 0.0f);
 }
 
-TEST (HostPrograms, SelectingAUserProgramLeavesTheStoredTreeUntouched)
+TEST (HostPrograms, SelectingAUserProgramLeavesItsFileUntouched)
 {
     VeloraReverbAudioProcessor p;
     p.userPresets.set ({ userPreset ("Keep", { { "decay", "4.5" } }) });
+    const juce::File file (p.userPresets.get()[0].file);
+    const auto bytes = file.loadFileAsString();
     p.setCurrentProgram (122);
     set (p, "decay", 12.0f);
+    p.setCurrentProgram (122);
 
-    const auto stored = p.userPresets.get()[0].state;
-    EXPECT_EQ (stored.getNumChildren(), 1);
-    EXPECT_EQ (stored.getChild (0).getProperty ("value").toString(), juce::String ("4.5"));
+    EXPECT_EQ (file.loadFileAsString(), bytes);
+    EXPECT_FLOAT_EQ (get (p, "decay"), 4.5f);
+}
+
+// A user program's file is read when the program is chosen: one that no longer reads as a preset (gone, emptied,
+// foreign, naming no parameter of ours) changes nothing at all, as a refused preset file Load does.
+TEST (HostPrograms, AUserProgramWhoseFileNoLongerReadsChangesNothing)
+{
+    VeloraReverbAudioProcessor p;
+    p.userPresets.set ({ userPreset ("Gone", { { "decay", "4.5" } }), userPreset ("Emptied", { { "decay", "4.5" } }),
+                         userPreset ("Foreign", { { "decay", "4.5" } }), userPreset ("Unknown", { { "decay", "4.5" } }),
+                         userPreset ("Unquoted", { { "decay", "4.5" } }) });
+    const auto list = p.userPresets.get();
+    ASSERT_TRUE (juce::File (list[0].file).deleteFile());
+    ASSERT_TRUE (juce::File (list[1].file).replaceWithText (""));
+    ASSERT_TRUE (juce::File (list[2].file).replaceWithText (coretest::stateXml ({ { "decay", "4.5" } }, "SOMETHING_ELSE")));
+    ASSERT_TRUE (juce::File (list[3].file).replaceWithText (coretest::stateXml ({ { "noSuchParameter", "1" } })));
+    ASSERT_TRUE (juce::File (list[4].file).replaceWithText (
+        "<VELORA_REVERB_PARAMETERS><PARAM id=decay value=2.0/></VELORA_REVERB_PARAMETERS>"));
+
+    p.setCurrentProgram (7);
+    set (p, "width", 150.0f);
+    const auto before = parameterValues (p);
+    const auto name = p.currentPresetName.get();
+    const int generation = p.presetGeneration.load();
+    for (int k = 0; k < (int) list.size(); ++k)
+    {
+        SCOPED_TRACE (list[(size_t) k].name);
+        p.setCurrentProgram (122 + k);
+        EXPECT_EQ (p.getCurrentProgram(), 7);
+        EXPECT_EQ (p.currentPresetName.get(), name);
+        EXPECT_EQ (p.presetGeneration.load(), generation);
+        EXPECT_EQ (parameterValues (p), before);
+        EXPECT_EQ (p.getProgramName (122 + k), list[(size_t) k].name);   // the host's list stays as it was
+    }
 }
 
 TEST (HostInterface, AcceptsStereoAndMonoInputsButNoMonoOutputFromStereo)
@@ -218,11 +269,12 @@ TEST (HostPrograms, ProgramCallsAndPresetListRebuildsMayOverlap)
         }
     });
 
+    const auto preset = userPreset ("Preset", { { "decay", "2" } });
     for (int round = 0; round < 300; ++round)
     {
         std::vector<UserPreset> list;
         for (int k = 0; k < round % 7; ++k)
-            list.push_back (userPreset ("Preset", { { "decay", "2" } }));
+            list.push_back (preset);
         p.userPresets.set (std::move (list));
         p.currentPresetName = juce::String ("Name ") + juce::String (round);
     }

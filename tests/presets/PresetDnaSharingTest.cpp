@@ -155,6 +155,8 @@ TEST_F (PresetDnaSharingTest, ShortFormsWriteFiveParametersAtMost)
 TEST_F (PresetDnaSharingTest, RefusedTextsChangeNothing)
 {
     setPlainValue (p, "decay", 4.4f);
+    setPlainValue (p, "algoBank", 1.0f);   // where an upgraded empty tree would have put the first bank back
+    setPlainValue (p, "fx2Target", 1.0f);
     p.currentProgram = 33;
 
     const juce::String refused[] = {
@@ -166,6 +168,11 @@ TEST_F (PresetDnaSharingTest, RefusedTextsChangeNothing)
                   "<PARAM id=\"gain\" value=\"&e;\"/></VELORA_REVERB_PARAMETERS>"),
         dnaOfXml ("<VELORA_REVERB_PARAMETERS><PARAM id=\"decay\" value=\"nan\"/></VELORA_REVERB_PARAMETERS>"),
         dnaOfXml ("<OTHER_ROOT><PARAM id=\"decay\" value=\"2\"/></OTHER_ROOT>"),
+        // Trees that name no parameter of ours: the reader stops at an unquoted attribute, an empty root, unknown IDs.
+        dnaOfXml ("<VELORA_REVERB_PARAMETERS presetName=\"Broken\"><PARAM id=decay value=2.0/></VELORA_REVERB_PARAMETERS>"),
+        dnaOfXml ("<VELORA_REVERB_PARAMETERS presetName=\"Empty\"/>"),
+        dnaOfXml ("<VELORA_REVERB_PARAMETERS><PARAM id=\"noSuchParameter\" value=\"1\"/><PARAM value=\"3\"/>"
+                  "</VELORA_REVERB_PARAMETERS>"),
         "QUARN-VR1-$(rm -rf ~) \"x\" `y`-010203-",
     };
 

@@ -8,6 +8,8 @@
 
 #include <sys/mount.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -416,6 +418,65 @@ TEST_F (PresetLibraryOnDisk, ALibraryCopiedToAnotherHomeIsTakenAsItIs)
     EXPECT_FALSE (deleted.exists());
 }
 
+// A first start killed while it wrote a file leaves that write's hidden temporary file behind. A later start removes
+// such leftovers: only files of the writer's own name, only plain files no writer holds right now (another instance
+// may be saving), and only directly in the library's own folders.
+TEST_F (PresetLibraryOnDisk, ALaterStartRemovesTheTemporaryFilesOfAKilledWriteAndNothingElse)
+{
+    {
+        VeloraReverbAudioProcessor first;   // writes the library
+    }
+    const juce::File folders[] = { root(), factory(), factory().getChildFile ("08. Halls & Churches"), userFolder(),
+                                   root().getChildFile ("FX Presets") };
+    const juce::StringArray leftovers { ".velora-saving-1a2b3c4d.tmp", ".velora-saving-0.tmp", ".velora-saving-ffffffff.tmp" };
+    const juce::StringArray others { ".velora-saving-zz.tmp", "velora-saving-12.tmp", ".velora-saving-12.tmp.bak",
+                                     ".velora-saving-.tmp", ".velora-saving-123456789.tmp", "Mine.tmp" };
+    for (const auto& folder : folders)
+    {
+        ASSERT_TRUE (folder.isDirectory()) << folder.getFullPathName();
+        for (const auto& name : leftovers)
+            write (folder.getChildFile (name), "<?xml version=\"1.0\"?>\n<VELORA_REVERB_PARA");
+        for (const auto& name : others)
+            write (folder.getChildFile (name), "someone else's");
+        write (folder.getChildFile ("sub/.velora-saving-abcd.tmp"), "in a folder of the user's");
+        ASSERT_TRUE (folder.getChildFile (".velora-saving-77.tmp").createDirectory());
+        ASSERT_EQ (::symlink (folder.getChildFile ("Mine.tmp").getFullPathName().toRawUTF8(),
+                              folder.getChildFile (".velora-saving-99.tmp").getFullPathName().toRawUTF8()), 0);
+    }
+    write (home.documents().getChildFile (".velora-saving-5.tmp"), "outside the library");
+
+    // One being written right now by another instance: its writer holds it.
+    const auto busy = userFolder().getChildFile (".velora-saving-b0b.tmp");
+    write (busy, "half");
+    const int writer = ::open (busy.getFullPathName().toRawUTF8(), O_RDWR);
+    ASSERT_GE (writer, 0);
+    ASSERT_EQ (::flock (writer, LOCK_EX), 0);
+
+    {
+        VeloraReverbAudioProcessor later;
+    }
+    for (const auto& folder : folders)
+    {
+        SCOPED_TRACE (folder.getFullPathName());
+        for (const auto& name : leftovers)
+            EXPECT_FALSE (folder.getChildFile (name).exists()) << name;
+        for (const auto& name : others)
+            EXPECT_TRUE (folder.getChildFile (name).existsAsFile()) << name;
+        EXPECT_TRUE (folder.getChildFile ("sub/.velora-saving-abcd.tmp").existsAsFile());
+        EXPECT_TRUE (folder.getChildFile (".velora-saving-77.tmp").isDirectory());
+        EXPECT_TRUE (folder.getChildFile (".velora-saving-99.tmp").isSymbolicLink());
+    }
+    EXPECT_TRUE (home.documents().getChildFile (".velora-saving-5.tmp").existsAsFile());
+    EXPECT_TRUE (busy.existsAsFile());
+    ::close (writer);
+
+    // Once its writer is gone (killed), a start takes it for the leftover it is.
+    {
+        VeloraReverbAudioProcessor again;
+    }
+    EXPECT_FALSE (busy.exists());
+}
+
 TEST_F (PresetLibraryOnDisk, OlderUserPresetsAreCopiedOnceWhenTheUserFolderIsCreated)
 {
     const auto older = root().getChildFile ("04. User Presets");
@@ -450,8 +511,9 @@ TEST_F (PresetLibraryOnDisk, UserListIsSortedIgnoringCaseAndAcceptsTheRootInAnyC
     write (userFolder().getChildFile ("e foreign.xml"), presetXml ("SOMETHING_ELSE", values ({ { "early", "1" } })));
     write (userFolder().getChildFile ("f.txt"), validPreset());
 
+    // Listed by name, without reading a file: the foreign one too, which is refused when it is chosen.
     VeloraReverbAudioProcessor p;
-    EXPECT_EQ (userPresetNames (p), juce::StringArray ({ "A", "b", "c", "d lower" }));
+    EXPECT_EQ (userPresetNames (p), juce::StringArray ({ "A", "b", "c", "d lower", "e foreign" }));
     EXPECT_EQ (p.getProgramName (123), "b");
     EXPECT_EQ (p.getProgramName (125), "d lower");
 
@@ -459,13 +521,19 @@ TEST_F (PresetLibraryOnDisk, UserListIsSortedIgnoringCaseAndAcceptsTheRootInAnyC
     p.setCurrentProgram (125);
     EXPECT_EQ (p.presetGeneration.load(), generation + 1);
     EXPECT_EQ (p.currentPresetName.get(), "User: d lower");
+    EXPECT_EQ (p.getCurrentProgram(), 125);
     EXPECT_NEAR (plainValue (p, "early"), 44.0f, 1.0e-4f);
     EXPECT_NEAR (plainValue (p, "width"), 66.0f, 1.0e-4f);
 
     // The live state keeps the product's root, so the next save and every reader still accept it.
     EXPECT_EQ (p.parameterTree.copyState().getType().toString(), kVeloraStateType);
-    for (const auto& u : p.userPresets.get())
-        EXPECT_EQ (u.state.getType().toString(), kVeloraStateType) << u.name;
+
+    const auto before = snapshotParameters (p);
+    p.setCurrentProgram (126);
+    EXPECT_EQ (snapshotParameters (p), before);
+    EXPECT_EQ (p.presetGeneration.load(), generation + 1);
+    EXPECT_EQ (p.currentPresetName.get(), "User: d lower");
+    EXPECT_EQ (p.getCurrentProgram(), 125);
 }
 
 TEST_F (PresetLibraryOnDisk, HostileFilesAreSkippedAndNothingIsLost)
@@ -489,8 +557,10 @@ TEST_F (PresetLibraryOnDisk, HostileFilesAreSkippedAndNothingIsLost)
     ASSERT_EQ (::mkfifo (userFolder().getChildFile ("pipe.xml").getFullPathName().toRawUTF8(), 0644), 0);
     userFolder().getChildFile ("folder.vprpreset").createDirectory();
 
+    // The list reads no file: what is not a plain file of a preset's size is left out by its kind and size alone,
+    // and a file that turns out not to be a preset is refused when its program is chosen.
     VeloraReverbAudioProcessor p;
-    EXPECT_EQ (userPresetNames (p), juce::StringArray ({ "good" }));
+    EXPECT_EQ (userPresetNames (p), juce::StringArray ({ "doctype", "entity", "good" }));   // nested: 1.05 MB
 
     const auto before = snapshotParameters (p);
     const int generation = p.presetGeneration.load();
@@ -500,9 +570,16 @@ TEST_F (PresetLibraryOnDisk, HostileFilesAreSkippedAndNothingIsLost)
         EXPECT_EQ (PresetLibrary::readPresetXml (userFolder().getChildFile (name)), nullptr) << name;
         EXPECT_FALSE (PresetLibrary::loadPresetFromFile (p, userFolder().getChildFile (name))) << name;
     }
+    for (int program : { 122, 123 })
+        p.setCurrentProgram (program);
     EXPECT_EQ (snapshotParameters (p), before);
     EXPECT_EQ (p.presetGeneration.load(), generation);
     EXPECT_EQ (p.currentPresetName.get(), "Velora Hall");
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+
+    p.setCurrentProgram (124);
+    EXPECT_EQ (p.currentPresetName.get(), "User: good");
+    EXPECT_NEAR (plainValue (p, "early"), 33.0f, 1.0e-4f);
 }
 
 TEST_F (PresetLibraryOnDisk, ReaderTakesFilesUpToOneMebibyte)

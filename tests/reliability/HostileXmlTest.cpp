@@ -349,9 +349,10 @@ TEST_F (HostileXml, AnAmpersandInACommentOrCdataSectionIsAcceptedByEveryReader)
 }
 
 // The framework's reader stops at an unquoted attribute of the root and drops the rest of the document without an
-// error: such a preset file yields no parameter. It is refused (no new name, no generation step, no value changed)
-// and left out of the user presets; so is a file whose root holds no parameter at all.
-TEST_F (HostileXml, APresetFileThatYieldsNoParameterIsRefusedAndNothingChanges)
+// error: such a text yields no parameter. Whichever way it arrives (a preset file loaded, a user program chosen, a
+// preset DNA pasted) it is refused (no new name, no generation step, no value changed: the upgrade every stored tree
+// goes through would otherwise reset the bank, the FX places and styles); so is a root that holds no parameter of ours.
+TEST_F (HostileXml, ATreeThatYieldsNoParameterIsRefusedByLoadProgramAndPasteAndNothingChanges)
 {
     auto& p = *processor;
     VeloraReverbAudioProcessor source;
@@ -363,12 +364,23 @@ TEST_F (HostileXml, APresetFileThatYieldsNoParameterIsRefusedAndNothingChanges)
     const juce::String texts[] = {
         other.substring (0, rootStart) + " n=1" + other.substring (rootStart),
         other.substring (0, rootStart) + " presetName=Drums" + other.substring (rootStart),
+        "<VELORA_REVERB_PARAMETERS presetName=\"Broken\"><PARAM id=decay value=2.0/></VELORA_REVERB_PARAMETERS>",
         "<VELORA_REVERB_PARAMETERS presetName=\"Empty\"/>",
         "<VELORA_REVERB_PARAMETERS><PARAM id=\"noSuchParameter\" value=\"1\"/></VELORA_REVERB_PARAMETERS>",
     };
+    p.setParameterValue ("algoBank", 1.0f, false);   // what the upgrade of such a tree would have put back
+    p.setParameterValue ("fxTarget", 2.0f, false);
     const auto before = snapshotParameters (p);
     const auto name = p.currentPresetName.get();
     const auto program = p.getCurrentProgram();
+    auto expectNothingChanged = [&] (const juce::String& how)
+    {
+        EXPECT_EQ (p.currentPresetName.get(), name) << how;
+        EXPECT_EQ (p.presetGeneration.load(), generation) << how;
+        EXPECT_EQ (p.getCurrentProgram(), program) << how;
+        EXPECT_EQ (snapshotParameters (p), before) << how;
+    };
+
     const auto user = VeloraConstants::getRootPresetsFolder().getChildFile (PresetLibrary::kUserFolderName);
     int k = 0;
     for (const auto& text : texts)
@@ -376,19 +388,29 @@ TEST_F (HostileXml, APresetFileThatYieldsNoParameterIsRefusedAndNothingChanges)
         const auto file = user.getChildFile ("Nothing " + juce::String (++k) + ".vprpreset");
         ASSERT_TRUE (file.replaceWithText (text));
         EXPECT_FALSE (PresetLibrary::loadPresetFromFile (p, file)) << text;
-        EXPECT_EQ (p.currentPresetName.get(), name) << text;
-        EXPECT_EQ (p.presetGeneration.load(), generation) << text;
-        EXPECT_EQ (p.getCurrentProgram(), program) << text;
-        EXPECT_EQ (snapshotParameters (p), before) << text;
+        expectNothingChanged ("loaded: " + text);
+        EXPECT_FALSE (decodeQuarnPresetDna (p, dnaOf (text))) << text;
+        expectNothingChanged ("pasted: " + text);
     }
+
+    // The user presets list files by name; one that yields nothing is refused when its program is chosen.
     p.refreshUserPresetsFromDisk();
-    for (const auto& preset : p.userPresets.get())
-        EXPECT_FALSE (preset.name.startsWith ("Nothing ")) << preset.name;
+    const auto listed = p.userPresets.get();
+    int chosen = 0;
+    for (size_t j = 0; j < listed.size(); ++j)
+    {
+        if (! listed[j].name.startsWith ("Nothing "))
+            continue;
+        p.setCurrentProgram (kNumFactoryPrograms + (int) j);
+        expectNothingChanged ("chosen: " + listed[j].name);
+        ++chosen;
+    }
+    EXPECT_EQ (chosen, k);
     for (int i = 1; i <= k; ++i)
         user.getChildFile ("Nothing " + juce::String (i) + ".vprpreset").deleteFile();
 }
 
-TEST (HostileXmlInTheLibrary, ANewInstanceSkipsTheOverreadingFileInTheUserAndFxFolders)
+TEST (HostileXmlInTheLibrary, ANewInstanceSkipsTheOverreadingFileInTheFxFolderAndRefusesItAsAProgram)
 {
     ScratchHome home;
     {
@@ -400,8 +422,13 @@ TEST (HostileXmlInTheLibrary, ANewInstanceSkipsTheOverreadingFileInTheUserAndFxF
     ASSERT_TRUE (user.getChildFile ("hostile.vprpreset").replaceWithText (kOverreadingFile));
     ASSERT_TRUE (fx.getChildFile ("hostile.vfxpreset").replaceWithText (kOverreadingFile));
 
-    VeloraReverbAudioProcessor p;   // scans both folders
-    EXPECT_TRUE (p.userPresets.get().empty());
+    VeloraReverbAudioProcessor p;   // lists the user presets by name and reads the FX presets
     EXPECT_TRUE (p.userFxPresets.empty());
+    ASSERT_EQ (p.userPresets.get().size(), 1u);
+    const auto name = p.currentPresetName.get();
+    const int generation = p.presetGeneration.load();
+    p.setCurrentProgram (kNumFactoryPrograms);   // the file is read, and refused, only now
+    EXPECT_EQ (p.currentPresetName.get(), name);
+    EXPECT_EQ (p.presetGeneration.load(), generation);
 }
 } // namespace

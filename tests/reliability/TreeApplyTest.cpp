@@ -60,8 +60,12 @@ const Way kWays[] = {
                                               + juce::Base64::toBase64 (compressed.getData(), compressed.getDataSize()));
       } },
     { "user program", [] (P& p, const juce::XmlElement& xml) {
+          const auto file = scratchFile ("program.vprpreset");
+          file.getParentDirectory().createDirectory();
+          if (! xml.writeTo (file))
+              return false;
           std::vector<UserPreset> list;
-          list.push_back ({ "Applied", juce::ValueTree::fromXml (xml), "/nowhere/Applied.vprpreset" });
+          list.push_back ({ "Applied", file.getFullPathName() });
           p.userPresets.set (std::move (list));
           const int before = p.presetGeneration.load();
           p.setCurrentProgram (kNumFactoryPrograms);

@@ -5,6 +5,9 @@
 #include "presets/Platform.h"
 #include "presets/PresetDna.h"
 
+#include <iterator>
+#include <map>
+
 using editor_test::EditorFixture;
 using editor_test::TestClipboard;
 
@@ -79,21 +82,41 @@ TEST_F (DnaTest, CopyThenPasteRestoresTheSoundUnderTheCleanedName)
 
 TEST_F (DnaTest, RefusedTextShowsTheWarningAndChangesNothing)
 {
-    const char* refused[] = { "hello", "QUARN-VR1-", "QUARN-VR1-A01P00F00-%%%notbase64", "QUARN-VR1-A01P00F00-AAAA" };
+    // A full form whose XML yields no parameter: the reader stops at the unquoted attribute.
+    juce::MemoryOutputStream zipped;
+    {
+        juce::GZIPCompressorOutputStream zlib (zipped, 9, 15);
+        const juce::String xml ("<VELORA_REVERB_PARAMETERS presetName=\"Broken\"><PARAM id=decay value=2.0/>"
+                                "</VELORA_REVERB_PARAMETERS>");
+        zlib.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    }
+    const juce::String broken = "QUARN-VR1-A01P00F00-" + juce::Base64::toBase64 (zipped.getData(), zipped.getDataSize());
+
+    const juce::String refused[] = { "hello", "QUARN-VR1-", "QUARN-VR1-A01P00F00-%%%notbase64",
+                                     "QUARN-VR1-A01P00F00-AAAA", broken };
     set ("width", 77.0f);
+    set ("algoBank", 1.0f);
+    set ("fxTarget", 1.0f);
+    std::map<juce::String, float> before;
+    for (auto* param : processor->getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            before[ranged->paramID] = ranged->getValue();
     const int generation = processor->presetGeneration.load();
     const auto name = processor->currentPresetName.get();
 
-    for (auto* text : refused)
+    for (const auto& text : refused)
     {
         clipboard.text = text;
         editor->pastePresetDnaFromClipboard();
     }
-    ASSERT_EQ (alerts.size(), 4);
-    EXPECT_EQ (alerts[0], "Invalid Preset DNA | Clipboard does not contain a valid QUARN-VR1-... Preset DNA string.");
-    EXPECT_NEAR (raw ("width"), 77.0f, 1.0e-4f);
+    ASSERT_EQ (alerts.size(), (int) std::size (refused));
+    for (const auto& alert : alerts)
+        EXPECT_EQ (alert, "Invalid Preset DNA | Clipboard does not contain a valid QUARN-VR1-... Preset DNA string.");
+    for (const auto& [id, value] : before)
+        EXPECT_EQ (processor->parameterTree.getParameter (id)->getValue(), value) << id;
     EXPECT_EQ (processor->presetGeneration.load(), generation);
     EXPECT_EQ (processor->currentPresetName.get(), name);
+    EXPECT_EQ (editor->presetNameButton.getButtonText(), name);
 }
 
 TEST_F (DnaTest, ShortFormFromTheClipboardSetsFiveParametersAtMost)
