@@ -4,20 +4,19 @@ namespace SaveFileNames
 {
 namespace
 {
-bool isPresetExtension (const juce::String& ext)
+// The endings a Save replaces: the two preset extensions, and the text and XML files people save presets as.
+bool isKnownFileType (const juce::String& ext)
 {
-    return ext.equalsIgnoreCase ("vprpreset") || ext.equalsIgnoreCase ("vfxpreset");
+    for (const char* known : { "vprpreset", "vfxpreset", "txt", "xml" })
+        if (ext.equalsIgnoreCase (known))
+            return true;
+    return false;
 }
 
-// One to four ASCII letters or digits, the first a letter, the letters all of one case.
-bool readsAsFileType (const juce::String& ext)
+// "1 character", "3 characters".
+juce::String characters (int n)
 {
-    if (ext.isEmpty() || ext.length() > 4 || ! juce::CharacterFunctions::isLetter (ext[0]))
-        return false;
-    for (auto c : ext)
-        if (c > 127 || ! juce::CharacterFunctions::isLetterOrDigit (c))
-            return false;
-    return ext == ext.toLowerCase() || ext == ext.toUpperCase();
+    return juce::String (n) + (n == 1 ? " character" : " characters");
 }
 } // namespace
 
@@ -27,8 +26,7 @@ bool hasTypedExtension (const juce::File& typed)
     const int dot = name.lastIndexOfChar ('.');
     if (dot <= 0)
         return false; // no dot, or a name that only begins with one
-    const auto ext = name.substring (dot + 1);
-    return isPresetExtension (ext) || readsAsFileType (ext);
+    return isKnownFileType (name.substring (dot + 1));
 }
 
 juce::File withExtension (const juce::File& typed, const juce::String& extension, const juce::String& keptExtensions)
@@ -41,6 +39,15 @@ juce::File withExtension (const juce::File& typed, const juce::String& extension
     return typed.getSiblingFile (typed.getFileName() + "." + ext);
 }
 
+juce::String whyNotSavableName (const juce::String& typedName)
+{
+    if (typedName.containsAnyOf ("/\\"))
+        return "A name cannot contain \"/\" or \"\\\": they separate folders, and the preset would be saved in "
+               "another folder than the one shown. Type the name without them; to save in another folder, open it "
+               "in the list first.";
+    return {};
+}
+
 juce::String whyNotSavable (const juce::File& file)
 {
     const auto fileName = file.getFileName();
@@ -50,11 +57,18 @@ juce::String whyNotSavable (const juce::File& file)
     if (name.startsWithChar ('.'))
         return "A name beginning with a dot would be saved as a hidden file, which the Load dialog does not list. "
                "Type the name without the dot at the start.";
+
+    // Counted the way the user shortens it, character by character from the end: a letter may take up to four
+    // bytes of the file system's limit.
     const int bytes = (int) fileName.getNumBytesAsUTF8();
     if (bytes > kMaxFileNameBytes)
-        return "The name is too long for a file: with its extension it takes " + juce::String (bytes)
-               + " bytes, and a file name can hold " + juce::String (kMaxFileNameBytes) + ". Shorten it by "
-               + juce::String (bytes - kMaxFileNameBytes) + " characters or more.";
+    {
+        const auto extension = fileName.substring (name.length());
+        int kept = name.length();
+        while (kept > 0 && (int) (name.substring (0, kept) + extension).getNumBytesAsUTF8() > kMaxFileNameBytes)
+            --kept;
+        return "The name is too long to be saved as a file. Shorten it by " + characters (name.length() - kept) + ".";
+    }
     return {};
 }
 } // namespace SaveFileNames

@@ -48,10 +48,24 @@ FileDialogWindow::FileDialogWindow (const juce::String& dialogTitle, const juce:
         addAndMakeVisible (b);
     addChildComponent (newFolderButton);
 
-    // The file-name box keeps Escape to itself: there it closes the dialog as it does everywhere else.
     for (auto* child : browser.getChildren())
-        if (auto* nameBox = dynamic_cast<juce::TextEditor*> (child))
-            nameBox->onEscapeKey = [this] { cancel(); };
+        if (auto* box = dynamic_cast<juce::TextEditor*> (child))
+            nameBox = box;
+    if (nameBox != nullptr)
+    {
+        // The file-name box keeps Escape to itself: there it closes the dialog as it does everywhere else.
+        nameBox->onEscapeKey = [this] { cancel(); };
+        // Return on a name with a folder separator would move the browser into a folder of that name (made up or
+        // not); when saving it is refused as the Save button refuses it.
+        if (save)
+            nameBox->onReturnKey = [this, browse = nameBox->onReturnKey]
+            {
+                if (whyNameNotSavable && whyNameNotSavable (nameBox->getText()).isNotEmpty())
+                    choose();
+                else if (browse)
+                    browse();
+            };
+    }
 
     setSize (kWidth, kHeight);
     selectionChanged();
@@ -114,18 +128,25 @@ void FileDialogWindow::mouseDrag (const juce::MouseEvent& e)
 
 void FileDialogWindow::choose()
 {
+    auto refused = [this] (const juce::String& reason)
+    {
+        if (reason.isEmpty())
+            return false;
+        if (refuse)
+            refuse (reason);   // the dialog stays open with the name typed
+        return true;
+    };
+    // Before anything reads the name as a path: "a/b" names a file in a folder the user never opened, and "../"
+    // a folder, which no Save button would answer.
+    if (saving && whyNameNotSavable && nameBox != nullptr && refused (whyNameNotSavable (nameBox->getText())))
+        return;
     if (! browser.currentFileIsValid())
         return;
     auto file = browser.getSelectedFile (0);
     if (saving && fileForName)
         file = fileForName (file);
-    if (saving && whyNotSavable)
-        if (const auto reason = whyNotSavable (file); reason.isNotEmpty())
-        {
-            if (refuse)
-                refuse (reason);   // the dialog stays open with the name typed
-            return;
-        }
+    if (saving && whyNotSavable && refused (whyNotSavable (file)))
+        return;
     // Asked about the very file written; a No leaves the dialog open with the name typed.
     if (saving && file.exists() && confirmReplace)
     {
@@ -133,10 +154,17 @@ void FileDialogWindow::choose()
         confirmReplace (file, [safe, file] (bool replace)
         {
             if (replace && safe != nullptr)
-                safe->finish (file);
+                safe->commit (file);
         });
         return;
     }
+    commit (file);
+}
+
+void FileDialogWindow::commit (const juce::File& file)
+{
+    if (finished || (accept && ! accept (file)))
+        return;
     finish (file);
 }
 
@@ -158,7 +186,10 @@ void FileDialogWindow::finish (const juce::File& file)
 
 void FileDialogWindow::selectionChanged()
 {
-    actionButton.setEnabled (browser.currentFileIsValid());
+    // A name with a folder separator may name a folder ("../"); Save stays pressable and says why it saves nothing.
+    const bool refusedName = saving && whyNameNotSavable && nameBox != nullptr
+                             && whyNameNotSavable (nameBox->getText()).isNotEmpty();
+    actionButton.setEnabled (browser.currentFileIsValid() || refusedName);
     newFolderButton.setVisible (saving && browser.getRoot().isDirectory());
 }
 

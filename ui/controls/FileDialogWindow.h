@@ -44,14 +44,20 @@ public:
     // Cancel (also Escape, wherever the keyboard focus is): onFinished with no file.
     void cancel();
 
-    // Called once, with the chosen file or with none when cancelled.
+    // The file chosen, once every check passed and any replace question was answered yes: true closes the dialog,
+    // false leaves it open with the name typed (a save that could not be written, which told the user why). Without
+    // it the dialog closes.
+    std::function<bool (const juce::File&)> accept;
+    // Called once, as the dialog closes, with the chosen file or with none when cancelled.
     std::function<void (const juce::File&)> onFinished;
     // Asks whether an existing file may be replaced; without it the file is replaced.
     std::function<void (const juce::File& existing, std::function<void (bool replace)> answer)> confirmReplace;
     // Saving: the file a typed name becomes (its extension added or swapped); without it the file named.
     std::function<juce::File (const juce::File& typed)> fileForName;
-    // Saving: why no file can be written under that name (empty when one can); the dialog then stays open with the
-    // name and shows the reason through refuse.
+    // Saving: why no file can be written under the text typed in the name box (whyNameNotSavable, asked first) or as
+    // the file it becomes (whyNotSavable); empty when one can. The dialog then stays open with the name and shows the
+    // reason through refuse.
+    std::function<juce::String (const juce::String& typedName)> whyNameNotSavable;
     std::function<juce::String (const juce::File&)> whyNotSavable;
     std::function<void (const juce::String& reason)> refuse;
 
@@ -69,8 +75,10 @@ private:
     void fileDoubleClicked (const juce::File&) override;
     void browserRootChanged (const juce::File&) override;
     void askForNewFolder();
+    void commit (const juce::File& file);
     void finish (const juce::File& file);
 
+    juce::TextEditor* nameBox = nullptr;   // the browser's file-name box
     juce::ComponentDragger dragger;
     std::unique_ptr<juce::AlertWindow> folderNameAlert;
     float scale = 1.0f;

@@ -58,6 +58,18 @@ namespace
                + "\". The folder may be read-only or the disk full; nothing was saved.";
     }
 
+    // An FX preset save's outcome shown: the view at once when it was written, the problem when not.
+    bool fxPresetSaved (VeloraReverbAudioProcessorEditor& editor, const FxPresets::SaveResult& result)
+    {
+        if (result.outcome == FxPresets::SaveOutcome::saved)
+        {
+            editor.showViewNow();
+            return true;
+        }
+        editor.showSaveProblem ("FX Preset Not Saved", notWrittenMessage (result.file));
+        return false;
+    }
+
     // The name the preset Save dialog suggests: the sound's name without the words the product puts in front of it,
     // as a file name; "My Preset" for a sound without one.
     juce::String suggestedPresetName (const juce::String& currentName)
@@ -71,7 +83,7 @@ namespace
 //======================================================================================================================
 void VeloraReverbAudioProcessorEditor::showFileDialog (const juce::String& title, const juce::File& start,
                                                        const juce::String& filePatterns, bool save,
-                                                       std::function<void (VeloraReverbAudioProcessorEditor&, const juce::File&)> onChosen,
+                                                       std::function<bool (VeloraReverbAudioProcessorEditor&, const juce::File&)> onChosen,
                                                        std::function<juce::File (const juce::File&)> fileForName)
 {
     auto dialog = std::make_unique<FileDialogWindow> (title, start, filePatterns, save);
@@ -83,14 +95,17 @@ void VeloraReverbAudioProcessorEditor::showFileDialog (const juce::String& title
         askWhetherToReplace (*this, existing, std::move (answer));
     };
     raw->fileForName = std::move (fileForName);
+    raw->whyNameNotSavable = [] (const juce::String& typed) { return SaveFileNames::whyNotSavableName (typed); };
     raw->whyNotSavable = [] (const juce::File& f) { return SaveFileNames::whyNotSavable (f); };
     raw->refuse = [this] (const juce::String& reason) { showSaveProblem ("Cannot Save Under This Name", reason); };
     juce::Component::SafePointer<VeloraReverbAudioProcessorEditor> safe (this);
-    raw->onFinished = [safe, raw, onChosen] (const juce::File& file)
+    raw->accept = [safe, onChosen] (const juce::File& file)
     {
         auto* editor = safe.getComponent();
-        if (editor == nullptr)
-            return;
+        return editor == nullptr || onChosen (*editor, file);
+    };
+    raw->onFinished = [safe, raw] (const juce::File&)
+    {
         // The window goes after its button has finished with it.
         juce::MessageManager::callAsync ([safe, raw]
         {
@@ -98,8 +113,6 @@ void VeloraReverbAudioProcessorEditor::showFileDialog (const juce::String& title
                 if (e->activeFileDialog.get() == raw)
                     e->activeFileDialog.reset();
         });
-        if (file != juce::File())
-            onChosen (*editor, file);
     };
 
     // A new dialog replaces (and closes) the previous one; like the alerts it is a window of its own over the editor.
@@ -126,14 +139,14 @@ void VeloraReverbAudioProcessorEditor::openPresetFileChooser (bool save)
 
     showFileDialog (save ? PresetLibrary::kSaveDialogTitle : PresetLibrary::kLoadDialogTitle, start,
                     PresetLibrary::kPresetFilePattern, save,
-                    [save] (VeloraReverbAudioProcessorEditor& e, const juce::File& f) { e.handlePresetFileChosen (save, f); },
+                    [save] (VeloraReverbAudioProcessorEditor& e, const juce::File& f) { return e.handlePresetFileChosen (save, f); },
                     [] (const juce::File& typed) { return PresetLibrary::presetFileForSave (typed); });
 }
 
-void VeloraReverbAudioProcessorEditor::handlePresetFileChosen (bool save, const juce::File& chosen)
+bool VeloraReverbAudioProcessorEditor::handlePresetFileChosen (bool save, const juce::File& chosen)
 {
     if (chosen == juce::File())
-        return;
+        return false;
 
     if (! save)
     {
@@ -143,14 +156,14 @@ void VeloraReverbAudioProcessorEditor::handlePresetFileChosen (bool save, const 
             showCurrentPresetName();
             showViewNow();
         }
-        return;
+        return true;
     }
 
     const auto finalFile = PresetLibrary::presetFileForSave (chosen);
     if (const auto reason = SaveFileNames::whyNotSavable (finalFile); reason.isNotEmpty())
     {
         showSaveProblem ("Cannot Save Under This Name", reason);
-        return;
+        return false;
     }
     if (finalFile != chosen && finalFile.exists())
     {
@@ -158,22 +171,23 @@ void VeloraReverbAudioProcessorEditor::handlePresetFileChosen (bool save, const 
         {
             e.savePresetFileConfirmed (finalFile);
         });
-        return;
+        return true;
     }
 
-    savePresetFileConfirmed (finalFile);
+    return savePresetFileConfirmed (finalFile);
 }
 
-void VeloraReverbAudioProcessorEditor::savePresetFileConfirmed (const juce::File& finalFile)
+bool VeloraReverbAudioProcessorEditor::savePresetFileConfirmed (const juce::File& finalFile)
 {
     // A failed write leaves name and program as they were, and says so.
     if (PresetLibrary::savePresetToFile (processor, finalFile))
     {
         showCurrentPresetName();
         showViewNow();
-        return;
+        return true;
     }
     showSaveProblem ("Preset Not Saved", notWrittenMessage (finalFile));
+    return false;
 }
 
 void VeloraReverbAudioProcessorEditor::showSaveProblem (const juce::String& title, const juce::String& message)
@@ -200,19 +214,19 @@ void VeloraReverbAudioProcessorEditor::saveFxPresetAs()
     const int slot = activeFxSlot > 0 ? 1 : 0;
     showFileDialog (FxPresets::saveDialogTitle (slot), FxPresets::suggestedSaveFile (processor, slot),
                     kFxPresetFilePattern, true,
-                    [slot] (VeloraReverbAudioProcessorEditor& e, const juce::File& f) { e.handleFxPresetFileChosen (slot, f); },
+                    [slot] (VeloraReverbAudioProcessorEditor& e, const juce::File& f) { return e.handleFxPresetFileChosen (slot, f); },
                     [] (const juce::File& typed) { return FxPresets::finalSaveFile (typed); });
 }
 
-void VeloraReverbAudioProcessorEditor::handleFxPresetFileChosen (int slot, const juce::File& chosen)
+bool VeloraReverbAudioProcessorEditor::handleFxPresetFileChosen (int slot, const juce::File& chosen)
 {
     if (chosen == juce::File())
-        return;
+        return false;
 
     if (const auto reason = SaveFileNames::whyNotSavable (FxPresets::finalSaveFile (chosen)); reason.isNotEmpty())
     {
         showSaveProblem ("Cannot Save Under This Name", reason);
-        return;
+        return false;
     }
     const auto result = FxPresets::saveSlotAs (processor, slot, chosen, false);
     if (result.outcome == FxPresets::SaveOutcome::needsReplaceConfirmation)
@@ -221,22 +235,14 @@ void VeloraReverbAudioProcessorEditor::handleFxPresetFileChosen (int slot, const
         {
             e.saveFxPresetFileConfirmed (slot, chosen);
         });
-        return;
+        return true;
     }
-
-    if (result.outcome == FxPresets::SaveOutcome::saved)
-        showViewNow();
-    else
-        showSaveProblem ("FX Preset Not Saved", notWrittenMessage (result.file));
+    return fxPresetSaved (*this, result);
 }
 
-void VeloraReverbAudioProcessorEditor::saveFxPresetFileConfirmed (int slot, const juce::File& chosen)
+bool VeloraReverbAudioProcessorEditor::saveFxPresetFileConfirmed (int slot, const juce::File& chosen)
 {
-    const auto result = FxPresets::saveSlotAs (processor, slot, chosen, true);
-    if (result.outcome == FxPresets::SaveOutcome::saved)
-        showViewNow();
-    else
-        showSaveProblem ("FX Preset Not Saved", notWrittenMessage (result.file));
+    return fxPresetSaved (*this, FxPresets::saveSlotAs (processor, slot, chosen, true));
 }
 
 //======================================================================================================================

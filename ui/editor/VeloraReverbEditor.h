@@ -386,11 +386,12 @@ public:
     void openPresetFileChooser (bool save);
     void saveFxPresetAs();
     // Opens a file dialog in the editor's look over the editor; onChosen runs (only while the editor exists) with the
-    // file chosen, not when it is cancelled. It asks before saving over an existing file (replaceFileQuestion).
-    // A Save dialog names the file a typed name becomes (fileForName) and refuses, staying open with the name, a
-    // name no file can carry.
+    // file chosen, not when it is cancelled, and the dialog closes when it returns true. It asks before saving over
+    // an existing file (replaceFileQuestion). A Save dialog names the file a typed name becomes (fileForName) and
+    // refuses, staying open with the name, a name with a folder separator or one no file can carry; it stays open
+    // with the name as well when onChosen could not write the file (false).
     void showFileDialog (const juce::String& title, const juce::File& start, const juce::String& filePatterns, bool save,
-                         std::function<void (VeloraReverbAudioProcessorEditor&, const juce::File&)> onChosen,
+                         std::function<bool (VeloraReverbAudioProcessorEditor&, const juce::File&)> onChosen,
                          std::function<juce::File (const juce::File&)> fileForName = nullptr);
     // Shows a warning's title and message; the editor's presenters below are of this kind.
     using WarningPresenter = std::function<void (const juce::String& title, const juce::String& message)>;
@@ -541,11 +542,13 @@ public:
     juce::StringArray presetMenuUserFiles;              // file of user preset item 1000 + j when the menu was built
     juce::StringArray fxPresetMenuUserFiles;            // the same for the FX preset menu
 
-    // File dialogs' results (called by the choosers; callable directly).
-    void handlePresetFileChosen (bool save, const juce::File& chosen);
-    void savePresetFileConfirmed (const juce::File& finalFile);   // writes without asking again
-    void handleFxPresetFileChosen (int slot, const juce::File& chosen);
-    void saveFxPresetFileConfirmed (int slot, const juce::File& chosen);
+    // File dialogs' results (called by the choosers; callable directly). A save returns false when nothing was
+    // written (a name refused, a write that failed; the user is told why), true when the file was written or
+    // a replace question was put (its answer does the rest); a load returns true.
+    bool handlePresetFileChosen (bool save, const juce::File& chosen);
+    bool savePresetFileConfirmed (const juce::File& finalFile);   // writes without asking again
+    bool handleFxPresetFileChosen (int slot, const juce::File& chosen);
+    bool saveFxPresetFileConfirmed (int slot, const juce::File& chosen);
 
     // Easter egg popup: the window (title, message, buttons) and its result.
     std::unique_ptr<juce::AlertWindow> makeEasterEggWindow (int id);

@@ -5,6 +5,7 @@
 #include "presets/FxPresets.h"
 #include "presets/PresetLibrary.h"
 #include "tests/ui/editor/DisplayTestSupport.h"
+#include "tests/support/ScratchFolder.h"
 
 using editor_test::EditorFixture;
 using P = VeloraReverbAudioProcessor;
@@ -239,6 +240,13 @@ TEST_F (FileDialogTest, SaveWritesTheNameTypedPlusTheExtension)
         { "Room 3.3.vprpreset", "Room 3.3.vprpreset", "Room 3.3.vfxpreset" },
         { "No dot", "No dot.vprpreset", "No dot.vfxpreset" },
         { "Take 2.", "Take 2..vprpreset", "Take 2..vfxpreset" },
+        // Only a file type the product writes or reads is an extension; any other ending is part of the name.
+        { "Vocal.dark", "Vocal.dark.vprpreset", "Vocal.dark.vfxpreset" },
+        { "Plate v1.B", "Plate v1.B.vprpreset", "Plate v1.B.vfxpreset" },
+        { "Room.mp3", "Room.mp3.vprpreset", "Room.mp3.vfxpreset" },
+        { "Mix.WAV", "Mix.WAV.vprpreset", "Mix.WAV.vfxpreset" },
+        { "Notes.TXT", "Notes.vprpreset", "Notes.vfxpreset" },
+        { "Swap.vfxpreset", "Swap.vprpreset", "Swap.vfxpreset" },
     };
     for (const auto& c : cases)
     {
@@ -262,11 +270,16 @@ TEST_F (FileDialogTest, SaveRefusesANameNoFileCanCarryAndSaysWhy)
         told.add (title + ": " + message);
     };
     processor->currentPresetName = juce::String ("Before");
-    const juce::String longName = juce::String::repeatedString ("a", 300);
-    const juce::String longWide = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 125);   // 250 bytes
-    struct Case { juce::String typed; const char* why; };
-    const Case cases[] = { { longName, "too long" }, { longWide, "too long" }, { "...", "not a name" },
-                           { ".hidden", "hidden file" }, { ". .", "not a name" } };
+    // Too long: told in characters to take off the name, as the user counts them (an "é" takes two bytes of the
+    // file system's 255, "𝄞" four), whatever extension the file gets.
+    const juce::String e = juce::String::fromUTF8 ("\xc3\xa9"), clef = juce::String::fromUTF8 ("\xf0\x9d\x84\x9e");
+    struct Case { juce::String typed; juce::String why; };
+    const Case cases[] = {
+        { juce::String::repeatedString ("a", 300), "too long to be saved as a file. Shorten it by 55 characters." },
+        { juce::String::repeatedString ("a", 246), "too long to be saved as a file. Shorten it by 1 character." },
+        { juce::String::repeatedString (e, 125), "Shorten it by 3 characters." },           // 5 bytes over
+        { juce::String::repeatedString (clef, 62), "Shorten it by 1 character." },          // 3 bytes over
+        { "...", "not a name" }, { ".hidden", "hidden file" }, { ". .", "not a name" } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.typed);
@@ -279,6 +292,7 @@ TEST_F (FileDialogTest, SaveRefusesANameNoFileCanCarryAndSaysWhy)
                 editor->handlePresetFileChosen (true, userFolder.getChildFile (c.typed));
             ASSERT_EQ (told.size(), 1) << (fx ? "FX Save" : "Save");
             EXPECT_TRUE (told[0].contains (c.why)) << told[0];
+            EXPECT_FALSE (told[0].contains ("byte")) << told[0];
         }
     }
     EXPECT_TRUE (userFolder.findChildFiles (juce::File::findFilesAndDirectories, false, "*").isEmpty());
@@ -305,6 +319,141 @@ TEST_F (FileDialogTest, SaveRefusesANameNoFileCanCarryAndSaysWhy)
         ASSERT_EQ (told.size(), 1);
         EXPECT_TRUE (told[0].contains ("could not be written")) << told[0];
     }
+}
+
+// The two Save dialogs as a user sees them: the window, its file-name box and its Save button.
+struct OpenSaveDialog
+{
+    const char* title;
+    std::function<void()> open;
+    juce::File folder;
+};
+
+// A name is a name, not a path: "a/b", "../x", a backslash or a whole path typed in either Save dialog is refused
+// (by the Save button and by Return alike) with the dialog left open and the name in it, and nothing is written or
+// created anywhere.
+TEST_F (FileDialogTest, SaveDialogsRefuseANameWithAFolderSeparatorAndKeepItTyped)
+{
+    if (! display_test::haveDisplay())
+        GTEST_SKIP() << "the dialogs are windows of their own";
+    display_test::tolerateMissingWindowManager();
+    juce::StringArray told;
+    editor->saveProblemPresenter = [&told] (const juce::String& title, const juce::String& message)
+    {
+        told.add (title + ": " + message);
+    };
+    const auto elsewhere = velora::test::uniqueScratchFolder ("velora-save-elsewhere");
+    ASSERT_TRUE (fxFolder.createDirectory());
+
+    const OpenSaveDialog dialogs[] = {
+        { PresetLibrary::kSaveDialogTitle, [this] { editor->openPresetFileChooser (true); }, userFolder },
+        { "Save FX 1 as an FX preset", [this] { editor->saveFxPresetAs(); }, fxFolder },
+    };
+    for (const auto& d : dialogs)
+    {
+        SCOPED_TRACE (d.title);
+        d.open();
+        auto* window = dynamic_cast<FileDialogWindow*> (windowNamed (d.title));
+        ASSERT_NE (window, nullptr);
+        auto* nameBox = findChild<juce::TextEditor> (*window, [] (juce::TextEditor&) { return true; });
+        auto* save = findChild<juce::TextButton> (*window, [] (juce::TextButton& b) { return b.getButtonText() == "Save"; });
+        ASSERT_NE (nameBox, nullptr);
+        ASSERT_NE (save, nullptr);
+
+        const juce::String typed[] = { "a/b", "../x", "a\\b", elsewhere.getChildFile ("Abs").getFullPathName(), "sub/",
+                                       "../", "Vox/.." };
+        for (const auto& name : typed)
+        {
+            SCOPED_TRACE (name);
+            for (const bool byReturn : { false, true })
+            {
+                told.clear();
+                nameBox->setText (name);
+                pump (50);
+                if (byReturn)
+                {
+                    nameBox->grabKeyboardFocus();
+                    nameBox->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+                }
+                else
+                {
+                    save->triggerClick();
+                }
+                pump (20);
+                ASSERT_EQ (told.size(), 1) << (byReturn ? "Return" : "Save");
+                EXPECT_TRUE (told[0].contains ("separate folders")) << told[0];
+                EXPECT_EQ (windowNamed (d.title), window);
+                EXPECT_EQ (nameBox->getText(), name);
+                EXPECT_EQ (window->browser.getRoot(), d.folder);
+            }
+        }
+        EXPECT_TRUE (d.folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*").isEmpty());
+        EXPECT_FALSE (d.folder.getParentDirectory().getChildFile ("x.vprpreset").exists());
+        EXPECT_FALSE (d.folder.getParentDirectory().getChildFile ("x.vfxpreset").exists());
+        EXPECT_FALSE (elsewhere.exists());
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        pump (100);
+    }
+    EXPECT_EQ (processor->currentPresetName.get(), "Velora Hall");
+}
+
+// A write that fails (the folder shown can no longer take a file) is told, and the dialog stays open with the name,
+// so it can be saved elsewhere; saved in a folder that takes it, the dialog closes.
+TEST_F (FileDialogTest, SaveDialogsStayOpenWithTheNameAfterAFailedWrite)
+{
+    if (! display_test::haveDisplay())
+        GTEST_SKIP() << "the dialogs are windows of their own";
+    display_test::tolerateMissingWindowManager();
+    juce::StringArray told;
+    editor->saveProblemPresenter = [&told] (const juce::String& title, const juce::String& message)
+    {
+        told.add (title + ": " + message);
+    };
+    const auto elsewhere = velora::test::uniqueScratchFolder ("velora-save-elsewhere");
+    ASSERT_TRUE (fxFolder.createDirectory());
+
+    const OpenSaveDialog dialogs[] = {
+        { PresetLibrary::kSaveDialogTitle, [this] { editor->openPresetFileChooser (true); }, userFolder },
+        { "Save FX 1 as an FX preset", [this] { editor->saveFxPresetAs(); }, fxFolder },
+    };
+    for (const auto& d : dialogs)
+    {
+        SCOPED_TRACE (d.title);
+        d.open();
+        auto* window = dynamic_cast<FileDialogWindow*> (windowNamed (d.title));
+        ASSERT_NE (window, nullptr);
+        auto* nameBox = findChild<juce::TextEditor> (*window, [] (juce::TextEditor&) { return true; });
+        auto* save = findChild<juce::TextButton> (*window, [] (juce::TextButton& b) { return b.getButtonText() == "Save"; });
+        ASSERT_NE (nameBox, nullptr);
+        ASSERT_NE (save, nullptr);
+
+        // The folder shown has become a file by the time the name is saved.
+        const auto gone = elsewhere.getChildFile ("gone");
+        ASSERT_TRUE (gone.createDirectory());
+        window->browser.setRoot (gone);
+        ASSERT_TRUE (gone.deleteRecursively());
+        ASSERT_TRUE (gone.replaceWithText ("not a folder"));
+        told.clear();
+        nameBox->setText ("Lost Sound");
+        pump (50);
+        save->triggerClick();
+        pump (200);
+        ASSERT_EQ (told.size(), 1);
+        EXPECT_TRUE (told[0].contains ("could not be written")) << told[0];
+        ASSERT_EQ (windowNamed (d.title), window);
+        EXPECT_EQ (nameBox->getText(), "Lost Sound");
+
+        window->browser.setRoot (d.folder);
+        nameBox->setText ("Lost Sound");
+        pump (50);
+        save->triggerClick();
+        pump (200);
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            EXPECT_NE (juce::Desktop::getInstance().getComponent (i)->getName(), juce::String (d.title));
+        EXPECT_EQ (d.folder.findChildFiles (juce::File::findFiles, false, "Lost Sound.*").size(), 1);
+        elsewhere.deleteRecursively();
+    }
+    EXPECT_EQ (processor->currentPresetName.get(), "Lost Sound");
 }
 
 // In the dialog itself: a refused name and a No to the replace question leave it open with the name typed; Escape
