@@ -1,6 +1,8 @@
 // What the editor does when its controls are operated: view switching, slot selection, FX placement, pan targets,
 // tempo-sync resets, program and FX preset stepping, and the dice click.
 #include "ui/editor/VeloraReverbEditor.h"
+
+#include "presets/PresetLibrary.h"
 #include "ui/editor/SetIfChanged.h"
 
 #include "core/FxTables.h"
@@ -330,8 +332,20 @@ void VeloraReverbAudioProcessorEditor::stepProgram (int direction)
     const int n = processor.getNumPrograms();
     if (n <= 0)
         return;
-    const int c = processor.getCurrentProgram();
-    processor.setCurrentProgram (direction < 0 ? (c + n - 1) % n : (c + 1) % n);
+    // A user preset whose file no longer reads as one is stepped over (the list names files without reading them),
+    // so one broken file never stops the arrows.
+    int program = processor.getCurrentProgram();
+    for (int tries = 0; tries < n; ++tries)
+    {
+        program = direction < 0 ? (program + n - 1) % n : (program + 1) % n;
+        if (program < kNumFactoryPrograms)
+        {
+            processor.setCurrentProgram (program);
+            break;
+        }
+        if (PresetLibrary::selectUserProgram (processor, program - kNumFactoryPrograms))
+            break;
+    }
     showCurrentPresetName();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "presets/FxPresets.h"
+#include "presets/PresetLibrary.h"
 
 using editor_test::EditorFixture;
 
@@ -224,6 +225,38 @@ TEST_F (CallbacksTest, ProgramStepWrapsAndStartsFromZeroAfterADiceRoll)
     editor->stepProgram (-1);
     EXPECT_EQ (processor->getCurrentProgram(), n - 1);
     EXPECT_EQ (editor->presetNameButton.getButtonText(), processor->currentPresetName.get());
+}
+
+// The user presets are listed by name; a file that no longer reads as a preset is stepped over by the arrows, which
+// would otherwise stop in front of it for good.
+TEST_F (CallbacksTest, ProgramStepGoesPastAUserPresetWhoseFileNoLongerReads)
+{
+    const auto user = VeloraConstants::getUserPresetsFolder();
+    for (const auto& f : user.findChildFiles (juce::File::findFiles, false, "*"))
+        f.deleteFile();
+    ASSERT_TRUE (PresetLibrary::writePresetFile (processor->parameterTree.copyState(), user.getChildFile ("A good.vprpreset")));
+    ASSERT_TRUE (user.getChildFile ("B broken.vprpreset").replaceWithText ("<VELORA_REVERB_PARAMETERS/>"));
+    ASSERT_TRUE (user.getChildFile ("C broken.xml").replaceWithText ("not xml"));
+    ASSERT_TRUE (PresetLibrary::writePresetFile (processor->parameterTree.copyState(), user.getChildFile ("D good.vprpreset")));
+
+    processor->setCurrentProgram (121);
+    editor->stepProgram (+1);
+    EXPECT_EQ (processor->getCurrentProgram(), 122);
+    editor->stepProgram (+1);
+    EXPECT_EQ (processor->getCurrentProgram(), 125);
+    EXPECT_EQ (editor->presetNameButton.getButtonText(), "User: D good");
+    editor->stepProgram (-1);
+    EXPECT_EQ (processor->getCurrentProgram(), 122);
+    EXPECT_EQ (editor->presetNameButton.getButtonText(), "User: A good");
+
+    // With the last one broken too, the step from A wraps round to the first factory program.
+    ASSERT_TRUE (user.getChildFile ("D good.vprpreset").replaceWithText (""));
+    editor->stepProgram (+1);
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
+    editor->stepProgram (-1);
+    EXPECT_EQ (processor->getCurrentProgram(), 122);
+    for (const auto& f : user.findChildFiles (juce::File::findFiles, false, "*"))
+        f.deleteFile();
 }
 
 TEST_F (CallbacksTest, FxPresetStepWrapsOverFactoryAndUserPresetsAndSwitchesTheSlotOn)
