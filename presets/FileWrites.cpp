@@ -108,7 +108,9 @@ void removeLeftoverTemporaryFiles (const juce::File& folder)
 
     while (const auto* entry = ::readdir (dir))
     {
-        if (! isTemporaryFileName (juce::String::fromUTF8 (entry->d_name)))
+        // Most names are the user's presets: only ours are looked at closely.
+        if (std::strncmp (entry->d_name, kTemporaryPrefix, std::strlen (kTemporaryPrefix)) != 0
+            || ! isTemporaryFileName (juce::String::fromUTF8 (entry->d_name)))
             continue;
         const std::string path = dirPath + "/" + entry->d_name;
         // O_NOFOLLOW and the type check: a link or anything but a plain file of that name is not ours.

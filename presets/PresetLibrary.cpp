@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <dirent.h>
@@ -502,25 +503,42 @@ std::vector<UserPreset> PresetLibrary::listUserPresets (const juce::File& folder
     DIR* dir = ::opendir (dirPath.toRawUTF8());
     if (dir == nullptr)
         return list;
+
+    struct Found
+    {
+        std::string key, exact;   // the name upper-cased, and as it is
+        juce::String name;
+    };
+    std::vector<Found> found;
+    auto endsWith = [] (const std::string& name, const char* ending)
+    {
+        const size_t n = std::strlen (ending);
+        return name.size() >= n && name.compare (name.size() - n, n, ending) == 0;
+    };
     while (const auto* entry = ::readdir (dir))
     {
-        const auto name = juce::String::fromUTF8 (entry->d_name);
-        if (! (name.endsWith (kPresetFileExtension) || name.endsWith (".xml")))
+        const std::string exact (entry->d_name);
+        if (! (endsWith (exact, kPresetFileExtension) || endsWith (exact, ".xml")))
             continue;
         // A device, a pipe or a file far too large to be a preset is left out without being opened.
-        const auto path = dirPath + "/" + name;
         struct stat st {};
-        if (::stat (path.toRawUTF8(), &st) != 0 || ! S_ISREG (st.st_mode) || (juce::int64) st.st_size > kMaxPresetFileBytes)
+        if (::fstatat (::dirfd (dir), exact.c_str(), &st, 0) != 0 || ! S_ISREG (st.st_mode)
+            || (juce::int64) st.st_size > kMaxPresetFileBytes)
             continue;
-        list.push_back ({ name.upToLastOccurrenceOf (".", false, false), path });
+        const auto name = juce::String::fromUTF8 (exact.c_str(), (int) exact.size());
+        found.push_back ({ name.toUpperCase().toStdString(), exact, name });
     }
     ::closedir (dir);
 
-    // Host program numbers follow this order: full path ignoring case (exact order only to break ties).
-    std::sort (list.begin(), list.end(), [] (const UserPreset& a, const UserPreset& b) {
-        const int c = a.file.compareIgnoreCase (b.file);
-        return c != 0 ? c < 0 : a.file < b.file;
+    // Host program numbers follow this order: the name ignoring case, the exact name only to break ties (in one
+    // folder, the order of the full paths). Upper-cased once per name, compared as bytes: the order a comparison
+    // ignoring case gives, without upper-casing every character again at every comparison of the sort.
+    std::sort (found.begin(), found.end(), [] (const Found& a, const Found& b) {
+        return a.key != b.key ? a.key < b.key : a.exact < b.exact;
     });
+    list.reserve (found.size());
+    for (const auto& f : found)
+        list.push_back ({ f.name.upToLastOccurrenceOf (".", false, false), dirPath + "/" + f.name });
     return list;
 }
 
