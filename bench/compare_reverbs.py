@@ -163,7 +163,13 @@ def real_time_end(times, seconds):
     for (r0, x0), (r1, x1) in zip(points, points[1:]):
         if x0 >= 1.0 > x1:
             c0, c1 = 1.0 / x0, 1.0 / x1          # CPU seconds per second of audio
-            return r0 + (1.0 - c0) * (r1 - r0) / (c1 - c0), (r0, x0), (r1, x1)
+            return r0 + (1.0 - c0) * (r1 - r0) / (c1 - c0), (r0, x0), (r1, x1), False
+    # Still in real time at the highest rate measured: the line through the two highest rates, extended.
+    if len(points) >= 2 and points[-1][1] >= 1.0:
+        (r0, x0), (r1, x1) = points[-2], points[-1]
+        c0, c1 = 1.0 / x0, 1.0 / x1
+        if c1 > c0:
+            return r0 + (1.0 - c0) * (r1 - r0) / (c1 - c0), (r0, x0), (r1, x1), True
     return None
 
 def targets_section(times, seconds, create_ms, instr):
@@ -294,9 +300,15 @@ def main():
     lines += ["", f"The costliest setting found: {COSTLIEST_LABEL}."]
     end = real_time_end(clean, a.seconds)
     if end:
-        rate, (r0, x0), (r1, x1) = end
-        lines[-1] += (f" It runs in real time up to a host rate of about {rate / 1000:.0f} kHz (x {x0:.2f} at "
-                      f"{r0 / 1000:g} kHz, x {x1:.2f} at {r1 / 1000:g} kHz, medians of every round).")
+        rate, (r0, x0), (r1, x1), extended = end
+        if extended:
+            lines[-1] += (f" It runs in real time at every rate measured (x {x0:.2f} at {r0 / 1000:g} kHz, "
+                          f"x {x1:.2f} at {r1 / 1000:g} kHz, medians of every round); the CPU per second of audio "
+                          f"grows in a straight line with the rate, and that line, extended, ends real time at "
+                          f"about {rate / 1000:.0f} kHz.")
+        else:
+            lines[-1] += (f" It runs in real time up to a host rate of about {rate / 1000:.0f} kHz (x {x0:.2f} at "
+                          f"{r0 / 1000:g} kHz, x {x1:.2f} at {r1 / 1000:g} kHz, medians of every round).")
     target_rows = targets_section(times, a.seconds, creation_ms(a.build), instr)
     lines += target_rows
     # Why a missed target is missed: kept by hand next to this script, since it is analysis rather than a measurement.
