@@ -6,6 +6,8 @@ program changes that move FX settings.
   fx_changes.py [--build DIR] [--groups types,places,onoff,lfo,styles,programs] [--match TEXT] [--jobs N] [--top N]
   fx_changes.py --knobs N [--seed S] [--rate HZ] [--oversampling 0|1|2] [--bursts] ...
   fx_changes.py --place-knobs N [--seed S] [--rate HZ] [--oversampling 0|1|2] [--bursts] ...
+  fx_changes.py --choices N [--seed S] [--rate HZ] [--oversampling 0|1|2] [--block N] [--groups bloom,...] ...
+  fx_changes.py --program-pairs N [--seed S] [--rate HZ] [--block N] [--bursts] ...
 
 --knobs N instead draws N changes with the FX knobs at random (seeded) where the gate and expander or the sidechain
 pump takes part, half of them with knobs that hold the note down (the gate keyed far above it, the pump ducking
@@ -17,6 +19,15 @@ hidden by the bursts' own highs).
 --place-knobs N instead draws N place moves (group knob-place-moves) of every FX type in turn with its knobs and style
 at random (seeded), half of them with the Feedback / Resonance knob high (85-100) and the Mod knob past 60 (filters
 sweeping far up), at dry 0 and 100, both slots, over the same five algorithms.
+--choices N (seeded with --seed) instead measures the choices that shape a type while it plays, on both slots in turn
+at the three places (dry 0 at place Reverb, dry 100 at Dry and Both), half the cases with the FX knobs at random, N
+random pairs (all of them where there are no more) per type and style: Bloom pairs on every type and style that blooms
+(group bloom), LFO division pairs (division; 4N on the Golden Section and Tape chorus, whose delays follow the LFO
+rate), host tempo changes between 20 and 400 BPM (tempo; 4N on those two), oversampling switch pairs under every type
+and style at each place and every pair on the bare dry path (oversampling), and N LFO waves held on every type and
+style (every wave on the Classic chorus) at the default Mod and at full Mod with an eighth-note LFO, against the same
+setting on the sine wave (waves, no change: a held crackle). --program-pairs N (seeded) renders N random factory
+program pairs.
 Clicks are also counted as issue reports count them: above -70 dBFS and more than 20 dB over both held renders.
 
 Each case renders a 220 Hz sine at -12 dBFS, wet only, with the change at 3.0 s, and takes the peak above 3 kHz from
@@ -233,6 +244,155 @@ def place_knob_cases(count, seed, oversampling):
     return cases
 
 
+# The types with their styles: (type, style, style ID index or -1).
+def types_and_styles(types=range(12)):
+    counts = dict(STYLED)
+    out = []
+    for t in types:
+        if t in counts:
+            family = [x for x, _ in STYLED].index(t)
+            out += [(t, style, family) for style in range(counts[t])]
+        else:
+            out.append((t, 0, -1))
+    return out
+
+
+RATE_FOLLOWING = [(8, 1), (8, 3)]  # the chorus styles whose delays follow the LFO rate: Golden Section, Tape
+BLOOMING = [4, 5, 7, 8, 9]
+TEMPOS = [20, 60, 97, 120, 174, 400]
+BLOOM_IDS = ["fxRingBloom", "fx2RingBloom"]
+DIV_IDS = ["fxLfoDiv", "fx2LfoDiv"]
+
+
+def choice_cases(count, seed, oversampling, groups):
+    """(group, name, sets before, sets after): Bloom, LFO division, tempo and oversampling changes on both slots at
+    every place, half with the knobs at random; and (waves) held settings against the same on the sine wave."""
+    import random
+    rnd = random.Random(seed)
+    cases = []
+    n = [0]
+
+    def setting(slot, fx_type, style, family, place, extra=()):
+        """The sets of one slot playing fx_type/style at place (dry 0 at Reverb, 100 elsewhere), behind one of the
+        algorithms in turn, the knobs at random in every other case; the LFO synced to a random wave."""
+        ids = SLOT_IDS[slot]
+        label, u, pos = ALGOS[n[0] % len(ALGOS)]
+        dry = 0 if place == 0 else 100
+        base = base_sets((label, u, pos), slot, dry)
+        base = [x for x in base if not x.startswith(ids["level"] + "=")]
+        randomised = n[0] % 2 == 1
+        n[0] += 1
+        depth = rnd.uniform(60, 100) if randomised else FX_LEVEL
+        base += ["%s=%.1f" % (ids["level"], depth), "oversampling=%d" % oversampling]
+        if place != 0:
+            base.append("reverbLevel=0")
+        tag = "%s FX %d %s%s at %s" % (label, slot + 1, TYPES[fx_type], " style %d" % style if family >= 0 else "",
+                                         PLACES[place])
+        if randomised:
+            knobs = [rnd.uniform(0, 100) for _ in range(4)]
+            base += ["%s=%.1f" % (k, v) for k, v in zip(KNOB_IDS[slot], knobs)]
+            tag += " knobs %s depth %.1f" % ("/".join("%.1f" % k for k in knobs), depth)
+        if family >= 0:
+            base.append("%s=%d" % (ids["styles"][family], style))
+        base += slot_sets(slot, True, fx_type, place) + lfo_sets(slot, 1, rnd.randrange(20)) + list(extra)
+        return tag, [x for x in base if not x.startswith("reverbLevel=")] + (
+            ["reverbLevel=0"] if place != 0 else ["reverbLevel=100"])
+
+    def pairs(values):
+        return [(a, b) for a in values for b in values if a != b]
+
+    def slot():
+        return len(cases) % 2  # the two slots in turn
+
+    def some(values):
+        """`count` of the values drawn at random, or all of them when there are no more."""
+        values = list(values)
+        return values if count >= len(values) else rnd.sample(values, count)
+
+    if "bloom" in groups:
+        for fx_type, style, family in types_and_styles(BLOOMING):
+            for a, b in some(pairs(range(5))):
+                k = slot()
+                tag, base = setting(k, fx_type, style, family, rnd.randrange(3))
+                cases.append(("bloom", "%s: Bloom %d%% -> %d%%" % (tag, 25 * a, 25 * b),
+                              base + ["%s=%d" % (BLOOM_IDS[k], a)], base + ["%s=%d" % (BLOOM_IDS[k], b)]))
+    if "division" in groups:
+        for fx_type, style, family in types_and_styles():
+            follows = (fx_type, style) in RATE_FOLLOWING
+            chosen = pairs(range(17))
+            chosen = rnd.sample(chosen, min(len(chosen), 4 * count)) if follows else some(chosen)
+            for a, b in chosen:
+                k = slot()
+                tag, base = setting(k, fx_type, style, family, rnd.randrange(3))
+                cases.append(("division", "%s: LFO division %d -> %d" % (tag, a, b),
+                              base + ["%s=%d" % (DIV_IDS[k], a)], base + ["%s=%d" % (DIV_IDS[k], b)]))
+    if "tempo" in groups:
+        for fx_type, style, family in types_and_styles():
+            follows = (fx_type, style) in RATE_FOLLOWING
+            chosen = pairs(TEMPOS)
+            chosen = rnd.sample(chosen, min(len(chosen), 4 * count)) if follows else some(chosen)
+            for a, b in chosen:
+                k = slot()
+                division = rnd.randrange(17)
+                tag, base = setting(k, fx_type, style, family, rnd.randrange(3), ["%s=%d" % (DIV_IDS[k], division)])
+                cases.append(("tempo", "%s division %d: tempo %d -> %d BPM" % (tag, division, a, b),
+                              base + ["tempo=%d" % a], base + ["tempo=%d" % b]))
+    if "oversampling" in groups:
+        for fx_type, style, family in types_and_styles():
+            for place in range(3):
+                for a, b in some(pairs(range(3))):
+                    tag, base = setting(slot(), fx_type, style, family, place)
+                    base = [x for x in base if not x.startswith("oversampling=")]
+                    cases.append(("oversampling", "%s: %dx -> %dx" % (tag, 1 << a, 1 << b),
+                                  base + ["oversampling=%d" % a], base + ["oversampling=%d" % b]))
+    if "waves" in groups:
+        for fx_type, style, family in types_and_styles():
+            for full_mod in (False, True):
+                k = slot()
+                tag, base = setting(k, fx_type, style, family, 0)
+                base = [x for x in base if not x.split("=")[0] in KNOB_IDS[k] + [SLOT_IDS[k]["wave"]]]
+                base += ["%s=%d" % (KNOB_IDS[k][2], 100 if full_mod else 16)]
+                base += ["%s=%d" % (DIV_IDS[k], 3 if full_mod else 11)]
+                tag += " Mod %d" % (100 if full_mod else 16)
+                sine = base + ["%s=0" % SLOT_IDS[k]["wave"]]
+                # The Classic chorus on every wave; the other types and styles on a few.
+                waves = range(1, 20) if (fx_type, style) == (8, 0) else some(range(1, 20))
+                for wave in waves:
+                    cases.append(("waves", "%s: wave %d held" % (tag, wave),
+                                  base + ["%s=%d" % (SLOT_IDS[k]["wave"], wave)], sine))
+    for a, b in pairs(range(3)):
+        base = [x for x in survey.NEUTRAL if not x.startswith("dryLevel=")] + ["dryLevel=100", "reverbLevel=0"]
+        if "oversampling" in groups:
+            cases.append(("oversampling", "bare dry path: %dx -> %dx" % (1 << a, 1 << b),
+                          base + ["oversampling=%d" % a], base + ["oversampling=%d" % b]))
+    return cases
+
+
+def tempo_arguments(args):
+    """The render arguments with the pseudo-parameter tempo=BPM turned into --tempo and --tempo-at."""
+    out = []
+    i = 0
+    while i < len(args):
+        if args[i] == "--set" and args[i + 1].startswith("tempo="):
+            out += ["--tempo", args[i + 1].split("=", 1)[1]]
+            i += 2
+        elif args[i] == "--at" and args[i + 2].startswith("tempo="):
+            out += ["--tempo-at", args[i + 1], args[i + 2].split("=", 1)[1]]
+            i += 3
+        else:
+            out.append(args[i])
+            i += 1
+    return out
+
+
+def program_pair_cases(count, programs, seed):
+    """`count` random pairs of different factory programs."""
+    import random
+    rnd = random.Random(seed)
+    return [("program-pairs", "program %d -> %d" % pair, pair[0], pair[1])
+            for pair in (tuple(rnd.sample(range(programs), 2)) for _ in range(count))]
+
+
 def write_bursts(path, rate, seconds, seed=7, lowpass_hz=0.0):
     """80 ms pink bursts every 400 ms at about -12 dBFS peak, as a 32-bit float WAV; with `lowpass_hz` each burst is
     low-passed there (two one-pole stages, drum-like hits: at 400 Hz 35 dB down at 3 kHz) so that a filter ringing
@@ -295,6 +455,11 @@ def main():
     ap.add_argument("--all", action="store_true", help="list every case")
     ap.add_argument("--knobs", type=int, default=0, help="this many random-knob changes instead of the groups")
     ap.add_argument("--place-knobs", type=int, default=0, help="this many place moves of every type, random knobs")
+    ap.add_argument("--choices", type=int, default=0,
+                    help="the Bloom, division, tempo, oversampling and held-wave groups, N random pairs where not all")
+    ap.add_argument("--program-pairs", type=int, default=0, help="this many random pairs of factory programs")
+    ap.add_argument("--plugin", default="", help="render this VST3 bundle instead of the build's")
+    ap.add_argument("--block", type=int, default=512, help="block size of the renders")
     ap.add_argument("--seed", type=int, default=34)
     ap.add_argument("--rate", type=float, default=48000.0)
     ap.add_argument("--oversampling", type=int, default=0, help="the oversampling choice: 0 off, 1 2x, 2 4x")
@@ -303,15 +468,19 @@ def main():
                     help="low-pass the bursts at this frequency (drum-like thumps with nothing above 3 kHz)")
     args = ap.parse_args()
     tools = survey.Tools(os.path.abspath(args.build))
+    if args.plugin:
+        tools.plugin = os.path.abspath(args.plugin)
     groups = args.groups.split(",")
-    common = ["--noise", "sine", "--freq", "220", "--seconds", str(SECONDS), "--rate", "%g" % args.rate]
+    common = ["--noise", "sine", "--freq", "220", "--seconds", str(SECONDS), "--rate", "%g" % args.rate,
+              "--block", str(args.block)]
     window = ["--at", "%.3f" % (CHANGE_AT - 0.015), "--window", "0.265"]  # velora_measure looks 5 ms before --at
     window_after_sweep = ["--at", "%.3f" % (CHANGE_AT - 0.015), "--window", "0.565"]
+    window_held = ["--at", "1.0", "--window", "2.2"]
     burst_dir = tempfile.TemporaryDirectory(prefix="velora-bursts-")
     if args.bursts:
         bursts = os.path.join(burst_dir.name, "bursts.wav")
         write_bursts(bursts, args.rate, SECONDS + 0.3, lowpass_hz=args.burst_lowpass)
-        common = ["--in", bursts]
+        common = ["--in", bursts, "--block", str(args.block)]
 
     cases = [c for c in setting_cases() if c[0] in groups and args.match in c[1]]
     if args.knobs or args.place_knobs:
@@ -320,32 +489,48 @@ def main():
         groups = sorted({c[0] for c in cases})
         if "--seconds" in common:
             common[common.index("--seconds") + 1] = str(SECONDS + 0.3)  # a sweep ends 0.3 s after the change
+    if args.choices:
+        chosen = [g for g in groups if g in ("bloom", "division", "tempo", "oversampling", "waves")] or \
+            ["bloom", "division", "tempo", "oversampling", "waves"]
+        cases = [c for c in choice_cases(args.choices, args.seed, args.oversampling, chosen) if args.match in c[1]]
+        groups = [g for g in chosen if any(c[0] == g for c in cases)]
     count = 0
-    if "programs" in groups:
+    if args.program_pairs:
+        groups = ["program-pairs"]
+        cases = []
+    if "programs" in groups or "program-pairs" in groups:
         env = dict(os.environ, HOME=tools.home, XDG_DOCUMENTS_DIR=os.path.join(tools.home, "Documents"))
         listing = subprocess.run([tools.render, "--plugin", tools.plugin, "--list-programs"], capture_output=True,
                                  text=True, env=env).stdout
         count = len([line for line in listing.splitlines() if line.strip()])
-        cases += [c for c in program_cases(count) if args.match in c[1]]
+        if "programs" in groups:
+            cases += [c for c in program_cases(count) if args.match in c[1]]
+        if args.program_pairs:
+            cases += [c for c in program_pair_cases(args.program_pairs, count, args.seed) if args.match in c[1]]
 
     # The held renders of every case: (settings, extra arguments) by key, each shared by many cases.
     def held_of(case):
-        if case[0] == "programs":
+        if case[0] in ("programs", "program-pairs"):
             return [(("program", n), [], ["--program", str(n)]) for n in case[2:]]
         return [(tuple(s), s, []) for s in list(case[2:4]) + (list(case[5]) if len(case) > 5 else [])]
 
-    held_jobs = {key: (sets, extra) for case in cases for key, sets, extra in held_of(case)}
+    held_jobs = {key: (sets, extra) for case in cases if case[0] != "waves" for key, sets, extra in held_of(case)}
 
     with tempfile.TemporaryDirectory(prefix="velora-fx-changes-") as scratch:
-        def render_peak(name, sets, extra, sweep=False):
+        def render_peak(name, sets, extra, sweep=False, held=False):
             out = os.path.join(scratch, name + ".wav")
-            tools.run_render(out, sets, common + extra)
-            return float(tools.run_measure("click", out, *(window_after_sweep if sweep else window))
-                         ["peak_above_hz_dbfs"])
+            plain = [x for x in sets if not x.startswith("tempo=")]
+            tempo = [arg for x in sets if x.startswith("tempo=") for arg in ("--tempo", x.split("=", 1)[1])]
+            tools.run_render(out, plain, tempo_arguments(common + tempo + extra))
+            measured = window_held if held else window_after_sweep if sweep else window
+            return float(tools.run_measure("click", out, *measured)["peak_above_hz_dbfs"])
 
         def one(index):
             case = cases[index]
-            if case[0] == "programs":
+            if case[0] == "waves":
+                return case[0], case[1], render_peak("moved-%d" % index, case[2], [], held=True), \
+                    held_long[tuple(case[3])]
+            if case[0] in ("programs", "program-pairs"):
                 moved = render_peak("moved-%d" % index, [], ["--program", str(case[2]), "--at", "%.3f" % CHANGE_AT,
                                                              "Program=@%.9f" % (case[3] / (count - 1))])
             elif len(case) > 4 and case[4]:
@@ -356,6 +541,10 @@ def main():
             return case[0], case[1], moved, max(held[key] for key, _, _ in held_of(case))
 
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+            # The waves group compares held settings with the same on the sine wave, over the whole held note.
+            sines = sorted({tuple(c[3]) for c in cases if c[0] == "waves"})
+            held_long = dict(zip(sines, pool.map(lambda i: render_peak("sine-%d" % i, list(sines[i]), [], held=True),
+                                                 range(len(sines)))))
             keys = list(held_jobs)
             held = dict(zip(keys, pool.map(lambda i: render_peak("held-%d" % i, *held_jobs[keys[i]]),
                                            range(len(keys)))))

@@ -46,18 +46,24 @@ def numbers_of(text, start):
 def readout_table(root=ROOT):
     """The decay readout as the plug-in built from `root` has it: the anchor knobs, per algorithm and position the
     seconds there with the macros at 50, and the macro factors (core/DecayMacroFactors.h; a tree without them has a
-    readout that ignores the macros)."""
-    text = open(os.path.join(root, "core", "AlgorithmTables.h")).read()
-    knobs = numbers_of(text, "kDecayAnchorKnobs")
+    readout that ignores the macros). The knob values and macro settings measured (the grid) are in core/DecayGrid.h,
+    or beside the tables in a tree from before it had one."""
+    core = os.path.join(root, "core")
+    text = open(os.path.join(core, "AlgorithmTables.h")).read()
+    grid_path = os.path.join(core, "DecayGrid.h")
+    grid = open(grid_path).read() if os.path.exists(grid_path) else text
+    knobs = numbers_of(grid, "kDecayAnchorKnobs[")
     nums = numbers_of(text, "kDecayReadout[kNumAlgorithms]")
     n = len(knobs)
     rows = [[nums[(u * 3 + p) * n:(u * 3 + p + 1) * n] for p in range(3)] for u in range(22)]
-    path = os.path.join(root, "core", "DecayMacroFactors.h")
+    path = os.path.join(core, "DecayMacroFactors.h")
     if not os.path.exists(path):
         return knobs, rows, [knobs[-1]], [[[[1.0] * 45] for p in range(3)] for u in range(22)]
     factors_text = open(path).read()
-    macro_knobs = numbers_of(factors_text, "kDecayMacroKnobs[")
-    points = int(re.search(r"kNumDecayMacroPoints = (\d+)", factors_text).group(1))
+    if "kDecayMacroKnobs[" not in grid:
+        grid = factors_text
+    macro_knobs = numbers_of(grid, "kDecayMacroKnobs[")
+    points = int(re.search(r"kNumDecayMacroPoints = (\d+)", grid).group(1))
     f = numbers_of(factors_text, "kDecayMacroFactors[")
     k = len(macro_knobs)
     factors = [[[f[((u * 3 + p) * k + j) * points:((u * 3 + p) * k + j + 1) * points] for j in range(k)]

@@ -47,6 +47,9 @@ struct Options
         juce::String id, from, to;
     };
     std::vector<Move> moves;
+    // The host tempo (0: no transport, as a host without one) and its timed changes (seconds, BPM).
+    double tempo = 0.0;
+    std::vector<std::pair<double, double>> tempoChanges;
     double sineHz = 220.0, levelDb = -12.0;
     int bits = 24;
     bool listParams = false, listPrograms = false, quiet = false, randomBlocks = false, stress = false, help = false;
@@ -83,6 +86,9 @@ R"(usage: velora_render --plugin PATH_OR_URI [options]
   --at S ID=VALUE     set the parameter at S seconds into the render (the block is split there); repeatable
   --sweep S1 S2 ID=A:B   move the parameter from A at S1 seconds to B at S2 seconds, a new value every block, like a
                       hand turning the knob; values as for --set; repeatable
+  --tempo BPM         play with a running host transport at this tempo (default: no transport, as some hosts)
+  --tempo-at S BPM    change the host tempo at S seconds (the block is split there); repeatable; starts at 120 BPM
+                      when --tempo is not given
   --state-in FILE     restore the plug-in state from FILE before rendering; --state-in, --program and --preset take
                       effect in the order given (--program 85 --state-in FILE: a host that selects a program and then
                       reopens a session), every --set after them
@@ -134,6 +140,18 @@ bool parseArgs (const juce::StringArray& args, Options& o)
                 return false;
             }
             o.moves.push_back (m);
+        }
+        else if (a == "--tempo") o.tempo = next().getDoubleValue();
+        else if (a == "--tempo-at")
+        {
+            const double at = next().getDoubleValue();
+            const double bpm = next().getDoubleValue();
+            if (! (bpm > 0.0) || at < 0.0)
+            {
+                std::cerr << "--tempo-at needs SECONDS BPM\n";
+                return false;
+            }
+            o.tempoChanges.emplace_back (at, bpm);
         }
         else if (a == "--freq") o.sineHz = next().getDoubleValue();
         else if (a == "--level") o.levelDb = next().getDoubleValue();
@@ -486,6 +504,20 @@ void fillInput (juce::AudioBuffer<float>& in, const Options& o, double rate)
 }
 } // namespace
 
+// The host's transport as the render tool plays it: running, at a tempo that timed changes move.
+struct RenderPlayHead final : juce::AudioPlayHead
+{
+    double bpm = 120.0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+
 int main (int argc, char** argv)
 {
     // The arguments first: --help and a refused option start nothing and write nothing.
@@ -494,6 +526,12 @@ int main (int argc, char** argv)
     Options o;
     if (! parseArgs (args, o)) { usage (std::cerr); return 2; }
     if (o.help) { usage (std::cout); return 0; }
+
+    // Only --snapshot shows a window. Without it the render must not touch a display: the framework (the tool's and the
+    // plug-in's) would open the one DISPLAY names, or ":0" when DISPLAY is empty, and the render would die with it when
+    // that server goes away. A display name without a colon is one no X server answers to, so nothing is opened.
+    if (o.snapshot.isEmpty())
+        setenv ("DISPLAY", "no-display-for-a-render", 1);
 
     juce::ScopedJuceInitialiser_GUI juceInit;
     _MM_SET_FLUSH_ZERO_MODE (_MM_FLUSH_ZERO_ON);
@@ -640,6 +678,15 @@ int main (int argc, char** argv)
         return 0;
     }
 
+    RenderPlayHead playHead;
+    std::vector<std::pair<int, double>> tempoChanges;
+    if (o.tempo > 0.0 || ! o.tempoChanges.empty())
+    {
+        plugin->setPlayHead (&playHead);
+        for (const auto& [at, bpm] : o.tempoChanges)
+            tempoChanges.emplace_back ((int) std::lround (at * rate), bpm);
+    }
+
     juce::AudioBuffer<float> output (juce::jmax (2, numOut), total);
     juce::AudioBuffer<float> work (bufChannels, o.block);
     juce::MidiBuffer midi;
@@ -648,10 +695,12 @@ int main (int argc, char** argv)
     long nonFinite = 0;
     float peak = 0.0f;
 
-    // One render of the input into `output`; the timed moves and the stress automation play in the first only.
+    // One render of the input into `output`; the timed moves and the stress automation play in the first only, the host
+    // tempo and its changes in every one.
     auto renderPass = [&] (bool first)
     {
         std::mt19937 rng (o.seed);
+        playHead.bpm = o.tempo > 0.0 ? o.tempo : 120.0;
         for (int pos = 0; pos < total;)
         {
             int n = juce::jmin (o.randomBlocks ? (int) (rng() % (unsigned) o.block) + 1 : o.block, total - pos);
@@ -659,6 +708,13 @@ int main (int argc, char** argv)
             for (const auto& m : moves)
                 if (first && m.start > pos && m.start < pos + n)
                     n = m.start - pos;
+            for (const auto& [at, bpm] : tempoChanges)
+            {
+                if (at > pos && at < pos + n)
+                    n = at - pos;
+                if (at == pos)
+                    playHead.bpm = bpm;
+            }
             for (const auto& m : moves)
             {
                 if (! first || pos < m.start || pos > m.end + n)
@@ -737,6 +793,7 @@ int main (int argc, char** argv)
                                                                                   + juce::String (diff)) << "\n";
     }
     plugin->releaseResources();
+    plugin->setPlayHead (nullptr);
 
     if (o.stateOut.isNotEmpty())
     {
