@@ -6,6 +6,7 @@
 #include "dsp/fx/FxKnobLaws.h"
 #include "dsp/blocks/FastMath.h"
 
+#include "dsp/fx/FxLfo.h"
 #include "dsp/fx/VeloraSmoothLFOMath.h"
 #include "dsp/blocks/Sanitize.h"
 
@@ -34,6 +35,59 @@ constexpr float kDimDelayMs[4] = { 4.6f, 5.4f, 6.2f, 7.0f };
 constexpr float kDimDepthMs[4] = { 0.3f, 0.55f, 0.85f, 1.25f };
 constexpr float kDimRate[4] = { 1.0f, 1.0f, 1.0f, 1.6f };
 } // namespace
+
+float VeloraStereo3DFXEngine::RateGlide::play(float rate, float coef)
+{
+    if (target <= 0.0f)
+    {
+        target = rate;
+        octaves.jumpTo(std::log2(rate));
+        return rate;
+    }
+    if (rate != target)
+    {
+        target = rate;
+        moving = true;
+    }
+    if (!moving)
+        return rate;
+    const float goal = std::log2(rate);
+    octaves.step(goal, coef, 1.0e-5f);
+    if (octaves.restsAt(goal))
+    {
+        moving = false;
+        return rate;
+    }
+    return std::exp2(octaves.value);
+}
+
+float VeloraStereo3DFXEngine::Tape::playWowRate(float hz, float fallCoef)
+{
+    wowJumpedFrom = 0.0f;
+    if (wowPlayed <= 0.0f || hz == wowPlayed)
+    {
+        wowPlayed = hz;
+        wowFalling = false;
+        return hz;
+    }
+    if (hz > wowPlayed)
+    {
+        wowJumpedFrom = wowPlayed;
+        wowPlayed = hz;
+        wowFalling = false;
+        return hz;
+    }
+    const float goal = std::log2(hz);
+    if (!wowFalling)
+    {
+        wowOctaves.jumpTo(std::log2(wowPlayed));
+        wowFalling = true;
+    }
+    wowOctaves.step(goal, fallCoef, 1.0e-5f);
+    wowPlayed = wowOctaves.restsAt(goal) ? hz : std::exp2(wowOctaves.value);
+    wowFalling = wowPlayed != hz;
+    return wowPlayed;
+}
 
 void VeloraStereo3DFXEngine::processChorus(const FxFrame& f, float& outL, float& outR)
 {
@@ -78,10 +132,23 @@ void VeloraStereo3DFXEngine::processChorus(const FxFrame& f, float& outL, float&
     const float px = kTwoPi * p0;
     const float sp0 = std::sin(px), cp0 = std::cos(px);
     const float sp[3] = { sp0, -0.5f * sp0 + kSinThird * cp0, -0.5f * sp0 - kSinThird * cp0 };
+    // A wave that jumps is read smoothed like the taps the other types read (here through two stages: these taps swing
+    // the delays furthest); the smoothing runs whatever the wave, so it is ready when a wave that jumps comes in.
+    const bool smoothed = kFxLfoWaveJumps[f.wave];
     float e[3];
     for (int k = 0; k < 3; ++k)
-        e[k] = 0.72f * VeloraSmoothLFOMath::evaluate(f.wave, p[k], lfoState.cycle + 0.618f * static_cast<float>(k))
-               + 0.28f * sp[k];
+    {
+        const float raw = VeloraSmoothLFOMath::evaluate(f.wave, p[k], lfoState.cycle + 0.618f * static_cast<float>(k));
+        if (chorusWaveSet)
+        {
+            chorusWave[k] += lfoSmoothing * (raw - chorusWave[k]);
+            chorusWave[k + 3] += lfoSmoothing * (chorusWave[k] - chorusWave[k + 3]);
+        }
+        else
+            chorusWave[k] = chorusWave[k + 3] = raw;
+        e[k] = 0.72f * (smoothed ? chorusWave[k + 3] : raw) + 0.28f * sp[k];
+    }
+    chorusWaveSet = true;
     const float d = clampf(f.mod / 0.16f, 0.05f, 3.2f);
 
     // 6-8. Three taps.
@@ -136,7 +203,7 @@ void VeloraStereo3DFXEngine::processGoldenSection(const FxFrame& f, float& outL,
     if (was <= 1)
     {
         controlCountdown = 16;
-        const float l = clampf(lfoRateHz / 0.309f, 0.25f, 4.0f);
+        const float l = gs.lfoFactor.play(clampf(lfoRateHz / 0.309f, 0.25f, 4.0f), chorusRateGlideCoef);
         const float T = 16.0f / rate;
         const float dev = std::exp2(gs.detune / 1200.0f) - 1.0f;
         const float players = FxKnobLaw::sectionPlayers(clamp01(f.feedback));
@@ -301,13 +368,33 @@ void VeloraStereo3DFXEngine::processTape(const FxFrame& f, float& outL, float& o
             tp.flutter2 -= kTwoPi;
 
         const float W = std::exp2(FxKnobLaw::tapeWowCents(f.mod) / 1200.0f);
-        const float wowAmp = std::min((W - 1.0f) / (kTwoPi * std::max(clampf(lfoRateHz, 0.1f, 8.0f), 0.2f)), 0.012f);
+        auto wowDepth = [W](float hz) { return std::min((W - 1.0f) / (kTwoPi * std::max(hz, 0.2f)), 0.012f); };
+        // The wow's depth follows the LFO rate (a faster wow swings less far), and the slot LFO takes a new rate at
+        // once. A faster rate takes its smaller depth at once, the delay that moves the heads by carried and glided
+        // out, so a deep slow wow never swings at the new speed; a slower rate grows the depth through a glide, so
+        // what the wow still moves fast is not swung deep either.
+        const float wowHz = clampf(lfoRateHz, 0.1f, 8.0f);
+        const float playedHz = tp.playWowRate(wowHz, chorusRateGlideCoef);
+        const float wowAmp = wowDepth(playedHz);
         const float wowSignal = 0.65f * clampf(lfoState.x * lfoDepthScale, -1.0f, 1.0f) + 0.35f * tp.wander2;
         tp.wow += 0.5f * (wowSignal - tp.wow);
+        if (tp.wowJumpedFrom > 0.0f)
+        {
+            const float jump = (wowDepth(tp.wowJumpedFrom) - wowAmp) * (1.0f + tp.wow);
+            tp.wowCarry.value += jump;
+            tp.wowCarry.stage += jump;
+            tp.carrying = true;
+        }
         const float flutterAmp = (std::exp2(FxKnobLaw::tapeFlutterCents(clamp01(f.feedback)) / 1200.0f) - 1.0f) / (kTwoPi * 6.2f);
         const float fA = (std::sin(tp.flutter1 + 0.4f) + 0.45f * std::sin(tp.flutter2 + 2.1f)) / 1.45f;
         const float fB = (std::sin(tp.flutter1) + 0.45f * std::sin(tp.flutter2 + 1.3f)) / 1.45f;
-        const float base = 0.004f + wowAmp + wowAmp * tp.wow;
+        float base = 0.004f + wowAmp + wowAmp * tp.wow;
+        if (tp.carrying)
+        {
+            tp.wowCarry.step(0.0f, wowCarryCoef, 1.0e-7f);
+            tp.carrying = !tp.wowCarry.restsAt(0.0f);
+            base += tp.wowCarry.value;
+        }
         const float targetR = rate * (base + flutterAmp * fA);
         const float targetL = rate * (base + flutterAmp * fB);
         if (tp.delayL <= 0.0f)

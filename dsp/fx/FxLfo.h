@@ -29,6 +29,13 @@ constexpr int kFxLfoFreeDivision = 12;
 constexpr float kFxLfoWaveDepthScale[20] = { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
                                              1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 2.5f, 2.618034f, 1.0f, 1.295f };
 
+// The waves whose value jumps somewhere in the cycle as a reader at phase offsets of its own sees them: the saws' quick
+// return, the square and the pulse (their edges take a few ms at fast rates), the exponentials and the staircases,
+// sample-and-hold, and the random walks (they step where a reader's phase wraps apart from the cycle counter). A delay
+// that follows them raw jumps: readers of the raw wave smooth these as the clock smooths its taps.
+constexpr bool kFxLfoWaveJumps[20] = { false, false, true,  true,  true,  true,  true,  true,  false, true,
+                                       true,  true,  false, false, true,  true,  true,  false, false, false };
+
 constexpr float kFxLfoMinHz = 0.02f;
 constexpr float kFxLfoMaxHz = 18.0f;
 

@@ -135,7 +135,7 @@ void VeloraStereo3DFXEngine::processRingMod(const FxFrame& f, float& outL, float
     const float f0 = carrierHz;
 
     // Bloom: the effect is held back while the key plays near its recent peak and blooms in as it decays.
-    const float b = updateBloomGain() * ringBloom;
+    const float b = updateBloomGain() * bloomNow;
 
     const float l = 0.35f * f.modDrive * lfoState.x;
     const float h = std::min(1.0f, std::max(0.0f, 0.5f + 0.35f * l));

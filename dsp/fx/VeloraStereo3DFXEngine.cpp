@@ -69,6 +69,7 @@ void VeloraStereo3DFXEngine::setSampleRate(double rate)
     bloomRelease = oneMinusExp(sr, 0.15);
     bloomPeakDecay = static_cast<float>(std::exp(-1.0 / (2.0 * sr)));
     bloomGainCoef = oneMinusExp(sr, 0.06);
+    bloomAmountCoef = TwoPoleGlide::coefficient(kBloomGlideSeconds, static_cast<float>(sr));
     updateRingGlideCoeff();
     computeSharedCoefficients();
 }
@@ -101,6 +102,8 @@ void VeloraStereo3DFXEngine::computeSharedCoefficients()
     holdLength = std::max(1, static_cast<int>(0.08 * sr));
     choirVowelGlide = 1.0f - std::exp(-1.0f / (0.02f * static_cast<float>(sr)));
     ringRoundGlide = oneMinusExp(sr, 0.005);
+    chorusRateGlideCoef = TwoPoleGlide::coefficient(kChorusRateGlideSeconds, static_cast<float>(sr / 16.0));
+    wowCarryCoef = TwoPoleGlide::coefficient(kWowCarrySeconds, static_cast<float>(sr / 16.0));
     freshLength = static_cast<int>(kLineReachSeconds * sr);
     freshRiseStep = static_cast<float>(1.0 / (0.04 * sr));
 }
@@ -142,6 +145,7 @@ void VeloraStereo3DFXEngine::clearSmallState()
     pitchFollower.reset();
 
     bloomEnv = bloomPeak = bloomGain = 0.0f;
+    bloomAmountSet = false;
 
     fresh = false;
     freshRise = 1.0f;
@@ -200,6 +204,7 @@ void VeloraStereo3DFXEngine::resetSignalState()
     choirVowelSet = false;
     chOutHpL.reset();
     chOutHpR.reset();
+    chorusWaveSet = false;
 
     resetTypeState();
 }
@@ -318,9 +323,20 @@ float VeloraStereo3DFXEngine::updateBloomGain()
     return bloomGain;
 }
 
+float VeloraStereo3DFXEngine::stepBloomAmount()
+{
+    if (!bloomAmountSet)
+    {
+        bloomAmount.jumpTo(ringBloom);
+        bloomAmountSet = true;
+        return ringBloom;
+    }
+    return bloomAmount.step(ringBloom, bloomAmountCoef, 1.0e-5f);
+}
+
 void VeloraStereo3DFXEngine::applyBloom(float inL, float inR, float& outL, float& outR)
 {
-    const float b = ringBloom * updateBloomGain();
+    const float b = bloomNow * updateBloomGain();
     outL = outL * (1.0f - b) + kNeutralGain * inL * b;
     outR = outR * (1.0f - b) + kNeutralGain * inR * b;
 }
@@ -517,6 +533,8 @@ void VeloraStereo3DFXEngine::processSample(float inL, float inR, int type, bool 
     frame.tone = bodyKnobs[3];
     lfoState.xSlow += lfoSlowCoef * (lfoState.x - lfoState.xSlow);
 
+    bloomNow = stepBloomAmount();
+
     // 9. Dispatch.
     outL = kNeutralGain * inL;
     outR = kNeutralGain * inR;
@@ -536,7 +554,7 @@ void VeloraStereo3DFXEngine::processSample(float inL, float inR, int type, bool 
     }
 
     // 10. Bloom: held back towards the neutral output while the key plays near its recent peak.
-    if (ringBloom > 0.0f && hasStyleFamily(processType))
+    if (bloomNow > 0.0f && hasStyleFamily(processType))
         applyBloom(inL, inR, outL, outR);
 
     // 11. A consumed fresh start restores the smoothing coefficients.

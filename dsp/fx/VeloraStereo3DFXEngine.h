@@ -14,6 +14,7 @@
 #include "dsp/fx/VeloraAnalog3DPanner.h"
 #include "dsp/blocks/VeloraDelayLine.h"
 #include "dsp/blocks/Filters.h"
+#include "dsp/blocks/Glide.h"
 
 #include <cstdint>
 
@@ -66,6 +67,12 @@ public:
     // How far back any type reads the main lines: 1.8 s, 1.013 x that on the right, and the interpolation's samples.
     static constexpr double kLineReachSeconds = 1.85;
     static constexpr float kGlideSec[5] = { 0.005f, 0.03f, 0.08f, 0.2f, 0.5f };
+    // Time constant of each stage of the Bloom amount's glide: a new choice is in place within about 80 ms.
+    static constexpr float kBloomGlideSeconds = 0.012f;
+    // Time constant of each stage of the Golden Section style's LFO rate glide.
+    static constexpr float kChorusRateGlideSeconds = 0.15f;
+    // Time constant of each stage of the glide that takes the Tape's heads to the wow depth of a new LFO rate.
+    static constexpr float kWowCarrySeconds = 0.1f;
 
     // The style family (requestedStyle index) of an FX type, -1 for the types whose styles the engine does not hold
     // (the gate keeps its own).
@@ -183,6 +190,13 @@ public:
     int ringFiveMsSamples = 240;
     float ringBloom = 0.0f;       // Bloom choice x 0.25
 
+    // The Bloom amount as it plays: it glides to a new choice, so a change moves the effect towards or away from
+    // the neutral output without a step. Takes the choice at once on its first use after a clear.
+    TwoPoleGlide bloomAmount;
+    bool bloomAmountSet = false;
+    float bloomAmountCoef = 0.0f;
+    float bloomNow = 0.0f;        // this sample's amount
+
     float bloomEnv = 0.0f, bloomPeak = 0.0f, bloomGain = 0.0f;
     float bloomAttack = 0.0f, bloomRelease = 0.0f, bloomPeakDecay = 0.0f, bloomGainCoef = 0.0f;
 
@@ -280,6 +294,25 @@ public:
 
     // ---- Chorus --------------------------------------------------------------------------------------------------
     OnePole6dB chOutHpL, chOutHpR;   // 5 Hz output high-passes of Classic
+    // Classic's three wave readings through two stages of the 24 Hz smoothing the clock gives its taps (first
+    // stages, then second stages): a wave that jumps is read through them, so its steps glide the taps' delays
+    // instead of jumping them, even at full Mod. Unset: the first reading is taken as it is.
+    float chorusWave[6] = {};
+    bool chorusWaveSet = false;
+
+    // An LFO rate as the Golden Section style plays it: it glides in octaves once per control tick, so a new division or
+    // host tempo moves the players' drift, its speed and its depth together, over a few hundred ms instead of stepping
+    // their delays. Takes its first rate at once.
+    struct RateGlide
+    {
+        TwoPoleGlide octaves;
+        float target = 0.0f; // the rate last asked for; 0: none yet
+        bool moving = false;
+        // The rate to play this tick on the way to `rate` (`coef` per tick, each stage).
+        float play(float rate, float coef);
+    };
+    float chorusRateGlideCoef = 0.0f; // per 16-sample control tick
+    float wowCarryCoef = 0.0f;        // per tick, each stage of the Tape's carried wow depth
     struct GoldenPlayer
     {
         float vibPhase = 0.0f, shimPhase = 0.0f;
@@ -295,6 +328,7 @@ public:
         bool initialised = false;
         bool firstTick = false;
         float toneL = 0.0f, toneR = 0.0f;
+        RateGlide lfoFactor;          // the LFO factor l, 0.25..4
     } golden;
     struct Dimension
     {
@@ -311,6 +345,16 @@ public:
         float wear[4] = {};           // left 1, left 2, right 1, right 2
         float bumpL = 0.0f, bumpR = 0.0f;
         OnePole6dB hpL, hpR;
+        // The LFO rate (0.1..8 Hz) the wow's depth follows: a faster rate at once, a slower one through a glide in
+        // octaves. 0: none yet.
+        float wowPlayed = 0.0f;
+        TwoPoleGlide wowOctaves;
+        bool wowFalling = false;
+        float wowJumpedFrom = 0.0f;   // the rate played before this tick's jump to a faster one; 0: no jump
+        TwoPoleGlide wowCarry;        // seconds of delay such a jump moved the heads by, gliding out
+        bool carrying = false;
+        // This tick's rate on the way to `hz` (`fallCoef` per tick, each stage of a fall).
+        float playWowRate(float hz, float fallCoef);
     } tape;
 
     // ---- Phaser Endless and Vibe ---------------------------------------------------------------------------------
@@ -347,6 +391,7 @@ private:
     float nextRandom() noexcept;        // uniform draw in [0, 1) from randomState
     void applyBloom(float inL, float inR, float& outL, float& outR);
     float updateBloomGain();            // the bloom detector on monoKey; returns bloomGain
+    float stepBloomAmount();            // one sample of the Bloom amount's glide towards ringBloom
     void resetTypeState();              // the running state of the styles and the endless designs
     // Every filter, envelope, panner voice and type state a signal runs through: a fresh start and a clear. Not the
     // delay memory, the LFO, the note followed, the bloom or the crossfade.

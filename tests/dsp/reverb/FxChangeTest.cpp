@@ -19,9 +19,16 @@
 // the Feedback / Resonance knob high in half of the chains: each move falls between two hits, and the first hit after
 // it must not ring where the held renders do not (the Dawn filter, restarted wide open, rang above 3 kHz as its first
 // onset closed it).
+//
+// A fourth table moves the choices that shape a type while it plays, with the knobs at random, at every place on both
+// slots, at 48 kHz and with the engine at 4x: every Bloom pair on every type and style that blooms, every LFO division
+// pair on the Golden Section and Tape chorus (their delays follow the LFO's rate) and four divisions of every other
+// type and style, host tempo changes, and starts of a Classic chorus on an LFO wave that jumps under Bloom. A last test
+// holds the chorus on every LFO wave.
 
 #include "EngineTestRig.h"
 
+#include "dsp/fx/FxLfo.h"
 #include "dsp/reverb/FxPlacement.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +36,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <random>
@@ -67,26 +76,32 @@ struct Slot
     int style = 0;
     float depth = 0.8f;
     float knobs[4] = { 0.5f, 0.5f, 0.0f, 0.5f }; // feedback, tune, mod, tone
+    int bloom = 0;           // the Bloom choice: Off, 25, 50, 75, 100 %
+    int division = 11;       // the LFO division choice ("1 Bar")
+    double bpm = 120.0;      // the host tempo
     // Types the slot passes through on its way here, each for `viaBlocks` blocks (a change undone, a sweep).
     std::vector<int> via;
     int viaBlocks = 0;
 
     // Settings that sound the same share a key: every slot that is off.
-    using Key = std::tuple<bool, int, int, bool, int, int, float, float, float, float, float>;
+    using Key = std::tuple<bool, int, int, bool, int, int, float, float, float, float, float, int, int, double>;
     Key key() const
     {
-        return on ? std::make_tuple(true, type, place, sync, wave, style, depth, knobs[0], knobs[1], knobs[2], knobs[3])
-                  : std::make_tuple(false, 0, 0, true, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        return on ? std::make_tuple(true, type, place, sync, wave, style, depth, knobs[0], knobs[1], knobs[2], knobs[3],
+                                    bloom, division, bpm)
+                  : std::make_tuple(false, 0, 0, true, 0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0, 0.0);
     }
 
     std::string name() const
     {
         if (!on)
             return std::string(kTypeNames[type]) + " off";
-        char text[192];
-        std::snprintf(text, sizeof text, "%s at %s, LFO %s %d, style %d, depth %.3f knobs %.3f %.3f %.3f %.3f",
-                      kTypeNames[type], kPlaceNames[place], sync ? "synced" : "free", wave, style, depth, knobs[0],
-                      knobs[1], knobs[2], knobs[3]);
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "%s at %s, LFO %s %d division %d at %.0f BPM, style %d, bloom %d%%, depth %.3f knobs %.3f %.3f "
+                      "%.3f %.3f",
+                      kTypeNames[type], kPlaceNames[place], sync ? "synced" : "free", wave, division, bpm, style,
+                      25 * bloom, depth, knobs[0], knobs[1], knobs[2], knobs[3]);
         std::string out = text;
         if (!via.empty())
         {
@@ -125,6 +140,9 @@ struct Case
     bool heldWhole = false;
     // 80 ms low-passed noise bursts every 400 ms instead of the sine, each change 160 ms before a hit.
     bool bursts = false;
+    // The engine runs at this multiple of 48 kHz, as the processor runs it oversampled (blocks and times stay the
+    // same in seconds).
+    int oversampling = 1;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -158,6 +176,9 @@ void apply(EngineRig& rig, const Case& c, const Slot& s)
     setSlot(fx, s.on, s.type, s.depth, s.knobs);
     fx.lfoSync = s.sync;
     fx.lfoWave = s.wave;
+    fx.lfoDiv = s.division;
+    p.bpm = s.bpm;
+    rig.dsp->fxEngine[c.slot].ringBloom = 0.25f * static_cast<float>(s.bloom); // as the render path writes it
     rig.dsp->requestedFxPlace[c.slot] = s.place;
     if (VeloraStereo3DFXEngine::styleFamilyOf(s.type) >= 0)
         rig.dsp->fxEngine[c.slot].requestedStyle[VeloraStereo3DFXEngine::styleFamilyOf(s.type)] = s.style;
@@ -174,16 +195,16 @@ struct ChangePeaks
 
 // Drum-like hits: 80 ms of noise low-passed at 400 Hz (two one-pole stages: 35 dB down at 3 kHz, so a filter ringing
 // there stands out) every 400 ms, one hit starting at `firstHit` seconds (and the ones before it on the same grid).
-std::vector<float> drumBursts(size_t n, double firstHit)
+std::vector<float> drumBursts(size_t n, double firstHit, double rate)
 {
     std::vector<float> v(n, 0.0f);
     const double period = 0.4, length = 0.08;
-    const float a = 1.0f - static_cast<float>(std::exp(-2.0 * 3.14159265358979 * 400.0 / kRate));
+    const float a = 1.0f - static_cast<float>(std::exp(-2.0 * 3.14159265358979 * 400.0 / rate));
     float lp[2] = { 0.0f, 0.0f };
     uint32_t seed = 3408u;
     for (size_t i = 0; i < n; ++i)
     {
-        const double t = std::fmod(static_cast<double>(i) / kRate - firstHit + 100.0 * period, period);
+        const double t = std::fmod(static_cast<double>(i) / rate - firstHit + 100.0 * period, period);
         seed = seed * 1664525u + 1013904223u;
         float x = t < length ? static_cast<float>(seed >> 8) / 8388608.0f - 1.0f : 0.0f;
         for (float& stage : lp)
@@ -201,17 +222,18 @@ std::vector<ChangePeaks> chainPeaks(const Case& c, const std::vector<Slot>& chai
 #if defined(__SSE__) || defined(__x86_64__)
     _mm_setcsr(_mm_getcsr() | 0x8040); // as the processor renders
 #endif
-    EngineRig rig(kRate);
+    EngineRig rig(kRate, c.oversampling);
+    const double rate = kRate * c.oversampling;
     rig.dsp->activeFxPlace[c.slot] = chain.front().place;
-    const int block = c.block;
-    const int settle = kSettleBlocks * kBlock / block;
+    const int block = c.block * c.oversampling;
+    const int settle = kSettleBlocks * kBlock / c.block;
     const int changes = std::max(1, static_cast<int>(chain.size()) - 1);
     const int blocks = settle + (changes - 1) * c.spacing + c.spacing + extraBlocks;
     std::vector<float> left(static_cast<size_t>(blocks * block)), right;
     for (size_t i = 0; i < left.size(); ++i)
-        left[i] = 0.25f * static_cast<float>(std::sin(2.0 * 3.14159265358979 * 220.0 * static_cast<double>(i) / kRate));
+        left[i] = 0.25f * static_cast<float>(std::sin(2.0 * 3.14159265358979 * 220.0 * static_cast<double>(i) / rate));
     if (c.bursts)
-        left = drumBursts(left.size(), static_cast<double>(settle * block) / kRate + 0.16);
+        left = drumBursts(left.size(), static_cast<double>(settle * block) / rate + 0.16, rate);
     right = left;
     for (int b = 0; b < blocks; ++b)
     {
@@ -225,16 +247,16 @@ std::vector<ChangePeaks> chainPeaks(const Case& c, const std::vector<Slot>& chai
             apply(rig, c, s);
         rig.dsp->render(left.data() + b * block, right.data() + b * block, block, rig.params);
     }
-    const ClickMeter meter(left, right, kRate);
+    const ClickMeter meter(left, right, rate);
     std::vector<ChangePeaks> peaks;
     for (int i = 0; i < changes; ++i)
     {
         const Slot& to = chain[static_cast<size_t>(std::min(i + 1, static_cast<int>(chain.size()) - 1))];
-        const double at = static_cast<double>((settle + i * c.spacing) * block) / kRate;
-        const double passed = static_cast<double>(to.via.size() * static_cast<size_t>(to.viaBlocks * block)) / kRate;
+        const double at = static_cast<double>((settle + i * c.spacing) * block) / rate;
+        const double passed = static_cast<double>(to.via.size() * static_cast<size_t>(to.viaBlocks * block)) / rate;
         peaks.push_back({ meter.peakDbfs(at - kBeforeSeconds, at + passed + kAfterSeconds),
                           meter.peakDbfs(at - kBeforeSeconds - 0.1, at - kBeforeSeconds),
-                          meter.peakDbfs(at - kBeforeSeconds, static_cast<double>(left.size()) / kRate) });
+                          meter.peakDbfs(at - kBeforeSeconds, static_cast<double>(left.size()) / rate) });
     }
     return peaks;
 }
@@ -566,6 +588,226 @@ std::vector<Case> knobCases()
     return list;
 }
 
+// The choices that shape a type's sound while it plays: Bloom, the LFO division and the host tempo (the chorus's Golden
+// Section and Tape styles follow the LFO's rate), and the start of a chorus whose LFO wave jumps, with Bloom on.
+
+// Every type with each of its styles.
+std::vector<std::pair<int, int>> typesAndStyles(std::initializer_list<int> types)
+{
+    const int styleCount[kNumFxTypes] = { 1, 1, 1, 1, 3, 1, 1, 3, 4, 4, 1, 4 };
+    std::vector<std::pair<int, int>> out;
+    for (int t : types)
+        for (int style = 0; style < styleCount[t]; ++style)
+            out.emplace_back(t, style);
+    return out;
+}
+
+std::vector<std::pair<int, int>> everyTypeAndStyle()
+{
+    return typesAndStyles({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 });
+}
+
+// A slot of the type and style with its knobs at random (seeded): depth 0.6..1 and every knob anywhere, or with `high`
+// the Feedback / Resonance knob high (0.85 and up) and Mod past 0.6; the LFO synced to a random wave and division.
+Slot randomSlot(int type, int style, int place, std::mt19937& random, bool high)
+{
+    auto draw = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+    Slot s = slotOf(type, place);
+    s.style = style;
+    s.depth = draw(0.6f, 1.0f);
+    s.knobs[0] = high ? draw(0.85f, 1.0f) : draw(0.0f, 1.0f);
+    s.knobs[1] = draw(0.0f, 1.0f);
+    s.knobs[2] = high ? draw(0.6f, 1.0f) : draw(0.0f, 1.0f);
+    s.knobs[3] = draw(0.0f, 1.0f);
+    s.sync = true;
+    s.wave = static_cast<int>(random() % 20);
+    s.division = static_cast<int>(random() % 17);
+    return s;
+}
+
+// Chains through every ordered pair of `values`, each a copy of `base` with `field` set to the value.
+template <typename T>
+std::vector<std::vector<Slot>> pairsOf(const Slot& base, const std::vector<T>& values, T Slot::*field)
+{
+    std::vector<std::vector<Slot>> chains;
+    for (const auto& indices : pairChains(static_cast<int>(values.size())))
+    {
+        std::vector<Slot> chain;
+        for (int i : indices)
+        {
+            Slot s = base;
+            s.*field = values[static_cast<size_t>(i)];
+            chain.push_back(s);
+        }
+        chains.push_back(chain);
+    }
+    return chains;
+}
+
+void append(std::vector<std::vector<Slot>>& to, const std::vector<std::vector<Slot>>& chains)
+{
+    to.insert(to.end(), chains.begin(), chains.end());
+}
+
+// Every Bloom pair (Off, 25, 50, 75, 100 %) on every type that blooms, each style of the styled ones (or every
+// `stride`-th of them), the places in turn from `firstPlace`, the knobs at random (high in every other one).
+std::vector<std::vector<Slot>> bloomPairs(uint32_t seed, int firstPlace, int stride = 1)
+{
+    std::mt19937 random(seed);
+    std::vector<std::vector<Slot>> chains;
+    int n = 0, index = 0;
+    for (const auto& [type, style] : typesAndStyles({ SweepingFilter, RingMod, Flanger, Chorus, Phaser }))
+    {
+        if (index++ % stride != 0)
+            continue;
+        const Slot base = randomSlot(type, style, (firstPlace + n) % 3, random, n % 2 == 0);
+        ++n;
+        append(chains, pairsOf(base, std::vector<int> { 0, 1, 2, 3, 4 }, &Slot::bloom));
+    }
+    return chains;
+}
+
+// Every pair of the 17 LFO divisions on the chorus styles that follow the LFO's rate (Golden Section and Tape), the
+// knobs at random (high on one of the two), at `place`, on an LFO wave that does not jump (the Tape at a high Mod
+// swings its heads wherever a jumping wave steps, held as much as after a change: a held render that misses the
+// step would count it as a click).
+std::vector<std::vector<Slot>> divisionPairsOnRateFollowingChorus(uint32_t seed, int place,
+                                                                   std::initializer_list<int> styles = { 1, 3 })
+{
+    std::mt19937 random(seed);
+    std::vector<int> divisions;
+    for (int d = 0; d < 17; ++d)
+        divisions.push_back(d);
+    std::vector<std::vector<Slot>> chains;
+    for (int style : styles)
+    {
+        Slot base = randomSlot(Chorus, style, place, random, style == 3);
+        while (kFxLfoWaveJumps[base.wave])
+            base.wave = static_cast<int>(random() % 20);
+        append(chains, pairsOf(base, divisions, &Slot::division));
+    }
+    return chains;
+}
+
+// On every other type and style (or every `stride`-th of them from `first`): every pair of four divisions drawn at
+// random, the places in turn.
+std::vector<std::vector<Slot>> divisionPairsOfEveryOtherType(uint32_t seed, int firstPlace, int stride = 1,
+                                                             int first = 0)
+{
+    std::mt19937 random(seed);
+    std::vector<std::vector<Slot>> chains;
+    int n = 0, index = 0;
+    for (const auto& [type, style] : everyTypeAndStyle())
+    {
+        if (type == Chorus && (style == 1 || style == 3))
+            continue;
+        if (index++ % stride != first)
+            continue;
+        const Slot base = randomSlot(type, style, (firstPlace + n) % 3, random, n % 2 == 0);
+        ++n;
+        std::vector<int> divisions;
+        while (divisions.size() < 4)
+        {
+            const int d = static_cast<int>(random() % 17);
+            if (std::find(divisions.begin(), divisions.end(), d) == divisions.end())
+                divisions.push_back(d);
+        }
+        append(chains, pairsOf(base, divisions, &Slot::division));
+    }
+    return chains;
+}
+
+// Host tempo changes with the LFO synced: every pair of six tempos from 20 to 400 BPM on the chorus styles that follow
+// the LFO's rate, and every pair of three tempos drawn at random on every other type and style (or every `stride`-th
+// of them from `first`), the places in turn.
+std::vector<std::vector<Slot>> tempoPairs(uint32_t seed, int firstPlace, int stride = 1, int first = 0)
+{
+    std::mt19937 random(seed);
+    std::vector<std::vector<Slot>> chains;
+    int n = 0, index = 0;
+    for (const auto& [type, style] : everyTypeAndStyle())
+    {
+        const bool followsRate = type == Chorus && (style == 1 || style == 3);
+        if (index++ % stride != first && !followsRate)
+            continue;
+        const Slot base = randomSlot(type, style, (firstPlace + n) % 3, random, n % 2 == 0);
+        ++n;
+        std::vector<double> tempos { 20.0, 60.0, 97.0, 120.0, 174.0, 400.0 };
+        if (!followsRate)
+        {
+            std::shuffle(tempos.begin(), tempos.end(), random);
+            tempos.resize(3);
+        }
+        append(chains, pairsOf(base, tempos, &Slot::bpm));
+    }
+    return chains;
+}
+
+// The Classic chorus with Bloom 100 % and an LFO wave that jumps (a random one per chain), started with a bloom that
+// has not yet heard the note: switched on at each place, and changed into from every other type. Such a start
+// crackled while the bloom came in (0.4 s), though the chorus held under the bloom is clean.
+std::vector<std::vector<Slot>> chorusStartsUnderBloom(uint32_t seed)
+{
+    const int jumping[] = { 2, 3, 4, 5, 6, 7, 9, 10, 11, 14, 15, 16 };
+    std::mt19937 random(seed);
+    auto chorus = [&](int place) {
+        Slot s = randomSlot(Chorus, 0, place, random, false);
+        s.wave = jumping[random() % std::size(jumping)];
+        s.bloom = 4;
+        return s;
+    };
+    std::vector<std::vector<Slot>> chains;
+    for (int place : { FxPlace::Reverb, FxPlace::Dry, FxPlace::Both })
+    {
+        const Slot on = chorus(place);
+        Slot off = on;
+        off.on = false;
+        chains.push_back({ off, on, off, on });
+    }
+    for (int t = 0; t < kNumFxTypes; ++t)
+    {
+        if (t == Chorus)
+            continue;
+        const Slot into = chorus(FxPlace::Reverb);
+        Slot other = into;
+        other.type = t;
+        other.style = 0;
+        chains.push_back({ other, into, other, into });
+    }
+    return chains;
+}
+
+std::vector<Case> choiceCases()
+{
+    std::vector<Case> list;
+    auto add = [&](Case c, int oversampling) {
+        c.oversampling = oversampling;
+        c.heldWhole = true; // random knobs: some settings tick now and then while held (the Vortex's voices)
+        list.push_back(c);
+    };
+    add({ "Fx1BloomEveryPairAtEachPlaceBehindTregHallIII", 19, 2, 0.7f, 0, false, bloomPairs(4001u, 0) }, 1);
+    add({ "Fx2BloomEveryPairOfFiveTypesAndStylesBehindConchShellIIAt4x", 6, 1, 0.7f, 1, false, bloomPairs(4002u, 1, 3) }, 4);
+    // Every division pair on the chorus styles whose delays follow the LFO's rate, and four divisions of every other
+    // type and style (half of them at 4x).
+    Case division { "Fx1DivisionsEveryPairOnGoldenSectionAndTapeAndOfEveryTypeBehindStudioClassicsII", 9, 1, 0.7f, 0,
+                    false, divisionPairsOnRateFollowingChorus(4003u, FxPlace::Reverb) };
+    append(division.chains, divisionPairsOfEveryOtherType(4005u, 0));
+    add(division, 1);
+    add({ "Fx2DivisionsEveryPairOnGoldenSectionAtDryBehindKilonovaIAt4x", 18, 0, 0.7f, 1, false,
+          divisionPairsOnRateFollowingChorus(4004u, FxPlace::Dry, { 1 }) },
+        4);
+    Case division4x { "Fx2DivisionsEveryPairOnTapeAtBothAndOfOtherTypesBehindKilonovaIAt4x", 18, 0, 0.7f, 1, false,
+                      divisionPairsOnRateFollowingChorus(4011u, FxPlace::Both, { 3 }) };
+    append(division4x.chains, divisionPairsOfEveryOtherType(4006u, 2, 2, 1));
+    add(division4x, 4);
+    add({ "Fx1TempoChangesOnEveryTypeAndStyleBehindHatMonotileII", 11, 1, 0.7f, 0, false, tempoPairs(4007u, 1) }, 1);
+    add({ "Fx2TempoChangesBehindEdfuSanctumIAt4x", 8, 0, 0.7f, 1, false, tempoPairs(4008u, 0, 2, 1) }, 4);
+    add({ "Fx2ChorusStartsUnderBloomBehindTregHallIII", 19, 2, 0.7f, 1, false, chorusStartsUnderBloom(4009u) }, 1);
+    add({ "Fx1ChorusStartsUnderBloomBehindBerryHolonomyIIAt4x", 0, 1, 0.7f, 0, false, chorusStartsUnderBloom(4010u) },
+        4);
+    return list;
+}
+
 class FxChange : public ::testing::TestWithParam<Case>
 {};
 } // namespace
@@ -646,3 +888,50 @@ INSTANTIATE_TEST_SUITE_P(TypesPlacesSwitchesWavesAndStyles, FxChange, ::testing:
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(RandomKnobsAndHeldDown, FxChange, ::testing::ValuesIn(knobCases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(BloomDivisionTempoAndChorusStarts, FxChange, ::testing::ValuesIn(choiceCases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// The chorus held on every LFO wave, in every style, with Mod at its default (16 %, the LFO at one bar) and at full (the
+// LFO at an eighth note), at 48 kHz and (the Classic style) at 4x: above 3 kHz it stays below -70 dBFS or within 20 dB
+// of the same chorus on the sine wave (a wave that swings the delays harder than a sine makes overtones of its own at
+// full Mod; a crackle stands 30 to 60 dB over it). The Classic style read the waves that jump raw, and they crackled
+// through its taps' delays.
+TEST(ChorusHeld, NoLfoWaveCrackles)
+{
+    constexpr double kOtherWaveMarginDb = 20.0;
+    struct Held
+    {
+        int style;
+        float mod;
+        int oversampling;
+    };
+    std::vector<Held> settings;
+    for (int style = 0; style < 4; ++style)
+        for (float mod : { 0.16f, 1.0f })
+            settings.push_back({ style, mod, 1 });
+    for (float mod : { 0.16f, 1.0f })
+        settings.push_back({ 0, mod, 4 });
+
+    constexpr int kWaves = 20;
+    std::vector<double> peak(settings.size() * kWaves);
+    forEachCase(static_cast<int>(peak.size()), [&](int i) {
+        const Held& h = settings[static_cast<size_t>(i / kWaves)];
+        Case c { "held", 19, 2, 0.0f, 0, false, {} };
+        c.oversampling = h.oversampling;
+        Slot s = slotOf(Chorus);
+        s.style = h.style;
+        s.knobs[2] = h.mod;
+        s.wave = i % kWaves;
+        s.division = h.mod > 0.5f ? 3 : 11;
+        const ChangePeaks p = chainPeaks(c, { s }, 3 * kSpacingBlocks).front();
+        peak[static_cast<size_t>(i)] = std::max(p.around, p.whole);
+    });
+    for (size_t k = 0; k < settings.size(); ++k)
+    {
+        const double sine = peak[k * kWaves];
+        for (int w = 1; w < kWaves; ++w)
+            EXPECT_LE(peak[k * kWaves + static_cast<size_t>(w)], std::max(kClickBoundDbfs, sine + kOtherWaveMarginDb))
+                << "style " << settings[k].style << ", Mod " << settings[k].mod << ", " << settings[k].oversampling
+                << "x, wave " << w << " (on the sine wave " << sine << " dBFS)";
+    }
+}
