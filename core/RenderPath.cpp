@@ -3,6 +3,7 @@
 // Everything below prepareToPlay runs on the host's render thread: no allocation, no locks, no logging.
 #include "core/VeloraReverb.h"
 #include "core/SafetyLimiter.h"
+#include "dsp/blocks/Glide.h"
 
 #include <cmath>
 #include <new>
@@ -407,12 +408,14 @@ void VeloraReverbAudioProcessor::processSlice (juce::AudioBuffer<float>& slice)
 
 void VeloraReverbAudioProcessor::applySwitchFade (float* left, float* right, int n, float direction) noexcept
 {
+    // Through an S-curve: a straight fade's corners alone reach above 3 kHz on a low note.
     const float step = direction / (kOversamplingFadeSeconds * (float) baseRate);
     for (int i = 0; i < n; ++i)
     {
         outputFade = juce::jlimit (0.0f, 1.0f, outputFade + step);
-        left[i] *= outputFade;
-        right[i] *= outputFade;
+        const float gain = fadeCurve (outputFade);
+        left[i] *= gain;
+        right[i] *= gain;
     }
 }
 

@@ -176,6 +176,9 @@ struct FxSlotsBlock
             requested[k] = { std::clamp(static_cast<int>(e.requestedFxPlace[k]), 0, 2), s.type,
                              lfoWaveOf(s.sync, s.wave), s.type == GateExpander ? gateStyle : -1 };
         }
+        // After a reset a slot that is on starts as one switched on from silence: its level from 0.
+        const bool riseAfterReset = glidesJump && e.fxSlotsRiseAfterReset;
+        e.fxSlotsRiseAfterReset = false;
         for (int k = 0; k < 2; ++k)
         {
             const SlotBlock& s = slot[k];
@@ -184,14 +187,14 @@ struct FxSlotsBlock
             {
                 knobTargets[k][j] = targets[j];
                 if (glidesJump)
-                    e.fxKnobGlide[k][j].jumpTo(targets[j]);
+                    e.fxKnobGlide[k][j].jumpTo(riseAfterReset && j == 0 ? 0.0f : targets[j]);
                 knobsGliding[k] = knobsGliding[k] || !e.fxKnobGlide[k][j].restsAt(targets[j]);
             }
         }
         for (int k = 0; k < 2; ++k)
         {
             SlotBlock& s = slot[k];
-            const bool switchedOn = s.on && !e.fxSlotWasOn[k] && !glidesJump;
+            const bool switchedOn = s.on && ((!e.fxSlotWasOn[k] && !glidesJump) || riseAfterReset);
             if (switchedOn)
                 e.fxSlotStarting[k] = true;
             e.fxSlotWasOn[k] = s.on;

@@ -186,6 +186,7 @@ void VeloraReverbDSP::prepare(double baseRate)
     resetRequested = false;
     knobGlide.initialised = false;
     frameGlidesStarted = false;
+    fxSlotsRiseAfterReset = false;
     constantsValid = false;
     constantsGliding = false;
     preparedBaseRate = baseRate;
@@ -297,11 +298,16 @@ VeloraReverbDSP::BlockPlan VeloraReverbDSP::runBlockControl(int uiAlgo, int posi
         fxEngine[0].clearSmallState();
         fxEngine[1].clearSmallState();
         forceNovaSilent();
+        // The spatialisers start again from their cleared state in step with the dry signal that passes meanwhile:
+        // on where it runs the dry spatialiser, off where it does not, and an orbit that comes back fades one in.
+        wetSpatialRamp = -1.0f;
+        drySpatialRamp = -1.0f;
         algoSwitchState = SwitchState::Resetting;
         inputFadeGain = 0.0f;
         // After a reset (a new running rate, a non-finite output) the knobs take their values at once.
         knobGlide.initialised = false;
         frameGlidesStarted = false;
+        fxSlotsRiseAfterReset = true;
         constantsValid = false;
     }
 

@@ -367,6 +367,10 @@ public:
     bool frameGlidesStarted = false;
     bool fxSlotWasOn[2] = { false, false };
     bool fxSlotStarting[2] = { false, false }; // switched on and its level still rising from 0
+    // A reset (a new running rate, a non-finite output) passes the dry signal alone while it clears; the slots then
+    // come back as if switched on from silence, their level rising from 0 over empty lines, so a slot on the dry
+    // path never enters at full level.
+    bool fxSlotsRiseAfterReset = false;
     // The preamp model that plays, and the gain of the reverb's feed while a model change fades out and in.
     int32_t activePreampModel = 0;
     float preampModelFade = 1.0f;

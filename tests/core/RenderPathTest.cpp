@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <random>
+#include <string>
+#include <vector>
 
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
@@ -393,6 +396,125 @@ TEST (RenderOversamplingSwitch, FadesOutSwitchesAndFadesBackInWithoutAClick)
             EXPECT_LE (AudioMeasures::peakAboveDbfs (left, 48000.0, 3000.0, at - 0.01, at + 0.25),
                        std::max (-70.0, AudioMeasures::peakAboveDbfs (left, 48000.0, 3000.0, at - 0.5, at - 0.05) + 6.0))
                 << "dry " << c.dryPercent << " %, switch at " << at << " s";
+    }
+}
+
+TEST (RenderOversamplingSwitch, EveryFactorPairUnderEachFxTypeAtEachPlaceSwitchesWithoutAClick)
+{
+    // A held 220 Hz note while the factor goes 1x -> 2x -> 1x -> 4x -> 2x -> 4x -> 1x (every ordered pair), a switch
+    // every 0.6 s: on the bare dry path, and with each FX type in FX 1 or FX 2 (seeded: the slot, a style, the knobs,
+    // the LFO and Bloom at random) at place Reverb with the dry signal off and at places Dry and Both with it up and the
+    // reverb off. A slot on the dry path came back at full level over empty lines once the engine had cleared. Around
+    // each switch nothing shows above 3 kHz beyond -70 dBFS, or 6 dB over the loudest stretch of the same render held
+    // at one factor (from 250 ms after a switch to the next).
+    struct Case
+    {
+        int type = -1; // -1: both slots off
+        int slot = 0;
+        int place = 0;
+        float depth = 0.0f, knobs[4] = {};
+        int division = 0, wave = 0, bloom = 0, styles[5] = {};
+
+        std::string name() const
+        {
+            if (type < 0)
+                return "the bare dry path";
+            juce::String text;
+            text << "FX " << (slot + 1) << " type " << type << " at place " << place << ", depth " << depth
+                 << ", knobs " << knobs[0] << " " << knobs[1] << " " << knobs[2] << " " << knobs[3] << ", LFO division "
+                 << division << " wave " << wave << ", Bloom " << bloom << ", styles " << styles[0] << styles[1]
+                 << styles[2] << styles[3] << styles[4];
+            return text.toStdString();
+        }
+    };
+    std::vector<Case> cases { Case {} };
+    std::mt19937 random (4040u);
+    auto draw = [&] (float lo, float hi) { return std::uniform_real_distribution<float> (lo, hi) (random); };
+    for (int type = 0; type < 12; ++type)
+        for (int place = 0; place < 3; ++place)
+        {
+            Case c;
+            c.type = type;
+            c.slot = (int) (random() % 2);
+            c.place = place;
+            c.depth = draw (60.0f, 100.0f);
+            for (float& knob : c.knobs)
+                knob = draw (0.0f, 100.0f);
+            c.division = (int) (random() % 17);
+            c.wave = (int) (random() % 20);
+            c.bloom = (int) (random() % 5);
+            for (int family = 0; family < 5; ++family)
+                c.styles[family] = (int) (random() % (family < 2 ? 3 : 4));
+            cases.push_back (c);
+        }
+
+    const int block = 480;
+    const double rate = 48000.0, firstSwitch = 0.6, spacing = 0.6;
+    const int factors[] = { 0, 1, 0, 2, 1, 2, 0 };
+    const int switches = (int) std::size (factors) - 1;
+    const int blocks = (int) std::lround ((firstSwitch + spacing * switches) * rate) / block;
+    for (const Case& c : cases)
+    {
+        VeloraReverbAudioProcessor p;
+        p.prepareToPlay (rate, block);
+        set (p, "oversampling", 0.0f);
+        set (p, "dryLevel", c.type >= 0 && c.place == 0 ? 0.0f : 100.0f);
+        set (p, "reverbLevel", c.type >= 0 && c.place == 0 ? 100.0f : 0.0f);
+        set (p, "preampDrive", 0.0f);
+        for (int s = 0; s < 2; ++s)
+        {
+            const auto& ids = ParamId::fx[s];
+            const bool on = c.type >= 0 && s == c.slot;
+            set (p, ids.enabled, on ? 1.0f : 0.0f);
+            if (! on)
+                continue;
+            set (p, ids.type, (float) c.type);
+            set (p, ids.target, (float) c.place);
+            set (p, ids.depth, c.depth);
+            const char* knobIds[4] = { ids.feedback, ids.tune, ids.mod, ids.tone };
+            for (int k = 0; k < 4; ++k)
+                set (p, knobIds[k], c.knobs[k]);
+            set (p, ids.lfoSync, 1.0f);
+            set (p, ids.lfoDiv, (float) c.division);
+            set (p, ids.lfoWave, (float) c.wave);
+            set (p, ids.ringBloom, (float) c.bloom);
+            for (int family = 0; family < 5; ++family)
+                set (p, ids.style[family], (float) c.styles[family]);
+        }
+        std::vector<double> out[2];
+        for (int b = 0; b < blocks; ++b)
+        {
+            const double t = (double) (b * block) / rate;
+            for (int i = 1; i <= switches; ++i)
+                if (b * block == (int) std::lround ((firstSwitch + spacing * (i - 1)) * rate))
+                    set (p, "oversampling", (float) factors[i]);
+            juce::AudioBuffer<float> buffer (2, block);
+            for (int i = 0; i < block; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0
+                                                                        * (t + i / rate)));
+            render (p, buffer);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                    out[ch].push_back (buffer.getSample (ch, i));
+        }
+        auto peak = [&] (double from, double to) {
+            return std::max (AudioMeasures::peakAboveDbfs (out[0], rate, 3000.0, from, to),
+                             AudioMeasures::peakAboveDbfs (out[1], rate, 3000.0, from, to));
+        };
+        double held = peak (0.3, firstSwitch - 0.02);
+        for (int i = 0; i < switches; ++i)
+        {
+            const double at = firstSwitch + spacing * i;
+            held = std::max (held, peak (at + 0.25, at + spacing - 0.02));
+        }
+        for (int i = 0; i < switches; ++i)
+        {
+            const double at = firstSwitch + spacing * i;
+            EXPECT_LE (peak (at - 0.02, at + 0.25), std::max (-70.0, held + 6.0))
+                << c.name() << ": " << (1 << factors[i]) << "x -> " << (1 << factors[i + 1]) << "x (held " << held
+                << " dBFS)";
+        }
     }
 }
 
