@@ -26,7 +26,9 @@ random pairs (all of them where there are no more) per type and style: Bloom pai
 rate), host tempo changes between 20 and 400 BPM (tempo; 4N on those two), oversampling switch pairs under every type
 and style at each place and every pair on the bare dry path (oversampling), and N LFO waves held on every type and
 style (every wave on the Classic chorus) at the default Mod and at full Mod with an eighth-note LFO, against the same
-setting on the sine wave (waves, no change: a held crackle). --program-pairs N (seeded) renders N random factory
+setting on the sine wave (waves, no change: a held crackle), and the Classic chorus under Bloom 100 % on every wave
+that jumps as the note starts, over its first 0.5 s, against the same on the sine wave (starts).
+--program-pairs N (seeded) renders N random factory
 program pairs.
 Clicks are also counted as issue reports count them: above -70 dBFS and more than 20 dB over both held renders.
 
@@ -360,6 +362,18 @@ def choice_cases(count, seed, oversampling, groups):
                 for wave in waves:
                     cases.append(("waves", "%s: wave %d held" % (tag, wave),
                                   base + ["%s=%d" % (SLOT_IDS[k]["wave"], wave)], sine))
+    if "starts" in groups:
+        # The Classic chorus under Bloom 100 % on each LFO wave that jumps, as the note starts (the bloom has not heard
+        # it yet: the effect plays fully, then is held back over about 0.4 s), at each place, against the same start
+        # on the sine wave.
+        for place in range(3):
+            for k in (place % 2, 1 - place % 2):  # both slots: one at the default knobs, one at random ones
+                tag, base = setting(k, 8, 0, 2, place, ["%s=%d" % (BLOOM_IDS[k], 4)])
+                base = [x for x in base if not x.startswith(SLOT_IDS[k]["wave"] + "=")]
+                sine = base + ["%s=0" % SLOT_IDS[k]["wave"]]
+                for wave in (2, 3, 4, 5, 6, 7, 9, 10, 11, 14, 15, 16):
+                    cases.append(("starts", "%s Bloom 100%%: wave %d, the note's start" % (tag, wave),
+                                  base + ["%s=%d" % (SLOT_IDS[k]["wave"], wave)], sine))
     for a, b in pairs(range(3)):
         base = [x for x in survey.NEUTRAL if not x.startswith("dryLevel=")] + ["dryLevel=100", "reverbLevel=0"]
         if "oversampling" in groups:
@@ -476,6 +490,7 @@ def main():
     window = ["--at", "%.3f" % (CHANGE_AT - 0.015), "--window", "0.265"]  # velora_measure looks 5 ms before --at
     window_after_sweep = ["--at", "%.3f" % (CHANGE_AT - 0.015), "--window", "0.565"]
     window_held = ["--at", "1.0", "--window", "2.2"]
+    window_start = ["--at", "0.005", "--window", "0.5"]
     burst_dir = tempfile.TemporaryDirectory(prefix="velora-bursts-")
     if args.bursts:
         bursts = os.path.join(burst_dir.name, "bursts.wav")
@@ -490,8 +505,8 @@ def main():
         if "--seconds" in common:
             common[common.index("--seconds") + 1] = str(SECONDS + 0.3)  # a sweep ends 0.3 s after the change
     if args.choices:
-        chosen = [g for g in groups if g in ("bloom", "division", "tempo", "oversampling", "waves")] or \
-            ["bloom", "division", "tempo", "oversampling", "waves"]
+        chosen = [g for g in groups if g in ("bloom", "division", "tempo", "oversampling", "waves", "starts")] or \
+            ["bloom", "division", "tempo", "oversampling", "waves", "starts"]
         cases = [c for c in choice_cases(args.choices, args.seed, args.oversampling, chosen) if args.match in c[1]]
         groups = [g for g in chosen if any(c[0] == g for c in cases)]
     count = 0
@@ -514,15 +529,16 @@ def main():
             return [(("program", n), [], ["--program", str(n)]) for n in case[2:]]
         return [(tuple(s), s, []) for s in list(case[2:4]) + (list(case[5]) if len(case) > 5 else [])]
 
-    held_jobs = {key: (sets, extra) for case in cases if case[0] != "waves" for key, sets, extra in held_of(case)}
+    held_jobs = {key: (sets, extra) for case in cases if case[0] not in ("waves", "starts")
+                 for key, sets, extra in held_of(case)}
 
     with tempfile.TemporaryDirectory(prefix="velora-fx-changes-") as scratch:
-        def render_peak(name, sets, extra, sweep=False, held=False):
+        def render_peak(name, sets, extra, sweep=False, held=False, start=False):
             out = os.path.join(scratch, name + ".wav")
             plain = [x for x in sets if not x.startswith("tempo=")]
             tempo = [arg for x in sets if x.startswith("tempo=") for arg in ("--tempo", x.split("=", 1)[1])]
             tools.run_render(out, plain, tempo_arguments(common + tempo + extra))
-            measured = window_held if held else window_after_sweep if sweep else window
+            measured = window_start if start else window_held if held else window_after_sweep if sweep else window
             return float(tools.run_measure("click", out, *measured)["peak_above_hz_dbfs"])
 
         def one(index):
@@ -530,6 +546,9 @@ def main():
             if case[0] == "waves":
                 return case[0], case[1], render_peak("moved-%d" % index, case[2], [], held=True), \
                     held_long[tuple(case[3])]
+            if case[0] == "starts":
+                return case[0], case[1], render_peak("moved-%d" % index, case[2], [], start=True), \
+                    held_start[tuple(case[3])]
             if case[0] in ("programs", "program-pairs"):
                 moved = render_peak("moved-%d" % index, [], ["--program", str(case[2]), "--at", "%.3f" % CHANGE_AT,
                                                              "Program=@%.9f" % (case[3] / (count - 1))])
@@ -545,6 +564,10 @@ def main():
             sines = sorted({tuple(c[3]) for c in cases if c[0] == "waves"})
             held_long = dict(zip(sines, pool.map(lambda i: render_peak("sine-%d" % i, list(sines[i]), [], held=True),
                                                  range(len(sines)))))
+            # The starts group compares a note's start with the same start on the sine wave.
+            starts = sorted({tuple(c[3]) for c in cases if c[0] == "starts"})
+            held_start = dict(zip(starts, pool.map(
+                lambda i: render_peak("start-%d" % i, list(starts[i]), [], start=True), range(len(starts)))))
             keys = list(held_jobs)
             held = dict(zip(keys, pool.map(lambda i: render_peak("held-%d" % i, *held_jobs[keys[i]]),
                                            range(len(keys)))))
