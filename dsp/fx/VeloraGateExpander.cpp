@@ -28,6 +28,9 @@ void VeloraGateExpander::resetRunState()
     amountSmoothed = -1.0f;
     amountCached = -2.0f;
     settleLeft = 0;
+    knobMovedLeft = 0;
+    knobRise = false;
+    openingStep = attackStep;
 }
 
 void VeloraGateExpander::takeOverWhilePlaying(int styleToRun)
@@ -67,8 +70,15 @@ void VeloraGateExpander::setBlock(float sampleRate, int newStyle, float threshol
     releaseSamples = static_cast<int>(std::max(rate * releaseSeconds, 8.0));
     releaseCoef = static_cast<float>(std::exp(-1.0 / (rate * releaseSeconds)));
     attackStep = static_cast<float>(1.0 / std::max(0.0004 * rate, 1.0)); // 0.4 ms linear attack
+    slowAttackStep = static_cast<float>(1.0 / std::max(kKnobOpeningSeconds * rate, 1.0));
+    const float knobs[6] = { knob01(threshold), knob01(hold), knob01(release), knob01(tone), sync ? 1.0f : 0.0f,
+                             static_cast<float>(style) };
+    if (lastKnobs[0] >= 0.0f && !std::equal(std::begin(knobs), std::end(knobs), std::begin(lastKnobs)))
+        knobMovedLeft = static_cast<int>(kKnobMoveSeconds * rate);
+    std::copy(std::begin(knobs), std::end(knobs), std::begin(lastKnobs));
     holdOffSamples = static_cast<int>(0.03 * rate);
     fastCoef = static_cast<float>(std::exp(-1.0 / (0.001 * rate)));
+    slowCoef = static_cast<float>(std::exp(-1.0 / (kKnobTurnUpSeconds * rate)));
     peakDecay = static_cast<float>(std::exp(-1.0 / (0.01 * rate)));
     msRise = onePoleCoef(rate, 0.001);
     msFall = onePoleCoef(rate, 0.03);
@@ -141,6 +151,9 @@ float VeloraGateExpander::process(float sidechainL, float sidechainR, float amou
         d = 0.0f;
     }
     peak = std::max(peak * peakDecay, d);
+    const bool knobsMoved = knobMovedLeft > 0;
+    if (knobsMoved)
+        --knobMovedLeft;
 
     amount = knob01(amount);
     if (amountSmoothed < 0.0f)
@@ -161,6 +174,7 @@ float VeloraGateExpander::process(float sidechainL, float sidechainR, float amou
         {
             isOpen = true;
             sinceOpen = 0;
+            openingStep = knobsMoved ? slowAttackStep : attackStep;
         }
         // The hold-off only re-arms while the gate is open: a level between the closing and the opening threshold
         // keeps an open gate open but never opens a closed one.
@@ -201,7 +215,7 @@ float VeloraGateExpander::process(float sidechainL, float sidechainR, float amou
             releasing = false;
             if (style == 0)
             {
-                gateLevel = std::min(gateLevel + attackStep, 1.0f);
+                gateLevel = std::min(gateLevel + openingStep, 1.0f);
             }
             else
             {
@@ -229,7 +243,12 @@ float VeloraGateExpander::process(float sidechainL, float sidechainR, float amou
         reduction = FxKnobLaw::expanderTurnDownDb(level, slope);
     }
     const float target = std::max(rangeDb, reduction);
-    const float c = target > gainDb ? fastCoef : releaseCoef;
+    // A rise the knobs started keeps its slow pace until it arrives.
+    if (knobsMoved && target > gainDb)
+        knobRise = true;
+    if (! (target > gainDb + 0.01f))
+        knobRise = false;
+    const float c = target > gainDb ? (knobRise ? slowCoef : fastCoef) : releaseCoef;
     gainDb = target + (gainDb - target) * c;
     opening = rangeDb < -0.01f ? std::min(1.0f, std::max(0.0f, 1.0f - gainDb / rangeDb)) : 1.0f;
     return gainDb <= -119.0f ? 0.0f : std::pow(10.0f, gainDb / 20.0f);

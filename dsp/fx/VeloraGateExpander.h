@@ -69,4 +69,17 @@ public:
     float svfState[4] = { 0.0f, 0.0f, 0.0f, 0.0f }; // left s1, s2, right s1, s2
     int settleSamples = 0;  // how long the key filter takes to settle from a start on a playing signal
     int settleLeft = 0;     // samples the detectors still wait; -1: the filter starts from the next sample it hears
+    // A knob of the gate moved (threshold, hold, release, key tone, sync, style): for a short while after, the gate
+    // opens over kKnobOpeningSeconds (linearly) instead of its 0.4 ms attack, and the expanders turn up with a time
+    // constant of kKnobTurnUpSeconds (in dB) instead of 1 ms. A knob that opens the gate on a held note would otherwise
+    // snap it open, a click; a hit in that moment only opens it a little later.
+    static constexpr double kKnobOpeningSeconds = 0.01;
+    static constexpr double kKnobTurnUpSeconds = 0.03;
+    static constexpr double kKnobMoveSeconds = 0.03;
+    bool knobRise = false; // the expander's turn-up under way began with a knob move
+    float lastKnobs[6] = { -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f };
+    int knobMovedLeft = 0;  // samples during which an opening counts as the knobs'
+    float slowAttackStep = 0.002f;
+    float slowCoef = 0.998f;
+    float openingStep = 0.05f; // the attack of the opening under way
 };

@@ -194,7 +194,12 @@ struct FxSlotsBlock
         for (int k = 0; k < 2; ++k)
         {
             SlotBlock& s = slot[k];
-            const bool switchedOn = s.on && ((!e.fxSlotWasOn[k] && !glidesJump) || riseAfterReset);
+            // A slot whose level is turned up from silence starts as one switched on: its engine did not run while
+            // silent, so its lines hold nothing (or what they held long ago).
+            const bool silent = !(e.fxKnobGlide[k][0].value > kAudibleDepth);
+            const bool raisedFromSilence = s.on && e.fxSlotWasOn[k] && !glidesJump && silent
+                                           && knobTargets[k][0] > kAudibleDepth;
+            const bool switchedOn = (s.on && ((!e.fxSlotWasOn[k] && !glidesJump) || riseAfterReset)) || raisedFromSilence;
             if (switchedOn)
                 e.fxSlotStarting[k] = true;
             e.fxSlotWasOn[k] = s.on;
@@ -210,7 +215,7 @@ struct FxSlotsBlock
             // then, takes its first type at once too). So does a slot switched on from silence, and its engine starts
             // again from empty lines: what they held from before it was switched off would come back hard. (One
             // switched on again while still fading out plays on.)
-            const bool fromSilence = switchedOn && !(e.fxKnobGlide[k][0].value > kAudibleDepth);
+            const bool fromSilence = switchedOn && silent;
             if (glidesJump || e.activeFxType[k] < 0 || fromSilence)
             {
                 e.placeFadeState[k] = FxPlacement::Steady;
@@ -397,7 +402,9 @@ void advanceModulation(VeloraReverbDSP& e, float incA, float incB, float incT, b
 }
 
 // The pre-delay for one block: each side glides toward the block's length (the right a little later than the left so
-// the two never start in step); the lines are always written, so raising it later reads material already there.
+// the two never start in step); the lines are always written, so raising it later reads material already there. A
+// jump longer than kPreDelayJumpSeconds (a tempo division, the sync switched, a preset) cross-fades from the old taps
+// to the new ones instead: gliding that far would sweep the pitch of everything in the line by octaves.
 struct PreDelayBlock
 {
     explicit PreDelayBlock(VeloraReverbDSP& engine) : e(engine) {}
@@ -408,21 +415,36 @@ struct PreDelayBlock
     bool gliding = false;
     float glideCoef = 0.0f;
     bool ready = false; // line sizes change only in prepare: the readiness holds for the block
+    bool fading = false; // the cross-fade from the old taps (e.preDelayFadeFrom) runs
+    float fadeStep = 0.0f;
 
     void begin(float preDelayMs, bool dualMono, float sr, bool jump)
     {
         targetL = std::clamp(finiteOr(preDelayMs, 0.0f) * 0.001f * sr, 0.0f, 2.2f * sr);
         targetR = dualMono ? targetL : targetL * kRightPreDelayRatio;
+        const float jumpSamples = VeloraReverbDSP::kPreDelayJumpSeconds * sr;
         if (jump)
         {
             e.preDelayGlide[0].jumpTo(targetL);
             e.preDelayGlide[1].jumpTo(targetR);
+            e.preDelayFade = 1.0f;
+        }
+        else if (!(e.preDelayFade < 1.0f) && (std::fabs(targetL - e.preDelayGlide[0].value) > jumpSamples
+                                               || std::fabs(targetR - e.preDelayGlide[1].value) > jumpSamples))
+        {
+            e.preDelayFadeFrom[0] = e.preDelayGlide[0].value;
+            e.preDelayFadeFrom[1] = e.preDelayGlide[1].value;
+            e.preDelayGlide[0].jumpTo(targetL);
+            e.preDelayGlide[1].jumpTo(targetR);
+            e.preDelayFade = 0.0f;
         }
         lengthL = e.preDelayGlide[0].value;
         lengthR = e.preDelayGlide[1].value;
         gliding = !e.preDelayGlide[0].restsAt(targetL) || !e.preDelayGlide[1].restsAt(targetR);
         glideCoef = TwoPoleGlide::coefficient(VeloraReverbDSP::kPreDelayGlideSeconds, sr);
         ready = e.preDelayLeft.isReady() && e.preDelayRight.isReady();
+        fading = e.preDelayFade < 1.0f;
+        fadeStep = 1.0f / (VeloraReverbDSP::kPreDelayFadeSeconds * sr);
     }
 
     static constexpr int kRun = 128;
@@ -436,7 +458,7 @@ struct PreDelayBlock
     {
         const VeloraDelayLine* const lines[2] = { &e.preDelayLeft, &e.preDelayRight };
         const float lengths[2] = { lengthL, lengthR };
-        if (!ready || gliding || n > kRun)
+        if (!ready || gliding || fading || n > kRun)
             return false;
         for (int c = 0; c < 2; ++c)
         {
@@ -508,6 +530,18 @@ struct PreDelayBlock
             {
                 outL = e.preDelayLeft.readReady(lengthL);
                 outR = e.preDelayRight.readReady(lengthR);
+            }
+            if (fading)
+            {
+                // From the old taps to the new ones along an S-curve (a tap of no length is the sample just written).
+                const float* const from = e.preDelayFadeFrom;
+                const float oldL = from[0] > 0.05f ? e.preDelayLeft.readReady(from[0]) : inL;
+                const float oldR = from[0] > 0.05f ? e.preDelayRight.readReady(from[1]) : inR;
+                e.preDelayFade = std::min(e.preDelayFade + fadeStep, 1.0f);
+                const float w = fadeCurve(e.preDelayFade);
+                outL = oldL + (outL - oldL) * w;
+                outR = oldR + (outR - oldR) * w;
+                fading = e.preDelayFade < 1.0f;
             }
         }
         else if (read)
@@ -786,6 +820,7 @@ struct PreampBlock
 
     VeloraReverbDSP& e;
     int requestedModel = 0;
+    bool requestedDualMono = false;
     float modelStep = 0.0f;
     float driveTarget = 0.0f;
     float c12 = 0.0f;
@@ -804,42 +839,56 @@ struct PreampBlock
     void begin(int model, float driveKnob, bool dualMono, float sr, bool jump)
     {
         requestedModel = model;
+        requestedDualMono = dualMono;
         if (jump)
         {
             e.activePreampModel = requestedModel;
+            e.activePreampDualMono = dualMono;
             e.preampModelFade = 1.0f;
         }
         modelStep = 1.0f / (0.01f * sr);
         driveTarget = requestedModel > 0 && driveKnob > 0.001f ? driveKnob : 0.0f;
         if (jump)
             e.preampDriveGlide.jumpTo(driveTarget);
-        gliding = !e.preampDriveGlide.restsAt(driveTarget) || e.activePreampModel != requestedModel
-                  || e.preampModelFade < 1.0f;
         on = e.activePreampModel > 0 && e.preampDriveGlide.value > 0.001f;
+        // The dual-mono voicing (the channels' bias, trim and tuning) steps the preamp's output: a preamp that plays
+        // changes it in the silence of the model fade, as it changes models; one that is off takes it at once.
+        if (!on && e.activePreampModel == requestedModel)
+            e.activePreampDualMono = dualMono;
+        gliding = !e.preampDriveGlide.restsAt(driveTarget) || changePending() || e.preampModelFade < 1.0f;
         drive = on ? e.preampDriveGlide.value : 0.0f;
         makeup = 1.0f / (1.0f + 1.35f * drive);
-        e.preampLeft.setVoicing(dualMono);
-        e.preampRight.setVoicing(dualMono);
+        e.preampLeft.setVoicing(e.activePreampDualMono);
+        e.preampRight.setVoicing(e.activePreampDualMono);
         c12 = e.smoothingCoefs[2];
+    }
+
+    bool changePending() const
+    {
+        return e.activePreampModel != requestedModel || e.activePreampDualMono != requestedDualMono;
     }
 
     // One sample of the drive glide and the model fade.
     void stepGlide(float coef)
     {
         e.preampDriveGlide.step(driveTarget, coef, 1.0e-6f);
-        if (e.activePreampModel != requestedModel)
+        if (changePending())
         {
             e.preampModelFade = std::max(e.preampModelFade - modelStep, 0.0f);
             if (e.preampModelFade <= 0.0f)
+            {
                 e.activePreampModel = requestedModel;
+                e.activePreampDualMono = requestedDualMono;
+                e.preampLeft.setVoicing(requestedDualMono);
+                e.preampRight.setVoicing(requestedDualMono);
+            }
         }
         else
             e.preampModelFade = std::min(e.preampModelFade + modelStep, 1.0f);
         on = e.activePreampModel > 0 && e.preampDriveGlide.value > 0.001f;
         drive = on ? e.preampDriveGlide.value : 0.0f;
         makeup = 1.0f / (1.0f + 1.35f * drive);
-        gliding = !e.preampDriveGlide.restsAt(driveTarget) || e.activePreampModel != requestedModel
-                  || e.preampModelFade < 1.0f;
+        gliding = !e.preampDriveGlide.restsAt(driveTarget) || changePending() || e.preampModelFade < 1.0f;
     }
 
     // `rin` and `rout` are the RMS of the input pair and of the made-up output pair.

@@ -2,7 +2,9 @@
 #include "dsp/blocks/FastMath.h"
 #include "dsp/blocks/ResonantBandpassLanes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -116,6 +118,7 @@ void VeloraReverb3DSpatializer::clearFilterStates() noexcept
         frontPresence[ch].reset();
     }
     smoothedPosition[0] = smoothedPosition[1] = smoothedPosition[2] = 0.0;
+    sideGliding = false;
 }
 
 void VeloraReverb3DSpatializer::processCentre(float& left, float& right) noexcept
@@ -235,18 +238,50 @@ void VeloraReverb3DSpatializer::processSample(float& left, float& right, float x
     const float theta = direction.theta, s = direction.s, cz = direction.cz, elevationHz = direction.elevationHz;
     const float gL = direction.gL, gR = direction.gR;
 
-    // Interaural delay: the ear away from the source hears it later.
+    // The parts of the placement that change with the side the source is on: each ear's lag (the interaural delay: the
+    // ear away from the source hears it later), the head shadow on the far ear and the cross-feed into the near one,
+    // the darkening behind and the presence in front, the elevation band's gain (steeper above than below) and the pan
+    // gains (the azimuth bends where the source passes in front or behind). Each turns a corner where a coordinate
+    // crosses the middle (a corner in a lag is a step in pitch, one in a gain a step in slope: a click when the source
+    // is swept across fast). From the moment the source heads for the other side of any middle until it has settled,
+    // they follow their values through a short glide, which rounds the corners; everywhere else they are their values
+    // exactly.
     const float itdSeconds = (theta + s) * kHeadRadiusMs * cz * 0.001f;
+    const float sideTargets[kSideValues] = { (px > 0.0f ? itdSeconds : 0.0f) * sr, (px < 0.0f ? itdSeconds : 0.0f) * sr,
+                                             px > 0.0f ? cz * s : 0.0f, px < 0.0f ? cz * s : 0.0f,
+                                             px < 0.0f ? -px : 0.0f, px > 0.0f ? px : 0.0f,
+                                             py < 0.0f ? -py : 0.0f, py > 0.0f ? py : 0.0f,
+                                             pz >= 0.0f ? pz * 0.28f : pz * 0.2f,
+                                             1.0f - s + s * gL, 1.0f - s + s * gR };
+    const float heading[3] = { px, py, pz };
+    bool crossing = false;
+    for (int i = 0; i < 3; ++i)
+        crossing = crossing || (heading[i] != 0.0f && target[i] != 0.0f && (heading[i] > 0.0f) != (target[i] > 0.0f));
+    if (crossing || sideGliding)
+    {
+        if (! sideGliding)
+            std::copy(std::begin(sideTargets), std::end(sideTargets), std::begin(sideValues));
+        sideGliding = crossing;
+        const float c = 1.0f - std::exp(-1.0f / (kSideGlideSeconds * sr));
+        for (int k = 0; k < kSideValues; ++k)
+        {
+            sideValues[k] += c * (sideTargets[k] - sideValues[k]);
+            const float tolerance = k < 2 ? 1.0e-3f : 1.0e-5f; // samples, gains
+            sideGliding = sideGliding || std::fabs(sideTargets[k] - sideValues[k]) > tolerance;
+        }
+    }
+    const float* const side = sideGliding ? sideValues : sideTargets;
+
     delayLeft.write(left);
     delayRight.write(right);
     float v[2];
-    v[0] = delayLeft.read((px > 0.0f ? itdSeconds : 0.0f) * sr + kBaseDelaySamples);
-    v[1] = delayRight.read((px < 0.0f ? itdSeconds : 0.0f) * sr + kBaseDelaySamples);
+    v[0] = delayLeft.read(side[0] + kBaseDelaySamples);
+    v[1] = delayRight.read(side[1] + kBaseDelaySamples);
 
-    const float shadow[2] = { px > 0.0f ? cz * s : 0.0f, px < 0.0f ? cz * s : 0.0f };
-    const float back = py < 0.0f ? -py : 0.0f;
-    const float front = py > 0.0f ? py : 0.0f;
-    const float elevationGain = pz >= 0.0f ? pz * 0.28f : pz * 0.2f;
+    const float shadow[2] = { side[2], side[3] };
+    const float back = side[6];
+    const float front = side[7];
+    const float elevationGain = side[8];
     const float presenceHz[2] = { 3300.0f, 3420.0f };
     const float elevationBandHz[2] = { elevationHz, kRightEarDetune * elevationHz };
 
@@ -308,10 +343,10 @@ void VeloraReverb3DSpatializer::processSample(float& left, float& right, float x
 #endif
 
     const float level = 1.0f + 0.08f * front - 0.1f * back;
-    const float panL = 1.0f - s + s * gL;
-    const float panR = 1.0f - s + s * gR;
-    const float crossToLeft = px < 0.0f ? 0.16f * -px * a6[1] : 0.0f;
-    const float crossToRight = px > 0.0f ? 0.16f * px * a6[0] : 0.0f;
+    const float panL = side[9];
+    const float panR = side[10];
+    const float crossToLeft = 0.16f * side[4] * a6[1];
+    const float crossToRight = 0.16f * side[5] * a6[0];
     float out[4] = { kOutputDrive * level * (panL * a6[0] + crossToLeft),
                      kOutputDrive * level * (panR * a6[1] + crossToRight), 0.0f, 0.0f };
     veloraTanh4(out, out);

@@ -21,6 +21,8 @@ public:
     static constexpr float kBaseDelaySamples = 2.0f;
     // Head radius over the speed of sound, in ms (spherical-head interaural delay).
     static constexpr float kHeadRadiusMs = 0.255102009f;
+    // The glide of the values that change with the side of the source while it crosses a middle (see processSample).
+    static constexpr float kSideGlideSeconds = 0.002f;
 
     double sampleRate = kDefaultRate;
     VeloraDelayLine delayLeft, delayRight;   // interaural delay of each ear
@@ -37,6 +39,12 @@ public:
     // At the centre every filter's share is exactly zero, so they stand still (their states cleared once, so they
     // start from silence when the position moves off again, each share rising from zero with the glide).
     bool filtersResting = false;
+    // The values that change with the side of the source while it crosses a middle: each ear's lag (samples), head
+    // shadow and cross-feed share (left, right), the shares behind and in front, the elevation gain and the two pan
+    // gains; they glide while `sideGliding`.
+    static constexpr int kSideValues = 11;
+    float sideValues[kSideValues] = {};
+    bool sideGliding = false;
 
     // Direction terms of the last position away from the centre (azimuth, its sine, elevation cosine, elevation band,
     // pan gains); recomputed only when the position moves.

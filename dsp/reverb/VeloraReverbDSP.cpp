@@ -58,6 +58,7 @@ constexpr int kKilonovaInternal = 18;
 
 constexpr float kPhiF = 1.618034f;
 constexpr float kPhiSquaredF = 2.618034f;
+constexpr float kLnPhiF = 0.48121183f;
 
 void resetOnePoleState(OnePole6dB& f) { f.state = 0.0f; }
 void resetResonatorState(ResonantBandpass& r)
@@ -185,6 +186,7 @@ void VeloraReverbDSP::prepare(double baseRate)
     activePosition = 0;
     resetRequested = false;
     knobGlide.initialised = false;
+    knobRestart = false;
     frameGlidesStarted = false;
     fxSlotsRiseAfterReset = false;
     constantsValid = false;
@@ -289,6 +291,13 @@ VeloraReverbDSP::BlockPlan VeloraReverbDSP::runBlockControl(int uiAlgo, int posi
     auto adopt = [&] {
         activeUiAlgo = reqUi;
         activePosition = reqPos;
+        if (knobRestart)
+        {
+            // The algorithm starts again from silence: the knobs and the constants take their targets at once.
+            knobRestart = false;
+            knobGlide.initialised = false;
+            constantsValid = false;
+        }
     };
 
     if (resetRequested)
@@ -306,6 +315,7 @@ VeloraReverbDSP::BlockPlan VeloraReverbDSP::runBlockControl(int uiAlgo, int posi
         inputFadeGain = 0.0f;
         // After a reset (a new running rate, a non-finite output) the knobs take their values at once.
         knobGlide.initialised = false;
+        knobRestart = false;
         frameGlidesStarted = false;
         fxSlotsRiseAfterReset = true;
         constantsValid = false;
@@ -336,13 +346,15 @@ VeloraReverbDSP::BlockPlan VeloraReverbDSP::runBlockControl(int uiAlgo, int posi
     else if (algoSwitchState == SwitchState::Running || algoSwitchState == SwitchState::FadingIn)
     {
         const SwitchState steadyMode = algoSwitchState == SwitchState::Running ? SwitchState::Running : SwitchState::FadingIn;
-        if (activeUiAlgo < 0 || changeKey(reqUi, reqPos) == changeKey(activeUiAlgo, activePosition))
+        const bool knobJump = activeUiAlgo >= 0 && knobJumpNeedsRestart(params);
+        if (activeUiAlgo < 0 || (changeKey(reqUi, reqPos) == changeKey(activeUiAlgo, activePosition) && !knobJump))
         {
             adopt();
             plan.mode = steadyMode;
         }
         else
         {
+            knobRestart = knobJump;
             algoSwitchState = SwitchState::FadingOut;
             fadeOutGain = 1.0f;
             fadeOutFeedPeak = fadeOutFeedSum = 0.0f;
@@ -433,11 +445,39 @@ VeloraReverbDSP::BlockPlan VeloraReverbDSP::runBlockControl(int uiAlgo, int posi
     return plan;
 }
 
-void VeloraReverbDSP::glideKnobs(const BlockParams& params, int numSamples)
+void VeloraReverbDSP::knobTargets(const BlockParams& params, float (&targets)[4])
 {
     auto macro = [](float m) { return std::isfinite(m) ? std::clamp(m, 0.0f, 1.0f) : 0.5f; };
-    const float decay = std::isfinite(params.decay) ? params.decay : 0.1f;
-    const float targets[4] = { decay, macro(params.algoMod1), macro(params.algoMod2), macro(params.algoMod3) };
+    targets[0] = std::isfinite(params.decay) ? params.decay : 0.1f;
+    targets[1] = macro(params.algoMod1);
+    targets[2] = macro(params.algoMod2);
+    targets[3] = macro(params.algoMod3);
+}
+
+bool VeloraReverbDSP::knobJumpNeedsRestart(const BlockParams& params) const
+{
+    if (!knobGlide.initialised)
+        return false;
+    float targets[4];
+    knobTargets(params, targets);
+    // decayScale = phi^(phi^2 x decayNorm - 1): its log moves phi^2 ln(phi) per unit of decayNorm.
+    auto decayNorm = [](float decay) { return std::clamp((decay - 0.1f) / 24.9f, 0.0f, 1.0f); };
+    const float decayLog = kPhiSquaredF * kLnPhiF * std::fabs(decayNorm(targets[0]) - decayNorm(knobGlide.decay));
+    // scaledMacro = 0.25 + 1.5 x macro.
+    const float playing[3] = { knobGlide.macro1, knobGlide.macro2, knobGlide.macro3 };
+    float macroLog = 0.0f;
+    for (int k = 0; k < 3; ++k)
+        macroLog = std::max(macroLog, std::fabs(std::log((0.25f + 1.5f * targets[k + 1]) / (0.25f + 1.5f * playing[k]))));
+    return std::max(decayLog, macroLog) > kKnobRestartLogRatio;
+}
+
+void VeloraReverbDSP::glideKnobs(const BlockParams& params, int numSamples)
+{
+    // A restart under way holds the knobs where they are: the old algorithm fades out as it was.
+    if (knobRestart)
+        return;
+    float targets[4];
+    knobTargets(params, targets);
     float* const values[4] = { &knobGlide.decay, &knobGlide.macro1, &knobGlide.macro2, &knobGlide.macro3 };
     if (!knobGlide.initialised)
     {

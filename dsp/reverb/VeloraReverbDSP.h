@@ -132,6 +132,19 @@ public:
     static constexpr float kKnobGlideSeconds = 0.02f;
     static constexpr float kConstantGlideSeconds = 0.02f;
     static constexpr float kPreDelayGlideSeconds = 0.03f;
+    // A pre-delay change longer than this cross-fades from the old taps to the new ones over kPreDelayFadeSeconds
+    // instead of gliding (a glide of 10 ms bends the feed's pitch by about 12 % at its fastest; one of 250 ms would bend
+    // it by three octaves).
+    static constexpr float kPreDelayJumpSeconds = 0.01f;
+    static constexpr float kPreDelayFadeSeconds = 0.02f;
+
+    // A jump of the decay knob or a macro that moves the scale it sets (`decayScale`, `scaledMacro1..3`: the lengths,
+    // spreads and sizes of the tanks) by more than this natural log of a ratio (35 %) in one go restarts the algorithm
+    // through the switch fades, and the knobs take their new values in the silence between: a tank that rings cannot
+    // change its size that far without its tail changing pitch with it (halved, a 220 Hz tail sings an octave up and
+    // whistles above 3 kHz), and a longer glide only spreads that out. Smaller steps, a knob turned by hand or
+    // automation moving it, glide as before.
+    static constexpr float kKnobRestartLogRatio = 0.3f;
 
     struct LevelSmoother
     {
@@ -347,6 +360,8 @@ public:
     // `constantGlides`); at rest they are exactly the block's values.
     BlockConstants blk;
     KnobGlide knobGlide;
+    // The switch under way restarts for a knob jump: the knobs hold until the switch adopts, then take their targets.
+    bool knobRestart = false;
     static constexpr int kGlidedConstants = 12;
     TwoPoleGlide constantGlides[kGlidedConstants];
     float constantTargets[kGlidedConstants] = {};
@@ -361,6 +376,9 @@ public:
     // at once.
     static constexpr int kFxKnobs = 5;
     TwoPoleGlide preDelayGlide[2];
+    // A pre-delay jump's cross-fade: the old lengths of both sides (samples) and how far it has gone (1: none runs).
+    float preDelayFadeFrom[2] = { 0.0f, 0.0f };
+    float preDelayFade = 1.0f;
     TwoPoleGlide fxKnobGlide[2][kFxKnobs];
     TwoPoleGlide preampDriveGlide;
     TwoPoleGlide parallelGlide;
@@ -373,6 +391,7 @@ public:
     bool fxSlotsRiseAfterReset = false;
     // The preamp model that plays, and the gain of the reverb's feed while a model change fades out and in.
     int32_t activePreampModel = 0;
+    bool activePreampDualMono = false; // the channels' voicing that plays
     float preampModelFade = 1.0f;
     float modSinA = 0.0f, modCosA = 0.0f, modSinB = 0.0f;
     // Every line of allpassBankA, allpassBankB and fdnLines is ready. Brought up to date at the start of every block
@@ -386,6 +405,10 @@ public:
     void stepConstantGlide();
 
 private:
+    // The targets of the decay knob and the three macros, as the knob glide reads them.
+    static void knobTargets(const BlockParams& params, float (&targets)[4]);
+    // Whether this block's knob targets lie too far from the values playing to glide to (kKnobRestartLogRatio).
+    bool knobJumpNeedsRestart(const BlockParams& params) const;
     void glideKnobs(const BlockParams& params, int numSamples);
     void computeBlockConstants(int ui, int position, const BlockParams& params);
     void startConstantGlide(const BlockConstants& previous);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -46,7 +47,9 @@ enum class Knob
     PreampDrive,
     PreampModel,
     FxOn,
-    FxParallel
+    FxParallel,
+    PanX,
+    PanY
 };
 
 struct MoveCase
@@ -60,6 +63,8 @@ struct MoveCase
     int blockSize = 512;
     int fxType = -1;           // an FX slot on, at place Reverb, with this type (-1: both slots off)
     int fxPlace = FxPlace::Reverb;
+    // Anything else the case sets before the render (the preamp, a gate's style, the dry level, ...).
+    std::function<void(VeloraReverbDSP::BlockParams&, VeloraReverbDSP&)> setup;
 };
 
 void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
@@ -150,6 +155,8 @@ void setKnob(VeloraReverbDSP::BlockParams& p, Knob knob, float value)
         case Knob::PreampModel: p.preampModel = static_cast<int>(value); break;
         case Knob::FxOn: p.fx[0].enabled = value > 0.5f; break;
         case Knob::FxParallel: p.fxParallel = value > 0.5f; break;
+        case Knob::PanX: p.panX = value; break;
+        case Knob::PanY: p.panY = value; break;
     }
 }
 
@@ -202,6 +209,8 @@ double peakAroundMove(const MoveCase& c, Render how)
         p.preampDrive = 0.3f;
         p.ducking = c.knob == Knob::DuckThresholdDb || c.knob == Knob::DuckRangeDb ? 0.7f : 0.0f;
     }
+    if (c.setup)
+        c.setup(p, *rig.dsp);
     setKnob(p, c.knob, how == Render::HoldEnd ? c.to : c.from);
     std::vector<float> l, r;
     const double end = kMoveAt + c.sweepSeconds + kListenAfter;
@@ -233,4 +242,73 @@ TEST_P(KnobMove, NeverClicks)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryClassicAlgorithmTheFrameAndTheFxKnobs, KnobMove, ::testing::ValuesIn(moveCases()),
+                         [](const ::testing::TestParamInfo<MoveCase>& info) { return info.param.name; });
+
+namespace
+{
+// Knobs jumping across their whole range in one block, as a preset or automation moves them: the decay knob and each
+// macro down on every algorithm (the tanks shrink: gliding there would send the tail up by octaves), the pre-delay
+// (also to a tempo division far past the knob's range), the dual-mono voicing through a driven preamp, the 3D pan
+// swept across the middle, an FX slot's level up from silence, and a gate's threshold and key tone opening it on a
+// held note.
+std::vector<MoveCase> jumpCases()
+{
+    std::vector<MoveCase> cases;
+    for (int ui = 0; ui < VeloraReverbDSP::kNumAlgorithms; ++ui)
+    {
+        const int pos = ui % 3;
+        const std::string name = "Algorithm" + std::to_string(ui + 1) + "Position" + std::to_string(pos + 1);
+        cases.push_back({ name + "DecayJump25To01", ui, pos, Knob::Decay, 25.0f, 0.1f });
+        const Knob macros[3] = { Knob::Macro1, Knob::Macro2, Knob::Macro3 };
+        for (int m = 0; m < 3; ++m)
+            cases.push_back({ name + "Macro" + std::to_string(m + 1) + "Jump100To0", ui, pos, macros[m], 1.0f, 0.0f });
+    }
+    cases.push_back({ "PreDelayJump250To0ms", 9, 2, Knob::PreDelayMs, 250.0f, 0.0f });
+    cases.push_back({ "PreDelayJump0To250ms", 6, 1, Knob::PreDelayMs, 0.0f, 250.0f });
+    cases.push_back({ "PreDelayJumpToAHalfNoteAt120Bpm", 6, 1, Knob::PreDelayMs, 31.25f, 1000.0f });
+    auto drivenTube = [](VeloraReverbDSP::BlockParams& p, VeloraReverbDSP&) {
+        p.preampModel = 2;
+        p.preampDrive = 0.5f;
+    };
+    MoveCase dualOn { "DualMonoOnThroughADrivenTube", 9, 1, Knob::DualMono, 0.0f, 1.0f };
+    dualOn.setup = drivenTube;
+    MoveCase dualOff { "DualMonoOffThroughADrivenTube", 9, 1, Knob::DualMono, 1.0f, 0.0f };
+    dualOff.setup = drivenTube;
+    cases.insert(cases.end(), { dualOn, dualOff });
+    // The dry note panned across the middle, left to right, and from in front to behind (a little to the left).
+    MoveCase panX { "DryNotePannedFromLeftToRight", 9, 1, Knob::PanX, -1.0f, 1.0f };
+    panX.setup = [](VeloraReverbDSP::BlockParams& p, VeloraReverbDSP&) { p.dry = 0.7f; };
+    MoveCase panY { "DryNotePannedFromFrontToBack", 9, 1, Knob::PanY, 0.6f, -0.6f };
+    panY.setup = [](VeloraReverbDSP::BlockParams& p, VeloraReverbDSP&) {
+        p.dry = 0.7f;
+        p.panX = -0.3f;
+    };
+    cases.insert(cases.end(), { panX, panY });
+    MoveCase choir { "ChoirOnTheDryNoteTurnedUpFromSilence", 9, 1, Knob::FxLevel, 0.0f, 0.8f };
+    choir.fxType = InhaleChoir;
+    choir.fxPlace = FxPlace::Dry;
+    cases.push_back(choir);
+    // A gate keyed through a high-pass (Tone 0.9): closed on the note at the highest threshold, open at the lowest.
+    for (const auto& [style, styleName] : { std::pair { 0, "Classic" }, { 3, "TailTightener" } })
+    {
+        MoveCase threshold { std::string(styleName) + "GateThresholdDropsBelowTheNote", 9, 1, Knob::FxFeedback, 1.0f,
+                             0.0f };
+        MoveCase tone { std::string(styleName) + "GateKeyOpensToTheNote", 9, 1, Knob::FxTone, 1.0f, 0.5f };
+        for (MoveCase* c : { &threshold, &tone })
+        {
+            c->fxType = GateExpander;
+            c->setup = [style = style, keyed = c == &tone](VeloraReverbDSP::BlockParams& p, VeloraReverbDSP& dsp) {
+                dsp.gateStyle[0] = style;
+                p.fx[0].depth = 1.0f;
+                if (keyed)
+                    p.fx[0].feedback = 0.3f;
+            };
+        }
+        cases.insert(cases.end(), { threshold, tone });
+    }
+    return cases;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(JumpsAcrossTheRange, KnobMove, ::testing::ValuesIn(jumpCases()),
                          [](const ::testing::TestParamInfo<MoveCase>& info) { return info.param.name; });
