@@ -31,13 +31,18 @@ struct Ducker
     float slowAttackExp = 0.0f, slowReleaseExp = 0.0f;
     int hold = 0;
 
-    // Zeroes the detector (a reset of the engine's small state).
+    // Zeroes the detector and the band split (a reset of the engine's small state). The band split holds the wet
+    // signal of before the reset: with the ducker pulling the lows and the rest by different gains, what it held would
+    // step into the first sample of the wet that starts again.
     void clear()
     {
         detectLow.state = 0.0f;
         presenceLow.state = 0.0f;
+        bandSplit.state = 0.0f;
         fast = 0.0f;
         slow = 0.0f;
+        normaliser = 0.025f;
+        holdCount = 0;
     }
 
     // This block's settings, already clamped: amount 0..1, threshold in dB, range in dB (>= 0), release in seconds.
