@@ -45,6 +45,15 @@ set(velora_test_costs
     BloomDivisionTempoAndChorusStarts/FxChange.NeverClicks/Fx1ChorusStartsUnderBloomBehindBerryHolonomyIIAt4x:5
     RenderOversamplingSwitch.EveryFactorPairUnderEachFxTypeAtEachPlaceSwitchesWithoutAClick:20
     ChorusHeld.NoLfoWaveCrackles:9
+    EveryParameter/ParameterChange.NeverClicks/fx2LfoWave:20
+    EveryParameter/ParameterChange.NeverClicks/fxLfoWave:19
+    EveryParameter/ParameterChange.NeverClicks/fx2LfoDiv:18
+    EveryParameter/ParameterChange.NeverClicks/fxLfoDiv:16
+    EveryParameter/ParameterChange.NeverClicks/fx2Type:9
+    EveryParameter/ParameterChange.NeverClicks/fxType:9
+    EveryParameter/ParameterChange.NeverClicks/fx2RingKey:9
+    EveryParameter/ParameterChange.NeverClicks/fxRingKey:9
+    EveryParameter/ParameterChange.NeverClicks/algo:8
     TypesPlacesSwitchesWavesAndStyles/FxChange.NeverClicks/Fx1EveryPlacePairAndSwitchBehindStudioClassicsIII:5
     TypesPlacesSwitchesWavesAndStyles/FxChange.NeverClicks/Fx2BehindAChorusEveryPlacePairAndSwitchBehindJosephsonWellsII:5
     ReferenceRender.EveryAlgorithmAndFxTypeMatchesTheStoredRenderWithin100dB:5
