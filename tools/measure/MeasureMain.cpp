@@ -2,7 +2,7 @@
 //
 //   velora_measure decay ir.wav [--band 500:2000]        EDT, T20 and T30 of an impulse response (left + right)
 //   velora_measure tonality ir.wav                        power share of the strongest line in the -50..-80 dB tail
-//   velora_measure click moved.wav --at 1.0 [--ref still.wav] [--window 0.25] [--hz 3000]
+//   velora_measure click moved.wav --at 1.0 [--ref still.wav] [--window 0.25] [--hz 3000] [--order 8]
 //                                                         peak above 3 kHz after a parameter move, and against a
 //                                                         render without the move
 //   velora_measure peaks drone.wav --from 2 --to 6 [--count 8] [--min 20] [--max 5000]
@@ -25,6 +25,7 @@ struct Args
     double at = 0.0, window = 0.25, hz = 3000.0, from = 0.0, to = 1.0e9, minHz = 20.0, maxHz = 20000.0;
     double bandLow = 0.0, bandHigh = 0.0, levelWindow = 1.0;
     int count = 8;
+    int order = 8; // of the click measure's high-pass
 };
 
 // Prints the usage on stdout for --help (status 0), on stderr for a refused command line (status 2).
@@ -33,7 +34,7 @@ int usage(bool asked = false)
     std::fprintf(asked ? stdout : stderr, "usage: velora_measure decay|tonality|click|peaks|levels FILE.wav [options]\n"
                                           "  decay     [--band LO:HI]\n"
                                           "  tonality\n"
-                                          "  click     --at S [--ref FILE.wav] [--window S] [--hz HZ]\n"
+                                          "  click     --at S [--ref FILE.wav] [--window S] [--hz HZ] [--order 2|4|6|8]\n"
                                           "  peaks     [--from S] [--to S] [--count N] [--min HZ] [--max HZ]\n"
                                           "  levels    [--window S]\n");
     return asked ? 0 : 2;
@@ -52,14 +53,16 @@ bool load(const std::string& path, std::vector<std::vector<float>>& ch, double& 
     return true;
 }
 
-// The highest peak above `hz` of either channel, from 5 ms before the move to `window` after it.
+// The highest peak above `hz` (a Butterworth high-pass of `order` poles) of either channel, from 5 ms before the move
+// to `window` after it.
 double clickPeak(const std::vector<std::vector<float>>& ch, double rate, const Args& a)
 {
     double worst = -300.0;
     for (const auto& c : ch)
     {
         const std::vector<double> x(c.begin(), c.end());
-        worst = std::max(worst, AudioMeasures::peakAboveDbfs(x, rate, a.hz, a.at - 0.005, a.at + a.window));
+        worst = std::max(worst, AudioMeasures::peakDbfs(AudioMeasures::highPassed(x, a.hz, rate, a.order), rate,
+                                                        a.at - 0.005, a.at + a.window));
     }
     return worst;
 }
@@ -97,6 +100,12 @@ int main(int argc, char** argv)
         else if (o == "--from") a.from = std::atof(v);
         else if (o == "--to") a.to = std::atof(v);
         else if (o == "--count") a.count = std::atoi(v);
+        else if (o == "--order")
+        {
+            a.order = std::atoi(v);
+            if (a.order < 2 || a.order > 8 || a.order % 2 != 0)
+                return usage();
+        }
         else if (o == "--min") a.minHz = std::atof(v);
         else if (o == "--max") a.maxHz = std::atof(v);
         else
