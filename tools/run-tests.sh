@@ -48,6 +48,7 @@ if [ "${VELORA_SKIP_SANITIZERS:-0}" != "1" ] && command -v clang++ >/dev/null; t
   cmake --build build-asan -j "$jobs" --target velora_tests
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/sanitizers/ubsan.supp
+  export LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 -E '^(RenderTool|Hosts)\.'
 fi
 
