@@ -176,8 +176,15 @@ struct FxSlotsBlock
             requested[k] = { std::clamp(static_cast<int>(e.requestedFxPlace[k]), 0, 2), s.type,
                              lfoWaveOf(s.sync, s.wave), s.type == GateExpander ? gateStyle : -1 };
         }
-        // After a reset a slot that is on starts as one switched on from silence: its level from 0.
-        const bool riseAfterReset = glidesJump && e.fxSlotsRiseAfterReset;
+        // After a reset a slot that is on starts as one switched on from silence: its level from 0. A gate on the dry
+        // path that plays on as it was keeps its level: the dry signal kept its gain while the engine cleared.
+        bool riseAfterReset[2] = { false, false };
+        for (int k = 0; k < 2; ++k)
+        {
+            const bool gateCarriesOn = slot[k].on && requested[k].type == GateExpander && requested[k] == active(e, k)
+                                       && e.gateActsOnDryPath(k);
+            riseAfterReset[k] = glidesJump && e.fxSlotsRiseAfterReset && !gateCarriesOn;
+        }
         e.fxSlotsRiseAfterReset = false;
         for (int k = 0; k < 2; ++k)
         {
@@ -187,7 +194,7 @@ struct FxSlotsBlock
             {
                 knobTargets[k][j] = targets[j];
                 if (glidesJump)
-                    e.fxKnobGlide[k][j].jumpTo(riseAfterReset && j == 0 ? 0.0f : targets[j]);
+                    e.fxKnobGlide[k][j].jumpTo(riseAfterReset[k] && j == 0 ? 0.0f : targets[j]);
                 knobsGliding[k] = knobsGliding[k] || !e.fxKnobGlide[k][j].restsAt(targets[j]);
             }
         }
@@ -199,7 +206,7 @@ struct FxSlotsBlock
             const bool silent = !(e.fxKnobGlide[k][0].value > kAudibleDepth);
             const bool raisedFromSilence = s.on && e.fxSlotWasOn[k] && !glidesJump && silent
                                            && knobTargets[k][0] > kAudibleDepth;
-            const bool switchedOn = (s.on && ((!e.fxSlotWasOn[k] && !glidesJump) || riseAfterReset)) || raisedFromSilence;
+            const bool switchedOn = (s.on && ((!e.fxSlotWasOn[k] && !glidesJump) || riseAfterReset[k])) || raisedFromSilence;
             if (switchedOn)
                 e.fxSlotStarting[k] = true;
             e.fxSlotWasOn[k] = s.on;
@@ -806,6 +813,7 @@ struct FxRack
                 g = 1.0f + share * (g - 1.0f);
             L *= g;
             R *= g;
+            e.gateGain[k] = g;
             e.gateMeterPeak[k] = std::max(e.gateMeterPeak[k], slot[k].gateOn ? e.gateExpander[k].opening : 0.0f);
         }
     }

@@ -174,6 +174,7 @@ void VeloraReverbDSP::prepare(double baseRate)
         gateExpander[k].resetRunState();
         gateAmountRamp[k] = 0.0f;
         gateShare[k] = 0.0f;
+        gateGain[k] = 1.0f;
         placeGain[k] = 1.0f;
     }
     wetSpatialRamp = -1.0f;
@@ -669,9 +670,13 @@ void VeloraReverbDSP::render(float* left, float* right, int numSamples, const Bl
 
 void VeloraReverbDSP::renderDryOnly(float* left, float* right, int numSamples, const BlockParams& params)
 {
-    // While all delay memory is cleared only the dry signal passes, at its level without smoothing.
+    // While all delay memory is cleared only the dry signal passes, at its level without smoothing, and at the gain
+    // of each gate on the dry path as it stood (the gates wait, and take up again from there).
     const float dryLevel = std::isfinite(params.dry) ? std::clamp(params.dry, 0.0f, 1.5f) : 0.0f;
-    const float g = dryLevel * params.gain;
+    float g = dryLevel * params.gain;
+    for (int k = 0; k < 2; ++k)
+        if (gateActsOnDryPath(k) && std::isfinite(gateGain[k]))
+            g *= gateGain[k];
     const bool panDry = !params.panReverbOnly || params.panDryOnly;
     for (int k = 0; k < numSamples; ++k)
     {
@@ -682,6 +687,11 @@ void VeloraReverbDSP::renderDryOnly(float* left, float* right, int numSamples, c
         left[k] = sanitize(l * g);
         right[k] = sanitize(r * g);
     }
+}
+
+bool VeloraReverbDSP::gateActsOnDryPath(int k) const
+{
+    return (gateAmountRamp[k] > 0.0f || gateShare[k] > 0.0f) && activeFxPlace[k] != FxPlace::Reverb;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

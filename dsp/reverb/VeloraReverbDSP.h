@@ -285,6 +285,12 @@ public:
     // The share of its gain a gate imposes, 0..1: it falls to 0 before a gate stops acting (switched off, or left for
     // another type) and rises again when one that was letting go is switched back on.
     float gateShare[2] = { 0.0f, 0.0f };
+    // The gain each gate last imposed at its place. While a reset clears the lines the dry signal passes alone, still
+    // at the gain of a gate on the dry path, and that gate comes back at its level: a gate holding a note down would
+    // otherwise let it through for the clearing time and then shut it again.
+    float gateGain[2] = { 1.0f, 1.0f };
+    // Slot k's gate acts (on, or still letting go) at place Dry or Both.
+    bool gateActsOnDryPath(int k) const;
     float gateMeterPeak[2] = { 0.0f, 0.0f };
     VeloraStereoPreampChannel preampLeft, preampRight;
     VeloraNova::Engine nova;
@@ -387,7 +393,8 @@ public:
     bool fxSlotStarting[2] = { false, false }; // switched on and its level still rising from 0
     // A reset (a new running rate, a non-finite output) passes the dry signal alone while it clears; the slots then
     // come back as if switched on from silence, their level rising from 0 over empty lines, so a slot on the dry
-    // path never enters at full level.
+    // path never enters at full level. A gate on the dry path, whose gain the dry signal kept meanwhile, comes back
+    // at its level instead.
     bool fxSlotsRiseAfterReset = false;
     // The preamp model that plays, and the gain of the reverb's feed while a model change fades out and in.
     int32_t activePreampModel = 0;

@@ -447,6 +447,27 @@ TEST (RenderOversamplingSwitch, EveryFactorPairUnderEachFxTypeAtEachPlaceSwitche
                 c.styles[family] = (int) (random() % (family < 2 ? 3 : 4));
             cases.push_back (c);
         }
+    // The gate on the dry path holding the note down (its key filter far above it, or its threshold far over it), in
+    // each style keyed by the input, on both slots: the clearing after a switch passed the note whole, and the gate
+    // came back and shut it again.
+    for (int style = 0; style < 3; ++style)
+        for (int slot = 0; slot < 2; ++slot)
+            for (int place = 1; place < 3; ++place)
+            {
+                Case c;
+                c.type = 11;
+                c.slot = slot;
+                c.place = place;
+                c.depth = draw (85.0f, 100.0f);
+                for (float& knob : c.knobs)
+                    knob = draw (0.0f, 100.0f);
+                if ((style + slot + place) % 2 == 0)
+                    c.knobs[3] = draw (80.0f, 100.0f);   // the key filter
+                else
+                    c.knobs[0] = draw (85.0f, 100.0f);   // the threshold
+                c.styles[4] = style;
+                cases.push_back (c);
+            }
 
     const int block = 480;
     const double rate = 48000.0, firstSwitch = 0.6, spacing = 0.6;
