@@ -66,6 +66,15 @@ protected:
 
     juce::File userFolder, fxFolder;
     juce::StringArray asked;
+    juce::StringArray told; // what the Save dialogs told the user, as "title: message"
+
+    void recordSaveProblems()
+    {
+        editor->saveProblemPresenter = [this] (const juce::String& title, const juce::String& message)
+        {
+            told.add (title + ": " + message);
+        };
+    }
     std::function<void (bool)> pendingAnswer;
 };
 
@@ -264,11 +273,7 @@ TEST_F (FileDialogTest, SaveWritesTheNameTypedPlusTheExtension)
 
 TEST_F (FileDialogTest, SaveRefusesANameNoFileCanCarryAndSaysWhy)
 {
-    juce::StringArray told;
-    editor->saveProblemPresenter = [&told] (const juce::String& title, const juce::String& message)
-    {
-        told.add (title + ": " + message);
-    };
+    recordSaveProblems();
     processor->currentPresetName = juce::String ("Before");
     // Too long: told in characters to take off the name, as the user counts them (an "é" takes two bytes of the
     // file system's 255, "𝄞" four), whatever extension the file gets.
@@ -337,11 +342,7 @@ TEST_F (FileDialogTest, SaveDialogsRefuseANameWithAFolderSeparatorAndKeepItTyped
     if (! display_test::haveDisplay())
         GTEST_SKIP() << "the dialogs are windows of their own";
     display_test::tolerateMissingWindowManager();
-    juce::StringArray told;
-    editor->saveProblemPresenter = [&told] (const juce::String& title, const juce::String& message)
-    {
-        told.add (title + ": " + message);
-    };
+    recordSaveProblems();
     const auto elsewhere = velora::test::uniqueScratchFolder ("velora-save-elsewhere");
     ASSERT_TRUE (fxFolder.createDirectory());
 
@@ -404,11 +405,7 @@ TEST_F (FileDialogTest, SaveDialogsStayOpenWithTheNameAfterAFailedWrite)
     if (! display_test::haveDisplay())
         GTEST_SKIP() << "the dialogs are windows of their own";
     display_test::tolerateMissingWindowManager();
-    juce::StringArray told;
-    editor->saveProblemPresenter = [&told] (const juce::String& title, const juce::String& message)
-    {
-        told.add (title + ": " + message);
-    };
+    recordSaveProblems();
     const auto elsewhere = velora::test::uniqueScratchFolder ("velora-save-elsewhere");
     ASSERT_TRUE (fxFolder.createDirectory());
 
@@ -463,8 +460,8 @@ TEST_F (FileDialogTest, SaveDialogKeepsTheNameAfterARefusalOrANoAndEscapeClosesI
     if (! display_test::haveDisplay())
         GTEST_SKIP() << "the dialogs are windows of their own";
     display_test::tolerateMissingWindowManager();
-    juce::StringArray told;
-    editor->saveProblemPresenter = [&told] (const juce::String&, const juce::String& message) { told.add (message); };
+    juce::StringArray messages;
+    editor->saveProblemPresenter = [&messages] (const juce::String&, const juce::String& message) { messages.add (message); };
     ASSERT_TRUE (userFolder.getChildFile ("Night Drive.vprpreset").replaceWithText ("precious"));
 
     struct DialogCase { const char* title; std::function<void()> open; };
@@ -476,7 +473,7 @@ TEST_F (FileDialogTest, SaveDialogKeepsTheNameAfterARefusalOrANoAndEscapeClosesI
     for (const auto& d : dialogs)
     {
         SCOPED_TRACE (d.title);
-        told.clear();
+        messages.clear();
         const bool saving = juce::String (d.title).startsWith ("Save");
         d.open();
         auto* window = windowNamed (d.title);
@@ -496,7 +493,7 @@ TEST_F (FileDialogTest, SaveDialogKeepsTheNameAfterARefusalOrANoAndEscapeClosesI
             nameBox->setText (".hidden");
             save->triggerClick();
             pump (200);
-            EXPECT_EQ (told.size(), 1);
+            EXPECT_EQ (messages.size(), 1);
             stillOpenWith (".hidden");
 
             const auto existing = userFolder.getChildFile ("Night Drive.vprpreset");
